@@ -1,0 +1,37 @@
+#pragma once
+// The small interfaces through which windows reach the user and the desktop: message
+// boxes, the clipboard and the URL opener. Windows call them through UiSeams(); tests
+// install fakes that answer questions, record what was copied or opened.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace orvex {
+
+enum class MessageIcon { None, Information, Question, Warning, Critical };
+
+class UiSeamsInterface {
+public:
+    virtual ~UiSeamsInterface() = default;
+    // Message boxes are application-modal but never spin a nested event loop: they
+    // return at once and call done on the window thread when the user has answered.
+    // A message box with only an OK button; done (may be empty) after OK.
+    virtual void message(QWidget* parent, const QString& caption, const QString& text,
+                         MessageIcon icon, std::function<void()> done = {}) = 0;
+    // A message box with OK and Cancel; done(true) for OK, done(false) for Cancel or close.
+    virtual void askOkCancel(QWidget* parent, const QString& caption, const QString& text,
+                             MessageIcon icon, std::function<void(bool)> done) = 0;
+    // Puts plain text on the clipboard; false when it cannot be written.
+    virtual bool setClipboardText(const QString& text) = 0;
+    // Hands a web address (or a file URL) to the desktop's opener; never a shell.
+    virtual bool openUrl(const QString& url) = 0;
+};
+
+// The seams in use (the real desktop ones unless a test installed others).
+UiSeamsInterface& UiSeams();
+// Installs seams (not owned; nullptr restores the real ones).
+void SetUiSeams(UiSeamsInterface* seams);
+
+}  // namespace orvex

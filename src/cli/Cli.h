@@ -1,0 +1,55 @@
+#pragma once
+// orvex-cli: the command registry and what every command gets.
+//
+// Each command lives in its own file (Cmd*.cpp) and registers itself with a static
+// CliCommand object. main() parses the words, finds the command and runs it.
+
+#include "windows/Endpoints.h"
+
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace orvex::cli {
+
+enum ExitCode { kOk = 0, kFileError = 1, kUsage = 2 };
+
+struct Invocation {
+    QString dataDir;                  // --home DIR, or the program directory
+    QString command;
+    QStringList arguments;            // words that are not options (after a lone "--": all)
+    QSet<QString> flags;              // options without a value: "--json", "--save", ...
+    QHash<QString, QString> values;   // options with a value: "--charset" -> "utf-8"
+    Endpoints endpoints;              // endpoints.ini of the data directory
+
+    bool json() const { return flags.contains(QStringLiteral("--json")); }
+    bool has(const char* flag) const { return flags.contains(QString::fromLatin1(flag)); }
+};
+
+// Output helpers. stdout carries exactly one JSON document with --json.
+void PrintJson(const QJsonValue& value);
+void PrintText(const QString& text);          // stdout, UTF-8, a line break added
+void PrintError(const QString& text);         // stderr, a line break added
+// Prints "usage: orvex-cli <usage>" to stderr and returns kUsage.
+int UsageError(const QString& usage, const QString& why = {});
+
+struct CommandSpec {
+    const char* name;
+    const char* usage;                       // shown on a usage error
+    QStringList allowedFlags;                // beside "--json"
+    QStringList valuedOptions;               // options that take the next word
+    std::function<int(Invocation&)> run;
+};
+
+class CliCommand {
+public:
+    explicit CliCommand(CommandSpec spec);
+};
+
+const CommandSpec* FindCommand(const QString& name);
+QList<const CommandSpec*> AllCommands();
+
+}  // namespace orvex::cli

@@ -1,0 +1,35 @@
+#pragma once
+// The endpoint settings: hosts of every service the system asks, the product's home
+// page and the fetch time limit. Read from endpoints.ini in the data directory (never
+// written); a missing file, section or key means the built-in default.
+
+#include <QString>
+#include <array>
+
+namespace orvex {
+
+enum class Endpoint : int {
+    Baidu, Google, Yahoo, Sogou, Soso, Bing, Youdao,
+    ChinaRank, Alexa, SogouRank, Chinaz, Aizhan, Update,
+};
+inline constexpr std::size_t kEndpointCount = 13;
+
+struct Endpoints {
+    std::array<QString, kEndpointCount> hosts;  // host or host:port, by Endpoint
+    QString homepage;                           // full http:// or https:// address
+    int timeoutMs = 20000;
+
+    // Built-in defaults.
+    static Endpoints Defaults();
+    // Defaults overlaid with dataDir + "/endpoints.ini". Never fails.
+    static Endpoints Load(const QString& dataDir);
+
+    const QString& host(Endpoint e) const { return hosts[std::size_t(e)]; }
+    // "http://" + host(e) + pathAndQuery
+    QString url(Endpoint e, const QString& pathAndQuery) const;
+};
+
+// The key of each endpoint in section [hosts] ("baidu", "google", ...).
+const char* EndpointKey(Endpoint e);
+
+}  // namespace orvex

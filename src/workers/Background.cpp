@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -39,7 +41,47 @@ void reapLocked(Registry& r) {
     r.finished.clear();
 }
 
+struct SerialQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    std::thread thread;
+    bool stopping = false;
+    bool started = false;
+
+    void loop() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+                if (tasks.empty()) return;   // stopping, and nothing left to do
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+};
+
+SerialQueue& serialQueue() {
+    static SerialQueue* q = new SerialQueue;
+    return *q;
+}
+
 }  // namespace
+
+void RunSerial(std::function<void()> fn) {
+    SerialQueue& q = serialQueue();
+    std::lock_guard lock(q.mutex);
+    if (q.stopping) return;
+    q.tasks.push_back(std::move(fn));
+    if (!q.started) {
+        q.started = true;
+        q.thread = std::thread([&q] { q.loop(); });
+    }
+    q.wake.notify_one();
+}
 
 void RunInBackground(std::function<void()> fn) {
     Registry& r = registry();
@@ -58,6 +100,15 @@ void RunInBackground(std::function<void()> fn) {
 
 void ShutdownBackground() {
     RequestFetchShutdown();
+    {
+        SerialQueue& q = serialQueue();
+        {
+            std::lock_guard lock(q.mutex);
+            q.stopping = true;
+            q.wake.notify_all();
+        }
+        if (q.thread.joinable() && q.thread.get_id() != std::this_thread::get_id()) q.thread.join();
+    }
     std::list<std::thread> threads;
     {
         Registry& r = registry();

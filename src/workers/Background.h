@@ -15,6 +15,15 @@
 namespace orvex {
 
 void RunInBackground(std::function<void()> fn);
+
+// Runs fn on the one file thread, after every task posted there before it. Every
+// read-modify-write of history.txt and config.ini from a window goes through here, so
+// two of them never interleave and the window never waits for the disk.
+void RunSerial(std::function<void()> fn);
+
+// Ends the program's background work: every fetch fails at once, the file thread
+// finishes the tasks already posted (a save in the queue is never lost), every
+// thread is joined. Later RunInBackground/RunSerial calls do nothing.
 void ShutdownBackground();
 // Number of background threads still running (for tests).
 int RunningBackgroundThreads();

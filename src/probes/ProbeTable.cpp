@@ -1,0 +1,76 @@
+#include "probes/ProbeTable.h"
+
+#include "fetch/ProbeCount.h"
+
+namespace orvex {
+namespace {
+
+using G = ProbeGroup;
+using E = Endpoint;
+using S = Slot;
+
+// The Baidu result pages print either "找到相关网页…篇" or "相关结果…个"; the second
+// form is tried only when the first found nothing.
+constexpr QStringView kBaiduAltStart = u"相关结果";
+constexpr QStringView kBaiduAltEnd = u"个";
+
+// "：" in the two Yahoo start markers is the full-width colon; the blanks are ASCII.
+constexpr std::array<ProbeRow, kProbeRowCount> kTable = {{
+    {G::Window, 1, S::Label13, E::ChinaRank, u"/overview/Info.do?url=", u"_font_y2\">", u"<"},
+    {G::Window, 2, S::Label14, E::Alexa, u"/siteinfo/", u"margin-bottom:-2px;\"/>", u"</a></div>"},
+    {G::Window, 3, S::Label16, E::SogouRank, u"/sogourank.php?ur=", u"sogourank=", u""},
+    {G::Window, 4, S::Labelfxss, E::Soso, u"/q?w=link%3A", u"搜索到", u"项"},
+    {G::Window, 5, S::Labelslby, E::Bing, u"/search?q=site%3A", u"结果(共", u"条"},
+    {G::Window, 6, S::Labelslyh, E::Yahoo, u"/search?bwm=p&p=", u"收录的网页： 共 <strong>", u"</strong> 条"},
+
+    {G::Worker1, 1, S::Labelfxbd, E::Baidu, u"/s?wd=domain%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 2, S::Labelfxby, E::Bing, u"/search?q=link%3A", u"结果(共", u"条"},
+    {G::Worker1, 3, S::Labelslbd, E::Baidu, u"/s?wd=site%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 4, S::Labelslgg, E::Google, u"/search?hl=zh-CN&q=site%3A", u"找到", u"条"},
+    {G::Worker1, 5, S::Labelfxgg, E::Google, u"/search?hl=zh-CN&q=link%3A", u"找到", u"条"},
+    {G::Worker1, 6, S::Labelslss, E::Soso, u"/q?w=site%3A", u"搜索到", u"项"},
+
+    {G::Worker2, 1, S::Labelslyd, E::Youdao, u"/search?q=site%3A", u"共", u"条"},
+    {G::Worker2, 2, S::Labelfxyd, E::Youdao, u"/search?q=inlink%3A", u"共", u"条"},
+
+    {G::Worker3, 1, S::Labelslsg, E::Sogou, u"/web?query=site%3A", u"找到", u"<!--resultbarn"},
+    {G::Worker3, 2, S::Labelfxyh, E::Yahoo, u"/search?bwm=i&p=", u"链向该地址的网页： 共 <strong>", u"</strong> 条"},
+    {G::Worker3, 3, S::Labelfxsg, E::Sogou, u"/web?query=link%3A", u"找到", u"<!--resultbarn"},
+}};
+
+}  // namespace
+
+const std::array<ProbeRow, kProbeRowCount>& OverviewProbeTable() { return kTable; }
+
+std::vector<const ProbeRow*> GroupRows(ProbeGroup group) {
+    std::vector<const ProbeRow*> rows;
+    for (const ProbeRow& row : kTable)
+        if (row.group == group) rows.push_back(&row);
+    return rows;
+}
+
+const ProbeRow* FindProbeRow(Slot slot) {
+    for (const ProbeRow& row : kTable)
+        if (row.slot == slot) return &row;
+    return nullptr;
+}
+
+QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints) {
+    return endpoints.url(row.endpoint, row.path.toString());
+}
+
+void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,
+                   const std::function<void(Slot, const QString&)>& report) {
+    for (const ProbeRow* row : GroupRows(group)) {
+        const QString prefix = ProbePrefix(*row, endpoints);
+        QString value = ProbeCount(prefix, row->start.toString(), row->end.toString(), QString(), domain);
+        report(row->slot, value);
+        if (row->hasFallback() && value == kNotFound) {
+            value = ProbeCount(prefix, row->fallbackStart.toString(), row->fallbackEnd.toString(),
+                               QString(), domain);
+            report(row->slot, value);
+        }
+    }
+}
+
+}  // namespace orvex

@@ -45,6 +45,9 @@ std::shared_ptr<PageSource> CurrentPageSource();
 
 // The window thread; a fetch on it is a programming error (checked in debug builds).
 void SetWindowThread(std::thread::id id);
+// In a build with ORVEX_DEBUG_CHECKS: aborts with a message when called on the thread
+// registered with SetWindowThread(). Does nothing otherwise. For code that blocks.
+void AssertNotWindowThread();
 
 // Ends every running and later fetch at once with a failure (used when the
 // program ends during a query). Irreversible for the process.

@@ -1,0 +1,62 @@
+#include "fetch/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace orvex {
+namespace {
+
+// Qt's decoders keep an incomplete sequence at the end of the input as state for a
+// next call that never comes, so a page cut off in the middle of a character would
+// silently lose it. A line feed after the body is never part of a multi-byte
+// sequence in GBK or UTF-8: it forces the pending bytes out as U+FFFD, and is then
+// taken off again.
+QString decodeWhole(QStringDecoder& decoder, const QByteArray& bytes) {
+    if (bytes.isEmpty()) return {};
+    QString text = decoder.decode(bytes);
+    text += decoder.decode(QByteArrayView("\n", 1));
+    text.chop(1);
+    return text;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+QString DecodeGbk(const QByteArray& bytes) {
+    // Most files of the system are plain ASCII; skip ICU for them.
+    if (isAscii(bytes)) return QString::fromLatin1(bytes);
+    // ICU's GB2312 table lacks the GBK-only characters (镕, for one); the GBK table
+    // is a superset, so pages that declare gb2312 decode with it too.
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid()) return QString::fromLatin1(bytes);
+    return decodeWhole(decoder, bytes);
+}
+
+QByteArray EncodeGbk(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return text.toLatin1();
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid()) return text.toLatin1();
+    // ICU substitutes "?" (0x3F) for a character the table cannot hold.
+    return encoder.encode(text);
+}
+
+QString DecodeUtf8(const QByteArray& bytes) {
+    // The default flags drop a leading byte-order mark and turn invalid sequences
+    // into U+FFFD.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decodeWhole(decoder, bytes);
+}
+
+}  // namespace orvex

@@ -1,0 +1,29 @@
+// orvex-cli probe PREFIX START END DOMAIN: one count probe with an empty suffix.
+
+#include "cli/Cli.h"
+#include "fetch/ProbeCount.h"
+
+#include <QJsonObject>
+
+namespace orvex::cli {
+namespace {
+
+constexpr const char* kUsage = "probe [--] PREFIX START END DOMAIN";
+
+int RunProbe(Invocation& inv) {
+    if (inv.arguments.size() != 4)
+        return UsageError(QString::fromUtf8(kUsage),
+                          QStringLiteral("probe takes four arguments (any of them may be empty)"));
+    const QStringList& a = inv.arguments;
+    const QString value = ProbeCount(a[0], a[1], a[2], QString(), a[3]);
+    if (inv.json())
+        PrintJson(QJsonObject{{QStringLiteral("value"), value}});
+    else
+        PrintText(value);
+    return kOk;
+}
+
+const CliCommand registration({"probe", kUsage, {}, {}, RunProbe});
+
+}  // namespace
+}  // namespace orvex::cli

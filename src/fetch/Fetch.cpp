@@ -166,7 +166,8 @@ std::shared_ptr<PageSource> curlSource() {
 
 void checkNotWindowThread(const char* what) {
 #ifdef ORVEX_DEBUG_CHECKS
-    if (std::this_thread::get_id() == g_windowThread.load()) {
+    const std::thread::id window = g_windowThread.load();
+    if (window != std::thread::id() && std::this_thread::get_id() == window) {
         std::fprintf(stderr,
                      "orvex: %s called on the window thread; fetches block and must run "
                      "through RunInBackground\n",
@@ -215,6 +216,10 @@ std::shared_ptr<PageSource> CurrentPageSource() {
 
 void SetWindowThread(std::thread::id id) {
     g_windowThread.store(id);
+}
+
+void AssertNotWindowThread() {
+    checkNotWindowThread("a blocking call");
 }
 
 void RequestFetchShutdown() {

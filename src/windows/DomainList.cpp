@@ -8,9 +8,9 @@ namespace {
 const QString kSection = QStringLiteral("section");
 const QString kKey = QStringLiteral("url");
 
-bool IsBlankLine(QStringView line) {
+bool onlySpaces(QStringView line) {
     for (QChar c : line)
-        if (c != QLatin1Char(' ')) return false;
+        if (c != u' ') return false;
     return true;
 }
 
@@ -21,14 +21,14 @@ QString ConfigPath(const QString& dataDir) {
 }
 
 QString ReadDomainListValue(const QString& dataDir) {
-    // The whole value: a 254-byte read would hand the domain list window a cut list,
-    // and its next save would then drop the last domains from the file for good.
+    // The whole value: a list longer than 254 bytes read with a cut would lose its last
+    // domains at the next save from the domain list window.
     return ReadProfileString(ConfigPath(dataDir), kSection, kKey).value_or(QString());
 }
 
 QStringList SplitDomainList(const QString& value) {
     if (value.isEmpty()) return {};
-    return value.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    return value.split(u',', Qt::KeepEmptyParts);
 }
 
 QStringList ReadDomainList(const QString& dataDir) {
@@ -36,31 +36,29 @@ QStringList ReadDomainList(const QString& dataDir) {
 }
 
 std::optional<QString> JoinEditorText(const QString& editorText) {
+    // Only the exactly empty text is refused; blanks and line breaks alone pass and
+    // save the empty list.
     if (editorText.isEmpty()) return std::nullopt;
-    QString joined;
-    bool first = true;
-    qsizetype start = 0;
-    const qsizetype n = editorText.size();
-    for (;;) {
-        const qsizetype lf = editorText.indexOf(QLatin1Char('\n'), start);
-        qsizetype end = lf < 0 ? n : lf;
-        // CR LF is the editor's line break; a lone LF counts as one too.
-        if (lf >= 0 && end > start && editorText[end - 1] == QLatin1Char('\r')) --end;
-        const QStringView line = QStringView(editorText).sliced(start, end - start);
-        if (!IsBlankLine(line)) {
-            if (!first) joined += QLatin1Char(',');
-            joined += line;
-            first = false;
-        }
-        if (lf < 0) break;
-        start = lf + 1;
+    QStringList kept;
+    const QStringView text(editorText);
+    qsizetype begin = 0;
+    auto take = [&](qsizetype end) {
+        const QStringView line = text.sliced(begin, end - begin);
+        if (!onlySpaces(line)) kept.append(line.toString());
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n') continue;
+        // CR LF is the editor's break; a lone LF (text pasted from elsewhere) counts too.
+        take(i > begin && text[i - 1] == u'\r' ? i - 1 : i);
+        begin = i + 1;
     }
-    return joined;
+    take(text.size());
+    return kept.join(u',');
 }
 
 QString EditorTextForValue(const QString& value) {
     QString text = value;
-    text.replace(QLatin1Char(','), QLatin1String("\r\n"));
+    text.replace(u',', QStringLiteral("\r\n"));
     return text;
 }
 

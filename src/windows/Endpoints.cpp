@@ -9,12 +9,13 @@
 namespace orvex {
 namespace {
 
-struct EndpointInfo {
+struct Default {
     const char* key;
-    const char* defaultHost;
+    const char* host;
 };
 
-constexpr EndpointInfo kEndpoints[kEndpointCount] = {
+// In Endpoint order.
+constexpr std::array<Default, kEndpointCount> kDefaults = {{
     {"baidu", "www.baidu.com"},
     {"google", "www.google.com.hk"},
     {"yahoo", "sitemap.cn.yahoo.com"},
@@ -28,33 +29,35 @@ constexpr EndpointInfo kEndpoints[kEndpointCount] = {
     {"chinaz", "pr.chinaz.com"},
     {"aizhan", "baidurank.aizhan.com"},
     {"update", "update.orvex.example"},
-};
-static_assert(std::size(kEndpoints) == kEndpointCount);
+}};
 
-constexpr const char* kDefaultHomepage = "http://www.orvex.example/";
 constexpr int kDefaultTimeoutMs = 20000;
 
-// endpoints.ini is written by people (or by the demo server) rather than by this
-// program: take it as UTF-8 when it is valid UTF-8, else in the system code page.
-QString DecodeSettingsText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+// endpoints.ini is written by people and by the demo server, not by the program, so
+// it may come in UTF-8 as well as in the system's GBK: valid UTF-8 is taken as such.
+QString decodeSettings(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
     return DecodeGbk(bytes);
 }
 
+bool isWebAddress(const QString& url) {
+    // The home page goes to the browser: only a web address, never file: or a script.
+    return (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && url.size() > 7) ||
+           (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && url.size() > 8);
+}
+
 }  // namespace
 
 const char* EndpointKey(Endpoint e) {
-    const auto i = std::size_t(e);
-    return i < kEndpointCount ? kEndpoints[i].key : "";
+    return kDefaults[std::size_t(e)].key;
 }
 
 Endpoints Endpoints::Defaults() {
     Endpoints d;
-    for (std::size_t i = 0; i < kEndpointCount; ++i)
-        d.hosts[i] = QString::fromLatin1(kEndpoints[i].defaultHost);
-    d.homepage = QString::fromLatin1(kDefaultHomepage);
+    for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(kDefaults[i].host);
+    d.homepage = QStringLiteral("http://www.orvex.example/");
     d.timeoutMs = kDefaultTimeoutMs;
     return d;
 }
@@ -63,24 +66,20 @@ Endpoints Endpoints::Load(const QString& dataDir) {
     Endpoints e = Defaults();
     const FileRead file = ReadWholeFile(dataDir + QStringLiteral("/endpoints.ini"));
     if (file.status != ReadStatus::Ok) return e;
-    const QString text = DecodeSettingsText(file.bytes);
+    const QString text = decodeSettings(file.bytes);
 
     const QString hosts = QStringLiteral("hosts");
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
-        const std::optional<QString> v =
-            ProfileValue(text, hosts, QString::fromLatin1(kEndpoints[i].key));
+        const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(kDefaults[i].key));
         if (v && !v->isEmpty()) e.hosts[i] = *v;
     }
-    // The home page goes to the desktop's URL opener, so only a web address is taken.
-    if (const auto v = ProfileValue(text, QStringLiteral("links"), QStringLiteral("homepage"))) {
-        if (v->startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-            v->startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-            e.homepage = *v;
-    }
-    if (const auto v = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("timeout_ms"))) {
+    if (const auto home = ProfileValue(text, QStringLiteral("links"), QStringLiteral("homepage"));
+        home && isWebAddress(*home))
+        e.homepage = *home;
+    if (const auto ms = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("timeout_ms"))) {
         bool ok = false;
-        const int ms = v->toInt(&ok);
-        if (ok && ms > 0) e.timeoutMs = ms;
+        const int value = ms->toInt(&ok);
+        if (ok && value > 0) e.timeoutMs = value;
     }
     return e;
 }

@@ -138,9 +138,12 @@ Located locate(const std::vector<View>& lines, const QString& section, const QSt
         const View t = trimBlanks(line);
         if (t.isEmpty()) continue;
         const char16_t first = unitAt(t, 0);
-        if (inside && first != u'[') at.lastContent = i;
-        if (first == u';' || first == u'#') continue;
+        // Outside the wanted section only its header matters.
         if (first != u'[' && !inside) continue;
+        if (first == u';' || first == u'#') {
+            at.lastContent = i;
+            continue;
+        }
         const Classified c = classify(line);
         if (c.kind == LineKind::Section) {
             if (inside) break;   // the first matching section has ended
@@ -149,8 +152,11 @@ Located locate(const std::vector<View>& lines, const QString& section, const QSt
                 at.sectionLine = i;
                 at.lastContent = i;
             }
-        } else if (inside && c.kind == LineKind::Key &&
-                   c.name.compare(wantKey, Qt::CaseInsensitive) == 0) {
+            continue;
+        }
+        if (!inside) continue;
+        at.lastContent = i;
+        if (c.kind == LineKind::Key && c.name.compare(wantKey, Qt::CaseInsensitive) == 0) {
             at.keyLine = i;
             at.keyName = c.name;
             break;

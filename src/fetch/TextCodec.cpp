@@ -53,9 +53,10 @@ QByteArray EncodeGbk(const QString& text) {
 }
 
 QString DecodeUtf8(const QByteArray& bytes) {
-    // The default flags drop a leading byte-order mark and turn invalid sequences
-    // into U+FFFD.
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off by the end of the body comes out as U+FFFD at once
+    // (the stateful decoder would hold it back and the line feed would not flush it).
+    // A leading byte-order mark is dropped, invalid sequences become U+FFFD.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     return decodeWhole(decoder, bytes);
 }
 

@@ -1,0 +1,31 @@
+#include "app/InstanceLock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace orvex {
+
+QString InstanceLockPath(const QString& dataDir) {
+    // The canonical path, so that "dir", "dir/" and a symbolic link to dir all meet.
+    QString canonical = QFileInfo(dataDir).canonicalFilePath();
+    if (canonical.isEmpty()) canonical = QDir(dataDir).absolutePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QDir::tempPath() + QStringLiteral("/orvex-") + QString::fromLatin1(hash) +
+           QStringLiteral(".lock");
+}
+
+InstanceLock::InstanceLock(const QString& dataDir)
+    : m_lock(std::make_unique<QLockFile>(InstanceLockPath(dataDir))) {
+    // By default QLockFile calls a lock older than 30 s stale even when its owner still
+    // runs; only a dead owner may lose the lock here.
+    m_lock->setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock() = default;
+
+bool InstanceLock::tryAcquire() { return m_lock->tryLock(0); }
+
+}  // namespace orvex

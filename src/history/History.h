@@ -38,4 +38,8 @@ QStringList ListHistoryDomains(const QString& text);
 std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain);
 QString RemoveDomainSection(const QString& text, const QString& domain);
 
+// The delete of the history window: rewrites the file without domain's section, blank
+// lines collapsed. false when nothing was written (unreadable file, write failure).
+bool DeleteHistoryDomain(const QString& dataDir, const QString& domain);
+
 }  // namespace orvex

@@ -79,6 +79,21 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
 }
 
+TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
+    serveDomain(QStringLiteral("a.example"), 4);
+    CliResult r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString report = r.json().object().value(QStringLiteral("report")).toString();
+    EXPECT_TRUE(report.startsWith(U("有关a.example的SEO数据\r\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(U("谷歌PR:4"))) << report.toStdString();
+
+    // The empty address never completes: the report is refused as the window refuses it.
+    r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("--json"), QString()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.json().object().value(QStringLiteral("report")).isNull());
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("你尚未查询域名")));
+}
+
 TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
     serveDomain(QStringLiteral("a.example"), 3);
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("history.txt")));   // in the way of the file
@@ -91,12 +106,19 @@ TEST_F(CliQuery, BatchRunsTheListInOrder) {
     writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=b.example,a.example\r\n");
     serveDomain(QStringLiteral("a.example"), 1);
     serveDomain(QStringLiteral("b.example"), 2);
-    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json")});
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray docs = r.json().array();
     ASSERT_EQ(docs.size(), 2);
     EXPECT_EQ(docs[0].toObject(), Expected(QStringLiteral("b.example"), 2));
     EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+
+    // Each domain saved like auto-save.
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QString text = DecodeGbk(history.readAll());
+    EXPECT_TRUE(text.contains(U("[a.example]\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(U("[b.example]\r\n"))) << text.toStdString();
 }
 
 TEST_F(CliQuery, BatchOverAnEmptyListPrintsAnEmptyArray) {

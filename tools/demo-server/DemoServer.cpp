@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -401,8 +402,9 @@ struct DemoServer::Impl {
                 }
                 break;
             }
-            if (!sendAll(fd, headBytes)) break;
-            if (!head && !sendAll(fd, page.body)) break;
+            // Head and body in one write: two small writes on a kept-alive connection
+            // would wait for the client's delayed acknowledgement.
+            if (!sendAll(fd, head ? headBytes : headBytes + page.body)) break;
             if (!keepAlive) break;
         }
         closeConnection(c, false);
@@ -493,6 +495,8 @@ struct DemoServer::Impl {
                 if (!(fds[i].revents & POLLIN)) continue;
                 const int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (client < 0) continue;
+                const int one = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 std::lock_guard lock(mutex);
                 if (stopping) {
                     ::close(client);

@@ -30,8 +30,8 @@ struct ProbeRow {
     QStringView path;        // path and query after the host, up to the domain
     QStringView start;       // never empty
     QStringView end;         // may be empty: the value runs to the next start or the end
-    QStringView fallbackStart;   // empty: no fallback probe
-    QStringView fallbackEnd;
+    QStringView fallbackStart = {};   // empty: no fallback probe
+    QStringView fallbackEnd = {};
 
     bool hasFallback() const { return !fallbackStart.isEmpty(); }
 };

@@ -1,0 +1,104 @@
+#include "fetch/TextCodec.h"
+#include "support/CliRunner.h"
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace orvex::test {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class CliDetailWeight : public ::testing::Test {
+protected:
+    LoopbackServer baidu;
+    LoopbackServer google;
+    LoopbackServer aizhan;
+    QTemporaryDir home;
+
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        QFile ini(home.filePath(QStringLiteral("endpoints.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[hosts]\r\nbaidu = " + baidu.hostPort().toUtf8() + "\r\ngoogle = " +
+                  google.hostPort().toUtf8() + "\r\naizhan = " + aizhan.hostPort().toUtf8() +
+                  "\r\n[fetch]\r\ntimeout_ms = 5000\r\n");
+    }
+    CliResult cli(const QStringList& words) {
+        return RunCli(QStringList{QStringLiteral("--home"), home.path()} + words);
+    }
+};
+
+TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
+    baidu.page("/s?wd=site%3Aa.example&lm=7", EncodeGbk(U("百度一下，找到相关网页1,234篇")));
+    baidu.page("/s?wd=site%3Aa.example",
+               EncodeGbk(U("百度一下，找到相关网页9,876篇<table id=\"1\"><a onclick=\"c({})\" href=\"http://www.a.example/\" "
+                           "target=\"_blank\">示例首页</a><font>a.example/ 2011-2-23 </font> 百度快照</a>")));
+    google.page("/search?q=site:a.example&hl=zh-CN&1&safe=1&tbs=qdr:w&sa", U("获得 30 条结果").toUtf8());
+    const CliResult r = cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("A.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = r.json().object();
+    const std::pair<const char*, const char*> expected[] = {
+        {"Combo1", "a.example"},    {"Label84", "0"},          {"Label85", "1,234"},
+        {"Label86", "0"},           {"Label87", "9876"},       {"Label88", "2011-2-23"},
+        {"Label89", "首页第一"},      {"Label28", "0或小于10页"}, {"Label56", "30"},
+        {"Label27", "210"},         {"Label57", "收录0页"},     {"Label74", "今日无快照"},
+        {"Label94", "不在第一"},      {"Label17", "示例首页"},
+    };
+    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)));
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(doc.value(QString::fromLatin1(key)).toString(), U(value)) << key;
+}
+
+TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
+    QString page = U("百度权重值为4，累计找到 <span style=\"color:#F00\">1,200</span>"
+                     "流量为：<span style=\"color:#F00\">800</span> 快照日期：2011-2-24 收录数：12,345 篇"
+                     "<a rel=\"nofollow\">head</a><td align=\"right\">head</td>");
+    for (int j = 1; j <= 20; ++j)
+        page += U("<a rel=\"nofollow\">词") + QString::number(j) + U("</a><td>第") + QString::number(j) +
+                U("位</td><td align=\"right\">") + QString::number(j * 10) + U("</td><td align=\"right\">") +
+                QString::number(j) + U("</td><a rel=\"nofollow\">标题") + QString::number(j) + U("</a>");
+    aizhan.page("/baidu/a.example", EncodeGbk(page));
+    const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("a.example"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = r.json().object();
+    EXPECT_EQ(doc.value(QStringLiteral("Label2")).toString(), U("4"));
+    EXPECT_EQ(doc.value(QStringLiteral("Label3")).toString(), U("共检查到1,200条"));
+    EXPECT_EQ(doc.value(QStringLiteral("Label4")).toString(), U("百度能给该站带来：800/IP"));
+    EXPECT_EQ(doc.value(QStringLiteral("Label5")).toString(), U("百度快照：2011-2-24"));
+    EXPECT_EQ(doc.value(QStringLiteral("Label6")).toString(), U("百度收录共：12,345"));
+    EXPECT_EQ(doc.value(QStringLiteral("Text3")).toString(), U("1,200"));
+    const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 15);
+    EXPECT_EQ(rows[14].toArray(), (QJsonArray{U("15"), U("词15"), U("第15位"), U("15次/日"), U("150"), U("标题15")}));
+}
+
+TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTexts) {
+    const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("b.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = r.json().object();
+    EXPECT_EQ(doc.value(QStringLiteral("Label2")).toString(), U("0"));
+    EXPECT_EQ(doc.value(QStringLiteral("Label3")).toString(), QString());
+    EXPECT_EQ(doc.value(QStringLiteral("Text3")).toString(), U("10"));
+    const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows[9].toArray(), (QJsonArray{U("10"), U("1"), U("2"), U("3"), U("4"), U("5")}));
+}
+
+TEST_F(CliDetailWeight, UsageErrors) {
+    for (const QStringList& words : {QStringList{QStringLiteral("detail")}, QStringList{QStringLiteral("weight")},
+                                     QStringList{QStringLiteral("detail"), QStringLiteral("a"), QStringLiteral("b")}}) {
+        const CliResult r = cli(words);
+        EXPECT_EQ(r.exitCode, 2) << words.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace orvex::test

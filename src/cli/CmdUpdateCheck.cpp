@@ -1,0 +1,34 @@
+// orvex-cli update-check: the start-up update check, its question answered with Cancel.
+
+#include "cli/Cli.h"
+#include "windows/UpdateCheck.h"
+
+#include <QJsonObject>
+
+namespace orvex::cli {
+namespace {
+
+constexpr const char* kUsage = "update-check";
+
+int RunUpdateCheckCommand(Invocation& inv) {
+    if (!inv.arguments.isEmpty())
+        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("update-check takes no arguments"));
+    const UpdateOffer offer = FetchUpdateOffer(inv.endpoints);
+    if (inv.json()) {
+        PrintJson(QJsonObject{{QStringLiteral("offer"), offer.offer},
+                              {QStringLiteral("version"), offer.version}});
+    } else if (offer.offer) {
+        PrintText(UpdateQuestionText(offer.version));
+    } else if (offer.version.isEmpty()) {
+        // An unreachable server and an empty update file look the same: no offer.
+        PrintText(QStringLiteral("未取得最新版本信息"));
+    } else {
+        PrintText(QStringLiteral("当前已是最新版本") + offer.version);
+    }
+    return kOk;
+}
+
+const CliCommand registration({"update-check", kUsage, {}, {}, RunUpdateCheckCommand});
+
+}  // namespace
+}  // namespace orvex::cli

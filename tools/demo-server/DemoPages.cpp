@@ -53,6 +53,21 @@ QString StripWww(const QString& domain) {
     return domain.startsWith(QStringLiteral("www.")) ? domain.mid(4) : domain;
 }
 
+// A name as registered: "example.com", "example.com.cn"; not "www.…" and no sub-domain.
+bool IsRegisteredName(const QString& domain) {
+    static const QStringList secondLevel = {
+        QStringLiteral("com.cn"), QStringLiteral("net.cn"), QStringLiteral("org.cn"),
+        QStringLiteral("gov.cn"), QStringLiteral("edu.cn"), QStringLiteral("com.hk"),
+        QStringLiteral("com.tw"), QStringLiteral("co.uk"),
+    };
+    if (domain.startsWith(QStringLiteral("www."))) return false;
+    const QStringList labels = domain.split(QLatin1Char('.'));
+    if (labels.size() == 2) return !labels[0].isEmpty() && !labels[1].isEmpty();
+    if (labels.size() == 3)
+        return secondLevel.contains(labels[1] + QLatin1Char('.') + labels[2]) && !labels[0].isEmpty();
+    return false;
+}
+
 // The first label of the host, as a site would call itself.
 QString SiteName(const QString& domain) {
     const QString base = StripWww(domain);
@@ -453,7 +468,11 @@ DemoResponse GooglePage(const Target& t, const std::string& raw) {
             if (!f.googleFirstIsHome && !hits.empty()) {
                 // A forum on a sub-domain outranks the home page: the cite line names
                 // a host that is neither the domain nor www. + domain.
-                const QString bbs = QStringLiteral("bbs.") + StripWww(f.domain);
+                const QString base = StripWww(f.domain);
+                const QString bbs = (base.startsWith(QStringLiteral("bbs."))
+                                         ? QStringLiteral("club.")
+                                         : QStringLiteral("bbs.")) +
+                                    base;
                 hits[0].url = QStringLiteral("http://") + bbs + QStringLiteral("/forum.php");
                 hits[0].title = SiteName(f.domain) + QStringLiteral("论坛 - 首页");
                 hits[0].shown = bbs + QStringLiteral("/forum.php");
@@ -787,10 +806,10 @@ DemoFigures FiguresFor(const QString& rawDomain) {
     f.baiduBacklinks = AtLeast(size * d.between(0.2, 4.0), 3);
     f.baiduResultWording = d.oneIn(4);
     f.baiduFirstIsHome = !d.oneIn(5);
-    const bool www = f.domain.startsWith(QStringLiteral("www.")) || d.upTo(3) != 0;
-    f.baiduFirstHost = f.domain.startsWith(QStringLiteral("www.")) || !www
-                           ? f.domain
-                           : QStringLiteral("www.") + f.domain;
+    // Sites on a registered name are often found as www. + name; a sub-domain such as
+    // blog.example.cn is found as itself.
+    const bool www = IsRegisteredName(f.domain) && d.upTo(3) != 0;
+    f.baiduFirstHost = www ? QStringLiteral("www.") + f.domain : f.domain;
     f.baiduSnapshot = SnapshotDate(d);
 
     static const QStringList kinds = {QStringLiteral("网"),         QStringLiteral("在线"),

@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
     }
 
     // Every thread the server starts inherits this mask, so the signals reach sigwait.
+    // A shell starts background programs with SIGINT ignored; an ignored signal is
+    // dropped before sigwait could see it, so the default comes back first.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

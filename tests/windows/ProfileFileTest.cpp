@@ -137,11 +137,15 @@ TEST_F(ProfileFileTest, BinaryGarbageNeitherCrashesNorHangs) {
     std::mt19937 rng(936);
     QByteArray junk(1 << 20, '\0');
     for (char& c : junk) c = char(rng());
+    // Line breaks already in CR LF form, so that the rewrite has nothing to normalise.
+    junk.replace('\r', 'x');
+    junk.replace("\n", "\r\n");
+    junk += "\r\n";
     put(junk);
-    EXPECT_EQ(ReadProfileString(path(), U("section"), U("url")).value_or(U("<none>")).size() >= 0, true);
+    EXPECT_EQ(ReadProfileString(path(), U("section"), U("url")), std::nullopt);
     ASSERT_TRUE(WriteProfileString(path(), U("section"), U("url"), U("a.com")));
     EXPECT_EQ(ReadProfileString(path(), U("section"), U("url")), std::optional<QString>(U("a.com")));
-    EXPECT_TRUE(bytes().startsWith(junk.left(1000)));
+    EXPECT_EQ(bytes(), junk + "[section]\r\nurl=a.com\r\n");
 }
 
 TEST_F(ProfileFileTest, TenMegabyteFile) {

@@ -35,10 +35,20 @@ bool writeAll(int fd, const char* data, qsizetype size) {
 }
 
 mode_t currentUmask() {
-    // umask can only be read by setting it; put it straight back.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    // Linux shows the umask in /proc; setting it to read it would leave other threads a
+    // moment in which their new files come out world-writable.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok) return mode_t(mask & 0777);
+            break;
+        }
+    }
+    return 022;
 }
 
 }  // namespace

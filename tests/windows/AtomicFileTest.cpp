@@ -47,6 +47,16 @@ TEST_F(AtomicFileTest, KeepsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
 }
 
+TEST_F(AtomicFileTest, NewFileFollowsTheUmask) {
+    const mode_t saved = ::umask(027);
+    const bool written = WriteFileAtomically(path(), "new");
+    ::umask(saved);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+}
+
 TEST_F(AtomicFileTest, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     ASSERT_TRUE(WriteFileAtomically(path(), "old"));

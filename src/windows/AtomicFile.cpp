@@ -36,16 +36,22 @@ bool writeAll(int fd, const char* data, qsizetype size) {
 
 mode_t currentUmask() {
     // Linux shows the umask in /proc; setting it to read it would leave other threads a
-    // moment in which their new files come out world-writable.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
-            if (!line.startsWith("Umask:")) continue;
+    // moment in which their new files come out world-writable. (/proc files report a
+    // size of 0, so they are read to the end by hand.)
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        QByteArray status;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) status.append(buffer, qsizetype(n));
+        ::close(fd);
+        const qsizetype at = status.indexOf("\nUmask:");
+        if (at >= 0) {
+            const qsizetype begin = at + 7;
+            const qsizetype end = status.indexOf('\n', begin);
             bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            const uint mask = status.mid(begin, end < 0 ? -1 : end - begin).trimmed().toUInt(&ok, 8);
             if (ok) return mode_t(mask & 0777);
-            break;
         }
     }
     return 022;

@@ -9,20 +9,42 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <unistd.h>
 
 namespace orvex {
 namespace {
 
+// The save works on the text, or on the file's bytes themselves: a history of many
+// megabytes is not converted twice for one changed line. CR, LF, "=" and blanks are
+// never part of a GBK character and every line begins where a character begins, so
+// lines, keys and blank lines are the same in both; a header, whose "[" may also be the
+// second byte of a character, is matched only where a character begins. Both run the
+// same code.
+template <typename S>
+struct Chars;
+template <>
+struct Chars<QString> {
+    using View = QStringView;
+    using Char = QChar;
+    static QString crLf() { return QStringLiteral("\r\n"); }
+};
+template <>
+struct Chars<QByteArray> {
+    using View = QByteArrayView;
+    using Char = char;
+    static QByteArray crLf() { return QByteArrayLiteral("\r\n"); }
+};
+
 constexpr QStringView kCrLf = u"\r\n";
-constexpr QStringView kBlankLine = u"\r\n\r\n";
 
 QString header(const QString& domain) { return QLatin1Char('[') + domain + QLatin1Char(']'); }
 
 // The key of a line: the text before its first "=", the whole line without one.
-QStringView keyOf(QStringView line) {
+template <typename View>
+View keyOf(View line) {
     const qsizetype eq = line.indexOf(u'=');
-    return eq < 0 ? line : line.left(eq);
+    return eq < 0 ? line : line.first(eq);
 }
 
 // One line of a text split at CR LF: [begin, end) and where the next line starts
@@ -33,10 +55,20 @@ struct Piece {
     qsizetype next;
 };
 
-Piece pieceAt(QStringView text, qsizetype begin) {
-    const qsizetype e = text.indexOf(kCrLf, begin);
-    if (e < 0) return {begin, text.size(), -1};
-    return {begin, e, e + 2};
+template <typename View>
+Piece pieceAt(View text, qsizetype begin) {
+    // The line feed that follows the carriage return: a fast single-character scan.
+    for (qsizetype from = begin;;) {
+        const qsizetype cr = text.indexOf(u'\r', from);
+        if (cr < 0 || cr + 1 >= text.size()) return {begin, text.size(), -1};
+        if (text[cr + 1] == u'\n') return {begin, cr, cr + 2};
+        from = cr + 1;
+    }
+}
+
+template <typename View>
+View lineOf(View text, const Piece& p) {
+    return text.sliced(p.begin, p.end - p.begin);
 }
 
 // The section after a header that ends at headerEnd: where its pieces end (the start of
@@ -47,10 +79,11 @@ struct SectionBounds {
     qsizetype nextHeader;
 };
 
-SectionBounds sectionAfter(QStringView text, qsizetype headerEnd) {
+template <typename View>
+SectionBounds sectionAfter(View text, qsizetype headerEnd) {
     for (qsizetype pos = headerEnd;;) {
         const Piece p = pieceAt(text, pos);
-        if (text.mid(p.begin, p.end - p.begin).startsWith(u'[')) {
+        if (lineOf(text, p).startsWith(u'[')) {
             // No piece before it: the section has no pieces at all.
             return {p.begin == headerEnd ? headerEnd : p.begin - 2, p.begin};
         }
@@ -69,8 +102,125 @@ QString oneLine(const QString& value) {
     return v;
 }
 
-bool onlySpaces(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+// The first CR LF CR LF at or after from, -1 when there is none.
+template <typename View>
+qsizetype findBlankLine(View text, qsizetype from) {
+    const qsizetype size = text.size();
+    while (from + 3 < size) {
+        const qsizetype p = text.indexOf(u'\r', from);
+        if (p < 0 || p + 3 >= size) return -1;
+        if (text[p + 1] == u'\n' && text[p + 2] == u'\r' && text[p + 3] == u'\n') return p;
+        from = p + 1;
+    }
+    return -1;
+}
+
+// Repeated whole-text replacement of CR LF CR LF by CR LF ends with every run of line
+// breaks reduced to one, so one pass over the runs gives the same text. The pass moves
+// the text down inside its own buffer: a history of many megabytes is not copied again.
+template <typename S>
+void collapseInPlace(S& text) {
+    using View = typename Chars<S>::View;
+    using Char = typename Chars<S>::Char;
+    const qsizetype size = text.size();
+    qsizetype hit = findBlankLine(View(text), 0);
+    if (hit < 0) return;
+    Char* d = text.data();
+    const View all(d, size);
+    qsizetype write = hit + 2;
+    qsizetype read = hit + 2;
+    for (;;) {
+        while (read + 1 < size && d[read] == u'\r' && d[read + 1] == u'\n') read += 2;
+        // Everything from read on is still the original text: writing stays behind it.
+        hit = findBlankLine(all, read);
+        const qsizetype end = hit < 0 ? size : hit + 2;
+        std::memmove(d + write, d + read, size_t(end - read) * sizeof(Char));
+        write += end - read;
+        read = end;
+        if (hit < 0) break;
+    }
+    text.truncate(write);
+}
+
+template <typename S>
+S collapsed(S text) {
+    collapseInPlace(text);
+    return text;
+}
+
+template <typename S>
+bool onlySpaces(const S& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](auto c) { return c == u' '; });
+}
+
+// The first occurrence of a header; in the bytes, only where a character begins.
+qsizetype findHeader(QStringView text, QStringView h) { return text.indexOf(h); }
+qsizetype findHeader(QByteArrayView bytes, QByteArrayView h) {
+    for (qsizetype at = bytes.indexOf(h); at >= 0; at = bytes.indexOf(h, at + 1))
+        if (IsCharBoundary(bytes, at)) return at;
+    return -1;
+}
+
+// The save of today's line, made inside the text's own buffer: the text is changed
+// where the line goes and collapsed in place, never rebuilt. Each change is the
+// smallest one that gives, once blank lines are collapsed, the text that the save's
+// steps describe (header and today's line being whole lines of their own).
+template <typename S>
+void saveInPlace(S& text, const S& h, const S& dayLine) {
+    using View = typename Chars<S>::View;
+    const S crLf = Chars<S>::crLf();
+    if (onlySpaces(text)) {
+        text = h + crLf + dayLine;
+        collapseInPlace(text);
+        return;
+    }
+    const qsizetype at = findHeader(View(text), View(h));
+    if (at < 0) {
+        // A new section at the end of the file.
+        text.append(crLf + h + crLf + dayLine);
+        collapseInPlace(text);
+        return;
+    }
+
+    // Today's line is the first line of the section whose key is today's date; it is
+    // replaced where it stands, so the same line in another section is left alone.
+    const View today = keyOf(View(dayLine));
+    const qsizetype headerEnd = at + h.size();
+    for (qsizetype pos = headerEnd;;) {
+        const View t(text);
+        const Piece p = pieceAt(t, pos);
+        const View line = lineOf(t, p);
+        if (line.startsWith(u'[')) break;
+        if (!line.isEmpty() && keyOf(line) == today) {
+            // A line on the header line itself gets a line of its own; the file's last
+            // line gets its line break.
+            S replacement = dayLine;
+            if (p.begin == headerEnd) replacement.prepend(crLf);
+            if (p.next < 0) replacement.append(crLf);
+            text.replace(p.begin, p.end - p.begin, replacement);
+            collapseInPlace(text);
+            return;
+        }
+        if (p.next < 0) break;
+        pos = p.next;
+    }
+
+    // No line for today: it goes after the section's last line, before the next header.
+    // Edits from the back, so that the earlier positions stay valid.
+    const SectionBounds s = sectionAfter(View(text), headerEnd);
+    const bool hasPieces = s.nextHeader != headerEnd;
+    const bool restOnHeaderLine =
+        hasPieces && headerEnd < text.size() && !View(text).sliced(headerEnd).startsWith(View(crLf));
+    if (s.nextHeader < 0) {
+        text.append(crLf + dayLine + crLf);
+    } else {
+        if (pieceAt(View(text), s.nextHeader).next < 0) text.append(crLf);   // the header ends the text
+        S inserted = crLf + dayLine;
+        if (!hasPieces) inserted.append(crLf);
+        text.insert(s.bodyEnd, inserted);
+    }
+    if (restOnHeaderLine) text.insert(headerEnd, crLf);
+    collapseInPlace(text);
 }
 
 }  // namespace
@@ -78,24 +228,9 @@ bool onlySpaces(const QString& text) {
 QString HistoryPath(const QString& dataDir) { return dataDir + QStringLiteral("/history.txt"); }
 
 QString CollapseBlankLines(const QString& text) {
-    // Repeated whole-text replacement of CR LF CR LF by CR LF ends with every run of
-    // line breaks reduced to one, so one pass over the runs gives the same text.
-    const QStringView view(text);
-    qsizetype hit = view.indexOf(kBlankLine);
-    if (hit < 0) return text;
-    const qsizetype size = view.size();
-    QString out;
-    out.reserve(size);
-    qsizetype from = 0;
-    while (hit >= 0) {
-        out.append(view.mid(from, hit + 2 - from));
-        qsizetype p = hit + 2;
-        while (p + 1 < size && view[p] == u'\r' && view[p + 1] == u'\n') p += 2;
-        from = p;
-        hit = view.indexOf(kBlankLine, from);
-    }
-    out.append(view.mid(from));
-    return out;
+    QString result = text;
+    collapseInPlace(result);
+    return result;
 }
 
 QString DayLine(const QString& date, const SiteMetrics& metrics) {
@@ -109,44 +244,9 @@ QString DayLine(const QString& date, const SiteMetrics& metrics) {
 }
 
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine) {
-    const QString h = header(domain);
-    if (onlySpaces(text)) return CollapseBlankLines(h + kCrLf + dayLine);
-
-    const QStringView t(text);
-    const qsizetype at = t.indexOf(h);
-    if (at < 0) return CollapseBlankLines(text + kCrLf + h + kCrLf + dayLine);
-
-    // Today's line is the first line of the section whose key is today's date; it is
-    // replaced where it stands, so the same line in another section is left alone.
-    const QStringView today = keyOf(dayLine);
-    const qsizetype headerEnd = at + h.size();
-    for (qsizetype pos = headerEnd;;) {
-        const Piece p = pieceAt(t, pos);
-        const QStringView line = t.mid(p.begin, p.end - p.begin);
-        if (line.startsWith(u'[')) break;
-        if (!line.isEmpty() && keyOf(line) == today) {
-            return CollapseBlankLines(t.left(p.begin) + kCrLf + dayLine + kCrLf + t.mid(p.end));
-        }
-        if (p.next < 0) break;
-        pos = p.next;
-    }
-
-    // No line for today: it goes to the end of the section, before the next header.
-    const SectionBounds s = sectionAfter(t, headerEnd);
-    QString body;
-    if (s.nextHeader != headerEnd) {   // the section has pieces
-        body = CollapseBlankLines(kCrLf + t.mid(headerEnd, s.bodyEnd - headerEnd));
-        if (body.startsWith(kCrLf)) body.remove(0, 2);
-    }
-    QStringView nextHeader;
-    QStringView rest;
-    if (s.nextHeader >= 0) {
-        const Piece nh = pieceAt(t, s.nextHeader);
-        nextHeader = t.mid(nh.begin, nh.end - nh.begin);
-        rest = t.mid(nh.end);
-    }
-    return CollapseBlankLines(t.left(at) + h + kCrLf + body + kCrLf + dayLine + kCrLf + nextHeader +
-                              kCrLf + rest);
+    QString result = text;
+    saveInPlace(result, header(domain), dayLine);
+    return result;
 }
 
 QStringList ListHistoryDomains(const QString& text) {
@@ -190,7 +290,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
         const qsizetype e = s.indexOf(kCrLf);
         if (e >= 0) s.remove(e, 2);
     }
-    s = CollapseBlankLines(s);
+    collapseInPlace(s);
 
     std::vector<HistoryRow> rows;
     const QStringView view(s);
@@ -227,41 +327,74 @@ QString RemoveDomainSection(const QString& text, const QString& domain) {
     return t.left(at) + t.mid(s.nextHeader);
 }
 
-std::optional<QString> ReadHistoryText(const QString& dataDir) {
+namespace {
+
+// The file's bytes; a missing file is created empty and reads as no bytes. nullopt when
+// the file exists but cannot be read.
+std::optional<QByteArray> readHistoryBytes(const QString& dataDir) {
     const QString path = HistoryPath(dataDir);
     FileRead read = ReadWholeFile(path);
     switch (read.status) {
-        case ReadStatus::Ok: return DecodeHistoryBytes(read.bytes);
+        case ReadStatus::Ok: return std::move(read.bytes);
         case ReadStatus::Unreadable: return std::nullopt;
         case ReadStatus::Missing: break;
     }
     // Later reads find the (empty) file; NewOnly never empties one that appeared meanwhile.
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.close();
-    return QString();
+    return QByteArray();
 }
 
-bool WriteHistoryText(const QString& dataDir, const QString& text) {
+bool writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
     const QString path = HistoryPath(dataDir);
     // The atomic rename would replace even a file the user made read-only; such a file
     // keeps its content, as it would if it were opened for writing.
     const QByteArray name = QFile::encodeName(path);
     if (QFileInfo::exists(path) && ::access(name.constData(), W_OK) != 0) return false;
-    return WriteFileAtomically(path, EncodeHistoryText(text + kCrLf));
+    return WriteFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+std::optional<QString> ReadHistoryText(const QString& dataDir) {
+    const std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
+    if (!bytes) return std::nullopt;
+    return DecodeHistoryBytes(*bytes);
+}
+
+bool WriteHistoryText(const QString& dataDir, const QString& text) {
+    QByteArray bytes = EncodeHistoryText(text);
+    bytes.append("\r\n", 2);
+    return writeHistoryBytes(dataDir, bytes);
 }
 
 bool SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
-    const std::optional<QString> text = ReadHistoryText(dataDir);
+    std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
     // A file that could not be read is never replaced by a history of one section.
-    if (!text) return false;
+    if (!bytes) return false;
+    const QString h = header(domain);
     const QString line = DayLine(ShortDate(Now().date()), metrics);
-    return WriteHistoryText(dataDir, SaveHistoryText(*text, domain, line));
+    const QByteArray hBytes = EncodeHistoryText(h);
+    const QByteArray lineBytes = EncodeHistoryText(line);
+    QByteArray out;
+    if (DecodeHistoryBytes(hBytes) == h && DecodeHistoryBytes(lineBytes) == line) {
+        out = std::move(*bytes);
+        saveInPlace(out, hBytes, lineBytes);
+    } else {
+        // A header GBK cannot hold as it is: only the text finds (or misses) it exactly.
+        QString text = DecodeHistoryBytes(*bytes);
+        bytes.reset();
+        saveInPlace(text, h, line);
+        out = EncodeHistoryText(text);
+    }
+    out.append("\r\n", 2);
+    return writeHistoryBytes(dataDir, out);
 }
 
 bool DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
     const std::optional<QString> text = ReadHistoryText(dataDir);
     if (!text) return false;
-    return WriteHistoryText(dataDir, CollapseBlankLines(RemoveDomainSection(*text, domain)));
+    return WriteHistoryText(dataDir, collapsed(RemoveDomainSection(*text, domain)));
 }
 
 }  // namespace orvex

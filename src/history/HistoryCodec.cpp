@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
 #include <vector>
 
 namespace orvex {
@@ -85,13 +86,51 @@ const GbkTables& tables() {
     return t;
 }
 
+// Eight bytes (or four characters) at a time: the history is mostly ASCII and many
+// megabytes long.
 bool allAscii(const char* data, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i)
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < size; ++i)
         if (uchar(data[i]) >= 0x80) return false;
     return true;
 }
 
+bool allAscii(const char16_t* data, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0xFF80FF80FF80FF80ULL) return false;
+    }
+    for (; i < size; ++i)
+        if (data[i] >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
+
+bool IsCharBoundary(QByteArrayView bytes, qsizetype pos) {
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    if (pos <= 0 || pos >= size) return pos == 0 || pos == size;
+    // An ASCII byte is never the first byte of a pair, so a character always begins
+    // right after one; from there the decoder's own steps lead to pos or past it.
+    qsizetype i = pos;
+    while (i > 0 && uchar(data[i - 1]) >= 0x80) --i;
+    const GbkTables& t = tables();
+    while (i < pos) {
+        const uchar b = uchar(data[i]);
+        const bool pair = b >= 0x81 && b <= 0xFE && i + 1 < size &&
+                          t.decode[size_t(GbkTables::index(b, uchar(data[i + 1])))] != 0;
+        i += pair ? 2 : 1;
+    }
+    return i == pos;
+}
 
 QString DecodeHistoryBytes(const QByteArray& bytes) {
     const char* data = bytes.constData();
@@ -127,14 +166,7 @@ QString DecodeHistoryBytes(const QByteArray& bytes) {
 QByteArray EncodeHistoryText(const QString& text) {
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return text.toLatin1();
+    if (allAscii(data, size)) return text.toLatin1();
 
     const GbkTables& t = tables();
     QByteArray bytes(size * 2, Qt::Uninitialized);

@@ -204,6 +204,30 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
 }
 
+// The save rewrites the file's bytes without turning them into text; it must give what
+// the text operation gives, also where "[" is the second byte of a character (0x81 0x5B),
+// next to bytes that are no character, and for a domain in GBK.
+TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
+    const QByteArray pieces[] = {"\r\n", "\r\n", "[a]", "[a]", "[\xD6\xD0]", "\x81[a]", "\x81", "\xFF", "\x80",
+                                 "\xD6\xD0", "d=1", "2011-2-25=old", "=", " ", "x", "[", "\xB0\r\n"};
+    const QString domains[] = {QStringLiteral("a"), QString::fromUtf8("中"), QStringLiteral("x")};
+    setToday(2011, 2, 25);
+    const SiteMetrics metrics = AllValues(QString::fromUtf8("一"));
+    const QString line = DayLine(QStringLiteral("2011-2-25"), metrics);
+    std::mt19937 random(99);
+    for (int k = 0; k < 300; ++k) {
+        QByteArray before;
+        const int length = int(random() % 14);
+        for (int i = 0; i < length; ++i) before += pieces[random() % std::size(pieces)];
+        const QString domain = domains[k % 3];
+        put(before);
+        ASSERT_TRUE(SaveHistory(home(), domain, metrics));
+        const QByteArray expected =
+            EncodeHistoryText(SaveHistoryText(DecodeHistoryBytes(before), domain, line)) + "\r\n";
+        ASSERT_EQ(bytes(), expected) << before.toHex().toStdString() << " / " << domain.toStdString();
+    }
+}
+
 TEST(HistoryCodecTest, ValidGbkDecodesAsTheCodecDoes) {
     const QString text = QString::fromUtf8("[站长工具.中国]\r\n2011-2-25=一百/二十|镕|€|ＡＢ|¥|X");
     const QByteArray gbk = EncodeGbk(text);

@@ -27,6 +27,13 @@ SiteMetrics MetricsFor(const char* fields) {
 
 QString Line(const char* date, const char* fields) { return DayLine(U(date), MetricsFor(fields)); }
 
+// The plain definition: replace every CR LF CR LF by CR LF until there is none.
+QString CollapseByRepeatedReplacement(QString text) {
+    while (text.contains(QStringLiteral("\r\n\r\n")))
+        text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
+    return text;
+}
+
 TEST(DayLineTest, TakesTheFifteenStoredSlotsInTheirFieldOrder) {
     SiteMetrics m;
     for (std::size_t i = 0; i < kSlotCount; ++i) m[i] = SlotName(Slot(int(i)));
@@ -148,13 +155,6 @@ TEST(SaveHistoryTextTest, ASecondSaveOnTheSameDayKeepsTheNumberOfLines) {
     EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
 }
 
-// The plain definition: replace every CR LF CR LF by CR LF until there is none.
-QString CollapseByRepeatedReplacement(QString text) {
-    while (text.contains(QStringLiteral("\r\n\r\n")))
-        text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
-    return text;
-}
-
 TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
     const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
                               QStringLiteral("\r\n\r\n"), QStringLiteral("a"), QStringLiteral("[")};
@@ -180,6 +180,60 @@ TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
     QString text = QString(QStringLiteral("\r\n")).repeated(100000) + QStringLiteral("x");
     for (int i = 0; i < 1000; ++i) text += QStringLiteral("\r\n\r\n\r\ny");
     EXPECT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text));
+}
+
+// The save's steps as they are described, transcribed without regard to cost.
+QString SaveByTheSteps(const QString& t, const QString& domain, const QString& l) {
+    const QString crLf = QStringLiteral("\r\n");
+    const QString d = l.left(l.indexOf(u'='));
+    const QString h = QLatin1Char('[') + domain + QLatin1Char(']');
+    auto key = [](const QString& line) { return line.left(line.indexOf(u'=')); };
+    QString n;
+    if (t.count(u' ') == t.size()) {
+        n = h + crLf + l;
+    } else if (!t.contains(h)) {
+        n = t + crLf + h + crLf + l;
+    } else {
+        const qsizetype at = t.indexOf(h);
+        const QString p = t.left(at);
+        const QStringList a = t.mid(at + h.size()).split(crLf);
+        qsizetype k = 0;
+        while (k < a.size() && !a[k].startsWith(u'[')) ++k;
+        QString nh, r;
+        if (k < a.size()) {
+            nh = a[k];
+            if (k + 1 < a.size()) r = crLf + a.mid(k + 1).join(crLf);
+        }
+        QString b;
+        for (qsizetype i = 0; i < k; ++i) b += crLf + a[i];
+        b = CollapseByRepeatedReplacement(b);
+        if (b.startsWith(crLf)) b.remove(0, 2);
+        qsizetype pos = at + h.size();
+        for (qsizetype i = 0; i < k; ++i) {
+            if (!a[i].isEmpty() && key(a[i]) == d) {
+                n = t.left(pos) + crLf + l + crLf + t.mid(pos + a[i].size());
+                break;
+            }
+            pos += a[i].size() + 2;
+        }
+        if (n.isNull()) n = p + h + crLf + b + crLf + l + crLf + nh + crLf + r;
+    }
+    return CollapseByRepeatedReplacement(n);
+}
+
+TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
+    const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a]", "[b]", "[a]", "[", "]", " ",
+                            "d=1", "e=2", "d", "=", "x", "|", "[a]d=0", "[ab]"};
+    const QString line = QStringLiteral("d=new");
+    std::mt19937 random(4711);
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int length = int(random() % 16);
+        for (int i = 0; i < length; ++i) text += U(pieces[random() % std::size(pieces)]);
+        const QString domain = (k % 3 == 0) ? QStringLiteral("b") : QStringLiteral("a");
+        ASSERT_EQ(SaveHistoryText(text, domain, line), SaveByTheSteps(text, domain, line))
+            << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / " << domain.toStdString();
+    }
 }
 
 struct ListCase {

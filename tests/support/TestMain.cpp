@@ -1,6 +1,8 @@
 // The main() of every test program: a QApplication on the offscreen platform, so that
 // widget tests and queued calls work without a display.
 
+#include "workers/Background.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +10,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the programs do: no background thread may outlive main().
+    orvex::ShutdownBackground();
+    return result;
 }

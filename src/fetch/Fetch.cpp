@@ -169,7 +169,7 @@ void checkNotWindowThread(const char* what) {
     const std::thread::id window = g_windowThread.load();
     if (window != std::thread::id() && std::this_thread::get_id() == window) {
         std::fprintf(stderr,
-                     "orvex: %s called on the window thread; fetches block and must run "
+                     "orvex: %s on the window thread, which must never block; run it "
                      "through RunInBackground\n",
                      what);
         std::abort();

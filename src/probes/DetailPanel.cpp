@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvex {
@@ -31,6 +35,101 @@ QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* pa
     button->setObjectName(name);
     return button;
 }
+
+// Label83: the heading whose words name the six value columns. It keeps its caption
+// as it stands, blanks included, and draws each word centred over its column, so the
+// values line up with their words whatever the font.
+class HeadingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QStringList words() const { return text().split(u' ', Qt::SkipEmptyParts); }
+    int columnWidth() const {
+        int w = 0;
+        for (const QString& word : words()) w = std::max(w, fontMetrics().horizontalAdvance(word));
+        return w + 16;
+    }
+    QSize sizeHint() const override {
+        return QSize(int(words().size()) * columnWidth(), QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QStringList all = words();
+        const int n = int(all.size());
+        for (int i = 0; i < n; ++i) {
+            const int x0 = width() * i / n;
+            const int x1 = width() * (i + 1) / n;
+            p.drawText(QRect(x0, 0, x1 - x0, height()), Qt::AlignCenter, all[i]);
+        }
+    }
+};
+
+// The heading over the two rows of values, with the row captions at the left.
+class DetailTable : public QWidget {
+public:
+    DetailTable(HeadingLabel* heading, QLabel* baiduCaption, QLabel* googleCaption,
+                std::array<QLabel*, 12> values, QWidget* parent)
+        : QWidget(parent), m_heading(heading), m_captions{baiduCaption, googleCaption}, m_values(values) {
+        for (QLabel* l : {static_cast<QLabel*>(heading), baiduCaption, googleCaption}) l->setParent(this);
+        for (QLabel* l : values) l->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const int column = std::max(valueWidth(), m_heading->columnWidth());
+        return QSize(captionWidth() + 6 * column, 3 * rowHeight() + 2 * kSpacing);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void showEvent(QShowEvent*) override { place(); }
+
+private:
+    static constexpr int kSpacing = 4;
+
+    int rowHeight() const {
+        int h = m_heading->QLabel::sizeHint().height();
+        for (QLabel* l : m_values) h = std::max(h, l->sizeHint().height());
+        return h;
+    }
+    int captionWidth() const {
+        return std::max(m_captions[0]->sizeHint().width(), m_captions[1]->sizeHint().width()) + 6;
+    }
+    int valueWidth() const {
+        // Room for the widest texts a value label shows on its own.
+        const QFontMetrics fm(m_values[0]->font());
+        int w = 0;
+        for (const QString& t : {detail_text::kFewPages, detail_text::kNoSnapshotToday, detail_text::kBaiduNotFirst,
+                                 QStringLiteral("2011-12-31"), QStringLiteral("123,456,789")})
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w + 12;
+    }
+
+    void place() {
+        const int left = captionWidth();
+        const int width = std::max(6, this->width() - left);
+        const int rowH = rowHeight();
+        m_heading->setGeometry(left, 0, width, rowH);
+        m_captions[0]->setGeometry(0, rowH + kSpacing, left, rowH);
+        m_captions[1]->setGeometry(0, 2 * (rowH + kSpacing), left, rowH);
+        // The same column bounds as the heading's words.
+        for (int i = 0; i < 6; ++i) {
+            const int x0 = left + width * i / 6;
+            const int x1 = left + width * (i + 1) / 6;
+            m_values[std::size_t(i)]->setGeometry(x0, rowH + kSpacing, x1 - x0, rowH);
+            m_values[std::size_t(i) + 6]->setGeometry(x0, 2 * (rowH + kSpacing), x1 - x0, rowH);
+        }
+    }
+
+    HeadingLabel* m_heading;
+    std::array<QLabel*, 2> m_captions;
+    std::array<QLabel*, 12> m_values;
+};
 
 }  // namespace
 
@@ -51,8 +150,10 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* label17, QLineEdit* text
     m_command7->installEventFilter(this);
     connect(m_command7, &QPushButton::clicked, this, &DetailPanel::startDetailQuery);
 
-    auto* heading = MakeLabel(QStringLiteral("Label83"),
-                              QStringLiteral("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "), this);
+    auto* heading = new HeadingLabel(this);
+    heading->setObjectName(QStringLiteral("Label83"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setText(QStringLiteral("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
     auto* baiduCaption = MakeLabel(QStringLiteral("Label95"), QStringLiteral("百度综合："), this);
     auto* googleCaption = MakeLabel(QStringLiteral("Label96"), QStringLiteral("谷歌综合："), this);
 
@@ -63,7 +164,6 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* label17, QLineEdit* text
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
-        label->setMinimumWidth(60);
         m_labels[std::size_t(c)] = label;
     }
 
@@ -74,21 +174,22 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* label17, QLineEdit* text
     });
     connect(visitHome, &QPushButton::clicked, this, [this] { UiSeams().openUrl(HomepageUrl(m_endpoints)); });
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(m_command7, 0, 0, 3, 1);
-    grid->addWidget(heading, 0, 2, 1, 6);
-    grid->addWidget(baiduCaption, 1, 1);
-    grid->addWidget(googleCaption, 2, 1);
-    for (std::size_t i = 0; i < 6; ++i) {
-        grid->addWidget(m_labels[std::size_t(kDetailValueLabels[i])], 1, int(i) + 2);
-        grid->addWidget(m_labels[std::size_t(kDetailValueLabels[i + 6])], 2, int(i) + 2);
-        grid->setColumnStretch(int(i) + 2, 1);
-    }
-    grid->addWidget(visitSite, 1, 8);
-    grid->addWidget(visitHome, 2, 8);
+    std::array<QLabel*, 12> values{};
+    for (std::size_t i = 0; i < 12; ++i) values[i] = m_labels[std::size_t(kDetailValueLabels[i])];
+    auto* table = new DetailTable(heading, baiduCaption, googleCaption, values, this);
+
+    auto* links = new QVBoxLayout;
+    links->setSpacing(4);
+    links->addStretch(1);
+    links->addWidget(visitSite);
+    links->addWidget(visitHome);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(8);
+    row->addWidget(m_command7);
+    row->addWidget(table, 1);
+    row->addLayout(links);
     m_command7->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
 

@@ -18,6 +18,8 @@ LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
     m_server->set_keep_alive_max_count(1000);
     // Without it each answer waits for the delayed-ACK timer on loopback (about 40 ms).
     m_server->set_tcp_nodelay(true);
+    // An idle kept-alive connection would hold up stop() for the default 5 s.
+    m_server->set_keep_alive_timeout(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,7 +13,7 @@
 
 namespace orvex::test {
 
-struct WeightPageSpec {
+struct WeightPageContent {
     QString weight = QStringLiteral("3");
     QString keywordCount = QStringLiteral("25");
     int entries = 3;
@@ -26,15 +26,15 @@ inline QString RankOf(int j) { return QStringLiteral("1页 ") + QString::number(
 inline QString VolumeOf(int j) { return QString::number(100 * j); }
 inline QString ResultsOf(int j) { return QStringLiteral("1,0") + QString::number(j % 10) + QStringLiteral("0"); }
 
-inline QString WeightPageText(const WeightPageSpec& spec) {
+inline QString WeightPageText(const WeightPageContent& content) {
     QString html = QStringLiteral("<html><head><meta charset=\"gb2312\"></head><body><div class=\"box\">");
-    if (spec.withWeightMarker) html += QStringLiteral("该站百度权重值为") + spec.weight + QStringLiteral("，仅供参考。");
-    html += QStringLiteral("<p>累计找到 <span style=\"color:#F00\">") + spec.keywordCount +
+    if (content.withWeightMarker) html += QStringLiteral("该站百度权重值为") + content.weight + QStringLiteral("，仅供参考。");
+    html += QStringLiteral("<p>累计找到 <span style=\"color:#F00\">") + content.keywordCount +
             QStringLiteral("</span> 条记录，百度流量为：<span style=\"color:#F00\">1,200</span> IP</p>"
                            "<p>快照日期：2011-2-24 收录数：5,000 篇</p></div>"
                            "<table><tr><th><a href=\"/help\" rel=\"nofollow\">说明</a></th>"
                            "<th align=\"right\">指数</th></tr>");
-    for (int j = 1; j <= spec.entries; ++j) {
+    for (int j = 1; j <= content.entries; ++j) {
         html += QStringLiteral("<tr><td><a href=\"http://www.baidu.example/s?wd=") + KeywordOf(j) +
                 QStringLiteral("\" rel=\"nofollow\">") + KeywordOf(j) + QStringLiteral("</a></td><td>第") +
                 RankOf(j) + QStringLiteral("位</td><td align=\"right\">") + ResultsOf(j) +
@@ -46,7 +46,7 @@ inline QString WeightPageText(const WeightPageSpec& spec) {
     return html;
 }
 
-inline QByteArray WeightPage(const WeightPageSpec& spec) { return EncodeGbk(WeightPageText(spec)); }
+inline QByteArray WeightPage(const WeightPageContent& content) { return EncodeGbk(WeightPageText(content)); }
 
 // The row of entry j as the filled list shows it.
 inline std::array<QString, 6> FilledRow(int j) {

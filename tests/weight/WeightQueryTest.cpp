@@ -63,7 +63,7 @@ TEST(SummaryTexts, AllFiguresOfAPage) {
 }
 
 TEST(SummaryTexts, MissingOrUnterminatedWeight) {
-    WeightPageSpec noMarker;
+    WeightPageContent noMarker;
     noMarker.withWeightMarker = false;
     for (const auto& [c, v] : SummaryTexts(WeightPageText(noMarker))) EXPECT_NE(c, WeightControl::Label2);
     // Without the full-width comma the weight runs to the next marker or the page's end.
@@ -125,10 +125,10 @@ protected:
 };
 
 TEST_F(WeightQueryRun, CountAboveFifteenGivesFifteenFilledRows) {
-    WeightPageSpec spec;
-    spec.keywordCount = U("1,200");
-    spec.entries = 200;
-    aizhan.page("/baidu/a.example", WeightPage(spec));
+    WeightPageContent content;
+    content.keywordCount = U("1,200");
+    content.entries = 200;
+    aizhan.page("/baidu/a.example", WeightPage(content));
     const WeightSummaryState s = run();
     EXPECT_EQ(s[WeightControl::Label3], U("共检查到1,200条"));
     EXPECT_EQ(s[WeightControl::Text3], U("1,200"));
@@ -139,10 +139,10 @@ TEST_F(WeightQueryRun, CountAboveFifteenGivesFifteenFilledRows) {
 }
 
 TEST_F(WeightQueryRun, CountZeroGivesNoRows) {
-    WeightPageSpec spec;
-    spec.keywordCount = U("0");
-    spec.entries = 0;
-    aizhan.page("/baidu/a.example", WeightPage(spec));
+    WeightPageContent content;
+    content.keywordCount = U("0");
+    content.entries = 0;
+    aizhan.page("/baidu/a.example", WeightPage(content));
     const WeightSummaryState s = run();
     EXPECT_EQ(s[WeightControl::Label3], U("共检查到0条"));
     EXPECT_EQ(setUps, 1);
@@ -174,9 +174,9 @@ TEST_F(WeightQueryRun, FailedFetchChangesNothingButStillBuildsTheList) {
 }
 
 TEST_F(WeightQueryRun, NegativeCountGivesNoRows) {
-    WeightPageSpec spec;
-    spec.keywordCount = U("-5");
-    aizhan.page("/baidu/a.example", WeightPage(spec));
+    WeightPageContent content;
+    content.keywordCount = U("-5");
+    aizhan.page("/baidu/a.example", WeightPage(content));
     run();
     EXPECT_TRUE(table.rows.empty());
 }

@@ -126,10 +126,10 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileCommand3IsDisabled)
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
-    WeightPageSpec spec;
-    spec.keywordCount = U("1,200");
-    spec.entries = 200;
-    const QByteArray page = WeightPage(spec);
+    WeightPageContent content;
+    content.keywordCount = U("1,200");
+    content.entries = 200;
+    const QByteArray page = WeightPage(content);
     aizhan.handle("/baidu/a.example", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return open; });
@@ -164,10 +164,10 @@ TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
     const std::pair<const char*, int> cases[] = {{"0", 0}, {"120", 15}, {"1,200", 15}, {"abc", 15}, {"-5", 0}, {"4", 4}};
     for (const auto& [count, rows] : cases) {
         SCOPED_TRACE(count);
-        WeightPageSpec spec;
-        spec.keywordCount = U(count);
-        spec.entries = 20;
-        aizhan.page("/baidu/a.example", WeightPage(spec));
+        WeightPageContent content;
+        content.keywordCount = U(count);
+        content.entries = 20;
+        aizhan.page("/baidu/a.example", WeightPage(content));
         query();
         EXPECT_EQ(text("Label3"), U("共检查到") + U(count) + U("条"));
         ASSERT_EQ(list()->topLevelItemCount(), rows);
@@ -177,19 +177,19 @@ TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
 
 // A page without keyword entries: every cell keeps its placeholder.
 TEST_F(WeightWindowTest, PageWithoutEntriesKeepsThePlaceholders) {
-    WeightPageSpec spec;
-    spec.keywordCount = U("5");
-    spec.entries = 0;
-    aizhan.page("/baidu/a.example", WeightPage(spec));
+    WeightPageContent content;
+    content.keywordCount = U("5");
+    content.entries = 0;
+    aizhan.page("/baidu/a.example", WeightPage(content));
     query();
     ASSERT_EQ(list()->topLevelItemCount(), 5);
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(row(i), PlaceholderRow(i));
 }
 
 TEST_F(WeightWindowTest, ToolTipFollowsThePointer) {
-    WeightPageSpec spec;
-    spec.keywordCount = U("3");
-    aizhan.page("/baidu/a.example", WeightPage(spec));
+    WeightPageContent content;
+    content.keywordCount = U("3");
+    aizhan.page("/baidu/a.example", WeightPage(content));
     query();
     ASSERT_EQ(list()->topLevelItemCount(), 3);
 

@@ -13,7 +13,10 @@ QString InstanceLockPath(const QString& dataDir) {
     if (canonical.isEmpty()) canonical = QDir(dataDir).absolutePath();
     const QByteArray hash =
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QDir::tempPath() + QStringLiteral("/orvex-") + QString::fromLatin1(hash) +
+    // QDir::tempPath() is empty when TMPDIR names a directory that does not exist.
+    QString tempDir = QDir::tempPath();
+    if (tempDir.isEmpty()) tempDir = QStringLiteral("/tmp");
+    return tempDir + QStringLiteral("/orvex-") + QString::fromLatin1(hash) +
            QStringLiteral(".lock");
 }
 
@@ -26,6 +29,10 @@ InstanceLock::InstanceLock(const QString& dataDir)
 
 InstanceLock::~InstanceLock() = default;
 
-bool InstanceLock::tryAcquire() { return m_lock->tryLock(0); }
+InstanceLock::Result InstanceLock::tryAcquire() {
+    if (m_lock->tryLock(0)) return Result::Acquired;
+    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere
+                                                         : Result::Unavailable;
+}
 
 }  // namespace orvex

@@ -21,10 +21,14 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // true when this process now holds the lock. A lock left behind by a program that
-    // no longer runs is taken over; a lock held by a running program is never stale,
-    // however old it is.
-    bool tryAcquire();
+    enum class Result {
+        Acquired,       // this process now holds the lock
+        HeldElsewhere,  // a running program holds it
+        Unavailable,    // the lock file cannot be made (no writable temporary directory)
+    };
+    // A lock left behind by a program that no longer runs is taken over; a lock held by
+    // a running program is never stale, however old it is.
+    Result tryAcquire();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -78,8 +78,17 @@ int main(int argc, char** argv) {
     dataDir = QDir(dataDir).absolutePath();
 
     // One program per data directory; a second start ends at once and says nothing.
+    // When no lock file can be made at all, the program still starts: refusing would
+    // look exactly like the silent end of a second start.
     InstanceLock instance(dataDir);
-    if (!instance.tryAcquire()) return 0;
+    switch (instance.tryAcquire()) {
+        case InstanceLock::Result::Acquired: break;
+        case InstanceLock::Result::HeldElsewhere: return 0;
+        case InstanceLock::Result::Unavailable:
+            printError(QStringLiteral("orvex: cannot make the lock file %1; not checking for another "
+                                      "running program").arg(InstanceLockPath(dataDir)));
+            break;
+    }
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvex"));

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <httplib.h>
+
 namespace orvex::test {
 namespace {
 
@@ -158,6 +160,22 @@ TEST_F(BatchTest, AnEditedListKeepsOldRecordsUntilOverwritten) {
     EXPECT_EQ(window->resultCache()[0], JoinRecord(ExpectedMetrics(two[0])));
     EXPECT_EQ(window->resultCache()[1], JoinRecord(ExpectedMetrics(two[1])));
     EXPECT_EQ(window->resultCache()[2], oldThird);
+}
+
+TEST_F(BatchTest, AFigureARunCannotReadIsStoredPendingNotAsTheOldOne) {
+    start({kThree[0], kThree[1]});
+    switchBatch();
+    runBatch();
+    // The first domain's PageRank page now fails; start the next run from entry 1, so
+    // that the run's own return to entry 0 shows that entry's old record first.
+    site.main().handle("/?PRAddress=a.example",
+                       [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    click(image13);
+    ASSERT_EQ(combo->currentIndex(), 1);
+    runBatch();
+    const auto fields = RecordFields(window->resultCache()[0]);
+    EXPECT_EQ(fields[SlotIndex(Slot::Label15)], QStringLiteral("..."));
+    EXPECT_EQ(fields[SlotIndex(Slot::Label13)], ExpectedValue(kThree[0], Slot::Label13));
 }
 
 TEST(ResultRecordTest, RecordsJoinAndSplitInSlotOrder) {

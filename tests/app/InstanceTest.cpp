@@ -48,11 +48,12 @@ protected:
         return process;
     }
     // The fixture owns every process it starts and kills those still running at the end.
-    QProcess* start(const QString& home) {
+    QProcess* start(const QString& home, const QString& tmpDir = QString()) {
         running.push_back(std::make_unique<QProcess>());
         QProcess* process = running.back().get();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!tmpDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), tmpDir);
         process->setProcessEnvironment(env);
         process->start(kProgram, {QStringLiteral("--home"), home});
         EXPECT_TRUE(process->waitForStarted());
@@ -96,6 +97,23 @@ TEST_F(InstanceTest, LockOfAProgramThatEndedIsTakenOver) {
     first->waitForFinished();
     auto again = startHolding(home->path());
     EXPECT_EQ(again->state(), QProcess::Running);
+}
+
+TEST_F(InstanceTest, NoPlaceForTheLockStillStartsTheProgram) {
+    auto home = makeHome();
+    // A temporary "directory" that is a plain file: no lock file can be made in it.
+    QTemporaryDir parent;
+    const QString notADir = parent.path() + QStringLiteral("/plain-file");
+    QFile file(notADir);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess* process = start(home->path(), notADir);
+    QByteArray err;
+    ASSERT_TRUE(WaitUntil([&] {
+        err += process->readAllStandardError();
+        return err.contains("lock file") || process->state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(process->state(), QProcess::Running) << err.constData();
 }
 
 TEST_F(InstanceTest, MissingHomeIsAnError) {

@@ -171,7 +171,9 @@ TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
         query();
         EXPECT_EQ(text("Label3"), U("共检查到") + U(count) + U("条"));
         ASSERT_EQ(list()->topLevelItemCount(), rows);
-        if (rows > 0) EXPECT_EQ(row(rows), FilledRow(rows));
+        if (rows > 0) {
+            EXPECT_EQ(row(rows), FilledRow(rows));
+        }
     }
 }
 

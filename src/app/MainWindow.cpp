@@ -372,12 +372,12 @@ QWidget* MainWindow::buildRatingsRow() {
     auto* right = new QHBoxLayout;
     right->setSpacing(4);
     right->addWidget(m_image13, 0, Qt::AlignVCenter);
-    m_batchProgress = makeCaption(QStringLiteral("LabelBatchProgress"), QString(), card);
-    m_batchProgress->setFont(UiFont(8));
-    QPalette muted = m_batchProgress->palette();
-    muted.setColor(QPalette::WindowText, palette::kMuted);
-    m_batchProgress->setPalette(muted);
-    m_batchProgress->setMinimumWidth(44);
+    m_batchProgress = makeCaption(QStringLiteral("LabelBatchProgress"), QString(), card, true);
+    m_batchProgress->setFont(UiFont(8, true));
+    QPalette accent = m_batchProgress->palette();
+    accent.setColor(QPalette::WindowText, palette::kAccent);
+    m_batchProgress->setPalette(accent);
+    m_batchProgress->setMinimumWidth(48);
     m_batchProgress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_batchProgress->setToolTip(QStringLiteral("批量查询进度"));
     keepSpaceWhenHidden(m_batchProgress);

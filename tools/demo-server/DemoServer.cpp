@@ -494,7 +494,12 @@ struct DemoServer::Impl {
             for (std::size_t i = 1; i < fds.size(); ++i) {
                 if (!(fds[i].revents & POLLIN)) continue;
                 const int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
+                if (client < 0) {
+                    // Out of descriptors: the listener stays readable, so wait a little
+                    // instead of spinning until a connection ends.
+                    if (errno == EMFILE || errno == ENFILE) pause(50);
+                    continue;
+                }
                 const int one = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 std::lock_guard lock(mutex);

@@ -139,8 +139,9 @@ TEST_F(QueryCycleTest, EmptyAddressOnlyLooksUpThePageRank) {
     EXPECT_FALSE(timer1->isActive());
     ASSERT_TRUE(WaitUntil([&] { return slotText(Slot::Label15) != QStringLiteral("..."); }));
     EXPECT_EQ(slotText(Slot::Label15), ExpectedValue(QString(), Slot::Label15));
-    for (std::size_t k = 0; k < kSlotCount; ++k)
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
         if (Slot(k) != Slot::Label15) EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << kSlotNames[k];
+    }
     ASSERT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(site.main().requests(),
               (std::vector<std::string>{"/?PRAddress=", "/pr?u=http:///"}));

@@ -140,7 +140,8 @@ TEST_F(QueryCycleTest, EmptyAddressOnlyLooksUpThePageRank) {
     ASSERT_TRUE(WaitUntil([&] { return slotText(Slot::Label15) != QStringLiteral("..."); }));
     EXPECT_EQ(slotText(Slot::Label15), ExpectedValue(QString(), Slot::Label15));
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        if (Slot(k) != Slot::Label15) EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << kSlotNames[k];
+        if (Slot(k) == Slot::Label15) continue;
+        EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << kSlotNames[k];
     }
     ASSERT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(site.main().requests(),

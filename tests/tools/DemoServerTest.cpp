@@ -8,8 +8,10 @@
 #include "fetch/Fetch.h"
 #include "fetch/ProbeCount.h"
 #include "fetch/TextCodec.h"
+#include "probes/DetailQuery.h"
 #include "probes/PageRank.h"
 #include "probes/ProbeTable.h"
+#include "weight/WeightQuery.h"
 #include "windows/Endpoints.h"
 
 #include <QDir>
@@ -406,6 +408,75 @@ TEST_F(DemoServerTest, AizhanPageHoldsOneEntryPerKeywordInTheMarkerPattern) {
             EXPECT_EQ(upToLt(right[2 * i + 1]), GroupDigits(k.volume));
             EXPECT_EQ(rank[i].left(rank[i].indexOf(S("位<"))),
                       QString::number(k.page) + S("页 第") + QString::number(k.place));
+        }
+    }
+}
+
+// The detail query and the weight query of the system, run whole against the pages.
+
+TEST_F(DemoServerTest, DetailQueryEndsWithTheFiguresOfTheDomain) {
+    namespace t = detail_text;
+    using C = DetailControl;
+    QStringList domains = kDomains;
+    domains << DomainWhere([](const DemoFigures& f) { return f.baiduResultWording; })
+            << DomainWhere([](const DemoFigures& f) { return !f.baiduFirstIsHome; })
+            << DomainWhere([](const DemoFigures& f) { return !f.googleFirstIsHome && f.googleShortWording; })
+            << DomainWhere([](const DemoFigures& f) { return f.googleDay == 0 && f.baiduDay == 0; });
+    for (const QString& domain : domains) {
+        SCOPED_TRACE(domain.toStdString());
+        const DemoFigures f = FiguresFor(domain);
+        DetailState start = DetailState::Initial(domain);
+        ApplyPressReset(start);
+        DetailQuery query(start, server.endpoints(), {});
+        query.run();
+        const DetailState& s = query.state();
+        auto baiduCount = [](qint64 n) { return n > 0 ? GroupDigits(n) : QStringLiteral("0"); };
+        EXPECT_EQ(s[C::Label84], baiduCount(f.baiduDay));
+        EXPECT_EQ(s[C::Label85], baiduCount(f.baiduWeek));
+        EXPECT_EQ(s[C::Label86], baiduCount(f.baiduMonth));
+        EXPECT_EQ(s[C::Label87], QString::number(f.baiduIndexed));
+        EXPECT_EQ(s[C::Label88], f.baiduSnapshot);
+        EXPECT_EQ(s[C::Label89], f.baiduFirstIsHome ? t::kHomeFirst : t::kBaiduNotFirst);
+        EXPECT_EQ(s[C::Label17], f.baiduFirstIsHome ? f.siteTitle : t::kNoTitle);
+        EXPECT_EQ(s[C::Label28], f.googleDay > 0 ? GroupDigits(f.googleDay) : t::kFewPages);
+        EXPECT_EQ(s[C::Label56], f.googleWeek > 0 ? GroupDigits(f.googleWeek) : t::kNoPages);
+        EXPECT_EQ(s[C::Label27], f.googleWeek > 0 ? QString::number(f.googleWeek * 7) : t::kNoPages);
+        EXPECT_EQ(s[C::Label57], GroupDigits(f.googleIndexed));
+        EXPECT_EQ(s[C::Label94], f.googleFirstIsHome ? t::kHomeFirst : t::kGoogleNotFirst);
+        EXPECT_EQ(s[C::Label74] == t::kNoSnapshotToday, f.googleDay == 0);
+    }
+}
+
+TEST_F(DemoServerTest, WeightQueryFillsTheSummaryAndOneRowPerKeyword) {
+    QStringList domains = kDomains;
+    domains << DomainWhere([](const DemoFigures& f) { return f.keywords.empty(); })
+            << DomainWhere([](const DemoFigures& f) { return f.keywords.size() > 15; });
+    for (const QString& domain : domains) {
+        SCOPED_TRACE(domain.toStdString());
+        const DemoFigures f = FiguresFor(domain);
+        KeywordTable table;
+        WeightSink sink;
+        sink.keywordListSetUp = [&](int rows) { table.setUp(rows); };
+        sink.keywordCell = [&](int row, int column, const QString& text) { table.write(row, column, text); };
+        WeightQuery query(domain, WeightSummaryState::Initial(), 0, server.endpoints(), sink);
+        query.FillWeightSummary();
+        const WeightSummaryState& s = query.summary();
+        const int n = int(f.keywords.size());
+        EXPECT_EQ(s[WeightControl::Label2], QString::number(f.baiduWeight));
+        EXPECT_EQ(s[WeightControl::Label3], S("共检查到") + QString::number(n) + S("条"));
+        EXPECT_EQ(s[WeightControl::Label4], S("百度能给该站带来：") + GroupDigits(f.baiduTraffic) + S("/IP"));
+        EXPECT_EQ(s[WeightControl::Label5], S("百度快照：") + f.aizhanSnapshot);
+        EXPECT_EQ(s[WeightControl::Label6], S("百度收录共：") + GroupDigits(f.baiduIndexed));
+        EXPECT_EQ(s[WeightControl::Text3], QString::number(n));
+        ASSERT_EQ(int(table.rows.size()), std::min(n, kMaxKeywordRows));
+        for (std::size_t i = 0; i < table.rows.size(); ++i) {
+            const DemoKeyword& k = f.keywords[i];
+            const auto& row = table.rows[i];
+            EXPECT_EQ(row[1], k.word);
+            EXPECT_EQ(row[2], S("第") + QString::number(k.page) + S("页|第") + QString::number(k.place) + S("位"));
+            EXPECT_EQ(row[3], GroupDigits(k.volume) + S("次/日"));
+            EXPECT_EQ(row[4], GroupDigits(k.results));
+            EXPECT_EQ(row[5], k.title);
         }
     }
 }

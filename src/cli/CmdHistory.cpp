@@ -1,0 +1,113 @@
+// orvex-cli history: the domains of history.txt.
+// orvex-cli history show DOMAIN: the table rows of one domain.
+// orvex-cli history delete DOMAIN: the history window's delete, answered OK.
+// orvex-cli history export DOMAIN FILE: the export workbook of DOMAIN's table to FILE.
+
+#include "cli/Cli.h"
+#include "history/Export.h"
+#include "history/History.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace orvex::cli {
+namespace {
+
+constexpr const char* kUsage = "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE]";
+
+std::optional<QString> ReadOrComplain(const Invocation& inv) {
+    std::optional<QString> text = ReadHistoryText(inv.dataDir);
+    if (!text) PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(HistoryPath(inv.dataDir)));
+    return text;
+}
+
+void PrintDomains(const Invocation& inv, const QStringList& domains) {
+    if (inv.json()) {
+        PrintJson(QJsonArray::fromStringList(domains));
+    } else {
+        for (const QString& d : domains) PrintText(d);
+    }
+}
+
+int ListDomains(Invocation& inv) {
+    const std::optional<QString> text = ReadOrComplain(inv);
+    if (!text) return kFileError;
+    PrintDomains(inv, ListHistoryDomains(*text));
+    return kOk;
+}
+
+int ShowDomain(Invocation& inv, const QString& domain) {
+    const std::optional<QString> text = ReadOrComplain(inv);
+    if (!text) return kFileError;
+    const std::vector<HistoryRow> rows = DomainHistoryRows(*text, domain);
+    if (inv.json()) {
+        QJsonArray array;
+        for (const HistoryRow& row : rows) {
+            array.append(QJsonObject{{QStringLiteral("key"), row.key},
+                                     {QStringLiteral("fields"), QJsonArray::fromStringList(row.fields)}});
+        }
+        PrintJson(array);
+    } else {
+        for (const HistoryRow& row : rows) PrintText(row.key + QLatin1Char('\t') + row.fields.join(u'\t'));
+    }
+    return kOk;
+}
+
+int DeleteDomain(Invocation& inv, const QString& domain) {
+    if (!ReadOrComplain(inv)) return kFileError;
+    if (!DeleteHistoryDomain(inv.dataDir, domain)) {
+        PrintError(QStringLiteral("orvex-cli: cannot write %1").arg(HistoryPath(inv.dataDir)));
+        return kFileError;
+    }
+    const std::optional<QString> text = ReadOrComplain(inv);
+    if (!text) return kFileError;
+    const QStringList domains = ListHistoryDomains(*text);
+    if (inv.json()) {
+        PrintJson(QJsonObject{{QStringLiteral("domains"), QJsonArray::fromStringList(domains)}});
+    } else {
+        PrintDomains(inv, domains);
+    }
+    return kOk;
+}
+
+int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
+    const std::optional<QString> text = ReadOrComplain(inv);
+    if (!text) return kFileError;
+    // The table as the window shows it after choosing DOMAIN: title row and row numbers.
+    const TextGrid grid = HistoryGrid(DomainHistoryRows(*text, domain));
+    QString error;
+    if (!WriteExportWorkbook(file, grid, &error)) {
+        PrintError(QStringLiteral("orvex-cli: cannot write %1: %2").arg(file, error));
+        return kFileError;
+    }
+    const int rows = int(grid.size());
+    const int columns = grid.empty() ? 0 : int(grid.front().size());
+    if (inv.json()) {
+        PrintJson(QJsonObject{{QStringLiteral("file"), file},
+                              {QStringLiteral("rows"), rows},
+                              {QStringLiteral("columns"), columns}});
+    } else {
+        PrintText(QStringLiteral("%1: %2 rows, %3 columns").arg(file).arg(rows).arg(columns));
+    }
+    return kOk;
+}
+
+int RunHistory(Invocation& inv) {
+    const QStringList& a = inv.arguments;
+    const QString usage = QString::fromUtf8(kUsage);
+    if (a.isEmpty()) return ListDomains(inv);
+    if (a[0] == QLatin1String("show") && a.size() == 2) return ShowDomain(inv, a[1]);
+    if (a[0] == QLatin1String("delete") && a.size() == 2) return DeleteDomain(inv, a[1]);
+    if (a[0] == QLatin1String("export") && a.size() == 3) {
+        if (a[2].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
+        return ExportDomain(inv, a[1], a[2]);
+    }
+    return UsageError(usage);
+}
+
+const CliCommand registration({"history", kUsage, {}, {}, RunHistory});
+
+}  // namespace
+}  // namespace orvex::cli

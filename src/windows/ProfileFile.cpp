@@ -237,11 +237,19 @@ QString WithProfileValue(const QString& text, const QString& section, const QStr
         [](QStringView v) { return v.toString(); }, QStringLiteral("\r\n"));
 }
 
+// Editors that save UTF-8 put a byte-order mark in front; it would otherwise glue
+// itself to the first section header and hide that section.
+QByteArrayView withoutBom(const QByteArray& bytes) {
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+    return view;
+}
+
 std::optional<QString> ReadProfileString(const QString& path, const QString& section,
                                          const QString& key) {
     const FileRead file = ReadWholeFile(path);
     if (file.status != ReadStatus::Ok) return std::nullopt;
-    return valueOf(QByteArrayView(file.bytes), section, key);
+    return valueOf(withoutBom(file.bytes), section, key);
 }
 
 bool WriteProfileString(const QString& path, const QString& section, const QString& key,
@@ -249,7 +257,7 @@ bool WriteProfileString(const QString& path, const QString& section, const QStri
     if (!writable(section, key, value)) return false;
     const FileRead file = ReadWholeFile(path);
     if (file.status == ReadStatus::Unreadable) return false;
-    const std::vector<QByteArrayView> lines = splitLines(QByteArrayView(file.bytes));
+    const std::vector<QByteArrayView> lines = splitLines(withoutBom(file.bytes));
     const QByteArray bytes = rebuild<QByteArray>(
         lines, section, key, value, [](const QString& s) { return EncodeGbk(s); },
         [](QByteArrayView v) { return v.toByteArray(); }, QByteArray("\r\n"));

@@ -118,6 +118,13 @@ TEST_F(ProfileFileTest, OtherLinesKeepTheirBytes) {
     EXPECT_EQ(bytes(), QByteArray("[a]\r\nk=") + garbage + "\r\n[section]\r\nurl=new\r\n" + EncodeGbk(U("注释=值")) + "\r\n");
 }
 
+TEST_F(ProfileFileTest, ByteOrderMarkOfAUtf8EditorDoesNotHideTheFirstSection) {
+    put("\xEF\xBB\xBF[section]\r\nurl=a.example,b.example\r\n");
+    EXPECT_EQ(ReadProfileString(path(), U("section"), U("url")), std::optional<QString>(U("a.example,b.example")));
+    ASSERT_TRUE(WriteProfileString(path(), U("section"), U("url"), U("c.example")));
+    EXPECT_EQ(bytes(), QByteArray("[section]\r\nurl=c.example\r\n"));
+}
+
 TEST_F(ProfileFileTest, MissingFileReadsNothingAndIsCreatedOnWrite) {
     EXPECT_EQ(ReadProfileString(path(), U("section"), U("url")), std::nullopt);
     EXPECT_TRUE(WriteProfileString(path(), U("section"), U("url"), U("a")));

@@ -1,5 +1,7 @@
 #include "history/HistoryWindow.h"
 
+#include <algorithm>
+
 #include "app/UiSeams.h"
 #include "workers/Background.h"
 
@@ -230,6 +232,12 @@ void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
         }
         for (int c = 0; c < kColumns; ++c) setCell(r, c, texts[size_t(r)].value(c));
     }
+    // A year of days numbers its rows in three digits, which the narrow row-number
+    // column would cut to "…": it widens just enough for the largest number.
+    const int numberWidth =
+        std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(texts.size())) + 10);
+    m_grid->setColumnWidth(0, numberWidth);
+    m_titleRow->setColumnWidth(0, numberWidth);
     m_delete->setEnabled(true);
 }
 

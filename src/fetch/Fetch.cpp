@@ -28,8 +28,15 @@ std::shared_ptr<PageSource> g_source;   // nullptr: the libcurl source
 
 // The multi handles of all threads that fetch, so that a shutdown can wake each one
 // out of its wait at once instead of at curl's next progress tick.
-std::mutex g_liveMutex;
-std::set<CURLM*> g_live;
+// Never destroyed: a thread's handles may be released after main() has returned.
+struct LiveHandles {
+    std::mutex mutex;
+    std::set<CURLM*> multis;
+};
+LiveHandles& live() {
+    static LiveHandles* handles = new LiveHandles;
+    return *handles;
+}
 
 void globalInit() {
     static std::once_flag once;
@@ -48,14 +55,14 @@ struct ThreadCurl {
         multi = curl_multi_init();
         easy = curl_easy_init();
         if (multi) {
-            std::lock_guard lock(g_liveMutex);
-            g_live.insert(multi);
+            std::lock_guard lock(live().mutex);
+            live().multis.insert(multi);
         }
     }
     ~ThreadCurl() {
         if (multi) {
-            std::lock_guard lock(g_liveMutex);
-            g_live.erase(multi);
+            std::lock_guard lock(live().mutex);
+            live().multis.erase(multi);
         }
         if (easy) curl_easy_cleanup(easy);
         if (multi) curl_multi_cleanup(multi);
@@ -224,8 +231,8 @@ void AssertNotWindowThread() {
 
 void RequestFetchShutdown() {
     g_shutdown.store(true);
-    std::lock_guard lock(g_liveMutex);
-    for (CURLM* multi : g_live) curl_multi_wakeup(multi);
+    std::lock_guard lock(live().mutex);
+    for (CURLM* multi : live().multis) curl_multi_wakeup(multi);
 }
 
 bool FetchShutdownRequested() {

@@ -3,6 +3,7 @@
 // servers that answer every probe of the overview query for the domains a test
 // names, a gate that holds one answer back, and a data directory.
 
+#include "support/RecordingSeams.h"
 #include "app/MainWindow.h"
 #include "app/UiSeams.h"
 #include "probes/Slots.h"
@@ -23,43 +24,7 @@
 
 namespace orvex::test {
 
-class FakeSeams final : public UiSeamsInterface {
-public:
-    struct Box {
-        QString caption;
-        QString text;
-        MessageIcon icon;
-    };
-    std::vector<Box> messages;
-    std::vector<Box> questions;
-    std::deque<bool> answers;   // next answers to askOkCancel; Cancel when none is left
-    QStringList opened;
-    QString clipboard;
-
-    void message(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
-                 std::function<void()> done) override {
-        messages.push_back({caption, text, icon});
-        if (done) done();
-    }
-    void askOkCancel(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
-                     std::function<void(bool)> done) override {
-        questions.push_back({caption, text, icon});
-        bool answer = false;
-        if (!answers.empty()) {
-            answer = answers.front();
-            answers.pop_front();
-        }
-        if (done) done(answer);
-    }
-    bool setClipboardText(const QString& text) override {
-        clipboard = text;
-        return true;
-    }
-    bool openUrl(const QString& url) override {
-        opened.append(url);
-        return true;
-    }
-};
+using FakeSeams = RecordingSeams;
 
 // Holds back the answers of the handlers that wait on it until it is opened (or a
 // generous limit runs out, so a broken test cannot hang the server).

@@ -1,6 +1,7 @@
 // The history window under the offscreen platform: the list, the table, delete and
 // export, with the message boxes answered through the seams.
 
+#include "support/RecordingSeams.h"
 #include "history/HistoryWindow.h"
 #include "history/WorkbookReader.h"
 #include "support/QtWait.h"
@@ -19,35 +20,7 @@
 namespace orvex {
 namespace {
 
-struct Box {
-    QString caption;
-    QString text;
-    MessageIcon icon;
-    bool question;
-};
-
-class FakeSeams final : public UiSeamsInterface {
-public:
-    void message(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
-                 std::function<void()> done) override {
-        boxes.push_back({caption, text, icon, false});
-        if (done) done();
-    }
-    void askOkCancel(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
-                     std::function<void(bool)> done) override {
-        boxes.push_back({caption, text, icon, true});
-        if (done) done(answerOk);
-    }
-    bool setClipboardText(const QString&) override { return true; }
-    bool openUrl(const QString& url) override {
-        opened.append(url);
-        return opens;
-    }
-    bool answerOk = true;
-    bool opens = true;
-    std::vector<Box> boxes;
-    QStringList opened;
-};
+using FakeSeams = test::RecordingSeams;
 
 const QByteArray kExample =
     "[shop.example]\r\n"
@@ -59,7 +32,7 @@ const QByteArray kExample =
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetUiSeams(&m_seams); }
+    void SetUp() override { m_seams.answerOk = true; }
     void TearDown() override {
         delete m_window.data();
         settle();

@@ -1,3 +1,4 @@
+#include "support/RecordingSeams.h"
 #include "weight/WeightWindow.h"
 
 #include "app/UiSeams.h"
@@ -26,17 +27,6 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class RecordingSeams : public UiSeamsInterface {
-public:
-    QStringList opened;
-    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()>) override {}
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)>) override {}
-    bool setClipboardText(const QString&) override { return true; }
-    bool openUrl(const QString& url) override {
-        opened.append(url);
-        return true;
-    }
-};
 
 class WeightWindowTest : public ::testing::Test {
 protected:

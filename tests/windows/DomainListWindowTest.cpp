@@ -2,7 +2,7 @@
 
 #include "support/QtWait.h"
 #include "windows/DomainList.h"
-#include "windows/RecordingSeams.h"
+#include "support/RecordingSeams.h"
 #include "workers/Background.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "support/QtWait.h"
 #include "windows/DateText.h"
-#include "windows/RecordingSeams.h"
+#include "support/RecordingSeams.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -3,7 +3,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/QtWait.h"
-#include "windows/RecordingSeams.h"
+#include "support/RecordingSeams.h"
 #include "workers/Background.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "app/Picture.h"
 #include "app/ResultRecord.h"
 #include "app/UiSeams.h"
+#include "app/UiWidgets.h"
 #include "history/History.h"
 #include "history/HistoryWindow.h"
 #include "probes/DetailPanel.h"
@@ -63,16 +64,13 @@ Picture* makeCard(QWidget* parent) {
 
 QLabel* makeCaption(const QString& objectName, const QString& text, QWidget* parent,
                     bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = MakeLabel(objectName, text, parent);
     label->setFont(UiFont(9, bold));
     return label;
 }
 
 QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
+    QPushButton* button = MakeButton(objectName, text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(32);
     return button;

@@ -1,5 +1,7 @@
 #include "probes/DetailPanel.h"
 
+#include "app/UiWidgets.h"
+
 #include "app/UiSeams.h"
 #include "windows/Links.h"
 #include "workers/Background.h"
@@ -21,20 +23,6 @@
 
 namespace orvex {
 namespace {
-
-QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
 
 // Label83: the heading whose words name the six value columns. It keeps its caption
 // as it stands, blanks included, and draws each word centred over its column, so the

@@ -1,5 +1,7 @@
 #include "weight/WeightWindow.h"
 
+#include "app/UiWidgets.h"
+
 #include "app/UiSeams.h"
 #include "workers/Background.h"
 
@@ -39,20 +41,6 @@ protected:
         p.fillRect(QRect(0, 0, width(), 80), band);
     }
 };
-
-QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
-}
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
 
 // A tooltip text shown as it stands: blanks kept, never markup.
 QString PlainToolTip(const QString& text) {

@@ -637,6 +637,15 @@ void MainWindow::StartQuery() {
     ++m_generation;
     if (domain.isEmpty()) {
         m_combo1->setFocus();
+        if (m_check1->isChecked() && m_combo1->currentIndex() >= 0) {
+            // An empty entry of the saved list has nothing to ask, and its query would
+            // never complete: the run would stop at it for good. It keeps the pending
+            // record and the run goes on with the next entry.
+            QTimer::singleShot(0, this, [this] {
+                if (m_check1->isChecked()) writeCacheAndAdvance();
+            });
+            return;
+        }
         StartPageRankLookup(domain, m_endpoints,
                             std::make_shared<WindowQuerySink>(this, m_generation));
         return;
@@ -705,6 +714,7 @@ void MainWindow::writeCacheAndAdvance() {
         StartQuery();
     } else if (p == n - 1) {
         m_batchActive = false;
+        m_batchProgress->hide();
         selectEntry(0);
     }
 }

@@ -131,6 +131,20 @@ TEST_F(BatchTest, OneDomainRunsOnceAndItsNextArrowLeadsNowhere) {
     expectSlots(ExpectedMetrics(QStringLiteral("solo.example")));
 }
 
+TEST_F(BatchTest, EmptyEntriesAreSkippedAndTheRunGoesOn) {
+    // ",a.example,,b.example,": empty entries before, between and after the domains.
+    start({QString(), kThree[0], QString(), kThree[1], QString()});
+    switchBatch();
+    runBatch();
+    EXPECT_EQ(chinaRankOrder(), (QStringList{kThree[0], kThree[1]}));
+    ASSERT_GE(window->resultCache().size(), 5);
+    EXPECT_EQ(RecordFields(window->resultCache()[1])[0].value_or(QString()), ExpectedValue(kThree[0], Slot::Label13));
+    EXPECT_EQ(RecordFields(window->resultCache()[3])[0].value_or(QString()), ExpectedValue(kThree[1], Slot::Label13));
+    EXPECT_EQ(RecordFields(window->resultCache()[4])[0].value_or(QString()), kPending);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(progress->isVisible());
+}
+
 TEST_F(BatchTest, QueriesWithBatchModeOffNeverTouchTheCache) {
     start(kThree);
     QTest::mouseClick(command1, Qt::LeftButton);

@@ -1,0 +1,68 @@
+// The byte-to-text conversions on arbitrary bytes: GBK for pages and config.ini
+// (DecodeGbk, EncodeGbk), the history file's lossless GBK (DecodeHistoryBytes,
+// EncodeHistoryText, IsCharBoundary), UTF-8 pages (DecodeUtf8) and the fetcher's
+// choice between them (BytesToText).
+//
+// Invariants: the history file's bytes come back byte for byte; a character begins
+// exactly where the decoder starts one; a GBK text encodes and decodes to itself,
+// except that what GBK cannot hold (U+FFFD among it) becomes "?"; UTF-8 input decodes
+// as Qt's own decoder does, without a leading byte-order mark.
+
+#include "FuzzInput.h"
+#include "fetch/Fetch.h"
+#include "fetch/TextCodec.h"
+#include "history/HistoryCodec.h"
+
+namespace {
+
+using orvex::fuzz::Check;
+
+QString Hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The history file: lossless.
+    const QString history = orvex::DecodeHistoryBytes(bytes);
+    Check(orvex::EncodeHistoryText(history) == bytes, "history bytes do not come back", {Hex(bytes)});
+    // Boundaries: walk the text and count the bytes each character takes.
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        Check(orvex::IsCharBoundary(bytes, pos), "no boundary where a character begins",
+              {Hex(bytes), QString::number(pos)});
+        const qsizetype width = orvex::EncodeHistoryText(history.mid(i, 1)).size();
+        if (width == 2)
+            Check(!orvex::IsCharBoundary(bytes, pos + 1), "a boundary inside a character",
+                  {Hex(bytes), QString::number(pos + 1)});
+        pos += width;
+    }
+    Check(pos == bytes.size(), "the characters do not cover the bytes", {Hex(bytes)});
+    Check(orvex::IsCharBoundary(bytes, bytes.size()), "no boundary at the end", {Hex(bytes)});
+
+    // GBK pages and settings.
+    const QString gbk = orvex::DecodeGbk(bytes);
+    const QByteArray encoded = orvex::EncodeGbk(gbk);
+    QString expected = orvex::DecodeGbk(encoded);
+    QString plain = gbk;
+    plain.replace(QChar::ReplacementCharacter, u'?');
+    Check(expected == plain || expected.size() == plain.size(),
+          "GBK text does not encode and decode to itself", {Hex(bytes), gbk, expected});
+    for (qsizetype i = 0; i < plain.size() && i < expected.size(); ++i)
+        if (expected[i] != plain[i])
+            Check(expected[i] == u'?', "a GBK character changed into another one",
+                  {Hex(bytes), QString(plain[i]), QString(expected[i])});
+
+    // UTF-8 pages.
+    const QString utf8 = orvex::DecodeUtf8(bytes);
+    const QByteArray noBom = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    Check(utf8 == QString::fromUtf8(noBom), "DecodeUtf8 differs from Qt's UTF-8 decoder",
+          {Hex(bytes), utf8, QString::fromUtf8(noBom)});
+
+    Check(orvex::BytesToText(bytes, QStringLiteral("gb2312")) == gbk, "BytesToText gb2312 is not DecodeGbk");
+    Check(orvex::BytesToText(bytes, QStringLiteral("UTF-8")) == utf8, "BytesToText UTF-8 is not DecodeUtf8");
+    Check(!orvex::BytesToText(bytes, QStringLiteral("latin9")).has_value(),
+          "BytesToText knows a character set it should not");
+    return 0;
+}

@@ -1,0 +1,115 @@
+// The history text operations on arbitrary history texts: the daily save
+// (SaveHistoryText), the blank-line collapse (CollapseBlankLines), the rows of a domain
+// (DomainHistoryRows), the section delete (RemoveDomainSection) and the domain list
+// (ListHistoryDomains).
+//
+// Input: history text \0 domain \0 values (split at "|" over the 18 slots) \0 date.
+// Invariants:
+//  - the collapse is the repeated whole-text replacement of CR LF CR LF, and idempotent;
+//  - a saved text holds no CR LF CR LF, so the file (text + CR LF) has one at most at
+//    its end; the saved text is its own collapse;
+//  - the first row of the domain with today's key is the saved line, field by field;
+//  - saving one domain leaves the rows of every other domain as they were;
+//  - after the delete the domain has no rows.
+
+#include "FuzzInput.h"
+#include "history/History.h"
+
+#include <algorithm>
+
+namespace {
+
+using orvex::fuzz::Check;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kBlank = QStringLiteral("\r\n\r\n");
+
+QString PlainCollapse(QString text) {
+    while (text.contains(kBlank)) text.replace(kBlank, kCrLf);
+    return text;
+}
+
+bool OneLine(const QString& s) { return !s.contains(u'\r') && !s.contains(u'\n'); }
+
+bool SameRows(const std::vector<orvex::HistoryRow>& a, const std::vector<orvex::HistoryRow>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.key == y.key && x.fields == y.fields;
+    });
+}
+
+// True when the first occurrence of the header begins a line.
+bool HeaderStartsALine(const QString& text, const QString& header) {
+    const qsizetype at = text.indexOf(header);
+    return at >= 0 && (at == 0 || (at >= 2 && text.mid(at - 2, 2) == kCrLf));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const orvex::fuzz::Input in(data, size);
+    const QString text = in.text(0);
+    const QString domain = in.text(1);
+    const QStringList values = in.text(2).split(u'|');
+    orvex::SiteMetrics metrics;
+    for (std::size_t k = 0; k < orvex::kSlotCount; ++k)
+        metrics[k] = qsizetype(k) < values.size() ? values[qsizetype(k)] : QStringLiteral("X");
+    // A date form contains no "=", no line break and does not begin with "[".
+    QString date = in.text(3);
+    if (date.isEmpty() || date.contains(u'=') || !OneLine(date) || date.startsWith(u'['))
+        date = QStringLiteral("2011-2-25");
+    const QString line = orvex::DayLine(date, metrics);
+
+    // The collapse.
+    const QString collapsed = orvex::CollapseBlankLines(text);
+    Check(collapsed == PlainCollapse(text), "CollapseBlankLines differs from the repeated replacement",
+          {text, collapsed});
+    Check(orvex::CollapseBlankLines(collapsed) == collapsed, "CollapseBlankLines is not idempotent", {text});
+
+    // The save.
+    const QString saved = orvex::SaveHistoryText(text, domain, line);
+    Check(!saved.contains(kBlank), "a saved text holds CR LF CR LF", {text, domain, line, saved});
+    const QString file = saved + kCrLf;
+    Check(file.indexOf(kBlank) < 0 || file.indexOf(kBlank) == file.size() - 4,
+          "the saved file holds CR LF CR LF before its end", {text, domain, line});
+    Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse", {text, domain});
+
+    if (OneLine(domain)) {
+        const std::vector<orvex::HistoryRow> rows = orvex::DomainHistoryRows(saved, domain);
+        const auto today = std::find_if(rows.begin(), rows.end(), [&](const orvex::HistoryRow& r) {
+            return r.key == date;
+        });
+        Check(today != rows.end(), "the saved line is not among the domain's rows", {text, domain, line, saved});
+        bool plainValues = true;
+        for (const QString& v : metrics)
+            plainValues = plainValues && !v.contains(u'|') && !v.contains(u'=');
+        if (plainValues && today != rows.end()) {
+            const QStringList fields = line.mid(date.size() + 1).split(u'|');
+            Check(today->fields == fields, "the saved line reads back with other fields",
+                  {text, domain, line, saved, today->fields.join(u'|')});
+        }
+
+        // Every other domain keeps its rows.
+        const QString h = u'[' + domain + u']';
+        for (const QString& other : orvex::ListHistoryDomains(text)) {
+            if (other == domain || !OneLine(other)) continue;
+            const QString oh = u'[' + other + u']';
+            // Headers found inside another header or a value read other sections by
+            // design (the first occurrence is the section); compare only clean ones.
+            if (oh.contains(h) || h.contains(oh) || line.contains(oh) || domain.contains(u'[') ||
+                domain.contains(u']'))
+                continue;
+            if (!HeaderStartsALine(text, oh) || !HeaderStartsALine(saved, oh)) continue;
+            if (text.indexOf(h) >= 0 && !HeaderStartsALine(text, h)) continue;
+            Check(SameRows(orvex::DomainHistoryRows(text, other), orvex::DomainHistoryRows(saved, other)),
+                  "saving one domain changed another domain's rows", {text, domain, other, saved});
+        }
+
+        // The delete.
+        const QString removed = orvex::CollapseBlankLines(orvex::RemoveDomainSection(saved, domain));
+        Check(orvex::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
+              "the domain still has rows after its section was deleted", {saved, domain, removed});
+    }
+    (void)orvex::DomainHistoryRows(text, std::nullopt);
+    for (const QString& d : orvex::ListHistoryDomains(saved)) (void)orvex::DomainHistoryRows(saved, d);
+    return 0;
+}

@@ -6,7 +6,7 @@
 // Invariants: the history file's bytes come back byte for byte; a character begins
 // exactly where the decoder starts one; a GBK text encodes and decodes to itself,
 // except that what GBK cannot hold (U+FFFD among it) becomes "?"; UTF-8 input decodes
-// as Qt's own decoder does, without a leading byte-order mark.
+// as Qt's own decoder does (one leading byte-order mark dropped).
 
 #include "FuzzInput.h"
 #include "fetch/Fetch.h"
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // UTF-8 pages.
     const QString utf8 = orvex::DecodeUtf8(bytes);
-    const QByteArray noBom = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    Check(utf8 == QString::fromUtf8(noBom), "DecodeUtf8 differs from Qt's UTF-8 decoder",
-          {Hex(bytes), utf8, QString::fromUtf8(noBom)});
+    // QString::fromUtf8 drops one leading byte-order mark too; a second one is text.
+    Check(utf8 == QString::fromUtf8(bytes), "DecodeUtf8 differs from Qt's UTF-8 decoder",
+          {Hex(bytes), utf8, QString::fromUtf8(bytes)});
 
     Check(orvex::BytesToText(bytes, QStringLiteral("gb2312")) == gbk, "BytesToText gb2312 is not DecodeGbk");
     Check(orvex::BytesToText(bytes, QStringLiteral("UTF-8")) == utf8, "BytesToText UTF-8 is not DecodeUtf8");

@@ -9,7 +9,8 @@
 //  - a saved text holds no CR LF CR LF, so the file (text + CR LF) has one at most at
 //    its end; the saved text is its own collapse;
 //  - the first row of the domain with today's key is the saved line, field by field;
-//  - saving one domain leaves the rows of every other domain as they were;
+//  - saving one domain leaves the rows of every other domain as they read once the
+//    blank lines are collapsed (which every save does to the whole file);
 //  - after the delete the domain has no rows.
 
 #include "FuzzInput.h"
@@ -73,7 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the saved file holds CR LF CR LF before its end", {text, domain, line});
     Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse", {text, domain});
 
-    if (OneLine(domain)) {
+    // The rows of a section begin after the CR LF that ends its header line: text after
+    // the "]" of a header (a hand edit) is read together with the first day line.
+    const QString header = u'[' + domain + u']';
+    const qsizetype at = saved.indexOf(header);
+    const bool plainHeaderLine =
+        at >= 0 && (at + header.size() == saved.size() || saved.mid(at + header.size(), 2) == kCrLf);
+    if (OneLine(domain) && plainHeaderLine) {
         const std::vector<orvex::HistoryRow> rows = orvex::DomainHistoryRows(saved, domain);
         const auto today = std::find_if(rows.begin(), rows.end(), [&](const orvex::HistoryRow& r) {
             return r.key == date;
@@ -100,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             if (!HeaderStartsALine(text, oh) || !HeaderStartsALine(saved, oh)) continue;
             if (text.indexOf(h) >= 0 && !HeaderStartsALine(text, h)) continue;
-            Check(SameRows(orvex::DomainHistoryRows(text, other), orvex::DomainHistoryRows(saved, other)),
+            // Every save collapses the blank lines of the whole file, and the rows of a
+            // header line with text after its "]" read differently with and without a
+            // blank line after it; so the rows compare with those of the collapsed text.
+            Check(SameRows(orvex::DomainHistoryRows(collapsed, other), orvex::DomainHistoryRows(saved, other)),
                   "saving one domain changed another domain's rows", {text, domain, other, saved});
         }
 

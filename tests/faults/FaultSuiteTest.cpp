@@ -1,0 +1,415 @@
+// The queries against engines that misbehave: a server that never answers, one that
+// drips a byte a second, a reset in the middle of a body, a 50 MB body, a redirect
+// loop, bytes that are not GBK, 404 and 500 pages with bodies, garbage that is not
+// HTTP and a port where nothing listens. Every endpoint of the demo engine server
+// misbehaves the same way at once, which is the worst case for the time a query takes.
+//
+// What is claimed, and measured here with a fetch time limit of 1.5 s:
+//  - one fetch ends within the time limit plus one second;
+//  - a query runs its fetches one after the other on each of its threads, and each
+//    fetch can wait for the whole time limit, so a query ends within (the longest
+//    chain of its fetches) x the time limit, plus one second. The chains are counted
+//    below from the code of each query;
+//  - every value then shows "X" (or what the query shows for a page without its
+//    markers), or, for pages that still carry their markers, the value the page holds;
+//  - nothing crashes, and the main window keeps handling its events while a query
+//    hangs.
+// Each case prints its figures ("[ figures ]"), which docs/faults.md collects.
+
+#include "DemoServer.h"
+#include "app/MainWindow.h"
+#include "app/UiSeams.h"
+#include "fetch/Fetch.h"
+#include "probes/DetailQuery.h"
+#include "probes/ProbeTable.h"
+#include "support/QtWait.h"
+#include "weight/WeightQuery.h"
+#include "workers/Background.h"
+#include "workers/CollectingSink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <optional>
+
+namespace orvex::test {
+namespace {
+
+using demo::DemoServer;
+using demo::Fault;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFetchLimitMs = 1500;
+constexpr int kSlackMs = 1000;         // "plus one second"
+constexpr int kBrokenTestMs = 180000;  // only ends a test that hangs for good
+
+// The longest chain of fetches of each query that can each wait for the time limit.
+// A failed fetch is an empty page, which declares no character set, so a count probe
+// whose first fetch fails makes no second one.
+//  - Overview: the worker thread runs worker groups 1, 2 and 3, eleven count probes,
+//    and the two Baidu probes of group 1 find nothing and run their fallback probe:
+//    13 fetches. The window group (six probes) and the PageRank lookup (its first page
+//    fails, so no second) run beside it on the other thread: 7.
+//  - Detail: three Baidu period pages, the Baidu total probe and its fallback, the
+//    Baidu site page, three Google pages: 9.
+//  - Weight: the summary page, then the keyword list's own page: 2.
+constexpr int kOverviewChain = 13;
+constexpr int kDetailChain = 9;
+constexpr int kWeightChain = 2;
+
+constexpr int BoundMs(int chain) { return chain * kFetchLimitMs + kSlackMs; }
+
+const QString kDomain = QStringLiteral("a.example");
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool FetchFails(Fault f) {
+    return f != Fault::InvalidGbk && f != Fault::NotFound && f != Fault::ServerError;
+}
+
+// What the queries show for pages that hold none of their markers: a failed fetch (an
+// empty page) and the 404 and 500 pages of the demo server.
+bool ShowsNothingFound(Fault f) { return f != Fault::InvalidGbk; }
+
+// ---------------------------------------------------------------- one run of each query
+
+struct OverviewRun {
+    std::shared_ptr<CollectingSink> sink = std::make_shared<CollectingSink>();
+    Clock::time_point start;
+    long long ms = -1;
+
+    void begin(const Endpoints& endpoints) {
+        start = Clock::now();
+        StartOverviewQuery(kDomain, endpoints, sink->engineHandle());
+    }
+    bool finish() {
+        if (!sink->waitForGroups(4, kBrokenTestMs)) return false;
+        ms = MsSince(start);
+        return sink->waitForRelease(kBrokenTestMs);
+    }
+};
+
+// Waits for a done() reported on a background thread.
+template <typename T>
+class Outcome {
+public:
+    void set(T value) {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+        m_ms = MsSince(m_start);
+        m_done.notify_all();
+    }
+    void begin() { m_start = Clock::now(); }
+    bool wait() {
+        std::unique_lock lock(m_mutex);
+        return m_done.wait_for(lock, std::chrono::milliseconds(kBrokenTestMs), [&] { return m_value.has_value(); });
+    }
+    const T& value() const { return *m_value; }
+    long long ms() const { return m_ms; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::optional<T> m_value;
+    Clock::time_point m_start;
+    long long m_ms = -1;
+};
+
+struct DetailRun {
+    std::shared_ptr<Outcome<DetailState>> outcome = std::make_shared<Outcome<DetailState>>();
+    void begin(const Endpoints& endpoints) {
+        outcome->begin();
+        DetailState state = DetailState::Initial(kDomain);
+        ApplyPressReset(state);
+        auto out = outcome;
+        StartDetailQuery(state, endpoints, [](DetailControl, const QString&) {},
+                         [out](const DetailState& s) { out->set(s); });
+    }
+};
+
+struct WeightResult {
+    WeightSummaryState summary;
+    KeywordTable table;
+    int setUps = 0;
+    int cells = 0;
+};
+
+struct WeightRun {
+    std::shared_ptr<Outcome<WeightResult>> outcome = std::make_shared<Outcome<WeightResult>>();
+    void begin(const Endpoints& endpoints) {
+        outcome->begin();
+        auto result = std::make_shared<WeightResult>();
+        result->summary = WeightSummaryState::Initial();
+        WeightSink sink;
+        // The reports come from the query's one thread, in order, and done() follows them.
+        sink.summaryText = [result](WeightControl c, const QString& t) { result->summary[c] = t; };
+        sink.keywordListSetUp = [result](int rows) {
+            result->table.setUp(rows);
+            ++result->setUps;
+        };
+        sink.keywordCell = [result](int row, int column, const QString& t) {
+            EXPECT_TRUE(result->table.write(row, column, t)) << row << " " << column;
+            ++result->cells;
+        };
+        auto out = outcome;
+        StartWeightQuery(WeightStep::FillWeightSummary, kDomain, WeightSummaryState::Initial(), 0,
+                         endpoints, std::move(sink), [out, result] { out->set(*result); });
+    }
+};
+
+// ---------------------------------------------------------------- the fault matrix
+
+class FaultSuite : public ::testing::TestWithParam<Fault> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isRunning());
+        SetFetchTimeoutMs(kFetchLimitMs);
+    }
+    void TearDown() override {
+        server.setFault(Fault::None);
+        EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
+        SetFetchTimeoutMs(0);
+    }
+    Endpoints endpoints() const { return server.endpoints(kFetchLimitMs); }
+
+    // Runs the three queries side by side (each is a chain of its own) and waits for all.
+    struct Runs {
+        OverviewRun overview;
+        DetailRun detail;
+        WeightRun weight;
+    };
+    void runAll(Runs& r) {
+        r.overview.begin(endpoints());
+        r.detail.begin(endpoints());
+        r.weight.begin(endpoints());
+        ASSERT_TRUE(r.overview.finish()) << "the overview query never ended";
+        ASSERT_TRUE(r.detail.outcome->wait()) << "the detail query never ended";
+        ASSERT_TRUE(r.weight.outcome->wait()) << "the weight query never ended";
+    }
+
+    DemoServer server;
+};
+
+std::string Name(const ::testing::TestParamInfo<Fault>& info) {
+    std::string name = demo::FaultName(info.param).toStdString();
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return std::isdigit(static_cast<unsigned char>(name[0])) ? "Http" + name : name;
+}
+
+TEST_P(FaultSuite, OneFetchEndsWithinTheLimitPlusOneSecond) {
+    const Fault fault = GetParam();
+    server.setFault(fault);
+    const QString url = server.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3Aa.example"));
+    const Clock::time_point start = Clock::now();
+    // A background thread, as every fetch of the system runs.
+    const QString page = std::async(std::launch::async, [&] { return FetchGb2312(url); }).get();
+    const long long ms = MsSince(start);
+    std::printf("[ figures  ] %s: one fetch %lld ms (bound %d ms)\n", qPrintable(demo::FaultName(fault)), ms,
+                kFetchLimitMs + kSlackMs);
+    EXPECT_LE(ms, kFetchLimitMs + kSlackMs);
+    if (FetchFails(fault)) EXPECT_EQ(page, QString());
+    else EXPECT_FALSE(page.isEmpty());
+}
+
+TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
+    const Fault fault = GetParam();
+
+    // The same queries against the well-behaved server, for the faults whose pages
+    // still carry their values.
+    Runs normal;
+    if (!ShowsNothingFound(fault)) {
+        SetFetchTimeoutMs(0);
+        runAll(normal);
+        SetFetchTimeoutMs(kFetchLimitMs);
+    }
+
+    server.setFault(fault);
+    Runs r;
+    runAll(r);
+    const char* name = qPrintable(demo::FaultName(fault));
+    std::printf("[ figures  ] %s: overview %lld ms (bound %d x %d + %d = %d ms), detail %lld ms (bound %d), "
+                "weight %lld ms (bound %d)\n",
+                name, r.overview.ms, kOverviewChain, kFetchLimitMs, kSlackMs, BoundMs(kOverviewChain),
+                r.detail.outcome->ms(), BoundMs(kDetailChain), r.weight.outcome->ms(), BoundMs(kWeightChain));
+    EXPECT_LE(r.overview.ms, BoundMs(kOverviewChain));
+    EXPECT_LE(r.detail.outcome->ms(), BoundMs(kDetailChain));
+    EXPECT_LE(r.weight.outcome->ms(), BoundMs(kWeightChain));
+
+    // The overview: four groups, each value once its probe ended.
+    EXPECT_EQ(r.overview.sink->groupsDone(), 4);
+    const SiteMetrics shown = r.overview.sink->metrics();
+    if (ShowsNothingFound(fault)) {
+        for (std::size_t k = 0; k < kSlotCount; ++k) {
+            SCOPED_TRACE(kSlotNames[k]);
+            // The PageRank lookup reports nothing when it cannot read its pages.
+            EXPECT_EQ(shown[k], Slot(k) == Slot::Label15 ? kPending : kNotFound);
+        }
+    } else {
+        EXPECT_EQ(shown, demo::ExpectedOverview(kDomain));
+        EXPECT_EQ(shown, normal.overview.sink->metrics());
+    }
+
+    // The detail panel.
+    const DetailState& detail = r.detail.outcome->value();
+    if (ShowsNothingFound(fault)) {
+        using C = DetailControl;
+        const std::pair<C, QString> expected[] = {
+            {C::Combo1, kDomain},
+            {C::Label84, QStringLiteral("0")},
+            {C::Label85, QStringLiteral("0")},
+            {C::Label86, QStringLiteral("0")},
+            {C::Label87, QStringLiteral("0")},
+            {C::Label88, QStringLiteral("0")},
+            {C::Label89, detail_text::kBaiduNotFirst},
+            {C::Label17, detail_text::kNoTitle},
+            {C::Label28, detail_text::kFewPages},
+            {C::Label56, detail_text::kNoPages},
+            {C::Label27, detail_text::kNoPages},
+            {C::Label57, detail_text::kNoPages},
+            {C::Label94, detail_text::kGoogleNotFirst},
+            {C::Label74, detail_text::kNoSnapshotToday},
+            {C::Text11, detail_text::kScratchInitial},
+            {C::Text14, detail_text::kScratchInitial},
+        };
+        for (const auto& [control, text] : expected)
+            EXPECT_EQ(detail[control], text) << DetailControlName(control).toStdString();
+    } else {
+        EXPECT_EQ(detail.texts, normal.detail.outcome->value().texts);
+    }
+
+    // The weight window: the summary as it was, the list set up from Text3 ("10").
+    const WeightResult& weight = r.weight.outcome->value();
+    EXPECT_EQ(weight.setUps, 1);
+    if (ShowsNothingFound(fault)) {
+        EXPECT_EQ(weight.summary.texts, WeightSummaryState::Initial().texts);
+        ASSERT_EQ(weight.table.rows.size(), 10u);
+        for (int row = 1; row <= 10; ++row) EXPECT_EQ(weight.table.rows[std::size_t(row - 1)], PlaceholderRow(row));
+        EXPECT_EQ(weight.cells, 0);
+    } else {
+        const WeightResult& good = normal.weight.outcome->value();
+        EXPECT_GT(good.cells, 0);
+        EXPECT_EQ(weight.summary.texts, good.summary.texts);
+        EXPECT_EQ(weight.table.rows, good.table.rows);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, FaultSuite,
+                         ::testing::Values(Fault::NeverAnswer, Fault::SlowDrip, Fault::ResetMidBody,
+                                           Fault::HugeBody, Fault::RedirectLoop, Fault::InvalidGbk,
+                                           Fault::NotFound, Fault::ServerError, Fault::Garbage,
+                                           Fault::NoListener),
+                         Name);
+
+// ---------------------------------------------------------------- the main window
+
+// Every question is answered with Cancel, nothing is opened.
+class QuietSeams final : public UiSeamsInterface {
+public:
+    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()> done) override {
+        if (done) done();
+    }
+    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done) override {
+        if (done) done(false);
+    }
+    bool setClipboardText(const QString&) override { return true; }
+    bool openUrl(const QString&) override { return true; }
+};
+
+TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.setFault(Fault::NeverAnswer);
+    SetFetchTimeoutMs(kFetchLimitMs);
+    // As the program does: a fetch on the window thread would abort a checked build.
+    SetWindowThread(std::this_thread::get_id());
+    QuietSeams seams;
+    SetUiSeams(&seams);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    {
+        MainWindow window(dir.path(), server.endpoints(kFetchLimitMs));
+        window.show();
+        auto* combo = window.findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* command1 = window.findChild<QPushButton*>(QStringLiteral("Command1"));
+        auto* check2 = window.findChild<QCheckBox*>(QStringLiteral("Check2"));
+        ASSERT_TRUE(combo && command1 && check2);
+        combo->setEditText(kDomain);
+
+        // The heartbeat: a 1 ms timer on the window thread; the longest gap between two
+        // ticks is the longest time the window could not have reacted to the user.
+        QElapsedTimer sinceTick;
+        long long longestGap = 0;
+        long long ticks = 0;
+        bool measuring = false;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            if (measuring) longestGap = std::max(longestGap, sinceTick.elapsed());
+            sinceTick.restart();
+            ++ticks;
+        });
+        heartbeat.start(1);
+
+        QElapsedTimer query;
+        QTest::mouseClick(command1, Qt::LeftButton);
+        query.start();
+        sinceTick.restart();
+        measuring = true;
+
+        // The query hangs: every slot pending, the controls locked, the window still
+        // working its input (the auto-save box answers a click at once).
+        ASSERT_TRUE(WaitUntil([&] { return query.elapsed() >= kFetchLimitMs / 2; }));
+        EXPECT_FALSE(command1->isEnabled());
+        EXPECT_FALSE(combo->isEnabled());
+        EXPECT_EQ(window.slotTexts()[SlotIndex(Slot::Labelslbd)], kPending);
+        const bool saving = check2->isChecked();
+        QTest::mouseClick(check2, Qt::LeftButton);
+        EXPECT_NE(check2->isChecked(), saving);
+        QTest::mouseClick(check2, Qt::LeftButton);
+        EXPECT_EQ(check2->isChecked(), saving);
+
+        ASSERT_TRUE(WaitUntil([&] { return command1->isEnabled() && window.groupsDone() == 4; }, kBrokenTestMs));
+        const long long queryMs = query.elapsed();
+        measuring = false;
+        heartbeat.stop();
+
+        std::printf("[ figures  ] main window, every engine never answers: query %lld ms (bound %d), "
+                    "%lld heartbeat ticks, longest gap %lld ms\n",
+                    queryMs, BoundMs(kOverviewChain), ticks, longestGap);
+        EXPECT_LE(queryMs, BoundMs(kOverviewChain));
+        // Generous for a loaded machine and the sanitizer builds: a window that blocked on
+        // a fetch would show a gap of the whole time limit (1.5 s) or more.
+        EXPECT_LE(longestGap, 250);
+        EXPECT_GT(ticks, queryMs / 20);
+
+        const SiteMetrics shown = window.slotTexts();
+        for (std::size_t k = 0; k < kSlotCount; ++k)
+            EXPECT_EQ(shown[k], Slot(k) == Slot::Label15 ? kPending : kNotFound) << kSlotNames[k];
+        EXPECT_TRUE(combo->isEnabled());
+
+        EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
+        QCoreApplication::processEvents();
+    }
+    SetUiSeams(nullptr);
+    SetWindowThread(std::thread::id());
+    SetFetchTimeoutMs(0);
+}
+
+}  // namespace
+}  // namespace orvex::test

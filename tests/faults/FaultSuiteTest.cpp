@@ -241,10 +241,10 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     server.setFault(fault);
     Runs r;
     runAll(r);
-    const char* name = qPrintable(demo::FaultName(fault));
+    const std::string name = demo::FaultName(fault).toStdString();
     std::printf("[ figures  ] %s: overview %lld ms (bound %d x %d + %d = %d ms), detail %lld ms (bound %d), "
                 "weight %lld ms (bound %d)\n",
-                name, r.overview.ms, kOverviewChain, kFetchLimitMs, kSlackMs, BoundMs(kOverviewChain),
+                name.c_str(), r.overview.ms, kOverviewChain, kFetchLimitMs, kSlackMs, BoundMs(kOverviewChain),
                 r.detail.outcome->ms(), BoundMs(kDetailChain), r.weight.outcome->ms(), BoundMs(kWeightChain));
     EXPECT_LE(r.overview.ms, BoundMs(kOverviewChain));
     EXPECT_LE(r.detail.outcome->ms(), BoundMs(kDetailChain));

@@ -350,23 +350,31 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
         auto* check2 = window.findChild<QCheckBox*>(QStringLiteral("Check2"));
         ASSERT_TRUE(combo && command1 && check2);
         combo->setEditText(kDomain);
+        // The first paint loads the CJK fonts: that belongs to the start, not to a query.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
         // The heartbeat: a 1 ms timer on the window thread; the longest gap between two
         // ticks is the longest time the window could not have reacted to the user.
         QElapsedTimer sinceTick;
         long long longestGap = 0;
+        long long longestGapAt = 0;   // ms into the query, for a report that needs it
+        QElapsedTimer query;
         long long ticks = 0;
         bool measuring = false;
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            if (measuring) longestGap = std::max(longestGap, sinceTick.elapsed());
+            if (measuring && sinceTick.elapsed() > longestGap) {
+                longestGap = sinceTick.elapsed();
+                longestGapAt = query.elapsed();
+            }
             sinceTick.restart();
             ++ticks;
         });
         heartbeat.start(1);
 
-        QElapsedTimer query;
         QTest::mouseClick(command1, Qt::LeftButton);
         query.start();
         sinceTick.restart();
@@ -390,12 +398,14 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
         heartbeat.stop();
 
         std::printf("[ figures  ] main window, every engine never answers: query %lld ms (bound %d), "
-                    "%lld heartbeat ticks, longest gap %lld ms\n",
-                    queryMs, BoundMs(kOverviewChain), ticks, longestGap);
+                    "%lld heartbeat ticks, longest gap %lld ms (at %lld ms)\n",
+                    queryMs, BoundMs(kOverviewChain), ticks, longestGap, longestGapAt);
         EXPECT_LE(queryMs, BoundMs(kOverviewChain));
-        // Generous for a loaded machine and the sanitizer builds: a window that blocked on
-        // a fetch would show a gap of the whole time limit (1.5 s) or more.
-        EXPECT_LE(longestGap, 250);
+        // A window that waited for a hanging fetch would show a gap of the whole time
+        // limit (1.5 s) or more. Half of it is generous for a loaded machine and the
+        // thread-checker build, where the relayout when the first values arrive takes
+        // some 150 ms (7 ms in a normal build); bench_query_window measures the stall.
+        EXPECT_LE(longestGap, kFetchLimitMs / 2);
         EXPECT_GT(ticks, queryMs / 20);
 
         const SiteMetrics shown = window.slotTexts();

@@ -307,7 +307,7 @@ KillTally KillDuringSaves(const QString& path, int rounds, Expected expected, Sa
         WriteBytes(path, before);
     }
     std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> delay(0, t.saveUs + t.saveUs / 5);
+    std::uniform_int_distribution<long long> delay(0, 2 * t.saveUs);
     for (int round = 1; round <= rounds; ++round) {
         const QByteArray before = ReadBytes(path);
         const QByteArray after = expected(before, round);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,10 @@ QString DataDir() {
                                                                         : QDir::tempPath();
         const QString d = base + QStringLiteral("/orvex-fuzz-history-") + QString::number(::getpid());
         QDir().mkpath(d);
+        // libFuzzer leaves through exit() at the end of its time: the directory goes too.
+        static QString removeAtExit;
+        removeAtExit = d;
+        std::atexit([] { QDir(removeAtExit).removeRecursively(); });
         orvex::SetClockForTesting([] { return QDateTime(QDate(2011, 2, 25), QTime(10, 0)); });
         return d;
     }();

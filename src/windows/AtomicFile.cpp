@@ -1,11 +1,13 @@
 #include "windows/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,30 @@ mode_t currentUmask() {
     return 022;
 }
 
+// A writer holds a lock on its part file from creation to rename; the lock dies with
+// the process. A part file that nobody holds belongs to a writer that was killed
+// before its rename, and would otherwise stay beside the target for good, as large as
+// the file it was meant to replace.
+void removeDeadPartFiles(const QString& dir, const QString& fileName) {
+    const QStringList parts = QDir(dir).entryList(
+        {QStringLiteral(".") + fileName + QStringLiteral(".??????")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& part : parts) {
+        const QByteArray name = QFile::encodeName(dir + QLatin1Char('/') + part);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(name.constData());
+        ::close(fd);
+    }
+}
+
+// One attempt: the new file beside the target, written, flushed and renamed over it.
+// *vanished is set when the part file disappeared before the rename (a cleaner in
+// another process took it in the instant between its creation and its lock).
+bool writeOnce(const QByteArray& dirName, const QByteArray& targetName, const QString& fileName,
+               const QByteArray& bytes, bool exists, const struct stat& old, mode_t mode,
+               QString* error, bool* vanished);
+
 }  // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
@@ -77,9 +103,32 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (exists && S_ISDIR(old.st_mode)) return fail(error, QStringLiteral("is a directory"));
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
-    QByteArray tempName = dirName + "/." + QFile::encodeName(targetInfo.fileName()) + ".XXXXXX";
+    removeDeadPartFiles(targetInfo.absolutePath(), targetInfo.fileName());
+    bool vanished = false;
+    if (!writeOnce(dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, error, &vanished)) {
+        if (!vanished) return false;
+        vanished = false;
+        if (!writeOnce(dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, error, &vanished))
+            return false;
+    }
+    // The rename itself lives in the directory; flush that too so it survives a crash.
+    const int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+namespace {
+
+bool writeOnce(const QByteArray& dirName, const QByteArray& targetName, const QString& fileName,
+               const QByteArray& bytes, bool exists, const struct stat& old, mode_t mode,
+               QString* error, bool* vanished) {
+    QByteArray tempName = dirName + "/." + QFile::encodeName(fileName) + ".XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, errnoText("cannot create a file beside it", errno));
+    ::flock(fd, LOCK_EX);
 
     auto abandon = [&](const char* what) {
         const int err = errno;
@@ -94,24 +143,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep going: the data matters more */ }
     }
     if (::fsync(fd) != 0) return abandon("fsync");
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tempName.constData());
-        return fail(error, errnoText("close", err));
-    }
+    // Renamed while still open and locked, so that no cleaner ever sees this part file
+    // unlocked under its temporary name.
     if (::rename(tempName.constData(), targetName.constData()) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
-        return fail(error, errnoText("rename", err));
+        if (err == ENOENT && vanished) *vanished = true;
+        return abandon("rename");
     }
-    // The rename itself lives in the directory; flush that too so it survives a crash.
-    const int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    ::close(fd);   // the data is on disk already (fsync above)
     return true;
 }
+
+}  // namespace
 
 FileRead ReadWholeFile(const QString& path) {
     FileRead result;

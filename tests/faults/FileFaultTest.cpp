@@ -348,12 +348,10 @@ TEST_F(FileFaultTest, KilledSavesLeaveTheOldOrTheNewHistoryNeverAThird) {
     EXPECT_EQ(ReadBytes(history), SavedBytes(before, QStringLiteral("after.example"), Metrics(1)));
 }
 
-// Fault (windows/AtomicFile.cpp, WriteFileAtomically): a save killed after it created
-// its new file and before the rename leaves that file (".history.txt.XXXXXX", as large
-// as the history) in the data directory for good; nothing removes it later, so every
-// such kill costs the size of the history on disk. Seen: 55 of 200 killed saves of a
-// 3.7 MB history left one each. Enable once a later write clears them.
-TEST_F(FileFaultTest, DISABLED_PartFilesOfKilledSavesDoNotStayBehind) {
+// A save killed after it created its new file and before the rename leaves that file
+// (".history.txt.XXXXXX", as large as the history) beside it; the next save removes
+// every such file that no live writer holds.
+TEST_F(FileFaultTest, PartFilesOfKilledSavesDoNotStayBehind) {
     WriteBytes(history, EncodeHistoryText(LargeHistory(2000, 30)) + "\r\n");
     const QString d = dir.path();
     KillDuringSaves(

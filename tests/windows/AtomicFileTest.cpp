@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,23 @@ TEST_F(AtomicFileTest, WritesAndReplaces) {
     ASSERT_TRUE(WriteFileAtomically(path(), QByteArray()));
     EXPECT_EQ(ReadWholeFile(path()).status, ReadStatus::Ok);
     EXPECT_TRUE(ReadWholeFile(path()).bytes.isEmpty());
+}
+
+TEST_F(AtomicFileTest, PartFilesOfDeadWritersGoAndThoseOfLiveOnesStay) {
+    // A writer killed before its rename left ".config.ini.dead01"; another writer is
+    // busy with ".config.ini.live01" and holds its lock.
+    for (const char* name : {".config.ini.dead01", ".config.ini.live01", ".other.ini.dead02"}) {
+        QFile f(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("part");
+    }
+    const int live = ::open(QFile::encodeName(path(QStringLiteral(".config.ini.live01"))).constData(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    ASSERT_TRUE(WriteFileAtomically(path(), "new"));
+    ::close(live);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral(".config.ini.live01"), QStringLiteral(".other.ini.dead02"),
+                                      QStringLiteral("config.ini")}));
 }
 
 TEST_F(AtomicFileTest, KeepsPermissions) {

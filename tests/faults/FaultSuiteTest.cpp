@@ -14,7 +14,7 @@
 //    markers), or, for pages that still carry their markers, the value the page holds;
 //  - nothing crashes, and the main window keeps handling its events while a query
 //    hangs.
-// Each case prints its figures ("[ figures ]"), which docs/faults.md collects.
+// Each case prints its figures ("[ figures ]"), which the README collects.
 
 #include "DemoServer.h"
 #include "app/MainWindow.h"

@@ -46,7 +46,7 @@ struct CommandSpec {
 
 class CliCommand {
 public:
-    explicit CliCommand(CommandSpec spec);
+    explicit CliCommand(CommandSpec definition);
 };
 
 const CommandSpec* FindCommand(const QString& name);

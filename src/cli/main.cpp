@@ -31,9 +31,9 @@ QString generalUsage() {
 
 }  // namespace
 
-CliCommand::CliCommand(CommandSpec spec) {
-    const QString name = QString::fromLatin1(spec.name);
-    registry().emplace(name, std::move(spec));
+CliCommand::CliCommand(CommandSpec definition) {
+    const QString name = QString::fromLatin1(definition.name);
+    registry().emplace(name, std::move(definition));
 }
 
 const CommandSpec* FindCommand(const QString& name) {
@@ -43,7 +43,7 @@ const CommandSpec* FindCommand(const QString& name) {
 
 QList<const CommandSpec*> AllCommands() {
     QList<const CommandSpec*> list;
-    for (auto& [name, spec] : registry()) list.append(&spec);
+    for (auto& [name, definition] : registry()) list.append(&definition);
     return list;
 }
 
@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     inv.command = words[i++];
-    const CommandSpec* spec = FindCommand(inv.command);
-    if (!spec) {
+    const CommandSpec* definition = FindCommand(inv.command);
+    if (!definition) {
         PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(inv.command));
         PrintError(generalUsage());
         return kUsage;
     }
-    const QString usage = QString::fromUtf8(spec->usage);
+    const QString usage = QString::fromUtf8(definition->usage);
     bool optionsEnded = false;
     for (; i < words.size(); ++i) {
         const QString& w = words[i];
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
             inv.dataDir = words[++i];
             homeGiven = true;
-        } else if (spec->valuedOptions.contains(w)) {
+        } else if (definition->valuedOptions.contains(w)) {
             if (i + 1 >= words.size()) return UsageError(usage, w + QStringLiteral(" needs a value"));
             inv.values.insert(w, words[++i]);
-        } else if (w == QLatin1String("--json") || spec->allowedFlags.contains(w)) {
+        } else if (w == QLatin1String("--json") || definition->allowedFlags.contains(w)) {
             inv.flags.insert(w);
         } else {
             return UsageError(usage, QStringLiteral("unknown option ") + w);
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     inv.endpoints = Endpoints::Load(inv.dataDir);
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
 
-    const int code = spec->run(inv);
+    const int code = definition->run(inv);
     ShutdownBackground();
     return code;
 }

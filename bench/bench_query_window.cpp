@@ -6,6 +6,7 @@
 // user. Every fetch runs on a background thread and each value arrives as one small
 // queued call, so the gap should stay far below one response delay (20 ms).
 
+#include "support/RecordingSeams.h"
 #include "DemoServer.h"
 #include "app/Artwork.h"
 #include "app/MainWindow.h"
@@ -32,20 +33,8 @@ using namespace orvex;
 
 constexpr int kDelayMs = 20;
 
-// Every question is answered with Cancel, nothing is opened.
-class QuietSeams final : public UiSeamsInterface {
-public:
-    void message(QWidget*, const QString&, const QString&, MessageIcon,
-                 std::function<void()> done) override {
-        if (done) done();
-    }
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon,
-                     std::function<void(bool)> done) override {
-        if (done) done(false);
-    }
-    bool setClipboardText(const QString&) override { return true; }
-    bool openUrl(const QString&) override { return true; }
-};
+// Every question is answered with Cancel.
+using QuietSeams = orvex::test::RecordingSeams;
 
 void BM_WindowStallDuringQuery(benchmark::State& state) {
     static QuietSeams seams;

@@ -13,6 +13,7 @@
 // blocks in quarantine), so only the records are checked there, and LeakSanitizer
 // reports any leak when the program ends.
 
+#include "support/RecordingSeams.h"
 #include "DemoServer.h"
 #include "app/Artwork.h"
 #include "app/MainWindow.h"
@@ -59,17 +60,8 @@ constexpr double kMaxGrowthMb = 5.0;
 
 bool g_failed = false;
 
-class QuietSeams final : public UiSeamsInterface {
-public:
-    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()> done) override {
-        if (done) done();
-    }
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done) override {
-        if (done) done(false);
-    }
-    bool setClipboardText(const QString&) override { return true; }
-    bool openUrl(const QString&) override { return true; }
-};
+// Every question is answered with Cancel.
+using QuietSeams = orvex::test::RecordingSeams;
 
 double ResidentMb() {
     FILE* f = std::fopen("/proc/self/statm", "r");

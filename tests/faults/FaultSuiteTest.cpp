@@ -16,6 +16,7 @@
 //    hangs.
 // Each case prints its figures ("[ figures ]"), which the README collects.
 
+#include "support/RecordingSeams.h"
 #include "DemoServer.h"
 #include "app/MainWindow.h"
 #include "app/UiSeams.h"
@@ -317,18 +318,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, FaultSuite,
 
 // ---------------------------------------------------------------- the main window
 
-// Every question is answered with Cancel, nothing is opened.
-class QuietSeams final : public UiSeamsInterface {
-public:
-    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()> done) override {
-        if (done) done();
-    }
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done) override {
-        if (done) done(false);
-    }
-    bool setClipboardText(const QString&) override { return true; }
-    bool openUrl(const QString&) override { return true; }
-};
+// Every question is answered with Cancel.
+using QuietSeams = orvex::test::RecordingSeams;
 
 TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
     DemoServer server;

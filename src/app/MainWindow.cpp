@@ -475,10 +475,7 @@ void MainWindow::load() {
     // 4.
     m_resultCache = QStringList{QString(), QString()};
     // 5. Centred on the screen it opens on.
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
     // 6.
     m_batchActive = false;
     m_queryDone = false;

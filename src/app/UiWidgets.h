@@ -1,8 +1,10 @@
 #pragma once
 // Small constructors every window uses for its named controls.
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QString>
 
 namespace orvex {
@@ -21,6 +23,18 @@ inline QPushButton* MakeButton(const QString& name, const QString& caption, QWid
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+// Centres a window on the screen it opens on (its parent's, else the primary one),
+// within the area the desktop's panels leave free.
+inline void CentreOnScreen(QWidget* window) {
+    QWidget* parent = window->parentWidget();
+    QScreen* screen = parent ? parent->screen() : window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
 }
 
 }  // namespace orvex

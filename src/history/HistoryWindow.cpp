@@ -1,5 +1,7 @@
 #include "history/HistoryWindow.h"
 
+#include "app/UiWidgets.h"
+
 #include <algorithm>
 
 #include "app/UiSeams.h"
@@ -41,12 +43,6 @@ QFont songFont(qreal points) {
     return font;
 }
 
-void centreOnScreen(QWidget* window, QWidget* parent) {
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect s = screen->geometry();
-    window->move(s.x() + (s.width() - window->width()) / 2, s.y() + (s.height() - window->height()) / 2);
-}
 
 // Keeps the overlay of the title row on the grid's viewport as the viewport changes
 // (a vertical scroll bar appears once the rows do not fit).
@@ -143,7 +139,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     connect(m_delete, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
 
     // The load: centred, the grid's rows numbered and its titles set, then the domains.
-    centreOnScreen(this, parent);
+    CentreOnScreen(this);
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         setCell(r, 0, QString::number(r));
         m_grid->setRowHeight(r, kRowHeight);

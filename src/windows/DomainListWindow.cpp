@@ -1,5 +1,7 @@
 #include "windows/DomainListWindow.h"
 
+#include "app/UiWidgets.h"
+
 #include "app/UiSeams.h"
 #include "windows/DomainList.h"
 #include "workers/Background.h"
@@ -98,10 +100,7 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
 
     // The load, in its order: topmost on the first opening of the run, centred, the list.
     if (!g_topmostDone.exchange(true)) setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        move(s.x() + (s.width() - kWidth) / 2, s.y() + (s.height() - kHeight) / 2);
-    }
+    CentreOnScreen(this);
     RunSerial([this, guard = QPointer<QWidget>(this), dir = m_dataDir] {
         const QString value = ReadDomainListValue(dir);
         postToWindow(guard, [this, value] { showStoredValue(value); });

@@ -1,5 +1,7 @@
 #include "windows/ReportWindow.h"
 
+#include "app/UiWidgets.h"
+
 #include "app/UiSeams.h"
 #include "windows/DateText.h"
 #include "windows/ReportText.h"
@@ -47,12 +49,6 @@ QPixmap drawBackdrop(QSize size) {
     return pixmap;
 }
 
-void centreOnScreen(QWidget* window, QWidget* parent) {
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect s = screen->geometry();
-    window->move(s.x() + (s.width() - window->width()) / 2, s.y() + (s.height() - window->height()) / 2);
-}
 
 }  // namespace
 
@@ -101,7 +97,7 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     m_caption->setText(caption);
     m_caption->adjustSize();
     m_caption->move((kWidth - m_caption->width()) / 2, (44 - m_caption->height()) / 2);
-    centreOnScreen(this, parent);
+    CentreOnScreen(this);
     m_text->clear();
     m_text->setPlainText(BuildReportText(domain, metrics, Now()));
 }

@@ -79,7 +79,13 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("Text1"));
-    m_text->setFont(bold);
+    // The report lines up its "反链" columns with blanks, which only a fixed-width face
+    // shows as columns.
+    QFont report = bold;
+    report.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("WenQuanYi Zen Hei Mono"),
+                        QStringLiteral("monospace")});
+    report.setStyleHint(QFont::TypeWriter);
+    m_text->setFont(report);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -203,6 +203,11 @@ void HistoryWindow::setCell(int row, int column, const QString& text) {
         m_grid->setItem(row, column, item);
     }
     item->setText(text);
+    // A value wider than its column (the Sogou counts carry their words) shows whole
+    // when the pointer rests on it; escaped, since the text came from a page.
+    item->setToolTip(text.isEmpty() ? QString()
+                                    : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+                                          QStringLiteral("</p>"));
 }
 
 std::optional<QString> HistoryWindow::selectedDomain() const {

@@ -6,6 +6,7 @@
 // user. Every fetch runs on a background thread and each value arrives as one small
 // queued call, so the gap should stay far below one response delay (20 ms).
 
+#include "WindowBenchMain.h"
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"
 #include "app/Artwork.h"
@@ -103,13 +104,5 @@ BENCHMARK(BM_WindowStallDuringQuery)->Iterations(10)->UseManualTime()->Unit(benc
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    orvex::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    orvex::ShutdownBackground();
-    return 0;
+    return orvex::bench::RunWindowBenchmarks(argc, argv);
 }

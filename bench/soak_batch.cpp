@@ -13,6 +13,7 @@
 // blocks in quarantine), so only the records are checked there, and LeakSanitizer
 // reports any leak when the program ends.
 
+#include "WindowBenchMain.h"
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"
 #include "app/Artwork.h"
@@ -173,13 +174,6 @@ BENCHMARK(BM_SoakBatch)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    orvex::InstallFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    orvex::ShutdownBackground();
-    return g_failed ? 1 : 0;
+    const int code = orvex::bench::RunWindowBenchmarks(argc, argv);
+    return code != 0 ? code : (g_failed ? 1 : 0);
 }

@@ -718,28 +718,21 @@ void MainWindow::writeCacheAndAdvance() {
 
 // --- companion windows and links ----------------------------------------------------
 
-void MainWindow::showModal(QWidget* window) {
-    if (!window->isWindow()) window->setWindowFlag(Qt::Window, true);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-}
-
 void MainWindow::openReport() {
     if (!m_queryDone) {
         UiSeams().message(this, QStringLiteral("vizu"), QStringLiteral("你尚未查询域名"),
                           MessageIcon::Information);
         return;
     }
-    showModal(new ReportWindow(addressText(), slotTexts(), this));
+    (new ReportWindow(addressText(), slotTexts(), this))->show();
 }
 
-void MainWindow::openHistory() { showModal(new HistoryWindow(m_dataDir, this)); }
+void MainWindow::openHistory() { (new HistoryWindow(m_dataDir, this))->show(); }
 
 void MainWindow::openDomainList() {
     auto* window = new DomainListWindow(m_dataDir, this);
     connect(window, &DomainListWindow::saved, this, &MainWindow::ReloadAddressList);
-    showModal(window);
+    window->show();
 }
 
 void MainWindow::openWeight() {

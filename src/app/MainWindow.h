@@ -88,7 +88,6 @@ private:
     void openHistory();
     void openDomainList();
     void openWeight();
-    void showModal(QWidget* window);
 
     // Queued calls from the engine; values of an earlier query (generation) are dropped.
     friend class WindowQuerySink;

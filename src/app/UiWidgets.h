@@ -25,6 +25,17 @@ inline QPushButton* MakeButton(const QString& name, const QString& caption, QWid
     return button;
 }
 
+// What every companion window (report, domain list, history) is: application-modal
+// without a nested event loop, discarded when closed, of a fixed size, with the
+// program's icon. Such windows are made with new and shown with show().
+inline void SetUpCompanionWindow(QWidget* window, const QString& name, int width, int height) {
+    window->setObjectName(name);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setFixedSize(width, height);
+    if (QWidget* parent = window->parentWidget()) window->setWindowIcon(parent->windowIcon());
+}
+
 // Centres a window on the screen it opens on (its parent's, else the primary one),
 // within the area the desktop's panels leave free.
 inline void CentreOnScreen(QWidget* window) {

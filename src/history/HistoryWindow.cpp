@@ -72,12 +72,8 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_dataDir(dataDir) {
-    setObjectName(QStringLiteral("Form4"));
+    SetUpCompanionWindow(this, QStringLiteral("Form4"), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
-    if (parent) setWindowIcon(parent->windowIcon());
 
     // Background and button faces white; the texts stay dark on them whatever the theme.
     QPalette pal = palette();

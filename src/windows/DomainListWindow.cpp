@@ -63,12 +63,8 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
-    setObjectName(QStringLiteral("Form3"));
+    SetUpCompanionWindow(this, QStringLiteral("Form3"), kWidth, kHeight);
     setWindowTitle(QStringLiteral("Orvex站长工具箱"));
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
-    if (parent) setWindowIcon(parent->windowIcon());
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Picture1"));

@@ -56,11 +56,7 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(kWidth, kHeight);
-    if (parent) setWindowIcon(parent->windowIcon());
+    SetUpCompanionWindow(this, QStringLiteral("Form2"), kWidth, kHeight);
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Picture1"));

@@ -1,6 +1,7 @@
 // history.txt on disk: GBK, CR LF, atomic rewrites, and files that are damaged, edited
 // by hand or out of reach.
 
+#include "support/HistoryExample.h"
 #include "fetch/TextCodec.h"
 #include "history/History.h"
 #include "history/HistoryCodec.h"
@@ -74,12 +75,7 @@ TEST_F(HistoryFileTest, WorkedExampleOnDisk) {
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"),
                             Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905")));
     ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
-    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
-                                  "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
-                                  "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799\r\n"
-                                  "[blog.example]\r\n"
-                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
-                                  "\r\n"));
+    EXPECT_EQ(bytes(), test::kWorkedExampleFile);
     // The rewrites leave nothing beside the file.
     EXPECT_EQ(entries(), QStringList{QStringLiteral("history.txt")});
 

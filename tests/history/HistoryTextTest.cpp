@@ -1,5 +1,6 @@
 // The text operations of history.txt: pure functions, checked byte for byte.
 
+#include "support/HistoryExample.h"
 #include "history/History.h"
 
 #include <gtest/gtest.h>
@@ -73,12 +74,7 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf +
                         QStringLiteral("[blog.example]\r\n") + blog25 + crlf);
     file = SaveHistoryText(file, shop, shop25) + crlf;
-    EXPECT_EQ(file, U("[shop.example]\r\n"
-                      "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
-                      "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799\r\n"
-                      "[blog.example]\r\n"
-                      "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
-                      "\r\n"));
+    EXPECT_EQ(file, QString::fromLatin1(test::kWorkedExampleFile));
 
     const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
     ASSERT_EQ(rows.size(), 2u);

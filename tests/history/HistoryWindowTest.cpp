@@ -1,6 +1,7 @@
 // The history window under the offscreen platform: the list, the table, delete and
 // export, with the message boxes answered through the seams.
 
+#include "support/HistoryExample.h"
 #include "support/RecordingSeams.h"
 #include "history/HistoryWindow.h"
 #include "history/WorkbookReader.h"
@@ -22,13 +23,7 @@ namespace {
 
 using FakeSeams = test::RecordingSeams;
 
-const QByteArray kExample =
-    "[shop.example]\r\n"
-    "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
-    "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799\r\n"
-    "[blog.example]\r\n"
-    "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
-    "\r\n";
+const QByteArray kExample = test::kWorkedExampleFile;
 
 class HistoryWindowTest : public ::testing::Test {
 protected:

@@ -3,8 +3,8 @@
 // platform (unless a display is asked for), the fonts the windows ask for, the
 // benchmarks, and the background threads ended before main() returns.
 
-#include "app/Artwork.h"
-#include "workers/Background.h"
+#include "gui/app/Artwork.h"
+#include "core/base/Background.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

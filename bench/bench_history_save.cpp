@@ -7,9 +7,9 @@
 // atomically (a new file, flushed, renamed over the old one). The counter "ratio" is
 // the save's time over the floor's and should stay below 2.
 
-#include "history/History.h"
-#include "windows/AtomicFile.h"
-#include "windows/DateText.h"
+#include "core/history/History.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/DateText.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -8,8 +8,8 @@
 // noticeably more than the server's delay.
 
 #include "DemoServer.h"
-#include "workers/CollectingSink.h"
-#include "workers/QueryEngine.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
 
 #include <benchmark/benchmark.h>
 

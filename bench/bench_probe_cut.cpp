@@ -2,7 +2,7 @@
 // The floor is one std::string::find pass for the start marker over the same page in
 // UTF-8; the counter "ratio" is the cut's time over the floor's and should stay below 3.
 
-#include "fetch/ProbeCount.h"
+#include "core/fetch/ProbeCount.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 #include "WindowBenchMain.h"
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"
-#include "app/Artwork.h"
-#include "app/MainWindow.h"
-#include "app/UiSeams.h"
-#include "workers/Background.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "core/base/Background.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,7 +86,7 @@ void BM_WindowStallDuringQuery(benchmark::State& state) {
         sumWorstMs += stallMs;
         if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE")) std::printf("stall %.2f ms\n", stallMs);
         state.SetIterationTime(stallMs / 1000.0);
-        if (window.slotTexts()[SlotIndex(Slot::Labelslbd)] == kNotFound)
+        if (window.slotTexts()[SlotIndex(Slot::BaiduIndexed)] == kNotFound)
             state.SkipWithError("the query did not read its pages");
     }
     state.counters["max_stall_ms"] = worstMs;

@@ -16,13 +16,13 @@
 #include "WindowBenchMain.h"
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"
-#include "app/Artwork.h"
-#include "app/MainWindow.h"
-#include "app/ResultRecord.h"
-#include "app/UiSeams.h"
-#include "history/History.h"
-#include "windows/ProfileFile.h"
-#include "workers/Background.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/MainWindow.h"
+#include "core/app/ResultRecord.h"
+#include "gui/kit/UiSeams.h"
+#include "core/history/History.h"
+#include "core/base/ProfileFile.h"
+#include "core/base/Background.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 // read as UTF-8 (an invalid sequence becomes U+FFFD), so the seeds stay readable and
 // the fuzzer still reaches every character.
 
-#include "fetch/Fetch.h"
+#include "core/fetch/Fetch.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // Input: text \0 start \0 end \0 k (first byte, -2 .. 253) \0 factor (first byte % 16).
 
 #include "FuzzInput.h"
-#include "probes/CutBetween.h"
+#include "core/probes/CutBetween.h"
 
 #include <optional>
 #include <vector>

@@ -8,9 +8,9 @@
 // their two texts.
 
 #include "FuzzInput.h"
-#include "probes/DetailQuery.h"
-#include "windows/DateText.h"
-#include "windows/Endpoints.h"
+#include "core/probes/DetailQuery.h"
+#include "core/base/DateText.h"
+#include "core/base/Endpoints.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 // as Qt's own decoder does (one leading byte-order mark dropped).
 
 #include "FuzzInput.h"
-#include "fetch/Fetch.h"
-#include "fetch/TextCodec.h"
-#include "history/HistoryCodec.h"
+#include "core/fetch/Fetch.h"
+#include "core/base/TextCodec.h"
+#include "core/history/HistoryCodec.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 // the rest, NUL bytes included). The file lives on /dev/shm when there is one.
 
 #include "FuzzInput.h"
-#include "history/History.h"
-#include "history/HistoryCodec.h"
-#include "windows/DateText.h"
+#include "core/history/History.h"
+#include "core/history/HistoryCodec.h"
+#include "core/base/DateText.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 //  - after the delete the domain has no rows.
 
 #include "FuzzInput.h"
-#include "history/History.h"
+#include "core/history/History.h"
 
 #include <algorithm>
 

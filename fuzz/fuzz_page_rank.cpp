@@ -6,9 +6,9 @@
 // Input: first page \0 second page \0 domain.
 
 #include "FuzzInput.h"
-#include "fetch/TextCodec.h"
-#include "probes/PageRank.h"
-#include "windows/Endpoints.h"
+#include "core/base/TextCodec.h"
+#include "core/probes/PageRank.h"
+#include "core/base/Endpoints.h"
 
 #include <mutex>
 #include <optional>

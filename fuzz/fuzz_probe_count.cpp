@@ -8,7 +8,7 @@
 // (where the scan changes method) come up often.
 
 #include "FuzzInput.h"
-#include "fetch/ProbeCount.h"
+#include "core/fetch/ProbeCount.h"
 
 #include <optional>
 

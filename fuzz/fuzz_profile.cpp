@@ -8,7 +8,7 @@
 // would read as a comment or a header) must leave the text unchanged.
 
 #include "FuzzInput.h"
-#include "windows/ProfileFile.h"
+#include "core/base/ProfileFile.h"
 
 namespace {
 

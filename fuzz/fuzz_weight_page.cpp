@@ -6,9 +6,9 @@
 // Input: page \0 Text3 (the keyword count typed before) \0 flags.
 
 #include "FuzzInput.h"
-#include "fetch/TextCodec.h"
-#include "weight/WeightQuery.h"
-#include "windows/Endpoints.h"
+#include "core/base/TextCodec.h"
+#include "core/weight/WeightQuery.h"
+#include "core/base/Endpoints.h"
 
 #include <set>
 

@@ -4,7 +4,7 @@
 // Each command lives in its own file (Cmd*.cpp) and registers itself with a static
 // CliCommand object. main() parses the words, finds the command and runs it.
 
-#include "windows/Endpoints.h"
+#include "core/base/Endpoints.h"
 
 #include <QJsonValue>
 #include <QSet>

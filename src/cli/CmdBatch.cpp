@@ -2,7 +2,7 @@
 
 #include "cli/Cli.h"
 #include "cli/QueryDocument.h"
-#include "windows/DomainList.h"
+#include "core/windows/DomainList.h"
 
 #include <QJsonArray>
 

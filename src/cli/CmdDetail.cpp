@@ -3,7 +3,7 @@
 // scratch texts at "Text4").
 
 #include "cli/Cli.h"
-#include "probes/DetailQuery.h"
+#include "core/probes/DetailQuery.h"
 
 #include <QJsonObject>
 

@@ -3,9 +3,9 @@
 // read from FILE ("-": standard input).
 
 #include "cli/Cli.h"
-#include "fetch/TextCodec.h"
-#include "windows/AtomicFile.h"
-#include "windows/DomainList.h"
+#include "core/base/TextCodec.h"
+#include "core/base/AtomicFile.h"
+#include "core/windows/DomainList.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // orvex-cli fetch --charset utf-8|gb2312 URL: one page fetch, the decoded body.
 
 #include "cli/Cli.h"
-#include "fetch/Fetch.h"
+#include "core/fetch/Fetch.h"
 
 #include <QJsonObject>
 

@@ -4,8 +4,8 @@
 // orvex-cli history export DOMAIN FILE: the export workbook of DOMAIN's table to FILE.
 
 #include "cli/Cli.h"
-#include "history/Export.h"
-#include "history/History.h"
+#include "core/history/Export.h"
+#include "core/history/History.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

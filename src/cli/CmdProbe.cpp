@@ -1,7 +1,7 @@
 // orvex-cli probe PREFIX START END DOMAIN: one count probe with an empty suffix.
 
 #include "cli/Cli.h"
-#include "fetch/ProbeCount.h"
+#include "core/fetch/ProbeCount.h"
 
 #include <QJsonObject>
 

@@ -2,8 +2,8 @@
 
 #include "cli/Cli.h"
 #include "cli/QueryDocument.h"
-#include "windows/DateText.h"
-#include "windows/ReportText.h"
+#include "core/base/DateText.h"
+#include "core/windows/ReportText.h"
 
 #include <QJsonObject>
 

@@ -2,7 +2,7 @@
 // freshly loaded window (Label2 "0", the summary lines empty, Text3 "10").
 
 #include "cli/Cli.h"
-#include "weight/WeightQuery.h"
+#include "core/weight/WeightQuery.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

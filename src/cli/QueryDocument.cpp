@@ -1,9 +1,9 @@
 #include "cli/QueryDocument.h"
 
 #include "cli/Cli.h"
-#include "history/History.h"
-#include "workers/CollectingSink.h"
-#include "workers/QueryEngine.h"
+#include "core/history/History.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
 
 #include <QDir>
 
@@ -31,14 +31,14 @@ AddressQuery RunAddressQuery(const QString& address, const Endpoints& endpoints)
 QJsonObject QueryJson(const QString& address, const SiteMetrics& metrics) {
     QJsonObject doc;
     doc.insert(QStringLiteral("domain"), address);
-    for (std::size_t i = 0; i < kSlotCount; ++i) doc.insert(SlotName(Slot(i)), metrics[i]);
+    for (std::size_t i = 0; i < kSlotCount; ++i) doc.insert(SlotObjectName(Slot(i)), metrics[i]);
     return doc;
 }
 
 QString QueryText(const QString& address, const SiteMetrics& metrics) {
     QString text = QStringLiteral("domain: ") + address;
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        text += QLatin1Char('\n') + SlotName(Slot(i)) + QStringLiteral(": ") + metrics[i];
+        text += QLatin1Char('\n') + SlotObjectName(Slot(i)) + QStringLiteral(": ") + metrics[i];
     return text;
 }
 

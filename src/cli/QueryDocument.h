@@ -2,8 +2,8 @@
 // The overview query as orvex-cli runs it for one address text, and its documents.
 // Shared by the query and batch commands.
 
-#include "probes/Slots.h"
-#include "windows/Endpoints.h"
+#include "core/base/Slots.h"
+#include "core/base/Endpoints.h"
 
 #include <QJsonObject>
 #include <QString>

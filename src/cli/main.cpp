@@ -1,8 +1,8 @@
 // orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]
 
 #include "cli/Cli.h"
-#include "fetch/Fetch.h"
-#include "workers/Background.h"
+#include "core/fetch/Fetch.h"
+#include "core/base/Background.h"
 
 #include <QCoreApplication>
 #include <QDir>

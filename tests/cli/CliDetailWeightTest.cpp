@@ -1,4 +1,4 @@
-#include "fetch/TextCodec.h"
+#include "core/base/TextCodec.h"
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
 

@@ -1,8 +1,8 @@
 // orvex-cli domains and domains save on a temporary data directory.
 
-#include "fetch/TextCodec.h"
+#include "core/base/TextCodec.h"
 #include "support/CliRunner.h"
-#include "windows/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

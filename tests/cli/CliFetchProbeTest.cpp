@@ -1,7 +1,7 @@
 // orvex-cli fetch and probe against a loopback server: JSON shapes, exit codes and the
 // handling of options and "--".
 
-#include "fetch/TextCodec.h"
+#include "core/base/TextCodec.h"
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
 

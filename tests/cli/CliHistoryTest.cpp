@@ -2,7 +2,7 @@
 // data directory.
 
 #include "support/HistoryExample.h"
-#include "history/WorkbookReader.h"
+#include "support/WorkbookReader.h"
 #include "support/CliRunner.h"
 
 #include <QDir>

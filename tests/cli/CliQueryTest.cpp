@@ -1,7 +1,7 @@
 // orvex-cli query and batch against loopback engines named in an endpoints.ini of a
 // temporary data directory.
 
-#include "probes/EngineServers.h"
+#include "support/EngineServers.h"
 #include "support/CliRunner.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
             QString v = Value(tag, i).remove(QLatin1Char(','));
             // An empty end marker runs to the end of the page.
             if (!*rows[i].end) v += QStringLiteral("</body></html>");
-            doc.insert(SlotName(rows[i].slot), v);
+            doc.insert(SlotObjectName(rows[i].slot), v);
         }
         doc.insert(QStringLiteral("Label15"), QString::number(tag));
         return doc;
@@ -71,8 +71,8 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     const QJsonObject doc = r.json().object();
     EXPECT_EQ(doc.value(QStringLiteral("domain")).toString(), QString());
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(doc.value(QLatin1String(kSlotNames[i])).toString(),
-                  Slot(i) == Slot::Label15 ? QStringLiteral("2") : kPending) << kSlotNames[i];
+        EXPECT_EQ(doc.value(QLatin1String(kSlotTable[i].objectName)).toString(),
+                  Slot(i) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[i].objectName;
     for (Endpoint e : EngineServers::kUsed)
         if (e != Endpoint::Chinaz) EXPECT_EQ(servers.at(e).totalHits(), 0);
     // The query never completes, so nothing is saved.

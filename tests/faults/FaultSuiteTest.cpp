@@ -18,15 +18,15 @@
 
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"
-#include "app/MainWindow.h"
-#include "app/UiSeams.h"
-#include "fetch/Fetch.h"
-#include "probes/DetailQuery.h"
-#include "probes/ProbeTable.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "core/fetch/Fetch.h"
+#include "core/probes/DetailQuery.h"
+#include "core/probes/ProbeTable.h"
 #include "support/QtWait.h"
-#include "weight/WeightQuery.h"
-#include "workers/Background.h"
-#include "workers/CollectingSink.h"
+#include "core/weight/WeightQuery.h"
+#include "core/base/Background.h"
+#include "core/workers/CollectingSink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -256,9 +256,9 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     const SiteMetrics shown = r.overview.sink->metrics();
     if (ShowsNothingFound(fault)) {
         for (std::size_t k = 0; k < kSlotCount; ++k) {
-            SCOPED_TRACE(kSlotNames[k]);
+            SCOPED_TRACE(kSlotTable[k].objectName);
             // The PageRank lookup reports nothing when it cannot read its pages.
-            EXPECT_EQ(shown[k], Slot(k) == Slot::Label15 ? kPending : kNotFound);
+            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound);
         }
     } else {
         EXPECT_EQ(shown, demo::ExpectedOverview(kDomain));
@@ -376,7 +376,7 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
         ASSERT_TRUE(WaitUntil([&] { return query.elapsed() >= kFetchLimitMs / 2; }));
         EXPECT_FALSE(command1->isEnabled());
         EXPECT_FALSE(combo->isEnabled());
-        EXPECT_EQ(window.slotTexts()[SlotIndex(Slot::Labelslbd)], kPending);
+        EXPECT_EQ(window.slotTexts()[SlotIndex(Slot::BaiduIndexed)], kPending);
         const bool saving = check2->isChecked();
         QTest::mouseClick(check2, Qt::LeftButton);
         EXPECT_NE(check2->isChecked(), saving);
@@ -401,7 +401,7 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
 
         const SiteMetrics shown = window.slotTexts();
         for (std::size_t k = 0; k < kSlotCount; ++k)
-            EXPECT_EQ(shown[k], Slot(k) == Slot::Label15 ? kPending : kNotFound) << kSlotNames[k];
+            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound) << kSlotTable[k].objectName;
         EXPECT_TRUE(combo->isEnabled());
 
         EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));

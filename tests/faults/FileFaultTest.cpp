@@ -9,10 +9,10 @@
 // test running as root drops to "nobody" in the child, since root reads and writes
 // past permissions). The child calls the core functions only and leaves with _exit.
 
-#include "history/History.h"
-#include "history/HistoryCodec.h"
-#include "windows/DateText.h"
-#include "windows/ProfileFile.h"
+#include "core/history/History.h"
+#include "core/history/HistoryCodec.h"
+#include "core/base/DateText.h"
+#include "core/base/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,8 +105,8 @@ QString LargeHistory(int domains, int days) {
 SiteMetrics Metrics(int seed) {
     SiteMetrics m;
     for (std::size_t k = 0; k < kSlotCount; ++k) m[k] = QString::number(seed * 31 + int(k) * 1000);
-    m[SlotIndex(Slot::Labelslyh)] = QStringLiteral("X");
-    m[SlotIndex(Slot::Label14)] = QString::number(seed).repeated(1 + seed % 5);   // lengths vary
+    m[SlotIndex(Slot::YahooIndexed)] = QStringLiteral("X");
+    m[SlotIndex(Slot::AlexaRank)] = QString::number(seed).repeated(1 + seed % 5);   // lengths vary
     return m;
 }
 

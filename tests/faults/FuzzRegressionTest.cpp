@@ -2,9 +2,9 @@
 // was a case the first version of a target's own check got wrong, not the system; they
 // stay here because they are exactly the corners where a later change could go wrong.
 
-#include "fetch/TextCodec.h"
-#include "history/History.h"
-#include "history/HistoryCodec.h"
+#include "core/base/TextCodec.h"
+#include "core/history/History.h"
+#include "core/history/HistoryCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // URL; questions take the next preset answer, then answerOk. Installed for the
 // lifetime of the object.
 
-#include "app/UiSeams.h"
+#include "gui/kit/UiSeams.h"
 
 #include <QString>
 #include <QStringList>

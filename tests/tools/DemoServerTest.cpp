@@ -5,14 +5,14 @@
 #include "DemoPages.h"
 #include "DemoServer.h"
 
-#include "fetch/Fetch.h"
-#include "fetch/ProbeCount.h"
-#include "fetch/TextCodec.h"
-#include "probes/DetailQuery.h"
-#include "probes/PageRank.h"
-#include "probes/ProbeTable.h"
-#include "weight/WeightQuery.h"
-#include "windows/Endpoints.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeCount.h"
+#include "core/base/TextCodec.h"
+#include "core/probes/DetailQuery.h"
+#include "core/probes/PageRank.h"
+#include "core/probes/ProbeTable.h"
+#include "core/weight/WeightQuery.h"
+#include "core/base/Endpoints.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +139,7 @@ SiteMetrics RunOverviewProbes(const QString& domain, const Endpoints& endpoints)
                          ProbeGroup::Worker3})
         RunProbeGroup(g, domain, endpoints,
                       [&](Slot s, const QString& v) { values[SlotIndex(s)] = v; });
-    if (auto rank = LookupPageRank(domain, endpoints)) values[SlotIndex(Slot::Label15)] = *rank;
+    if (auto rank = LookupPageRank(domain, endpoints)) values[SlotIndex(Slot::PageRank)] = *rank;
     return values;
 }
 
@@ -175,7 +175,7 @@ TEST_F(DemoServerTest, EveryOverviewSlotHasItsValueForEveryDomain) {
         const SiteMetrics got = RunOverviewProbes(domain, endpoints);
         const SiteMetrics want = ExpectedOverview(domain);
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            SCOPED_TRACE(kSlotNames[i]);
+            SCOPED_TRACE(kSlotTable[i].objectName);
             EXPECT_NE(got[i], kNotFound);
             EXPECT_NE(got[i], kPending);
             EXPECT_EQ(got[i], want[i]);

@@ -1,6 +1,6 @@
 #include "DemoPages.h"
 
-#include "fetch/TextCodec.h"
+#include "core/base/TextCodec.h"
 
 #include <QDate>
 #include <QStringDecoder>
@@ -876,24 +876,24 @@ SiteMetrics ExpectedOverview(const QString& domain) {
     SiteMetrics m;
     auto set = [&m](Slot s, const QString& v) { m[SlotIndex(s)] = v; };
     const QString yue = QStringLiteral("约 ");
-    set(Slot::Label13, Plain(f.chinaRank));
-    set(Slot::Label14, Plain(f.alexaRank));
-    set(Slot::Label15, QString::number(f.pageRank));
-    set(Slot::Label16, QString::number(f.sogouRank));
-    set(Slot::Labelslbd, Plain(f.baiduIndexed));
-    set(Slot::Labelslgg, yue + Plain(f.googleIndexed) + QLatin1Char(' '));
-    set(Slot::Labelslyh, Plain(f.yahooIndexed));
-    set(Slot::Labelslsg, yue + Plain(f.sogouIndexed) + QStringLiteral(" 条结果"));
-    set(Slot::Labelslss, Plain(f.sosoIndexed));
-    set(Slot::Labelslby, Plain(f.bingIndexed));
-    set(Slot::Labelslyd, Plain(f.youdaoIndexed));
-    set(Slot::Labelfxbd, Plain(f.baiduBacklinks));
-    set(Slot::Labelfxgg, yue + Plain(f.googleBacklinks) + QLatin1Char(' '));
-    set(Slot::Labelfxyh, Plain(f.yahooBacklinks));
-    set(Slot::Labelfxsg, yue + Plain(f.sogouBacklinks) + QStringLiteral(" 条结果"));
-    set(Slot::Labelfxss, Plain(f.sosoBacklinks));
-    set(Slot::Labelfxby, Plain(f.bingBacklinks));
-    set(Slot::Labelfxyd, Plain(f.youdaoBacklinks));
+    set(Slot::ChinaRank, Plain(f.chinaRank));
+    set(Slot::AlexaRank, Plain(f.alexaRank));
+    set(Slot::PageRank, QString::number(f.pageRank));
+    set(Slot::SogouRank, QString::number(f.sogouRank));
+    set(Slot::BaiduIndexed, Plain(f.baiduIndexed));
+    set(Slot::GoogleIndexed, yue + Plain(f.googleIndexed) + QLatin1Char(' '));
+    set(Slot::YahooIndexed, Plain(f.yahooIndexed));
+    set(Slot::SogouIndexed, yue + Plain(f.sogouIndexed) + QStringLiteral(" 条结果"));
+    set(Slot::SosoIndexed, Plain(f.sosoIndexed));
+    set(Slot::BingIndexed, Plain(f.bingIndexed));
+    set(Slot::YoudaoIndexed, Plain(f.youdaoIndexed));
+    set(Slot::BaiduBacklinks, Plain(f.baiduBacklinks));
+    set(Slot::GoogleBacklinks, yue + Plain(f.googleBacklinks) + QLatin1Char(' '));
+    set(Slot::YahooBacklinks, Plain(f.yahooBacklinks));
+    set(Slot::SogouBacklinks, yue + Plain(f.sogouBacklinks) + QStringLiteral(" 条结果"));
+    set(Slot::SosoBacklinks, Plain(f.sosoBacklinks));
+    set(Slot::BingBacklinks, Plain(f.bingBacklinks));
+    set(Slot::YoudaoBacklinks, Plain(f.youdaoBacklinks));
     return m;
 }
 

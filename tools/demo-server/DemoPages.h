@@ -6,8 +6,8 @@
 //
 // Pure functions: no I/O, no state, safe on any thread at once.
 
-#include "probes/Slots.h"
-#include "windows/Endpoints.h"
+#include "core/base/Slots.h"
+#include "core/base/Endpoints.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,7 +10,7 @@
 // Failure: a port that cannot be bound leaves isRunning() false; nothing throws.
 
 #include "DemoPages.h"
-#include "windows/Endpoints.h"
+#include "core/base/Endpoints.h"
 
 #include <QByteArray>
 #include <QString>

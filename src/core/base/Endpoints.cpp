@@ -1,0 +1,91 @@
+#include "core/base/Endpoints.h"
+
+#include "core/base/TextCodec.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/ProfileFile.h"
+
+#include <QStringDecoder>
+
+namespace orvex {
+namespace {
+
+struct Default {
+    const char* key;
+    const char* host;
+};
+
+// In Endpoint order.
+constexpr std::array<Default, kEndpointCount> kDefaults = {{
+    {"baidu", "www.baidu.com"},
+    {"google", "www.google.com.hk"},
+    {"yahoo", "sitemap.cn.yahoo.com"},
+    {"sogou", "www.sogou.com"},
+    {"soso", "www.soso.com"},
+    {"bing", "cn.bing.com"},
+    {"youdao", "www.youdao.com"},
+    {"chinarank", "www.chinarank.org.cn"},
+    {"alexa", "alexa.chinaz.com"},
+    {"sogourank", "rank.ie.sogou.com"},
+    {"chinaz", "pr.chinaz.com"},
+    {"aizhan", "baidurank.aizhan.com"},
+    {"update", "update.orvex.example"},
+}};
+
+constexpr int kDefaultTimeoutMs = 20000;
+
+// endpoints.ini is written by people and by the demo server, not by the program, so
+// it may come in UTF-8 as well as in the system's GBK: valid UTF-8 is taken as such.
+QString decodeSettings(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return DecodeGbk(bytes);
+}
+
+bool isWebAddress(const QString& url) {
+    // The home page goes to the browser: only a web address, never file: or a script.
+    return (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && url.size() > 7) ||
+           (url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && url.size() > 8);
+}
+
+}  // namespace
+
+const char* EndpointKey(Endpoint e) {
+    return kDefaults[std::size_t(e)].key;
+}
+
+Endpoints Endpoints::Defaults() {
+    Endpoints d;
+    for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(kDefaults[i].host);
+    d.homepage = QStringLiteral("http://www.orvex.example/");
+    d.timeoutMs = kDefaultTimeoutMs;
+    return d;
+}
+
+Endpoints Endpoints::Load(const QString& dataDir) {
+    Endpoints e = Defaults();
+    const FileRead file = ReadWholeFile(dataDir + QStringLiteral("/endpoints.ini"));
+    if (file.status != ReadStatus::Ok) return e;
+    const QString text = decodeSettings(file.bytes);
+
+    const QString hosts = QStringLiteral("hosts");
+    for (std::size_t i = 0; i < kEndpointCount; ++i) {
+        const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(kDefaults[i].key));
+        if (v && !v->isEmpty()) e.hosts[i] = *v;
+    }
+    if (const auto home = ProfileValue(text, QStringLiteral("links"), QStringLiteral("homepage"));
+        home && isWebAddress(*home))
+        e.homepage = *home;
+    if (const auto ms = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("timeout_ms"))) {
+        bool ok = false;
+        const int value = ms->toInt(&ok);
+        if (ok && value > 0) e.timeoutMs = value;
+    }
+    return e;
+}
+
+QString Endpoints::url(Endpoint e, const QString& pathAndQuery) const {
+    return QStringLiteral("http://") + host(e) + pathAndQuery;
+}
+
+}  // namespace orvex

@@ -1,0 +1,400 @@
+#include "core/history/History.h"
+
+#include "core/history/HistoryCodec.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/DateText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace orvex {
+namespace {
+
+// The save works on the text, or on the file's bytes themselves: a history of many
+// megabytes is not converted twice for one changed line. CR, LF, "=" and blanks are
+// never part of a GBK character and every line begins where a character begins, so
+// lines, keys and blank lines are the same in both; a header, whose "[" may also be the
+// second byte of a character, is matched only where a character begins. Both run the
+// same code.
+template <typename S>
+struct Chars;
+template <>
+struct Chars<QString> {
+    using View = QStringView;
+    using Char = QChar;
+    static QString crLf() { return QStringLiteral("\r\n"); }
+};
+template <>
+struct Chars<QByteArray> {
+    using View = QByteArrayView;
+    using Char = char;
+    static QByteArray crLf() { return QByteArrayLiteral("\r\n"); }
+};
+
+constexpr QStringView kCrLf = u"\r\n";
+
+QString header(const QString& domain) { return QLatin1Char('[') + domain + QLatin1Char(']'); }
+
+// The key of a line: the text before its first "=", the whole line without one.
+template <typename View>
+View keyOf(View line) {
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? line : line.first(eq);
+}
+
+// One line of a text split at CR LF: [begin, end) and where the next line starts
+// (-1 after the last line).
+struct Piece {
+    qsizetype begin;
+    qsizetype end;
+    qsizetype next;
+};
+
+template <typename View>
+Piece pieceAt(View text, qsizetype begin) {
+    // The line feed that follows the carriage return: a fast single-character scan.
+    for (qsizetype from = begin;;) {
+        const qsizetype cr = text.indexOf(u'\r', from);
+        if (cr < 0 || cr + 1 >= text.size()) return {begin, text.size(), -1};
+        if (text[cr + 1] == u'\n') return {begin, cr, cr + 2};
+        from = cr + 1;
+    }
+}
+
+template <typename View>
+View lineOf(View text, const Piece& p) {
+    return text.sliced(p.begin, p.end - p.begin);
+}
+
+// The section after a header that ends at headerEnd: where its pieces end (the start of
+// the CR LF in front of the next header, or the text's end) and where the next header
+// line begins (-1 when there is none).
+struct SectionBounds {
+    qsizetype bodyEnd;
+    qsizetype nextHeader;
+};
+
+template <typename View>
+SectionBounds sectionAfter(View text, qsizetype headerEnd) {
+    for (qsizetype pos = headerEnd;;) {
+        const Piece p = pieceAt(text, pos);
+        if (lineOf(text, p).startsWith(u'[')) {
+            // No piece before it: the section has no pieces at all.
+            return {p.begin == headerEnd ? headerEnd : p.begin - 2, p.begin};
+        }
+        if (p.next < 0) return {text.size(), -1};
+        pos = p.next;
+    }
+}
+
+// A line break inside a value would split the day line, or start a false section.
+QString oneLine(const QString& value) {
+    if (!value.contains(u'\r') && !value.contains(u'\n')) return value;
+    QString v = value;
+    v.replace(kCrLf.toString(), QStringLiteral(" "));
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return v;
+}
+
+// The first CR LF CR LF at or after from, -1 when there is none.
+template <typename View>
+qsizetype findBlankLine(View text, qsizetype from) {
+    const qsizetype size = text.size();
+    while (from + 3 < size) {
+        const qsizetype p = text.indexOf(u'\r', from);
+        if (p < 0 || p + 3 >= size) return -1;
+        if (text[p + 1] == u'\n' && text[p + 2] == u'\r' && text[p + 3] == u'\n') return p;
+        from = p + 1;
+    }
+    return -1;
+}
+
+// Repeated whole-text replacement of CR LF CR LF by CR LF ends with every run of line
+// breaks reduced to one, so one pass over the runs gives the same text. The pass moves
+// the text down inside its own buffer: a history of many megabytes is not copied again.
+template <typename S>
+void collapseInPlace(S& text) {
+    using View = typename Chars<S>::View;
+    using Char = typename Chars<S>::Char;
+    const qsizetype size = text.size();
+    qsizetype hit = findBlankLine(View(text), 0);
+    if (hit < 0) return;
+    Char* d = text.data();
+    const View all(d, size);
+    qsizetype write = hit + 2;
+    qsizetype read = hit + 2;
+    for (;;) {
+        while (read + 1 < size && d[read] == u'\r' && d[read + 1] == u'\n') read += 2;
+        // Everything from read on is still the original text: writing stays behind it.
+        hit = findBlankLine(all, read);
+        const qsizetype end = hit < 0 ? size : hit + 2;
+        std::memmove(d + write, d + read, size_t(end - read) * sizeof(Char));
+        write += end - read;
+        read = end;
+        if (hit < 0) break;
+    }
+    text.truncate(write);
+}
+
+template <typename S>
+S collapsed(S text) {
+    collapseInPlace(text);
+    return text;
+}
+
+template <typename S>
+bool onlySpaces(const S& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](auto c) { return c == u' '; });
+}
+
+// The first occurrence of a header; in the bytes, only where a character begins.
+qsizetype findHeader(QStringView text, QStringView h) { return text.indexOf(h); }
+qsizetype findHeader(QByteArrayView bytes, QByteArrayView h) {
+    for (qsizetype at = bytes.indexOf(h); at >= 0; at = bytes.indexOf(h, at + 1))
+        if (IsCharBoundary(bytes, at)) return at;
+    return -1;
+}
+
+// The save of today's line, made inside the text's own buffer: the text is changed
+// where the line goes and collapsed in place, never rebuilt. Each change is the
+// smallest one that gives, once blank lines are collapsed, the text that the save's
+// steps describe (header and today's line being whole lines of their own).
+template <typename S>
+void saveInPlace(S& text, const S& h, const S& dayLine) {
+    using View = typename Chars<S>::View;
+    const S crLf = Chars<S>::crLf();
+    if (onlySpaces(text)) {
+        text = h + crLf + dayLine;
+        collapseInPlace(text);
+        return;
+    }
+    const qsizetype at = findHeader(View(text), View(h));
+    if (at < 0) {
+        // A new section at the end of the file.
+        text.append(crLf + h + crLf + dayLine);
+        collapseInPlace(text);
+        return;
+    }
+
+    // Today's line is the first line of the section whose key is today's date; it is
+    // replaced where it stands, so the same line in another section is left alone.
+    const View today = keyOf(View(dayLine));
+    const qsizetype headerEnd = at + h.size();
+    for (qsizetype pos = headerEnd;;) {
+        const View t(text);
+        const Piece p = pieceAt(t, pos);
+        const View line = lineOf(t, p);
+        if (line.startsWith(u'[')) break;
+        if (!line.isEmpty() && keyOf(line) == today) {
+            // A line on the header line itself gets a line of its own; the file's last
+            // line gets its line break.
+            S replacement = dayLine;
+            if (p.begin == headerEnd) replacement.prepend(crLf);
+            if (p.next < 0) replacement.append(crLf);
+            text.replace(p.begin, p.end - p.begin, replacement);
+            collapseInPlace(text);
+            return;
+        }
+        if (p.next < 0) break;
+        pos = p.next;
+    }
+
+    // No line for today: it goes after the section's last line, before the next header.
+    // Edits from the back, so that the earlier positions stay valid.
+    const SectionBounds s = sectionAfter(View(text), headerEnd);
+    const bool hasPieces = s.nextHeader != headerEnd;
+    const bool restOnHeaderLine =
+        hasPieces && headerEnd < text.size() && !View(text).sliced(headerEnd).startsWith(View(crLf));
+    if (s.nextHeader < 0) {
+        text.append(crLf + dayLine + crLf);
+    } else {
+        if (pieceAt(View(text), s.nextHeader).next < 0) text.append(crLf);   // the header ends the text
+        S inserted = crLf + dayLine;
+        if (!hasPieces) inserted.append(crLf);
+        text.insert(s.bodyEnd, inserted);
+    }
+    if (restOnHeaderLine) text.insert(headerEnd, crLf);
+    collapseInPlace(text);
+}
+
+}  // namespace
+
+QString HistoryPath(const QString& dataDir) { return dataDir + QStringLiteral("/history.txt"); }
+
+QString CollapseBlankLines(const QString& text) {
+    QString result = text;
+    collapseInPlace(result);
+    return result;
+}
+
+QString DayLine(const QString& date, const SiteMetrics& metrics) {
+    QString line = date + QLatin1Char('=');
+    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
+        line += oneLine(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
+                oneLine(metrics[SlotIndex(BacklinkSlot(engine))]) + QLatin1Char('|');
+    }
+    line += oneLine(metrics[SlotIndex(Slot::AlexaRank)]);
+    return line;
+}
+
+QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine) {
+    QString result = text;
+    saveInPlace(result, header(domain), dayLine);
+    return result;
+}
+
+QStringList ListHistoryDomains(const QString& text) {
+    QStringList domains;
+    QStringView t(text);
+    while (!t.isEmpty() && t.front() == u' ') t = t.mid(1);
+    while (!t.isEmpty() && t.back() == u' ') t.chop(1);
+    for (qsizetype pos = 0; pos >= 0;) {
+        const Piece p = pieceAt(t, pos);
+        const QStringView line = t.mid(p.begin, p.end - p.begin);
+        if (line.startsWith(u'[')) {
+            QStringView name = line.mid(1);
+            const qsizetype open = name.indexOf(u'[');
+            if (open >= 0) name = name.left(open);
+            if (!name.isEmpty()) {
+                const qsizetype close = name.indexOf(u']');
+                domains.append((close >= 0 ? name.left(close) : name).toString());
+            }
+        }
+        pos = p.next;
+    }
+    return domains;
+}
+
+std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain) {
+    QString s;
+    if (domain) {
+        const QString h = header(*domain);
+        const QStringView t(text);
+        const qsizetype at = t.indexOf(h);
+        if (at >= 0) {
+            const qsizetype headerEnd = at + h.size();
+            const SectionBounds b = sectionAfter(t, headerEnd);
+            if (b.nextHeader != headerEnd)   // the section has pieces
+                s = kCrLf + t.mid(headerEnd, b.bodyEnd - headerEnd);
+        }
+    }
+    // The first two line breaks are the one in front of the rest of the header line and
+    // the one after it; what follows them is the day lines.
+    for (int k = 0; k < 2; ++k) {
+        const qsizetype e = s.indexOf(kCrLf);
+        if (e >= 0) s.remove(e, 2);
+    }
+    collapseInPlace(s);
+
+    std::vector<HistoryRow> rows;
+    const QStringView view(s);
+    for (qsizetype pos = 0; pos >= 0;) {
+        const Piece p = pieceAt(view, pos);
+        pos = p.next;
+        const QStringView line = view.mid(p.begin, p.end - p.begin);
+        if (line.isEmpty()) continue;
+        HistoryRow row;
+        row.key = keyOf(line).toString();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0) {
+            QStringView values = line.mid(eq + 1);
+            const qsizetype second = values.indexOf(u'=');
+            if (second >= 0) values = values.left(second);
+            for (QStringView field : values.split(u'|')) {
+                if (row.fields.size() == 8) break;
+                row.fields.append(field.toString());
+            }
+        }
+        while (row.fields.size() < 8) row.fields.append(QString());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString RemoveDomainSection(const QString& text, const QString& domain) {
+    const QString h = header(domain);
+    const QStringView t(text);
+    const qsizetype at = t.indexOf(h);
+    if (at < 0) return text;
+    const SectionBounds s = sectionAfter(t, at + h.size());
+    if (s.nextHeader < 0) return t.left(at).toString();
+    return t.left(at) + t.mid(s.nextHeader);
+}
+
+namespace {
+
+// The file's bytes; a missing file is created empty and reads as no bytes. nullopt when
+// the file exists but cannot be read.
+std::optional<QByteArray> readHistoryBytes(const QString& dataDir) {
+    const QString path = HistoryPath(dataDir);
+    FileRead read = ReadWholeFile(path);
+    switch (read.status) {
+        case ReadStatus::Ok: return std::move(read.bytes);
+        case ReadStatus::Unreadable: return std::nullopt;
+        case ReadStatus::Missing: break;
+    }
+    // Later reads find the (empty) file; NewOnly never empties one that appeared meanwhile.
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.close();
+    return QByteArray();
+}
+
+bool writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
+    const QString path = HistoryPath(dataDir);
+    // The atomic rename would replace even a file the user made read-only; such a file
+    // keeps its content, as it would if it were opened for writing.
+    const QByteArray name = QFile::encodeName(path);
+    if (QFileInfo::exists(path) && ::access(name.constData(), W_OK) != 0) return false;
+    return WriteFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+std::optional<QString> ReadHistoryText(const QString& dataDir) {
+    const std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
+    if (!bytes) return std::nullopt;
+    return DecodeHistoryBytes(*bytes);
+}
+
+bool WriteHistoryText(const QString& dataDir, const QString& text) {
+    QByteArray bytes = EncodeHistoryText(text);
+    bytes.append("\r\n", 2);
+    return writeHistoryBytes(dataDir, bytes);
+}
+
+bool SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
+    std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
+    // A file that could not be read is never replaced by a history of one section.
+    if (!bytes) return false;
+    const QString h = header(domain);
+    const QString line = DayLine(ShortDate(Now().date()), metrics);
+    const QByteArray hBytes = EncodeHistoryText(h);
+    const QByteArray lineBytes = EncodeHistoryText(line);
+    QByteArray out;
+    if (DecodeHistoryBytes(hBytes) == h && DecodeHistoryBytes(lineBytes) == line) {
+        out = std::move(*bytes);
+        saveInPlace(out, hBytes, lineBytes);
+    } else {
+        // A header GBK cannot hold as it is: only the text finds (or misses) it exactly.
+        QString text = DecodeHistoryBytes(*bytes);
+        bytes.reset();
+        saveInPlace(text, h, line);
+        out = EncodeHistoryText(text);
+    }
+    out.append("\r\n", 2);
+    return writeHistoryBytes(dataDir, out);
+}
+
+bool DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
+    const std::optional<QString> text = ReadHistoryText(dataDir);
+    if (!text) return false;
+    return WriteHistoryText(dataDir, collapsed(RemoveDomainSection(*text, domain)));
+}
+
+}  // namespace orvex

@@ -1,0 +1,76 @@
+#include "core/probes/ProbeTable.h"
+
+#include "core/fetch/ProbeCount.h"
+
+namespace orvex {
+namespace {
+
+using G = ProbeGroup;
+using E = Endpoint;
+using S = Slot;
+
+// The Baidu result pages print either "找到相关网页…篇" or "相关结果…个"; the second
+// form is tried only when the first found nothing.
+constexpr QStringView kBaiduAltStart = u"相关结果";
+constexpr QStringView kBaiduAltEnd = u"个";
+
+// "：" in the two Yahoo start markers is the full-width colon; the blanks are ASCII.
+constexpr std::array<ProbeRow, kProbeRowCount> kTable = {{
+    {G::Window, 1, S::ChinaRank, E::ChinaRank, u"/overview/Info.do?url=", u"_font_y2\">", u"<"},
+    {G::Window, 2, S::AlexaRank, E::Alexa, u"/siteinfo/", u"margin-bottom:-2px;\"/>", u"</a></div>"},
+    {G::Window, 3, S::SogouRank, E::SogouRank, u"/sogourank.php?ur=", u"sogourank=", u""},
+    {G::Window, 4, S::SosoBacklinks, E::Soso, u"/q?w=link%3A", u"搜索到", u"项"},
+    {G::Window, 5, S::BingIndexed, E::Bing, u"/search?q=site%3A", u"结果(共", u"条"},
+    {G::Window, 6, S::YahooIndexed, E::Yahoo, u"/search?bwm=p&p=", u"收录的网页： 共 <strong>", u"</strong> 条"},
+
+    {G::Worker1, 1, S::BaiduBacklinks, E::Baidu, u"/s?wd=domain%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 2, S::BingBacklinks, E::Bing, u"/search?q=link%3A", u"结果(共", u"条"},
+    {G::Worker1, 3, S::BaiduIndexed, E::Baidu, u"/s?wd=site%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 4, S::GoogleIndexed, E::Google, u"/search?hl=zh-CN&q=site%3A", u"找到", u"条"},
+    {G::Worker1, 5, S::GoogleBacklinks, E::Google, u"/search?hl=zh-CN&q=link%3A", u"找到", u"条"},
+    {G::Worker1, 6, S::SosoIndexed, E::Soso, u"/q?w=site%3A", u"搜索到", u"项"},
+
+    {G::Worker2, 1, S::YoudaoIndexed, E::Youdao, u"/search?q=site%3A", u"共", u"条"},
+    {G::Worker2, 2, S::YoudaoBacklinks, E::Youdao, u"/search?q=inlink%3A", u"共", u"条"},
+
+    {G::Worker3, 1, S::SogouIndexed, E::Sogou, u"/web?query=site%3A", u"找到", u"<!--resultbarn"},
+    {G::Worker3, 2, S::YahooBacklinks, E::Yahoo, u"/search?bwm=i&p=", u"链向该地址的网页： 共 <strong>", u"</strong> 条"},
+    {G::Worker3, 3, S::SogouBacklinks, E::Sogou, u"/web?query=link%3A", u"找到", u"<!--resultbarn"},
+}};
+
+}  // namespace
+
+const std::array<ProbeRow, kProbeRowCount>& OverviewProbeTable() { return kTable; }
+
+std::vector<const ProbeRow*> GroupRows(ProbeGroup group) {
+    std::vector<const ProbeRow*> rows;
+    for (const ProbeRow& row : kTable)
+        if (row.group == group) rows.push_back(&row);
+    return rows;
+}
+
+const ProbeRow* FindProbeRow(Slot slot) {
+    for (const ProbeRow& row : kTable)
+        if (row.slot == slot) return &row;
+    return nullptr;
+}
+
+QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints) {
+    return endpoints.url(row.endpoint, row.path.toString());
+}
+
+void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,
+                   const std::function<void(Slot, const QString&)>& report) {
+    for (const ProbeRow* row : GroupRows(group)) {
+        const QString prefix = ProbePrefix(*row, endpoints);
+        QString value = ProbeCount(prefix, row->start.toString(), row->end.toString(), QString(), domain);
+        report(row->slot, value);
+        if (row->hasFallback() && value == kNotFound) {
+            value = ProbeCount(prefix, row->fallbackStart.toString(), row->fallbackEnd.toString(),
+                               QString(), domain);
+            report(row->slot, value);
+        }
+    }
+}
+
+}  // namespace orvex

@@ -1,0 +1,173 @@
+#include "core/weight/WeightQuery.h"
+
+#include "core/fetch/Fetch.h"
+#include "core/probes/CutBetween.h"
+#include "core/base/Background.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace orvex {
+namespace {
+
+constexpr std::array<const char*, kWeightControlCount> kNames = {
+    "Label2", "Label3", "Label4", "Label5", "Label6", "Text3",
+};
+
+// Aizhan marks the keyword and the page title of each entry as nofollow links and
+// right-aligns the search volume and the Baidu total; the first of each belongs to
+// the page's own header, so entry i uses occurrences 2i and 2i + 1.
+const QString kLinkStart = QStringLiteral("nofollow\">");
+const QString kRightStart = QStringLiteral("right\">");
+const QString kRankStart = QStringLiteral("<td>第");
+const QString kRankEnd = QStringLiteral("位<");
+const QString kTagStart = QStringLiteral("<");
+
+}  // namespace
+
+QString WeightControlName(WeightControl control) {
+    return QString::fromLatin1(kNames[std::size_t(control)]);
+}
+
+WeightSummaryState WeightSummaryState::Initial() {
+    WeightSummaryState s;
+    s[WeightControl::Label2] = QStringLiteral("0");
+    s[WeightControl::Text3] = QStringLiteral("10");
+    return s;
+}
+
+QStringList KeywordHeadersAtLoad() {
+    return {QStringLiteral("序号"), QStringLiteral("  (靠前)关键字"), QStringLiteral("百度排名"),
+            QStringLiteral("关键字搜索热度"), QStringLiteral("百度总收录"), QStringLiteral("    页面标题")};
+}
+
+QStringList KeywordHeadersAfterSetUp() {
+    QStringList h = KeywordHeadersAtLoad();
+    h[5] = QStringLiteral("    页面标题      最多列出45条");
+    return h;
+}
+
+int KeywordRowCount(const QString& text3) {
+    const std::optional<QString> plain = PlainNumber(text3);
+    if (!plain) return kMaxKeywordRows;
+    const double count = plain->toDouble();
+    if (count > kMaxKeywordRows) return kMaxKeywordRows;
+    if (count < 1) return 0;
+    return int(std::floor(count));
+}
+
+std::array<QString, kKeywordColumnCount> PlaceholderRow(int row) {
+    return {QString::number(row), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+            QStringLiteral("4"), QStringLiteral("5")};
+}
+
+std::vector<KeywordCell> KeywordPass(const QString& page, int i) {
+    std::vector<KeywordCell> cells;
+    const std::optional<QString> keyword = CutBetween(page, kLinkStart, kTagStart, 2 * i);
+    const std::optional<QString> rank = CutBetween(page, kRankStart, kRankEnd, i);
+    const std::optional<QString> title = CutBetween(page, kLinkStart, kTagStart, 2 * i + 1);
+    const std::optional<QString> volume = CutBetween(page, kRightStart, kTagStart, 2 * i + 1);
+    const std::optional<QString> results = CutBetween(page, kRightStart, kTagStart, 2 * i);
+    if (keyword) cells.push_back({2, *keyword});
+    if (volume) cells.push_back({4, *volume + QStringLiteral("次/日")});
+    if (results) cells.push_back({5, *results});
+    if (title) cells.push_back({6, *title});
+    if (rank) {
+        QString piece = *rank;
+        piece.replace(u' ', u'|');
+        cells.push_back({3, QStringLiteral("第") + piece + QStringLiteral("位")});
+    }
+    return cells;
+}
+
+std::vector<std::pair<WeightControl, QString>> SummaryTexts(const QString& page) {
+    std::vector<std::pair<WeightControl, QString>> out;
+    auto cut = [&page](const QString& start, const QString& end) {
+        return CutBetween(page, start, end, 1);
+    };
+    if (auto weight = cut(QStringLiteral("百度权重值为"), QStringLiteral("，")))
+        out.emplace_back(WeightControl::Label2, *weight);
+    if (auto count = cut(QStringLiteral("累计找到 <span style=\"color:#F00\">"), kTagStart)) {
+        out.emplace_back(WeightControl::Label3, QStringLiteral("共检查到") + *count + QStringLiteral("条"));
+        out.emplace_back(WeightControl::Text3, *count);
+    }
+    if (auto traffic = cut(QStringLiteral("流量为：<span style=\"color:#F00\">"), kTagStart))
+        out.emplace_back(WeightControl::Label4, QStringLiteral("百度能给该站带来：") + *traffic + QStringLiteral("/IP"));
+    if (auto date = cut(QStringLiteral("快照日期："), QStringLiteral(" ")))
+        out.emplace_back(WeightControl::Label5, QStringLiteral("百度快照：") + *date);
+    if (auto pages = cut(QStringLiteral("收录数："), QStringLiteral(" ")))
+        out.emplace_back(WeightControl::Label6, QStringLiteral("百度收录共：") + *pages);
+    return out;
+}
+
+QString WeightPageUrl(const Endpoints& endpoints, const QString& domain) {
+    return endpoints.url(Endpoint::Aizhan, QStringLiteral("/baidu/") + domain);
+}
+
+QString KeywordSearchUrl(const Endpoints& endpoints, const QString& keyword) {
+    return endpoints.url(Endpoint::Baidu, QStringLiteral("/s?wd=") +
+                                              QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
+}
+
+QString KeywordToolTip(int column, int rowNumber, const QString& cellText) {
+    if (column == 1) return QString::number(rowNumber);
+    return cellText + QStringLiteral("  双击查看");
+}
+
+void KeywordTable::setUp(int rowCount) {
+    rows.clear();
+    for (int i = 1; i <= rowCount; ++i) rows.push_back(PlaceholderRow(i));
+}
+
+bool KeywordTable::write(int row, int column, const QString& text) {
+    if (row < 1 || row > int(rows.size()) || column < 1 || column > kKeywordColumnCount) return false;
+    rows[std::size_t(row - 1)][std::size_t(column - 1)] = text;
+    return true;
+}
+
+WeightQuery::WeightQuery(const QString& domain, const WeightSummaryState& summary, int listRows,
+                         const Endpoints& endpoints, WeightSink sink)
+    : m_domain(domain), m_summary(summary), m_rows(listRows), m_endpoints(endpoints),
+      m_sink(std::move(sink)) {}
+
+void WeightQuery::FillWeightSummary() {
+    const QString page = FetchGb2312(WeightPageUrl(m_endpoints, m_domain));
+    for (const auto& [control, text] : SummaryTexts(page)) {
+        m_summary[control] = text;
+        if (m_sink.summaryText) m_sink.summaryText(control, text);
+    }
+    SetUpKeywordList();
+}
+
+void WeightQuery::SetUpKeywordList() {
+    m_rows = KeywordRowCount(m_summary[WeightControl::Text3]);
+    if (m_sink.keywordListSetUp) m_sink.keywordListSetUp(m_rows);
+    FillKeywordList();
+}
+
+void WeightQuery::FillKeywordList() {
+    const QString page = FetchGb2312(WeightPageUrl(m_endpoints, m_domain));
+    // Fifteen passes whatever the list holds; a pass for a row the list does not have
+    // writes nothing, so it is not cut at all.
+    for (int i = 1; i <= kMaxKeywordRows && i <= m_rows; ++i) {
+        for (const KeywordCell& cell : KeywordPass(page, i))
+            if (m_sink.keywordCell) m_sink.keywordCell(i, cell.column, cell.text);
+    }
+}
+
+void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
+                      int listRows, const Endpoints& endpoints, WeightSink sink,
+                      std::function<void()> done) {
+    RunInBackground([=, sink = std::move(sink), done = std::move(done)]() mutable {
+        WeightQuery query(domain, summary, listRows, endpoints, std::move(sink));
+        switch (step) {
+        case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
+        case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
+        case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+        }
+        if (done) done();
+    });
+}
+
+}  // namespace orvex

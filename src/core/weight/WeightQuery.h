@@ -1,0 +1,123 @@
+#pragma once
+// The Baidu weight query, shared by the weight window and orvex-cli: the summary of
+// the Aizhan Baidu-weight page (FillWeightSummary), the set-up of the keyword list
+// from the keyword count (SetUpKeywordList) and the fifteen keyword passes
+// (FillKeywordList). Each of the two fetching steps requests the page of its own.
+//
+// The query never touches a widget: it reports to a sink "summary control X now
+// shows V", "the list is rebuilt with n placeholder rows" and "cell (row, column) now
+// shows V", on the thread that runs it, in order. The window applies the reports on
+// the window thread through queued calls.
+
+#include "core/base/Endpoints.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orvex {
+
+// The summary controls of Form17, by objectName.
+enum class WeightControl : int { Label2, Label3, Label4, Label5, Label6, Text3 };
+inline constexpr std::size_t kWeightControlCount = 6;
+QString WeightControlName(WeightControl control);
+
+// The texts of the summary controls at one moment.
+struct WeightSummaryState {
+    std::array<QString, kWeightControlCount> texts;
+    QString& operator[](WeightControl c) { return texts[std::size_t(c)]; }
+    const QString& operator[](WeightControl c) const { return texts[std::size_t(c)]; }
+    // As the window loads: Label2 "0", Label3..Label6 empty, Text3 "10".
+    static WeightSummaryState Initial();
+};
+
+// The keyword list ListView1.
+inline constexpr int kKeywordColumnCount = 6;
+inline constexpr int kMaxKeywordRows = 15;
+// Headers with their blanks, and widths in pixels.
+QStringList KeywordHeadersAtLoad();
+QStringList KeywordHeadersAfterSetUp();
+inline constexpr std::array<int, kKeywordColumnCount> kKeywordColumnWidths = {40, 125, 90, 105, 80, 270};
+
+// The row count the list is built with, read from Text3: not a number, or above 15,
+// gives 15; digit-group commas are accepted; rows 1..n are the whole numbers up to the
+// count, so a count below 1 gives none.
+int KeywordRowCount(const QString& text3);
+
+// One row as SetUpKeywordList leaves it: the row number, then "1".."5".
+std::array<QString, kKeywordColumnCount> PlaceholderRow(int row);
+
+struct KeywordCell {
+    int column;   // 1-based, 2..6
+    QString text;
+};
+// The cells pass i (1..15) writes, in the order they are written (columns 2, 4, 5, 6,
+// 3); a piece that cannot be cut gives no cell, so its placeholder stays.
+std::vector<KeywordCell> KeywordPass(const QString& page, int i);
+
+// The summary cuts of a page: each control that a successful cut sets, with its text.
+std::vector<std::pair<WeightControl, QString>> SummaryTexts(const QString& page);
+
+// "http://" + Aizhan host + "/baidu/" + domain, the domain as typed.
+QString WeightPageUrl(const Endpoints& endpoints, const QString& domain);
+// The Baidu search for a keyword of the list: "http://" + Baidu host + "/s?wd=" + the
+// keyword percent-encoded as UTF-8. The keyword comes from a remote page, so every
+// character that could change what the address means ("&", "#", "/", blanks, ...) is
+// encoded.
+QString KeywordSearchUrl(const Endpoints& endpoints, const QString& keyword);
+// The tooltip of the list over cell (column 1..6) of row rowNumber (1-based):
+// the row number for column 1, the cell text and "  双击查看" for the others.
+QString KeywordToolTip(int column, int rowNumber, const QString& cellText);
+
+// The list's content, for the CLI and for tests: rows of six cell texts.
+struct KeywordTable {
+    std::vector<std::array<QString, kKeywordColumnCount>> rows;
+    void setUp(int rowCount);
+    // false (nothing written) when the row does not exist.
+    bool write(int row, int column, const QString& text);
+};
+
+struct WeightSink {
+    std::function<void(WeightControl control, const QString& text)> summaryText;
+    std::function<void(int rowCount)> keywordListSetUp;
+    std::function<void(int row, int column, const QString& text)> keywordCell;
+};
+
+class WeightQuery {
+public:
+    // domain: the text of Text1; summary: the window's summary texts; listRows: the
+    // rows the list has now (FillKeywordList on its own writes into those).
+    WeightQuery(const QString& domain, const WeightSummaryState& summary, int listRows,
+                const Endpoints& endpoints, WeightSink sink);
+
+    // Each blocks on its fetch: run them on a background thread. None fails: a failed
+    // fetch is an empty page, every cut of it fails and nothing it would set changes.
+    void FillWeightSummary();   // the summary, then SetUpKeywordList()
+    void SetUpKeywordList();    // the list rebuilt from Text3, then FillKeywordList()
+    void FillKeywordList();     // fifteen passes over a page of its own
+
+    const WeightSummaryState& summary() const { return m_summary; }
+    int listRows() const { return m_rows; }
+
+private:
+    QString m_domain;
+    WeightSummaryState m_summary;
+    int m_rows;
+    Endpoints m_endpoints;
+    WeightSink m_sink;
+};
+
+enum class WeightStep { FillWeightSummary, SetUpKeywordList, FillKeywordList };
+
+// Runs one step (with what follows it) on a background thread (RunInBackground);
+// done() follows the last report, on that thread.
+void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
+                      int listRows, const Endpoints& endpoints, WeightSink sink,
+                      std::function<void()> done);
+
+}  // namespace orvex

@@ -1,0 +1,166 @@
+#include "gui/app/Artwork.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStringList>
+
+#include <array>
+
+namespace orvex {
+namespace {
+
+const QString kSongFace = QStringLiteral("宋体");
+
+struct Badge {
+    QColor colour;
+    QString glyph;
+};
+
+// One colour and one short mark per engine: the colour each brand is known by and a
+// letter or character a Chinese webmaster recognises at a glance.
+const std::array<Badge, 7>& engineBadges() {
+    static const std::array<Badge, 7> badges = {{
+        {QColor(0x2D, 0x5B, 0xE3), QStringLiteral("百")},
+        {QColor(0x42, 0x85, 0xF4), QStringLiteral("G")},
+        {QColor(0x72, 0x1C, 0xC9), QStringLiteral("Y!")},
+        {QColor(0xF5, 0x6A, 0x1C), QStringLiteral("搜")},
+        {QColor(0x1A, 0x9E, 0xD9), QStringLiteral("S")},
+        {QColor(0x00, 0x89, 0x7B), QStringLiteral("b")},
+        {QColor(0xDC, 0x32, 0x2F), QStringLiteral("有")},
+    }};
+    return badges;
+}
+
+void paintBadge(QPainter& p, const QRectF& box, const Badge& badge) {
+    const qreal radius = box.width() * 0.24;
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    fill.setColorAt(0, badge.colour.lighter(118));
+    fill.setColorAt(1, badge.colour);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, radius, radius);
+    QFont f(kSongFace);
+    f.setBold(true);
+    f.setPixelSize(int(box.height() * (badge.glyph.size() > 1 ? 0.52 : 0.64)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, badge.glyph);
+}
+
+void paintIcon(QPainter& p, qreal s) {
+    // Rounded tile, three rising bars, a magnifier over them.
+    QLinearGradient fill(0, 0, 0, s);
+    fill.setColorAt(0, QColor(0x3B, 0x8B, 0xEB));
+    fill.setColorAt(1, QColor(0x1A, 0x56, 0xB8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
+    p.setBrush(QColor(255, 255, 255, 150));
+    const qreal bw = s * 0.1;
+    const std::array<qreal, 3> heights = {0.22, 0.34, 0.48};
+    for (int i = 0; i < 3; ++i) {
+        const qreal x = s * 0.18 + i * bw * 1.5;
+        p.drawRect(QRectF(x, s * 0.82 - s * heights[i], bw, s * heights[i]));
+    }
+    QPen ring(Qt::white, s * 0.085);
+    ring.setCapStyle(Qt::RoundCap);
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    const QPointF c(s * 0.56, s * 0.42);
+    const qreal r = s * 0.2;
+    p.drawEllipse(c, r, r);
+    p.drawLine(QPointF(c.x() + r * 0.72, c.y() + r * 0.72), QPointF(s * 0.84, s * 0.8));
+}
+
+}  // namespace
+
+void InstallFontSubstitutions() {
+    QFont::insertSubstitutions(kSongFace, {QStringLiteral("Noto Serif CJK SC"),
+                                           QStringLiteral("Noto Sans CJK SC"),
+                                           QStringLiteral("WenQuanYi Zen Hei")});
+}
+
+QFont UiFont(double pointSize, bool bold) {
+    QFont f(kSongFace);
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QIcon AppIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintIcon(p, size);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+Picture::Painter EngineBadgePainter(std::size_t engine) {
+    const Badge badge = engineBadges()[engine % engineBadges().size()];
+    return [badge](QPainter& p, const QRectF& r, const QWidget&) {
+        const qreal side = qMin(r.width(), r.height());
+        paintBadge(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), badge);
+    };
+}
+
+Picture::Painter RatingCaptionPainter(int rating) {
+    struct Caption {
+        Badge badge;
+        QString text;
+    };
+    static const std::array<Caption, 4> captions = {{
+        {{QColor(0xD9, 0x3A, 0x32), QStringLiteral("C")}, QStringLiteral("ChinaRank")},
+        {{QColor(0x1F, 0x6F, 0xD1), QStringLiteral("A")}, QStringLiteral("Alexa 排名")},
+        {{QColor(0x34, 0xA8, 0x53), QStringLiteral("PR")}, QStringLiteral("Google PR")},
+        {{QColor(0xF5, 0x6A, 0x1C), QStringLiteral("搜")}, QStringLiteral("搜狗评级")},
+    }};
+    const Caption caption = captions[std::size_t(rating) % captions.size()];
+    return [caption](QPainter& p, const QRectF& r, const QWidget& w) {
+        QFont f = w.font();
+        f.setBold(true);
+        const QFontMetricsF fm(f);
+        const qreal side = qMin(r.height() - 2, 20.0);
+        const qreal textWidth = fm.horizontalAdvance(caption.text);
+        const qreal total = side + 6 + textWidth;
+        const qreal x = r.center().x() - total / 2;
+        paintBadge(p, QRectF(x, r.center().y() - side / 2, side, side), caption.badge);
+        p.setFont(f);
+        p.setPen(palette::kText);
+        p.drawText(QRectF(x + side + 6, r.top(), textWidth + 2, r.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, caption.text);
+    };
+}
+
+Picture::Painter ArrowPainter(bool next) {
+    return [next](QPainter& p, const QRectF& r, const QWidget& w) {
+        const auto* picture = qobject_cast<const Picture*>(&w);
+        const bool hover = picture && picture->isHovered();
+        const qreal side = qMin(r.width(), r.height()) - 2;
+        const QRectF disc(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+        p.setPen(QPen(hover ? palette::kAccent : palette::kBorder, 1.2));
+        p.setBrush(hover ? QColor(0xE8, 0xF1, 0xFD) : palette::kCard);
+        p.drawEllipse(disc);
+        QPainterPath chevron;
+        const qreal a = side * 0.16;
+        const QPointF c = disc.center();
+        const qreal dir = next ? 1 : -1;
+        chevron.moveTo(c.x() - dir * a * 0.7, c.y() - a * 1.3);
+        chevron.lineTo(c.x() + dir * a * 0.8, c.y());
+        chevron.lineTo(c.x() - dir * a * 0.7, c.y() + a * 1.3);
+        QPen pen(palette::kAccent, side * 0.11);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(chevron);
+    };
+}
+
+}  // namespace orvex

@@ -1,0 +1,43 @@
+#pragma once
+// The program's own pictures and its font, all made in code: the window icon, the
+// seven engine badges of the engine table, the captions of the four ratings and the
+// two batch arrows.
+
+#include "gui/app/Picture.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <cstddef>
+
+namespace orvex {
+
+// Every window asks for the Song face "宋体", as the Chinese interface expects; on
+// Linux that name has to be mapped to an installed CJK face or Chinese shows as boxes.
+void InstallFontSubstitutions();
+QFont UiFont(double pointSize = 9.0, bool bold = false);
+
+// The window icon: a magnifier over a small bar chart, at the usual icon sizes.
+QIcon AppIcon();
+
+// Engine badges in the order of the engine table (Baidu, Google, Yahoo, Sogou, SOSO,
+// Bing, Youdao).
+Picture::Painter EngineBadgePainter(std::size_t engine);
+// The captions of the ratings row: 0 ChinaRank, 1 Alexa, 2 Google PageRank, 3 Sogou rank.
+Picture::Painter RatingCaptionPainter(int rating);
+// A round arrow button; next = true points right.
+Picture::Painter ArrowPainter(bool next);
+
+// Colours shared by the window's painted parts.
+namespace palette {
+inline const QColor kWindow(0xEE, 0xF1, 0xF6);
+inline const QColor kCard(0xFF, 0xFF, 0xFF);
+inline const QColor kBorder(0xD3, 0xDA, 0xE4);
+inline const QColor kGridLine(0xDD, 0xE3, 0xEB);
+inline const QColor kHeader(0xF3, 0xF6, 0xFA);
+inline const QColor kAccent(0x1F, 0x6F, 0xD1);
+inline const QColor kText(0x22, 0x2B, 0x38);
+inline const QColor kMuted(0x5B, 0x67, 0x78);
+}  // namespace palette
+
+}  // namespace orvex

@@ -1,0 +1,343 @@
+#include "gui/history/HistoryWindow.h"
+
+#include "gui/kit/UiWidgets.h"
+
+#include <algorithm>
+
+#include "gui/kit/UiSeams.h"
+#include "core/base/Background.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QUrl>
+
+namespace orvex {
+namespace {
+
+constexpr int kWidth = 846;
+constexpr int kHeight = 520;
+constexpr int kColumns = 10;
+// Twips (1440 to the inch) at 96 dots per inch: 400 -> 27, 300 -> 20, 1300 -> 87.
+constexpr int kRowHeight = 27;
+constexpr int kNumberWidth = 20;
+constexpr int kColumnWidth = 87;
+
+const QString kProgramTitle = QStringLiteral("Orvex站长工具箱");
+
+QFont songFont(qreal points) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+
+// Keeps the overlay of the title row on the grid's viewport as the viewport changes
+// (a vertical scroll bar appears once the rows do not fit).
+class TitleRowTracker : public QObject {
+public:
+    TitleRowTracker(QTableWidget* grid, QTableView* titleRow) : QObject(titleRow), m_grid(grid), m_titleRow(titleRow) {
+        grid->viewport()->installEventFilter(this);
+        place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) place();
+        return QObject::eventFilter(watched, event);
+    }
+    void place() {
+        const QRect v = m_grid->viewport()->geometry();
+        m_titleRow->setGeometry(v.x(), v.y(), v.width(), std::min(v.height(), m_grid->rowHeight(0)));
+    }
+
+private:
+    QTableWidget* m_grid;
+    QTableView* m_titleRow;
+};
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_dataDir(dataDir) {
+    SetUpCompanionWindow(this, QStringLiteral("Form4"), kWidth, kHeight);
+    setWindowTitle(QStringLiteral("查看历史"));
+
+    // Background and button faces white; the texts stay dark on them whatever the theme.
+    QPalette pal = palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) pal.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_shape = new QFrame(this);
+    m_shape->setObjectName(QStringLiteral("Shape1"));
+    m_shape->setFrameShape(QFrame::Box);
+    m_shape->setFrameShadow(QFrame::Plain);
+    m_shape->setLineWidth(2);
+    QPalette shapePalette = m_shape->palette();
+    shapePalette.setColor(QPalette::WindowText, QColor(0, 192, 192));   // &H00C0C000 is blue-green-red
+    m_shape->setPalette(shapePalette);
+    m_shape->setGeometry(6, 6, kWidth - 12, 50);
+
+    m_label1 = new QLabel(QStringLiteral("http://"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setTextFormat(Qt::PlainText);
+    m_label1->setFont(songFont(15.75));
+    m_label1->setGeometry(16, 14, 84, 34);
+
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("Combo1"));
+    m_combo->setEditable(false);
+    m_combo->setFont(songFont(15.75));
+    m_combo->setGeometry(100, 14, 300, 34);
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    auto button = [this](const char* name, const QString& text, int x) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 14, 72, 34);
+        b->setAutoDefault(false);
+        return b;
+    };
+    // "查询" and "导出" each have a place of their own: choosing a domain shows its table
+    // anyway, but "导出" is the only way to the export.
+    m_query = button("Command1", QStringLiteral("查询"), 412);
+    m_export = button("Command2", QStringLiteral("导出"), 492);
+    m_delete = button("Command3", QStringLiteral("删除"), 572);
+
+    m_label2 = new QLabel(QStringLiteral("每日保存一次"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setTextFormat(Qt::PlainText);
+    m_label2->setFont(songFont(10.5));   // no background of its own: the window shows through
+    m_label2->setGeometry(660, 19, 176, 24);
+
+    m_grid = new QTableWidget(2, kColumns, this);
+    m_grid->setObjectName(QStringLiteral("MS1"));
+    m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
+    layOutGrid();
+
+    connect(m_combo, &QComboBox::activated, this, [this](int) { chooseDomain(); });
+    connect(m_query, &QPushButton::clicked, this, &HistoryWindow::showTable);
+    connect(m_export, &QPushButton::clicked, this, &HistoryWindow::exportTable);
+    connect(m_delete, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
+
+    // The load: centred, the grid's rows numbered and its titles set, then the domains.
+    CentreOnScreen(this);
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        setCell(r, 0, QString::number(r));
+        m_grid->setRowHeight(r, kRowHeight);
+    }
+    const QStringList titles = HistoryTitles();
+    for (int c = 0; c < kColumns; ++c) setCell(0, c, titles[c]);
+    for (int c = 1; c < kColumns; ++c) setCell(1, c, QString());
+    loadDomains();
+}
+
+void HistoryWindow::layOutGrid() {
+    // Row 0 and column 0 of the grid are its fixed title row and row-number column; the
+    // widget's own headers would number the cells differently, so they stay hidden.
+    m_grid->horizontalHeader()->hide();
+    m_grid->verticalHeader()->hide();
+    for (QHeaderView* header : {m_grid->horizontalHeader(), m_grid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    m_grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_grid->setColumnWidth(0, kNumberWidth);
+    for (int c = 1; c < kColumns; ++c) m_grid->setColumnWidth(c, kColumnWidth);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setWordWrap(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    m_titleRow = new QTableView(m_grid);
+    m_titleRow->setModel(m_grid->model());
+    m_titleRow->setFocusPolicy(Qt::NoFocus);
+    m_titleRow->horizontalHeader()->hide();
+    m_titleRow->verticalHeader()->hide();
+    m_titleRow->horizontalHeader()->setMinimumSectionSize(1);
+    m_titleRow->verticalHeader()->setMinimumSectionSize(1);
+    m_titleRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_titleRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_titleRow->setFrameShape(QFrame::NoFrame);
+    m_titleRow->setSelectionMode(QAbstractItemView::NoSelection);
+    m_titleRow->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_titleRow->setWordWrap(false);
+    m_titleRow->setColumnWidth(0, kNumberWidth);
+    for (int c = 1; c < kColumns; ++c) m_titleRow->setColumnWidth(c, kColumnWidth);
+    m_titleRow->setRowHeight(0, kRowHeight);
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_titleRow->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    new TitleRowTracker(m_grid, m_titleRow);
+}
+
+void HistoryWindow::setCell(int row, int column, const QString& text) {
+    QTableWidgetItem* item = m_grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        if (column >= 1) item->setTextAlignment(Qt::AlignCenter);
+        if (row == 0 || column == 0) {
+            // The fixed cells: the grid's title look, and nothing to select.
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setBackground(QApplication::palette().button());
+            item->setForeground(QApplication::palette().buttonText());
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+        m_grid->setItem(row, column, item);
+    }
+    item->setText(text);
+    // A value wider than its column (the Sogou counts carry their words) shows whole
+    // when the pointer rests on it; escaped, since the text came from a page.
+    item->setToolTip(text.isEmpty() ? QString()
+                                    : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+                                          QStringLiteral("</p>"));
+}
+
+std::optional<QString> HistoryWindow::selectedDomain() const {
+    if (m_combo->currentIndex() < 0) return std::nullopt;
+    return m_combo->currentText();
+}
+
+void HistoryWindow::fillDomains(const QStringList& domains) {
+    m_combo->clear();
+    m_combo->addItems(domains);
+    m_combo->setCurrentIndex(domains.isEmpty() ? -1 : 0);
+}
+
+void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
+    m_grid->setRowCount(1);   // down to the title row: the earlier rows and their texts go
+    const TextGrid texts = HistoryGrid(rows);
+    m_grid->setRowCount(int(texts.size()));
+    for (int r = 0; r < int(texts.size()); ++r) {
+        m_grid->setRowHeight(r, kRowHeight);
+        if (r == 0) {
+            setCell(0, 0, texts[0][0]);
+            continue;
+        }
+        for (int c = 0; c < kColumns; ++c) setCell(r, c, texts[size_t(r)].value(c));
+    }
+    // A year of days numbers its rows in three digits, which the narrow row-number
+    // column would cut to "…": it widens just enough for the largest number.
+    const int numberWidth =
+        std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(texts.size())) + 10);
+    m_grid->setColumnWidth(0, numberWidth);
+    m_titleRow->setColumnWidth(0, numberWidth);
+    m_delete->setEnabled(true);
+}
+
+void HistoryWindow::loadDomains() {
+    QPointer<HistoryWindow> self(this);
+    const QString dataDir = m_dataDir;
+    RunSerial([self, dataDir] {
+        const std::optional<QString> text = ReadHistoryText(dataDir);
+        const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
+        // Selecting the first domain shows its table (the click of Combo1).
+        std::vector<HistoryRow> rows;
+        if (text && !domains.isEmpty()) rows = DomainHistoryRows(*text, domains.first());
+        PostTo(qApp, [self, domains, rows] {
+            if (!self) return;
+            self->fillDomains(domains);
+            if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
+            self->m_delete->setEnabled(false);
+            self->fillTable(rows);
+        });
+    });
+}
+
+void HistoryWindow::chooseDomain() {
+    m_delete->setEnabled(false);
+    showTable();
+}
+
+void HistoryWindow::showTable() {
+    QPointer<HistoryWindow> self(this);
+    const QString dataDir = m_dataDir;
+    const std::optional<QString> domain = selectedDomain();
+    RunSerial([self, dataDir, domain] {
+        const std::optional<QString> text = ReadHistoryText(dataDir);
+        const std::vector<HistoryRow> rows = text ? DomainHistoryRows(*text, domain) : std::vector<HistoryRow>();
+        PostTo(qApp, [self, rows] {
+            if (self) self->fillTable(rows);
+        });
+    });
+}
+
+void HistoryWindow::exportTable() { ExportToExcel(this, GridTexts(m_grid)); }
+
+void HistoryWindow::deleteDomain() {
+    const QString domain = m_combo->currentText();
+    QPointer<HistoryWindow> self(this);
+    UiSeams().askOkCancel(
+        this, QStringLiteral("询问"), QStringLiteral("确定删除") + domain + QStringLiteral("的历史数据?"),
+        MessageIcon::Question, [self, domain](bool ok) {
+            if (!ok || !self) return;
+            const QString dataDir = self->m_dataDir;
+            RunSerial([self, dataDir, domain] {
+                // An unreadable file is not rewritten; the refill shows what is there.
+                DeleteHistoryDomain(dataDir, domain);
+                const std::optional<QString> text = ReadHistoryText(dataDir);
+                const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
+                std::optional<QString> first;
+                if (!domains.isEmpty()) first = domains.first();
+                const std::vector<HistoryRow> rows =
+                    text ? DomainHistoryRows(*text, first) : std::vector<HistoryRow>();
+                PostTo(qApp, [self, domains, rows] {
+                    if (!self) return;
+                    self->fillDomains(domains);
+                    self->m_delete->setEnabled(false);
+                    self->fillTable(rows);
+                });
+            });
+        });
+}
+
+TextGrid GridTexts(const QTableWidget* grid) {
+    TextGrid texts;
+    texts.reserve(size_t(grid->rowCount()));
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            row.append(item ? item->text() : QString());
+        }
+        texts.push_back(row);
+    }
+    return texts;
+}
+
+void ExportToExcel(QWidget* parent, const TextGrid& grid, std::function<void(bool)> done) {
+    QPointer<QWidget> owner(parent);
+    RunSerial([owner, grid, done] {
+        QString error;
+        QString path = NewExportPath(&error);
+        const bool written = !path.isEmpty() && WriteExportWorkbook(path, grid, &error);
+        if (!written && !path.isEmpty()) QFile::remove(path);
+        // Back on the window thread even when the window has closed meanwhile: the
+        // workbook is still handed on, or its failure still told.
+        PostTo(qApp, [owner, path, written, error, done] {
+            QString why = error;
+            bool ok = written;
+            if (ok && !UiSeams().openUrl(QUrl::fromLocalFile(path).toString())) {
+                ok = false;
+                why = QStringLiteral("没有可以打开电子表格的程序。工作簿已写入 ") + path;
+            }
+            if (!ok) UiSeams().message(owner.data(), kProgramTitle, why, MessageIcon::None);
+            if (done) done(ok);
+        });
+    });
+}
+
+}  // namespace orvex

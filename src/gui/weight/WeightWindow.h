@@ -1,0 +1,66 @@
+#pragma once
+// The Baidu weight window Form17, shown borderless inside the main window's panel
+// Picture1. "返回其他" emits backRequested(); the main window then hides the panel.
+// The window keeps its content for the whole run.
+//
+// "查 询" runs the summary, the set-up of the keyword list and its fill on a background
+// thread; the values reach the window through queued calls in the order they were
+// produced. Command3 stays disabled while a query runs.
+
+#include "core/weight/WeightQuery.h"
+#include "core/base/Endpoints.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace orvex {
+
+class WeightWindow : public QWidget {
+    Q_OBJECT
+public:
+    WeightWindow(const Endpoints& endpoints, QWidget* parent = nullptr);
+
+    // The click actions of Command3, Command1 and Command2; each does nothing while a
+    // query runs.
+    void FillWeightSummary();
+    void SetUpKeywordList();
+    void FillKeywordList();
+    bool isQueryRunning() const { return m_running; }
+
+    // The list's tooltip as the last pointer move set it, as plain text ("" for none).
+    QString listToolTip() const { return m_listTip; }
+
+Q_SIGNALS:
+    void backRequested();
+    // After the last value of a query has been shown and Command3 is enabled again.
+    void weightQueryFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void start(WeightStep step);
+    void showSummary(WeightControl control, const QString& text);
+    void rebuildKeywordList(int rows);
+    void showCell(int row, int column, const QString& text);
+    // The row under a point of the list's viewport (rows span the whole width): its
+    // 0-based index, or -1 below the last row.
+    int rowAt(int y) const;
+    void pointerMoved(const QPoint& pos);
+    void doubleClicked(const QPoint& pos);
+
+    Endpoints m_endpoints;
+    QLabel* m_summary[kWeightControlCount - 1] = {};   // Label2..Label6
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QString m_listTip;
+    bool m_running = false;
+};
+
+}  // namespace orvex

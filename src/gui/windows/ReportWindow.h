@@ -1,0 +1,37 @@
+#pragma once
+// The report window Form2: the report of the results shown now, editable, with
+// "复 制 结 果" putting its text on the clipboard.
+//
+// The report is built once, in the constructor, from the texts handed in: it is a
+// snapshot, not updated while the window is open. The window is application-modal and
+// deletes itself when closed, so create it with new and show() it.
+
+#include "core/base/Slots.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace orvex {
+
+class ReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    // domain: the address text now; metrics: the slots as they show now.
+    ReportWindow(const QString& domain, const SiteMetrics& metrics, QWidget* parent = nullptr);
+
+    // Text1 as the user sees it, with CR LF line breaks: what Command1 copies.
+    QString editorText() const;
+
+private:
+    void copyResult();
+
+    QLabel* m_picture = nullptr;
+    QLabel* m_caption = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QPushButton* m_copy = nullptr;
+};
+
+}  // namespace orvex

@@ -1,0 +1,35 @@
+#include "gui/windows/UiUpdateCheck.h"
+
+#include "gui/kit/UiSeams.h"
+#include "core/windows/UpdateCheck.h"
+#include "core/base/Background.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace orvex {
+
+void RunUpdateCheck(QWidget* parent, const Endpoints& endpoints) {
+    // The fetch may take up to the fetch time limit; it runs beside the window so the
+    // user can work while the update server answers (or never does).
+    const QPointer<QWidget> owner(parent);
+    const bool hasOwner = parent != nullptr;
+    RunInBackground([owner, hasOwner, endpoints] {
+        const UpdateOffer offer = FetchUpdateOffer(endpoints);
+        if (!offer.offer) return;
+        // The application object outlives every window, so the call is posted to it and
+        // the owner is looked at only on the window thread, where a closed window shows
+        // as a null pointer instead of a dangling one.
+        PostTo(QCoreApplication::instance(), [owner, hasOwner, endpoints, version = offer.version] {
+            if (hasOwner && !owner) return;
+            // The version comes from a server; the message box shows it as plain text.
+            UiSeams().askOkCancel(owner.data(), UpdateQuestionCaption(), UpdateQuestionText(version),
+                                  MessageIcon::Question, [endpoints](bool ok) {
+                                      if (ok) UiSeams().openUrl(DownloadPageUrl(endpoints));
+                                  });
+        });
+    });
+}
+
+}  // namespace orvex

@@ -1,0 +1,128 @@
+// The program itself: one running program per data directory, and a --home that
+// does not exist.
+
+#include "core/app/InstanceLock.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvex::test {
+namespace {
+
+const QString kProgram = QStringLiteral(ORVEX_BIN_DIR "/orvex");
+
+class InstanceTest : public ::testing::Test {
+protected:
+    // A data directory whose endpoints lead nowhere, so the update check a second after
+    // start stays on this machine.
+    std::unique_ptr<QTemporaryDir> makeHome() {
+        auto home = std::make_unique<QTemporaryDir>();
+        QFile ini(home->path() + QStringLiteral("/endpoints.ini"));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        const QByteArray nowhere = "127.0.0.1:" + QByteArray::number(UnusedLoopbackPort());
+        ini.write("[hosts]\nupdate=" + nowhere + "\nbaidu=" + nowhere + "\n");
+        return home;
+    }
+    // The process id written into a data directory's lock file by its holder.
+    static qint64 lockHolder(const QString& home) {
+        QFile lock(InstanceLockPath(home));
+        if (!lock.open(QIODevice::ReadOnly)) return -1;
+        bool ok = false;
+        const qint64 pid = lock.readLine().trimmed().toLongLong(&ok);
+        return ok ? pid : -1;
+    }
+    // Starts the program and waits until it holds its data directory's lock.
+    QProcess* startHolding(const QString& home) {
+        QProcess* process = start(home);
+        EXPECT_TRUE(WaitUntil([&] {
+            return lockHolder(home) == process->processId() || process->state() == QProcess::NotRunning;
+        }));
+        EXPECT_EQ(process->state(), QProcess::Running);
+        return process;
+    }
+    // The fixture owns every process it starts and kills those still running at the end.
+    QProcess* start(const QString& home, const QString& tmpDir = QString()) {
+        running.push_back(std::make_unique<QProcess>());
+        QProcess* process = running.back().get();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!tmpDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), tmpDir);
+        process->setProcessEnvironment(env);
+        process->start(kProgram, {QStringLiteral("--home"), home});
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+    void TearDown() override {
+        for (auto& p : running) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+    std::vector<std::unique_ptr<QProcess>> running;
+};
+
+TEST_F(InstanceTest, SecondStartWithTheSameHomeEndsSilently) {
+    auto home = makeHome();
+    auto first = startHolding(home->path());
+    auto second = start(home->path());
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(InstanceTest, DifferentHomesRunSideBySide) {
+    auto homeA = makeHome();
+    auto homeB = makeHome();
+    auto a = startHolding(homeA->path());
+    auto b = startHolding(homeB->path());
+    EXPECT_EQ(a->state(), QProcess::Running);
+    EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+TEST_F(InstanceTest, LockOfAProgramThatEndedIsTakenOver) {
+    auto home = makeHome();
+    QProcess* first = startHolding(home->path());
+    first->kill();   // no chance to release the lock
+    first->waitForFinished();
+    auto again = startHolding(home->path());
+    EXPECT_EQ(again->state(), QProcess::Running);
+}
+
+TEST_F(InstanceTest, NoPlaceForTheLockStillStartsTheProgram) {
+    auto home = makeHome();
+    // A temporary "directory" that is a plain file: no lock file can be made in it.
+    QTemporaryDir parent;
+    const QString notADir = parent.path() + QStringLiteral("/plain-file");
+    QFile file(notADir);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess* process = start(home->path(), notADir);
+    QByteArray err;
+    ASSERT_TRUE(WaitUntil([&] {
+        err += process->readAllStandardError();
+        return err.contains("lock file") || process->state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(process->state(), QProcess::Running) << err.constData();
+}
+
+TEST_F(InstanceTest, MissingHomeIsAnError) {
+    QTemporaryDir parent;
+    auto process = start(parent.path() + QStringLiteral("/not-there"));
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_TRUE(process->readAllStandardError().contains("not-there"));
+}
+
+}  // namespace
+}  // namespace orvex::test

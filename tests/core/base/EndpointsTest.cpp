@@ -1,0 +1,94 @@
+// endpoints.ini: defaults, overrides, and what is ignored.
+
+#include "core/base/Endpoints.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace orvex {
+namespace {
+
+class EndpointsTest : public ::testing::Test {
+protected:
+    Endpoints load(const QByteArray& ini) {
+        QFile f(m_dir.filePath(QStringLiteral("endpoints.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        return Endpoints::Load(m_dir.path());
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(EndpointsTest, DefaultsWithoutAFile) {
+    const Endpoints e = Endpoints::Load(m_dir.path());
+    const Endpoints d = Endpoints::Defaults();
+    EXPECT_EQ(e.hosts, d.hosts);
+    EXPECT_EQ(e.homepage, d.homepage);
+    EXPECT_EQ(e.timeoutMs, 20000);
+    for (std::size_t i = 0; i < kEndpointCount; ++i) EXPECT_FALSE(d.hosts[i].isEmpty()) << i;
+    EXPECT_EQ(d.host(Endpoint::Baidu), QStringLiteral("www.baidu.com"));
+    EXPECT_TRUE(d.homepage.startsWith(QLatin1String("http")));
+}
+
+TEST_F(EndpointsTest, KeysNameEveryEndpoint) {
+    const char* keys[kEndpointCount] = {"baidu", "google", "yahoo", "sogou", "soso", "bing", "youdao",
+                                        "chinarank", "alexa", "sogourank", "chinaz", "aizhan", "update"};
+    for (std::size_t i = 0; i < kEndpointCount; ++i) EXPECT_STREQ(EndpointKey(Endpoint(i)), keys[i]);
+}
+
+TEST_F(EndpointsTest, EveryHostCanBeSet) {
+    QByteArray ini = "[hosts]\n";
+    for (std::size_t i = 0; i < kEndpointCount; ++i)
+        ini += QByteArray(EndpointKey(Endpoint(i))) + "=127.0.0.1:" + QByteArray::number(9000 + int(i)) + "\n";
+    const Endpoints e = load(ini);
+    for (std::size_t i = 0; i < kEndpointCount; ++i)
+        EXPECT_EQ(e.hosts[i], QStringLiteral("127.0.0.1:%1").arg(9000 + int(i)));
+    EXPECT_EQ(e.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A")), QStringLiteral("http://127.0.0.1:9000/s?wd=site%3A"));
+}
+
+TEST_F(EndpointsTest, ProfileRulesApply) {
+    const Endpoints e = load(
+        "; comment\r\n"
+        "# another\r\n"
+        "  [ HOSTS ]  \r\n"
+        "\r\n"
+        "  baidu   =   127.0.0.1:1234   \r\n"
+        ";google=commented.example\r\n"
+        "unknown=ignored.example\r\n"
+        "bing=\r\n"
+        "[links]\r\n"
+        "homepage = https://home.example/orvex/\r\n"
+        "[fetch]\r\n"
+        "timeout_ms = 1500\r\n");
+    const Endpoints d = Endpoints::Defaults();
+    EXPECT_EQ(e.host(Endpoint::Baidu), QStringLiteral("127.0.0.1:1234"));
+    EXPECT_EQ(e.host(Endpoint::Google), d.host(Endpoint::Google));
+    EXPECT_EQ(e.host(Endpoint::Bing), d.host(Endpoint::Bing));   // an empty host means the default
+    EXPECT_EQ(e.homepage, QStringLiteral("https://home.example/orvex/"));
+    EXPECT_EQ(e.timeoutMs, 1500);
+}
+
+TEST_F(EndpointsTest, UnusableValuesKeepTheDefaults) {
+    const Endpoints d = Endpoints::Defaults();
+    for (const QByteArray& timeout : {QByteArray("abc"), QByteArray("0"), QByteArray("-5"), QByteArray("")}) {
+        EXPECT_EQ(load("[fetch]\ntimeout_ms=" + timeout + "\n").timeoutMs, 20000) << timeout.constData();
+    }
+    // The home page is opened in the browser: only a web address is taken.
+    EXPECT_EQ(load("[links]\nhomepage=file:///etc/passwd\n").homepage, d.homepage);
+    EXPECT_EQ(load("[links]\nhomepage=javascript:alert(1)\n").homepage, d.homepage);
+    // Keys in the wrong section do nothing.
+    EXPECT_EQ(load("[links]\nbaidu=x.example\n").host(Endpoint::Baidu), d.host(Endpoint::Baidu));
+}
+
+TEST_F(EndpointsTest, GarbageFileGivesDefaults) {
+    QByteArray junk(4096, '\0');
+    for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 131) ^ (i >> 3));
+    const Endpoints e = load(junk);
+    EXPECT_EQ(e.hosts, Endpoints::Defaults().hosts);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,279 @@
+// The page fetcher against a loopback server: what comes back for the answers a real
+// engine (or a broken network) gives.
+
+#include "core/fetch/Fetch.h"
+#include "core/base/TextCodec.h"
+#include "support/LoopbackServer.h"
+
+#include <QStringList>
+
+#include <httplib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace orvex {
+namespace {
+
+using test::LoopbackServer;
+
+const QString kChinese = QStringLiteral("找到相关网页约1,234篇");
+
+// Runs f on a thread of its own. A thread keeps its connections open; the loopback
+// server's stop waits for an idle kept-alive connection, so fetching from a thread that
+// ends closes them and keeps every test quick.
+template <typename F>
+auto Off(F f) {
+    decltype(f()) result{};
+    std::thread t([&] { result = f(); });
+    t.join();
+    return result;
+}
+QString Utf8(const QString& url) { return Off([&] { return FetchUtf8(url); }); }
+QString Gb2312(const QString& url) { return Off([&] { return FetchGb2312(url); }); }
+FetchResult Get(const QString& url) { return Off([&] { return MakeCurlPageSource()->get(url); }); }
+
+class FetchTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        m_release = true;
+        SetFetchTimeoutMs(0);
+    }
+    // A handler that keeps the client waiting until the test ends (at most a few seconds).
+    LoopbackServer::Handler Hanging() {
+        return [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 300 && !m_release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("late", "text/html");
+        };
+    }
+    static LoopbackServer::Handler RedirectTo(const std::string& location) {
+        return [location](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", location);
+        };
+    }
+
+    LoopbackServer m_server;
+    std::atomic<bool> m_release{false};
+};
+
+TEST_F(FetchTest, DecodesTheBodyInTheFetchersCharacterSet) {
+    m_server.page("/gbk", EncodeGbk(kChinese));
+    m_server.page("/utf8", kChinese.toUtf8());
+    EXPECT_EQ(Gb2312(m_server.url(QStringLiteral("/gbk"))), kChinese);
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/utf8"))), kChinese);
+    // The other way round the text is mis-decoded, not refused.
+    const QString wrong = Gb2312(m_server.url(QStringLiteral("/utf8")));
+    EXPECT_FALSE(wrong.isEmpty());
+    EXPECT_NE(wrong, kChinese);
+}
+
+TEST_F(FetchTest, GbkOnlyCharactersOfAGb2312PageSurvive) {
+    // 镕 is in GBK but not in GB2312; engines that say gb2312 print it anyway.
+    const QString text = QStringLiteral("朱镕基");
+    m_server.page("/p", EncodeGbk(text));
+    EXPECT_EQ(Gb2312(m_server.url(QStringLiteral("/p"))), text);
+}
+
+TEST_F(FetchTest, ErrorPageBodyIsReturned) {
+    m_server.page("/missing", QByteArrayLiteral("<h1>Not Found</h1>"), 404);
+    m_server.page("/broken", QByteArrayLiteral("oops"), 500);
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/missing"))), QStringLiteral("<h1>Not Found</h1>"));
+    EXPECT_EQ(Gb2312(m_server.url(QStringLiteral("/broken"))), QStringLiteral("oops"));
+}
+
+TEST_F(FetchTest, FailuresGiveTheEmptyText) {
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(test::UnusedLoopbackPort());
+    EXPECT_EQ(Utf8(dead), QString());
+    EXPECT_EQ(Gb2312(dead), QString());
+    EXPECT_EQ(Utf8(QString()), QString());
+    EXPECT_EQ(Utf8(QStringLiteral("not a url")), QString());
+    EXPECT_FALSE(Get(dead).ok);
+}
+
+TEST_F(FetchTest, OnlyHttpAndHttpsAreFetched) {
+    EXPECT_FALSE(Get(QStringLiteral("file:///etc/hostname")).ok);
+    // A server must not be able to send us to a local file either.
+    m_server.handle("/to-file", RedirectTo("file:///etc/hostname"));
+    EXPECT_FALSE(Get(m_server.url(QStringLiteral("/to-file"))).ok);
+}
+
+TEST_F(FetchTest, EmptyBodyIsASuccessWithNoText) {
+    m_server.page("/empty", QByteArray());
+    const FetchResult r = Get(m_server.url(QStringLiteral("/empty")));
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/empty"))), QString());
+}
+
+TEST_F(FetchTest, TimeLimitEndsAHangingFetch) {
+    SetFetchTimeoutMs(150);
+    m_server.handle("/slow", Hanging());
+    EXPECT_FALSE(Get(m_server.url(QStringLiteral("/slow"))).ok);
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/slow"))), QString());
+}
+
+TEST_F(FetchTest, TimeoutSetting) {
+    SetFetchTimeoutMs(1234);
+    EXPECT_EQ(FetchTimeoutMs(), 1234);
+    SetFetchTimeoutMs(0);
+    EXPECT_EQ(FetchTimeoutMs(), 20000);
+    SetFetchTimeoutMs(-5);
+    EXPECT_EQ(FetchTimeoutMs(), 20000);
+}
+
+TEST_F(FetchTest, RedirectsAreFollowedUpToFive) {
+    // /hop/N redirects to /hop/N-1; /hop/0 is the page.
+    for (int n = 1; n <= 6; ++n)
+        m_server.handle("/hop/" + std::to_string(n), RedirectTo(m_server.url(QStringLiteral("/hop/%1").arg(n - 1)).toStdString()));
+    m_server.page("/hop/0", QByteArrayLiteral("arrived"));
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/hop/1"))), QStringLiteral("arrived"));
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/hop/5"))), QStringLiteral("arrived"));
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/hop/6"))), QString());
+
+    m_server.handle("/loop", RedirectTo("/loop"));
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/loop"))), QString());
+    EXPECT_LE(m_server.hits("/loop"), 6);
+}
+
+TEST_F(FetchTest, BodyOver32MiBIsAFailure) {
+    constexpr std::size_t kLimit = 32u * 1024 * 1024;
+    m_server.page("/at-limit", QByteArray(qsizetype(kLimit), 'a'));
+    m_server.page("/over-limit", QByteArray(qsizetype(kLimit) + 1, 'a'));
+    // Without a length announced, the cut has to happen while the body streams in.
+    m_server.handle("/over-chunked", [](const httplib::Request&, httplib::Response& res) {
+        auto sent = std::make_shared<std::size_t>(0);
+        res.set_chunked_content_provider("text/html", [sent](size_t, httplib::DataSink& sink) {
+            static const std::string block(1 << 20, 'b');
+            if (*sent > kLimit + block.size()) {
+                sink.done();
+                return true;
+            }
+            *sent += block.size();
+            return sink.write(block.data(), block.size());
+        });
+    });
+    const FetchResult atLimit = Get(m_server.url(QStringLiteral("/at-limit")));
+    EXPECT_TRUE(atLimit.ok);
+    EXPECT_EQ(std::size_t(atLimit.body.size()), kLimit);
+    EXPECT_FALSE(Get(m_server.url(QStringLiteral("/over-limit"))).ok);
+    const FetchResult chunked = Get(m_server.url(QStringLiteral("/over-chunked")));
+    EXPECT_FALSE(chunked.ok);
+    EXPECT_TRUE(chunked.body.isEmpty());
+}
+
+TEST_F(FetchTest, InvalidBytesBecomeReplacementCharacters) {
+    m_server.page("/bad", QByteArray("a\xff\xfe" "b\x81", 5));
+    const QString utf8 = Utf8(m_server.url(QStringLiteral("/bad")));
+    EXPECT_TRUE(utf8.startsWith(QLatin1Char('a')));
+    EXPECT_TRUE(utf8.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(utf8.contains(QLatin1Char('b')));
+    // A GBK lead byte cut off by the end of the body is not lost silently.
+    const QString gbk = Gb2312(m_server.url(QStringLiteral("/bad")));
+    EXPECT_TRUE(gbk.endsWith(QChar(0xFFFD)));
+}
+
+TEST_F(FetchTest, OneThreadKeepsItsConnection) {
+    std::vector<int> ports;
+    std::mutex mutex;
+    m_server.fallback([&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ports.push_back(req.remote_port);
+        res.set_content("ok", "text/html");
+    });
+    const QStringList texts = Off([&] {
+        QStringList t;
+        for (int i = 0; i < 3; ++i) t << FetchUtf8(m_server.url(QStringLiteral("/k%1").arg(i)));
+        return t;
+    });
+    EXPECT_EQ(texts, QStringList({QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("ok")}));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ports[1], ports[2]);
+}
+
+TEST_F(FetchTest, ThreadsFetchAtTheSameTime) {
+    constexpr int kThreads = 6, kEach = 15;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+            m_server.page("/t" + std::to_string(t) + "/" + std::to_string(i),
+                          EncodeGbk(QStringLiteral("页面%1-%2").arg(t).arg(i)));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const QString text = FetchGb2312(m_server.url(QStringLiteral("/t%1/%2").arg(t).arg(i)));
+                if (text != QStringLiteral("页面%1-%2").arg(t).arg(i)) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(FetchTest, PageSourceSeamReplacesTheNetwork) {
+    struct Fixed : PageSource {
+        std::atomic<int> calls{0};
+        FetchResult get(const QString& url) override {
+            ++calls;
+            if (url == QLatin1String("http://fail/")) return {};
+            return {true, EncodeGbk(QStringLiteral("中文"))};
+        }
+    };
+    auto fixed = std::make_shared<Fixed>();
+    SetPageSource(fixed);
+    EXPECT_EQ(Gb2312(QStringLiteral("http://any/")), QStringLiteral("中文"));
+    EXPECT_EQ(Gb2312(QStringLiteral("http://fail/")), QString());
+    SetPageSource(nullptr);
+    EXPECT_EQ(fixed->calls.load(), 2);
+    m_server.page("/real", QByteArrayLiteral("real"));
+    EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/real"))), QStringLiteral("real"));
+}
+
+struct DecodeCase {
+    const char* name;
+    QByteArray bytes;
+    const char* charset;
+    std::optional<QString> text;
+};
+
+class BytesToTextTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(BytesToTextTest, Decodes) {
+    const DecodeCase& c = GetParam();
+    EXPECT_EQ(BytesToText(c.bytes, QString::fromLatin1(c.charset)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BytesToTextTest,
+    ::testing::Values(
+        DecodeCase{"utf8", QByteArray("\xe4\xb8\xad"), "UTF-8", QStringLiteral("中")},
+        DecodeCase{"utf8_any_case", QByteArray("\xe4\xb8\xad"), "utf-8", QStringLiteral("中")},
+        DecodeCase{"utf8_bom_dropped", QByteArray("\xef\xbb\xbf" "ab"), "UTF-8", QStringLiteral("ab")},
+        DecodeCase{"utf8_cut_sequence", QByteArray("a\xe4\xb8"), "UTF-8", QStringLiteral("a\uFFFD\uFFFD")},
+        DecodeCase{"gb2312", QByteArray("\xd6\xd0"), "gb2312", QStringLiteral("中")},
+        DecodeCase{"gb2312_capitals", QByteArray("\xd6\xd0"), "GB2312", QStringLiteral("中")},
+        DecodeCase{"gbk_only_character", QByteArray("\xe9\x46"), "gb2312", QStringLiteral("镕")},
+        DecodeCase{"gbk_broken_pair", QByteArray("\x81\x0a" "x"), "gb2312", QStringLiteral("\uFFFD\nx")},
+        DecodeCase{"empty", QByteArray(), "gb2312", QString()},
+        DecodeCase{"nul_kept", QByteArray("a\0b", 3), "UTF-8", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))},
+        DecodeCase{"unknown_charset", QByteArray("x"), "big5", std::nullopt},
+        DecodeCase{"empty_charset", QByteArray("x"), "", std::nullopt}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(TextCodecTest, GbkRoundTripAndUnencodableCharacters) {
+    const QString text = QStringLiteral("Orvex站长工具箱 镕 2011-2-25");
+    EXPECT_EQ(DecodeGbk(EncodeGbk(text)), text);
+    EXPECT_EQ(EncodeGbk(QStringLiteral("a\U0001F600b")), QByteArray("a?b"));
+    EXPECT_EQ(EncodeGbk(QString()), QByteArray());
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,324 @@
+// The text operations of history.txt: pure functions, checked byte for byte.
+
+#include "support/HistoryExample.h"
+#include "core/history/History.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace orvex {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Metrics whose day-line fields read as given ("152/38|221/45|...|812").
+SiteMetrics MetricsFor(const char* fields) {
+    const QStringList parts = U(fields).split(u'|');
+    SiteMetrics m;
+    for (auto& v : m) v = QStringLiteral("unused");
+    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
+        const QStringList pair = parts[qsizetype(engine)].split(u'/');
+        m[SlotIndex(IndexedSlot(engine))] = pair[0];
+        m[SlotIndex(BacklinkSlot(engine))] = pair[1];
+    }
+    m[SlotIndex(Slot::AlexaRank)] = parts[7];
+    return m;
+}
+
+QString Line(const char* date, const char* fields) { return DayLine(U(date), MetricsFor(fields)); }
+
+// The plain definition: replace every CR LF CR LF by CR LF until there is none.
+QString CollapseByRepeatedReplacement(QString text) {
+    while (text.contains(QStringLiteral("\r\n\r\n")))
+        text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
+    return text;
+}
+
+TEST(DayLineTest, TakesTheFifteenStoredSlotsInTheirFieldOrder) {
+    SiteMetrics m;
+    for (std::size_t i = 0; i < kSlotCount; ++i) m[i] = SlotObjectName(Slot(int(i)));
+    EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
+              QStringLiteral("2011-2-25=Labelslbd/Labelfxbd|Labelslgg/Labelfxgg|Labelslyh/Labelfxyh|"
+                             "Labelslsg/Labelfxsg|Labelslss/Labelfxss|Labelslby/Labelfxby|"
+                             "Labelslyd/Labelfxyd|Label14"));
+}
+
+TEST(DayLineTest, ValuesAreWrittenUnchangedExceptLineBreaksWhichBecomeOneBlank) {
+    SiteMetrics m;
+    for (auto& v : m) v = kNotFound;
+    m[SlotIndex(Slot::BaiduIndexed)] = QStringLiteral("1|2=3/4");
+    m[SlotIndex(Slot::BaiduBacklinks)] = kPending;
+    m[SlotIndex(Slot::GoogleIndexed)] = QStringLiteral("a\r\nb");
+    m[SlotIndex(Slot::GoogleBacklinks)] = QStringLiteral("\n[x]\r");
+    EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
+              QStringLiteral("2011-2-25=1|2=3/4/...|a b/ [x] |X/X|X/X|X/X|X/X|X/X|X"));
+}
+
+// The worked example: four saves, the text after each as it reaches the file.
+TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
+    const QString shop24 = Line("2011-2-24", "152/38|221/45|X/X|98/12|110/20|64/9|30/5|812");
+    const QString shop25a = Line("2011-2-25", "153/40|222/46|X/X|99/12|111/20|64/9|30/5|805");
+    const QString blog25 = Line("2011-2-25", "88/3|120/4|X/X|60/1|75/2|40/0|12/0|905");
+    const QString shop25 = Line("2011-2-25", "154/41|223/47|X/X|99/12|114/21|65/9|31/6|799");
+    const QString shop = QStringLiteral("shop.example");
+    const QString blog = QStringLiteral("blog.example");
+    const QString crlf = QStringLiteral("\r\n");
+
+    QString file;   // what WriteHistoryText leaves: the text + CR LF
+    file = SaveHistoryText(file, shop, shop24) + crlf;
+    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf);
+    file = SaveHistoryText(file, shop, shop25a) + crlf;
+    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf + crlf);
+    file = SaveHistoryText(file, blog, blog25) + crlf;
+    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf +
+                        QStringLiteral("[blog.example]\r\n") + blog25 + crlf);
+    file = SaveHistoryText(file, shop, shop25) + crlf;
+    EXPECT_EQ(file, QString::fromLatin1(test::kWorkedExampleFile));
+
+    const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
+    EXPECT_EQ(rows[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812"));
+    EXPECT_EQ(rows[1].key, QStringLiteral("2011-2-25"));
+    EXPECT_EQ(rows[1].fields.join(u','), QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799"));
+
+    // The delete of the history window: remove, collapse, CR LF added by the write.
+    EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(file, shop)) + crlf,
+              U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n"));
+}
+
+struct SaveCase {
+    const char* name;
+    const char* before;
+    const char* domain;
+    const char* dayLine;
+    const char* after;   // SaveHistoryText, before the write adds its CR LF
+};
+
+class SaveHistoryTextCases : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveHistoryTextCases, GivesTheNewText) {
+    const SaveCase& c = GetParam();
+    EXPECT_EQ(SaveHistoryText(U(c.before), U(c.domain), U(c.dayLine)), U(c.after)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveHistoryTextCases,
+    ::testing::Values(
+        SaveCase{"no file", "", "a.example", "2011-2-25=1", "[a.example]\r\n2011-2-25=1"},
+        SaveCase{"only spaces", "   ", "a.example", "2011-2-25=1", "[a.example]\r\n2011-2-25=1"},
+        SaveCase{"only line breaks are content", "\r\n\r\n\r\n", "a.example", "2011-2-25=1",
+                 "\r\n[a.example]\r\n2011-2-25=1"},
+        SaveCase{"spaces and a line break are content", " \r\n ", "a", "d=1", " \r\n \r\n[a]\r\nd=1"},
+        SaveCase{"same day replaces in place", "[a]\r\nd1=1\r\nd2=2\r\nd3=3\r\n\r\n", "a", "d2=new",
+                 "[a]\r\nd1=1\r\nd2=new\r\nd3=3\r\n"},
+        SaveCase{"new day goes before the next header", "[a]\r\nd1=1\r\n[b]\r\nd1=9\r\n", "a", "d2=2",
+                 "[a]\r\nd1=1\r\nd2=2\r\n[b]\r\nd1=9\r\n"},
+        SaveCase{"new domain at the end", "[a]\r\nd1=1\r\n\r\n", "b", "d1=2", "[a]\r\nd1=1\r\n[b]\r\nd1=2"},
+        SaveCase{"blank lines vanish everywhere", "\r\n\r\n[a]\r\n\r\nd1=1\r\n\r\n\r\n[b]\r\n\r\nd1=2\r\n\r\n",
+                 "b", "d2=3", "\r\n[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=3\r\n"},
+        SaveCase{"identical lines: only the domain's own section", "[a]\r\nd=X\r\n[b]\r\nd=X\r\n\r\n",
+                 "b", "d=Y", "[a]\r\nd=X\r\n[b]\r\nd=Y\r\n"},
+        SaveCase{"section without lines gets the first", "[a]\r\n[b]\r\nd=1\r\n", "a", "d=2",
+                 "[a]\r\nd=2\r\n[b]\r\nd=1\r\n"},
+        SaveCase{"header as the file's last text", "[b]\r\nd=1\r\n[a]", "a", "d=2",
+                 "[b]\r\nd=1\r\n[a]\r\nd=2\r\n"},
+        SaveCase{"headers are case-sensitive", "[Shop.example]\r\nd=1\r\n", "shop.example", "d=2",
+                 "[Shop.example]\r\nd=1\r\n[shop.example]\r\nd=2"},
+        SaveCase{"other lines are carried over and never match", "[a]\r\nnote\r\nx=d\r\n", "a",
+                 "d=2", "[a]\r\nnote\r\nx=d\r\nd=2\r\n"},
+        SaveCase{"a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=old\r\n", "a", "d2=new",
+                 "[a]\r\nd1=1\r\nd2=new\r\n[junk\r\nd2=old\r\n"},
+        SaveCase{"rest of the header line is a line of the section", "[a]d=old\r\n[b]\r\n", "a",
+                 "d=new", "[a]\r\nd=new\r\n[b]\r\n"},
+        SaveCase{"first section of a name wins", "[a]\r\nd1=1\r\n[a]\r\nd2=2\r\n", "a", "d2=3",
+                 "[a]\r\nd1=1\r\nd2=3\r\n[a]\r\nd2=2\r\n"},
+        SaveCase{"stray CR and LF are not line breaks", "[a]\r\nd1=1\n\r\r\n", "a", "d2=2",
+                 "[a]\r\nd1=1\n\r\r\nd2=2\r\n"},
+        SaveCase{"Chinese domain", "", "中文.example", "2011-2-25=一/二", "[中文.example]\r\n2011-2-25=一/二"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(SaveHistoryTextTest, ASecondSaveOnTheSameDayKeepsTheNumberOfLines) {
+    QString file = QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\n\r\n");
+    const qsizetype lines = file.count(QStringLiteral("\r\n"));
+    file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
+    EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
+    for (int k = 0; k < 3; ++k) {
+        file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) + QStringLiteral("\r\n");
+        EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
+    }
+    EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
+}
+
+TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
+    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral("\r\n\r\n"), QStringLiteral("a"), QStringLiteral("[")};
+    std::mt19937 random(20110225);
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text))
+            << text.toHtmlEscaped().replace(u'\r', u'R').replace(u'\n', u'N').toStdString();
+    }
+}
+
+TEST(CollapseBlankLinesTest, KeepsOneLeadingAndOneTrailingBreak) {
+    EXPECT_EQ(CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")), QStringLiteral("\r\na\r\n"));
+    EXPECT_EQ(CollapseBlankLines(QStringLiteral("")), QStringLiteral(""));
+    EXPECT_EQ(CollapseBlankLines(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
+}
+
+TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
+    // One run of a hundred thousand line breaks (seventeen passes of the replacement)
+    // beside many runs of three.
+    QString text = QString(QStringLiteral("\r\n")).repeated(100000) + QStringLiteral("x");
+    for (int i = 0; i < 1000; ++i) text += QStringLiteral("\r\n\r\n\r\ny");
+    EXPECT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text));
+}
+
+// The save's steps as they are described, transcribed without regard to cost.
+QString SaveByTheSteps(const QString& t, const QString& domain, const QString& l) {
+    const QString crLf = QStringLiteral("\r\n");
+    const QString d = l.left(l.indexOf(u'='));
+    const QString h = QLatin1Char('[') + domain + QLatin1Char(']');
+    auto key = [](const QString& line) { return line.left(line.indexOf(u'=')); };
+    QString n;
+    if (t.count(u' ') == t.size()) {
+        n = h + crLf + l;
+    } else if (!t.contains(h)) {
+        n = t + crLf + h + crLf + l;
+    } else {
+        const qsizetype at = t.indexOf(h);
+        const QString p = t.left(at);
+        const QStringList a = t.mid(at + h.size()).split(crLf);
+        qsizetype k = 0;
+        while (k < a.size() && !a[k].startsWith(u'[')) ++k;
+        QString nh, r;
+        if (k < a.size()) {
+            nh = a[k];
+            if (k + 1 < a.size()) r = crLf + a.mid(k + 1).join(crLf);
+        }
+        QString b;
+        for (qsizetype i = 0; i < k; ++i) b += crLf + a[i];
+        b = CollapseByRepeatedReplacement(b);
+        if (b.startsWith(crLf)) b.remove(0, 2);
+        qsizetype pos = at + h.size();
+        for (qsizetype i = 0; i < k; ++i) {
+            if (!a[i].isEmpty() && key(a[i]) == d) {
+                n = t.left(pos) + crLf + l + crLf + t.mid(pos + a[i].size());
+                break;
+            }
+            pos += a[i].size() + 2;
+        }
+        if (n.isNull()) n = p + h + crLf + b + crLf + l + crLf + nh + crLf + r;
+    }
+    return CollapseByRepeatedReplacement(n);
+}
+
+TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
+    const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a]", "[b]", "[a]", "[", "]", " ",
+                            "d=1", "e=2", "d", "=", "x", "|", "[a]d=0", "[ab]"};
+    const QString line = QStringLiteral("d=new");
+    std::mt19937 random(4711);
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        const int length = int(random() % 16);
+        for (int i = 0; i < length; ++i) text += U(pieces[random() % std::size(pieces)]);
+        const QString domain = (k % 3 == 0) ? QStringLiteral("b") : QStringLiteral("a");
+        ASSERT_EQ(SaveHistoryText(text, domain, line), SaveByTheSteps(text, domain, line))
+            << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / " << domain.toStdString();
+    }
+}
+
+struct ListCase {
+    const char* text;
+    std::vector<const char*> domains;
+};
+
+TEST(ListHistoryDomainsTest, TakesTheHeaderLinesInFileOrder) {
+    const ListCase cases[] = {
+        {"", {}},
+        {"\r\n", {}},
+        {"  [a]\r\nd=1\r\n[b]\r\n  ", {"a", "b"}},
+        {"[a]x\r\n[b\r\n[c]]\r\n", {"a", "b", "c"}},
+        {"[]\r\n[\r\n[[c]\r\n[d[e]\r\n", {"", "d"}},
+        {"[a]\r\n[a]\r\n", {"a", "a"}},
+        {" [a]\r\n [b]\r\n", {"a"}},   // only the text's own ends are trimmed
+        {"[a]\r\n2011-2-25=1\r\n[junk line\r\n", {"a", "junk line"}},
+        {"[x\ny]\r\n", {"x\ny"}},
+    };
+    for (const ListCase& c : cases) {
+        QStringList expected;
+        for (const char* d : c.domains) expected.append(U(d));
+        EXPECT_EQ(ListHistoryDomains(U(c.text)), expected) << c.text;
+    }
+}
+
+struct RowsCase {
+    const char* name;
+    const char* text;
+    const char* domain;   // nullptr: no domain
+    std::vector<const char*> rows;   // key + "=" + fields joined by ","
+};
+
+class DomainHistoryRowsCases : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(DomainHistoryRowsCases, ShowsTheLinesAsFarAsTheyGo) {
+    const RowsCase& c = GetParam();
+    std::optional<QString> domain;
+    if (c.domain) domain = U(c.domain);
+    QStringList got;
+    for (const HistoryRow& row : DomainHistoryRows(U(c.text), domain)) {
+        EXPECT_EQ(row.fields.size(), 8);
+        got.append(row.key + QLatin1Char('=') + row.fields.join(u','));
+    }
+    QStringList expected;
+    for (const char* r : c.rows) expected.append(U(r));
+    EXPECT_EQ(got, expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DomainHistoryRowsCases,
+    ::testing::Values(
+        RowsCase{"no domain", "[a]\r\nd=1\r\n", nullptr, {}},
+        RowsCase{"domain not in the file", "[a]\r\nd=1\r\n", "b", {}},
+        RowsCase{"last section, file ends with breaks", "[b]\r\nx=1\r\n[a]\r\nd1=1|2\r\nd2=3\r\n\r\n", "a",
+                 {"d1=1,2,,,,,,", "d2=3,,,,,,,"}},
+        RowsCase{"blank lines skipped", "[a]\r\n\r\n\r\nd1=1\r\n\r\nd2=2\r\n", "a",
+                 {"d1=1,,,,,,,", "d2=2,,,,,,,"}},
+        RowsCase{"line without =", "[a]\r\nsome note\r\n", "a", {"some note=,,,,,,,"}},
+        RowsCase{"second = cuts the fields", "[a]\r\nd=1|2=3|4\r\n", "a", {"d=1,2,,,,,,"}},
+        RowsCase{"| in a value shifts, last field dropped", "[a]\r\nd=1|2|3|4|5|6|7|8|9\r\n", "a",
+                 {"d=1,2,3,4,5,6,7,8"}},
+        RowsCase{"a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=2\r\n", "a", {"d1=1,,,,,,,"}},
+        RowsCase{"case-sensitive", "[A]\r\nd=1\r\n", "a", {}},
+        RowsCase{"header without lines", "[a]\r\n[b]\r\nd=1\r\n", "a", {}},
+        RowsCase{"header line's rest joins the first line", "[a]rest\r\nd=1\r\nd2=2\r\n", "a",
+                 {"restd=1,,,,,,,", "d2=2,,,,,,,"}},
+        RowsCase{"header at the very end", "[a]", "a", {}},
+        RowsCase{"stray LF stays in a line", "[a]\r\nd=1\n2\r\n", "a", {"d=1\n2,,,,,,,"}}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(RemoveDomainSectionTest, CutsTheSectionOut) {
+    struct Case {
+        const char* text;
+        const char* domain;
+        const char* after;   // after CollapseBlankLines
+    };
+    const Case cases[] = {
+        {"[a]\r\nd=1\r\n[b]\r\nd=2\r\n[c]\r\nd=3\r\n\r\n", "b", "[a]\r\nd=1\r\n[c]\r\nd=3\r\n"},
+        {"[a]\r\nd=1\r\n[b]\r\nd=2\r\n\r\n", "b", "[a]\r\nd=1\r\n"},
+        {"[a]\r\nd=1\r\n\r\n", "a", ""},
+        {"[a]\r\nd=1\r\n\r\n\r\n", "x", "[a]\r\nd=1\r\n"},
+        {"", "a", ""},
+        {"[a]\r\nd=1\r\n[junk\r\nd=2\r\n", "a", "[junk\r\nd=2\r\n"},
+        {"[a][b]\r\nd=1\r\n", "a", "[b]\r\nd=1\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(U(c.text), U(c.domain))), U(c.after)) << c.text;
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,234 @@
+#include "core/workers/QueryEngine.h"
+
+#include "core/fetch/Fetch.h"
+#include "support/EngineServers.h"
+#include "core/workers/CollectingSink.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+namespace orvex::test {
+namespace {
+
+constexpr int kLimitMs = 60000;   // only ends a broken test
+
+class OverviewQuery : public ::testing::Test {
+protected:
+    EngineServers servers;
+    Endpoints endpoints = servers.endpoints();
+    std::shared_ptr<CollectingSink> sink = std::make_shared<CollectingSink>();
+
+    // Runs one query and waits until both of its threads have ended.
+    void runQuery(const Endpoints& ep) {
+        StartOverviewQuery(kDomain, ep, sink->engineHandle());
+        ASSERT_TRUE(sink->waitForRelease(kLimitMs));
+    }
+    void runQuery() { runQuery(endpoints); }
+
+    static PageCharset CharsetOfRow(std::size_t i) {
+        return std::array{PageCharset::None, PageCharset::Gb2312, PageCharset::Utf8}[i % 3];
+    }
+    // Every row gets its own value, written with a thousands separator; the value of a
+    // row whose end marker is empty runs up to a second start marker.
+    void serveAllRows() {
+        const auto& rows = ExpectedProbes();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const QString value = QStringLiteral("1,") + QString::number(100 + i);
+            const QString html = U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
+            servers.at(rows[i].endpoint).page(Target(rows[i]), PageBytes(html, CharsetOfRow(i)));
+        }
+        servers.pageRankPages(U("1:1:6"));
+    }
+    static QString ServedValue(std::size_t i) { return QStringLiteral("1") + QString::number(100 + i); }
+
+    std::vector<QString> slotValuesReported(Slot slot) const {
+        std::vector<QString> out;
+        for (const auto& e : sink->events())
+            if (!e.groupDone && e.slot == slot) out.push_back(e.value);
+        return out;
+    }
+};
+
+TEST_F(OverviewQuery, EverySlotComesFromItsOwnRequest) {
+    serveAllRows();
+    runQuery();
+
+    const SiteMetrics m = sink->metrics();
+    const auto& rows = ExpectedProbes();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i)) << SlotObjectName(rows[i].slot).toStdString();
+    EXPECT_EQ(m[SlotIndex(Slot::PageRank)], U("6"));
+    EXPECT_EQ(sink->groupsDone(), 4);
+
+    // Each server saw exactly its rows' requests: one fetch for a page without a
+    // declared character set, two for one with it.
+    std::map<Endpoint, std::vector<std::string>> expected;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int fetches = CharsetOfRow(i) == PageCharset::None ? 1 : 2;
+        for (int k = 0; k < fetches; ++k) expected[rows[i].endpoint].push_back(Target(rows[i]));
+    }
+    expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
+    for (Endpoint e : EngineServers::kUsed) {
+        std::vector<std::string> got = servers.at(e).requests();
+        std::sort(got.begin(), got.end());
+        std::sort(expected[e].begin(), expected[e].end());
+        EXPECT_EQ(got, expected[e]) << "endpoint " << int(e);
+    }
+}
+
+TEST_F(OverviewQuery, GroupsReportInOrderAndCountAfterTheirValues) {
+    serveAllRows();
+    runQuery();
+
+    // The events of each engine thread, as slot names and "done".
+    std::map<std::thread::id, std::vector<std::string>> byThread;
+    for (const auto& e : sink->events())
+        byThread[e.thread].push_back(e.groupDone ? "done" : SlotObjectName(e.slot).toStdString());
+    ASSERT_EQ(byThread.size(), 2u);
+
+    const std::vector<std::string> worker = {
+        "Labelfxbd", "Labelfxby", "Labelslbd", "Labelslgg", "Labelfxgg", "Labelslss", "done",
+        "Labelslyd", "Labelfxyd", "done",
+        "Labelslsg", "Labelfxyh", "Labelfxsg", "done"};
+    // The window group counts itself only after the PageRank value.
+    const std::vector<std::string> window = {
+        "Label13", "Label14", "Label16", "Labelfxss", "Labelslby", "Labelslyh", "Label15", "done"};
+    std::vector<std::vector<std::string>> got;
+    for (auto& [id, seq] : byThread) got.push_back(seq);
+    if (got[0].front() != worker.front()) std::swap(got[0], got[1]);
+    EXPECT_EQ(got[0], worker);
+    EXPECT_EQ(got[1], window);
+}
+
+TEST_F(OverviewQuery, EveryFetchFailingStillCompletes) {
+    Endpoints dead;
+    const QString nobody = QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    for (auto& h : dead.hosts) h = nobody;
+    runQuery(dead);
+
+    const SiteMetrics m = sink->metrics();
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        EXPECT_EQ(m[i], Slot(i) == Slot::PageRank ? kPending : kNotFound) << kSlotTable[i].objectName;
+    EXPECT_TRUE(slotValuesReported(Slot::PageRank).empty());
+    EXPECT_EQ(sink->groupsDone(), 4);
+    // 17 probes and the two Baidu fallbacks.
+    EXPECT_EQ(sink->events().size(), 17u + 2u + 4u);
+}
+
+// A port that accepts connections (the kernel completes them) but never answers.
+class SilentListener {
+public:
+    SilentListener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_fd, 128);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    QString hostPort() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST_F(OverviewQuery, ServerThatNeverAnswersCompletesAfterTheTimeLimits) {
+    SilentListener silent;
+    Endpoints ep;
+    for (auto& h : ep.hosts) h = silent.hostPort();
+    const int before = FetchTimeoutMs();
+    SetFetchTimeoutMs(100);
+    runQuery(ep);
+    SetFetchTimeoutMs(before);
+
+    EXPECT_EQ(sink->groupsDone(), 4);
+    const SiteMetrics m = sink->metrics();
+    EXPECT_EQ(m[SlotIndex(Slot::PageRank)], kPending);
+    EXPECT_EQ(m[SlotIndex(Slot::SogouBacklinks)], kNotFound);
+    EXPECT_EQ(m[SlotIndex(Slot::YahooIndexed)], kNotFound);
+}
+
+TEST_F(OverviewQuery, ValuesKeepWhatStandsBetweenTheMarkers) {
+    // Sogou rank: an empty end marker takes the rest of the page.
+    servers.at(Endpoint::SogouRank).page(Target(ExpectedProbeFor(Slot::SogouRank)),
+                                         "<p>sogourank=3,4 </p>");
+    // Sogou indexed pages: the words around the number stay.
+    servers.at(Endpoint::Sogou).page(Target(ExpectedProbeFor(Slot::SogouIndexed)),
+                                     PageBytes(U("找到约 1,234,567 条结果<!--resultbarn-->"), PageCharset::Gb2312));
+    runQuery();
+    const SiteMetrics m = sink->metrics();
+    EXPECT_EQ(m[SlotIndex(Slot::SogouRank)], U("34 </p>"));
+    EXPECT_EQ(m[SlotIndex(Slot::SogouIndexed)], U("约 1234567 条结果"));
+}
+
+TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
+    // 30 MB before the Baidu value.
+    QByteArray big(30 * 1000 * 1000, 'a');
+    big += EncodeGbk(U("找到相关网页3,000篇"));
+    servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)), big);
+    // A byte that is valid in neither character set, inside a value and before a marker.
+    servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(Slot::GoogleIndexed)),
+                                      "<meta charset=utf-8\">\xff" + U("找到1").toUtf8() + "\xff" + U("2条").toUtf8());
+    // GBK maps a lone 0xFF to a private-use character, so here it stands only before the marker.
+    servers.at(Endpoint::Soso).page(Target(ExpectedProbeFor(Slot::SosoIndexed)),
+                                    "\x81\xff\xff" + EncodeGbk(U("搜索到9,9项")));
+    runQuery();
+    const SiteMetrics m = sink->metrics();
+    EXPECT_EQ(m[SlotIndex(Slot::BaiduIndexed)], U("3000"));
+    EXPECT_EQ(m[SlotIndex(Slot::GoogleIndexed)], QStringLiteral("1") + QChar(0xFFFD) + QStringLiteral("2"));
+    EXPECT_EQ(m[SlotIndex(Slot::SosoIndexed)], U("99"));
+}
+
+class MarkersAThousandTimes : public OverviewQuery, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MarkersAThousandTimes, GiveTheFirstValueOrX) {
+    const bool withValue = GetParam();
+    for (const ExpectedProbe& p : ExpectedProbes()) {
+        QString html;
+        for (int k = 0; k < 1000; ++k)
+            html += U(p.start) + (withValue ? U("4,2") + U(p.end) : QString());
+        servers.at(p.endpoint).page(Target(p), PageBytes(html, PageCharset::Utf8));
+    }
+    runQuery();
+    const SiteMetrics m = sink->metrics();
+    for (const ExpectedProbe& p : ExpectedProbes())
+        EXPECT_EQ(m[SlotIndex(p.slot)], withValue ? U("42") : kNotFound) << SlotObjectName(p.slot).toStdString();
+    EXPECT_EQ(sink->groupsDone(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(ValueOrNone, MarkersAThousandTimes, ::testing::Bool());
+
+TEST(PageRankAlone, ReportsOnlyLabel15AndCountsNoGroup) {
+    EngineServers servers;
+    servers.pageRankPages(U("1:1:3"));
+    auto sink = std::make_shared<CollectingSink>();
+    StartPageRankLookup(kDomain, servers.endpoints(), sink->engineHandle());
+    ASSERT_TRUE(sink->waitForRelease(kLimitMs));
+    const auto events = sink->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FALSE(events[0].groupDone);
+    EXPECT_EQ(events[0].slot, Slot::PageRank);
+    EXPECT_EQ(events[0].value, U("3"));
+
+    // A failing lookup reports nothing at all.
+    auto empty = std::make_shared<CollectingSink>();
+    StartPageRankLookup(QString(), servers.endpoints(), empty->engineHandle());
+    ASSERT_TRUE(empty->waitForRelease(kLimitMs));
+    EXPECT_TRUE(empty->events().empty());
+    EXPECT_EQ(servers.at(Endpoint::Chinaz).hits("/?PRAddress="), 1);
+}
+
+}  // namespace
+}  // namespace orvex::test

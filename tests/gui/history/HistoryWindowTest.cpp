@@ -1,0 +1,334 @@
+// The history window under the offscreen platform: the list, the table, delete and
+// export, with the message boxes answered through the seams.
+
+#include "support/HistoryExample.h"
+#include "support/RecordingSeams.h"
+#include "gui/history/HistoryWindow.h"
+#include "support/WorkbookReader.h"
+#include "support/QtWait.h"
+#include "gui/kit/UiSeams.h"
+#include "core/base/Background.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace orvex {
+namespace {
+
+using FakeSeams = test::RecordingSeams;
+
+const QByteArray kExample = test::kWorkedExampleFile;
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_seams.answerOk = true; }
+    void TearDown() override {
+        delete m_window.data();
+        settle();
+        SetUiSeams(nullptr);
+    }
+
+    QString home() const { return m_dir.path(); }
+    QString historyPath() const { return home() + QStringLiteral("/history.txt"); }
+    void put(const QByteArray& bytes) {
+        QFile f(historyPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray fileBytes() const {
+        QFile f(historyPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Everything the window has handed to the file thread has come back and been shown:
+    // the file thread runs in order, and its results arrive on the window thread in order.
+    void settle() {
+        bool done = false;
+        RunSerial([&done] { PostTo(qApp, [&done] { done = true; }); });
+        ASSERT_TRUE(test::WaitUntil([&] { return done; }));
+    }
+
+    HistoryWindow* open() {
+        m_window = new HistoryWindow(home());
+        m_window->show();
+        settle();
+        return m_window;
+    }
+    template <typename T>
+    T* child(const char* name) const {
+        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QComboBox* combo() const { return child<QComboBox>("Combo1"); }
+    QTableWidget* grid() const { return child<QTableWidget>("MS1"); }
+    QString cell(int r, int c) const {
+        const QTableWidgetItem* item = grid()->item(r, c);
+        return item ? item->text() : QString();
+    }
+    QStringList row(int r) const {
+        QStringList texts;
+        for (int c = 0; c < grid()->columnCount(); ++c) texts.append(cell(r, c));
+        return texts;
+    }
+    QStringList domains() const {
+        QStringList list;
+        for (int i = 0; i < combo()->count(); ++i) list.append(combo()->itemText(i));
+        return list;
+    }
+    void click(const char* button) {
+        child<QPushButton>(button)->click();
+        settle();
+    }
+
+    QTemporaryDir m_dir;
+    FakeSeams m_seams;
+    QPointer<HistoryWindow> m_window;
+};
+
+QStringList Texts(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* t : texts) list.append(QString::fromUtf8(t));
+    return list;
+}
+
+TEST_F(HistoryWindowTest, IsBuiltAsTheFormDescribes) {
+    HistoryWindow* w = open();
+    EXPECT_EQ(w->objectName(), QStringLiteral("Form4"));
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("查看历史"));
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    EXPECT_EQ(child<QLabel>("Label1")->text(), QStringLiteral("http://"));
+    EXPECT_EQ(child<QLabel>("Label2")->text(), QString::fromUtf8("每日保存一次"));
+    EXPECT_EQ(child<QPushButton>("Command1")->text(), QString::fromUtf8("查询"));
+    EXPECT_EQ(child<QPushButton>("Command2")->text(), QString::fromUtf8("导出"));
+    EXPECT_EQ(child<QPushButton>("Command3")->text(), QString::fromUtf8("删除"));
+    EXPECT_NE(child<QPushButton>("Command1")->geometry(), child<QPushButton>("Command2")->geometry());
+    EXPECT_FALSE(combo()->isEditable());
+    for (const char* name : {"Label1", "Combo1"}) {
+        const QFont f = child<QWidget>(name)->font();
+        EXPECT_EQ(f.family(), QString::fromUtf8("宋体")) << name;
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), 15.75) << name;
+        EXPECT_TRUE(f.bold()) << name;
+    }
+    const QFont note = child<QLabel>("Label2")->font();
+    EXPECT_DOUBLE_EQ(note.pointSizeF(), 10.5);
+    EXPECT_TRUE(note.bold());
+    auto* shape = child<QFrame>("Shape1");
+    EXPECT_EQ(shape->lineWidth(), 2);
+    EXPECT_EQ(shape->palette().color(QPalette::WindowText), QColor(0, 192, 192));
+
+    QTableWidget* g = grid();
+    EXPECT_EQ(g->columnCount(), 10);
+    EXPECT_EQ(g->columnWidth(0), 20);
+    for (int c = 1; c < 10; ++c) {
+        EXPECT_EQ(g->columnWidth(c), 87) << c;
+        EXPECT_EQ(g->item(0, c)->textAlignment(), int(Qt::AlignCenter)) << c;
+    }
+    EXPECT_EQ(g->rowHeight(0), 27);
+    EXPECT_EQ(row(0), Texts({"", "日期", "百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道", "ALEAX"}));
+}
+
+TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) {
+    open();
+    EXPECT_EQ(combo()->count(), 0);
+    EXPECT_EQ(combo()->currentIndex(), -1);
+    ASSERT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 0), QString());
+    EXPECT_EQ(row(1), Texts({"1", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(QFile::exists(historyPath()));
+}
+
+TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
+    put(kExample);
+    open();
+    EXPECT_EQ(domains(), Texts({"shop.example", "blog.example"}));
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    ASSERT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812"}));
+    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "799"}));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(grid()->rowHeight(r), 27);
+    EXPECT_EQ(grid()->item(1, 1)->textAlignment(), int(Qt::AlignCenter));
+    EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
+    QByteArray text = "[ten.example]\r\n";
+    for (int d = 1; d <= 10; ++d) text += "2011-3-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
+    text += "[three.example]\r\n";
+    for (int d = 1; d <= 3; ++d) text += "2011-4-" + QByteArray::number(d) + "=a\r\n";
+    put(text);
+    open();
+    ASSERT_EQ(grid()->rowCount(), 11);
+
+    // A choice in the list shows its table at once: no button press.
+    combo()->setFocus();
+    QTest::keyClick(combo(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("three.example"));
+    ASSERT_EQ(grid()->rowCount(), 4);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(row(1), Texts({"1", "2011-4-1", "a", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(3), Texts({"3", "2011-4-3", "a", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, EveryActionReadsTheFileAfresh) {
+    put(kExample);
+    open();
+    // A save while the window is open: shown once Command1 is pressed.
+    put(QByteArray(kExample).replace("2011-2-25=154", "2011-2-25=999"));
+    click("Command1");
+    EXPECT_EQ(cell(2, 2), QStringLiteral("999/41"));
+    // The chosen domain is gone from the file: only the title row.
+    put("[blog.example]\r\n2011-2-25=1\r\n");
+    click("Command1");
+    EXPECT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
+}
+
+TEST_F(HistoryWindowTest, CancelInTheDeleteQuestionChangesNothing) {
+    put(kExample);
+    open();
+    m_seams.answerOk = false;
+    click("Command3");
+    ASSERT_EQ(m_seams.boxes.size(), 1u);
+    EXPECT_EQ(m_seams.boxes[0].caption, QString::fromUtf8("询问"));
+    EXPECT_EQ(m_seams.boxes[0].text, QString::fromUtf8("确定删除shop.example的历史数据?"));
+    EXPECT_EQ(m_seams.boxes[0].icon, MessageIcon::Question);
+    EXPECT_TRUE(m_seams.boxes[0].question);
+    EXPECT_EQ(fileBytes(), kExample);
+    EXPECT_EQ(domains(), Texts({"shop.example", "blog.example"}));
+    EXPECT_EQ(grid()->rowCount(), 3);
+}
+
+TEST_F(HistoryWindowTest, DeletingAMiddleSectionJoinsItsNeighbours) {
+    put("[a.example]\r\nd=1\r\n\r\n[b.example]\r\nd=2\r\n[c.example]\r\nd=3\r\n\r\n");
+    open();
+    combo()->setFocus();
+    QTest::keyClick(combo(), Qt::Key_Down);
+    settle();
+    ASSERT_EQ(combo()->currentText(), QStringLiteral("b.example"));
+    click("Command3");
+    EXPECT_EQ(fileBytes(), QByteArray("[a.example]\r\nd=1\r\n[c.example]\r\nd=3\r\n\r\n"));
+    EXPECT_EQ(domains(), Texts({"a.example", "c.example"}));
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    ASSERT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(row(1), Texts({"1", "d", "1", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
+}
+
+TEST_F(HistoryWindowTest, DeletingTheOnlyDomainLeavesTheTitleRowAndAFileOfLineBreaks) {
+    put("[shop.example]\r\n2011-2-24=1\r\n\r\n");
+    open();
+    click("Command3");
+    EXPECT_EQ(fileBytes(), QByteArray("\r\n"));
+    EXPECT_EQ(combo()->count(), 0);
+    EXPECT_EQ(combo()->currentIndex(), -1);
+    ASSERT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
+}
+
+TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i) garbage.append(char((i * 131 + 7) % 256));
+    put("\r\n[ok.example]\r\n2011-2-24=1|2\r\n[half\r\n" + garbage);
+    open();
+    ASSERT_GE(combo()->count(), 2);
+    EXPECT_EQ(combo()->itemText(0), QStringLiteral("ok.example"));
+    EXPECT_EQ(combo()->itemText(1), QStringLiteral("half"));
+    ASSERT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "1", "2", "", "", "", "", "", ""}));
+    for (int i = 1; i < combo()->count(); ++i) {
+        combo()->setCurrentIndex(i);
+        click("Command1");
+    }
+}
+
+TEST_F(HistoryWindowTest, ExportHandsTheWorkbookOfTheTableToTheDesktop) {
+    put(kExample);
+    open();
+    bool finished = false;
+    bool result = false;
+    ExportToExcel(m_window, GridTexts(grid()), [&](bool ok) {
+        finished = true;
+        result = ok;
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return finished; }));
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(m_seams.boxes.empty());
+    ASSERT_EQ(m_seams.opened.size(), 1);
+    const QUrl url(m_seams.opened[0]);
+    ASSERT_TRUE(url.isLocalFile());
+    const QString path = url.toLocalFile();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".xlsx")));
+    if (test::OpenpyxlAvailable()) {
+        const std::optional<QJsonObject> book = test::ReadWorkbook(path);
+        ASSERT_TRUE(book);
+        const QJsonObject cells = (*book)[u"cells"].toObject();
+        EXPECT_EQ(cells[u"A1"].toObject()[u"value"].toString(), QStringLiteral("0"));
+        EXPECT_EQ(cells[u"B1"].toObject()[u"value"].toString(), QString::fromUtf8("日期"));
+        EXPECT_EQ(cells[u"B3"].toObject()[u"value"].toString(), QStringLiteral("2011-2-25"));
+        EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("799"));
+        EXPECT_EQ((*book)[u"max_row"].toInt(), 3);
+    }
+    QFile::remove(path);
+
+    // The button runs the same export.
+    m_seams.opened.clear();
+    child<QPushButton>("Command2")->click();
+    ASSERT_TRUE(test::WaitUntil([&] { return !m_seams.opened.isEmpty(); }));
+    QFile::remove(QUrl(m_seams.opened[0]).toLocalFile());
+}
+
+TEST_F(HistoryWindowTest, AnExportThatCannotBeOpenedOrWrittenShowsOneMessage) {
+    open();
+    struct Case {
+        bool opens;
+        bool writable;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        m_seams.boxes.clear();
+        m_seams.opened.clear();
+        m_seams.opens = c.opens;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        // A temporary "directory" that is a file: nothing can be created in it, not even by root.
+        const QString notADirectory = home() + QStringLiteral("/history.txt");
+        if (!c.writable) qputenv("TMPDIR", QFile::encodeName(notADirectory));
+        bool finished = false;
+        bool result = true;
+        ExportToExcel(m_window, GridTexts(grid()), [&](bool ok) {
+            finished = true;
+            result = ok;
+        });
+        ASSERT_TRUE(test::WaitUntil([&] { return finished; }));
+        if (!c.writable) {
+            if (oldTmp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTmp);
+        }
+        EXPECT_FALSE(result);
+        ASSERT_EQ(m_seams.boxes.size(), 1u);
+        EXPECT_EQ(m_seams.boxes[0].caption, QString::fromUtf8("Orvex站长工具箱"));
+        EXPECT_FALSE(m_seams.boxes[0].text.isEmpty());
+        EXPECT_FALSE(m_seams.boxes[0].question);
+        EXPECT_EQ(m_seams.opened.size(), c.writable ? 1 : 0);
+        for (const QString& url : m_seams.opened) QFile::remove(QUrl(url).toLocalFile());
+    }
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,16 @@
+// The main() of every test program of the core: a QCoreApplication, so that queued
+// calls and event loops work without any widget library.
+
+#include "core/base/Background.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // As the programs do: no background thread may outlive main().
+    orvex::ShutdownBackground();
+    return result;
+}

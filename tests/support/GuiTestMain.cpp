@@ -1,0 +1,17 @@
+// The main() of every test program of the windows: a QApplication on the offscreen
+// platform, so that widget tests and queued calls work without a display.
+
+#include "core/base/Background.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // As the programs do: no background thread may outlive main().
+    orvex::ShutdownBackground();
+    return result;
+}

@@ -25,7 +25,7 @@
 #include "core/probes/ProbeTable.h"
 #include "support/QtWait.h"
 #include "core/weight/WeightQuery.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 #include "core/workers/CollectingSink.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "core/fetch/ProbeCount.h"
 #include "core/probes/CutBetween.h"
 #include "core/base/DateText.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 namespace orvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/fetch/Fetch.h"
 #include "core/probes/CutBetween.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QUrl>
 

@@ -14,7 +14,9 @@
 #include "core/windows/Links.h"
 #include "gui/windows/ReportWindow.h"
 #include "gui/windows/UiUpdateCheck.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 #include "core/workers/QueryEngine.h"
 
 #include <QApplication>

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "gui/kit/UiSeams.h"
 #include "core/windows/Links.h"
-#include "core/base/Background.h"
+#include "core/base/Mailbox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "gui/kit/UiWidgets.h"
 
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "core/base/Mailbox.h"
 
 #include <QCoreApplication>
 #include <QEvent>

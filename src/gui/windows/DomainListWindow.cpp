@@ -4,7 +4,8 @@
 
 #include "gui/kit/UiSeams.h"
 #include "core/windows/DomainList.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,7 +2,8 @@
 
 #include "gui/kit/UiSeams.h"
 #include "core/windows/UpdateCheck.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/Mailbox.h"
 
 #include <QCoreApplication>
 #include <QPointer>

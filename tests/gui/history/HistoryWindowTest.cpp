@@ -7,7 +7,8 @@
 #include "support/WorkbookReader.h"
 #include "support/QtWait.h"
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 
 #include <QComboBox>
 #include <QFile>

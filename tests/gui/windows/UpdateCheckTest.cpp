@@ -4,7 +4,7 @@
 #include "support/LoopbackServer.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QCoreApplication>
 #include <QStringEncoder>

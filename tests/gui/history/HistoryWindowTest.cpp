@@ -189,7 +189,7 @@ TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
 TEST_F(HistoryWindowTest, EveryActionReadsTheFileAfresh) {
     put(kExample);
     open();
-    // A save while the window is open: shown once Command1 is pressed.
+    // A save while the window is open: shown once "查询" is pressed.
     put(QByteArray(kExample).replace("2011-2-25=154", "2011-2-25=999"));
     click("Command1");
     EXPECT_EQ(cell(2, 2), QStringLiteral("999/41"));

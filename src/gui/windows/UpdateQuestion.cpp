@@ -1,4 +1,4 @@
-#include "gui/windows/UiUpdateCheck.h"
+#include "gui/windows/UpdateQuestion.h"
 
 #include "gui/kit/UiSeams.h"
 #include "core/windows/UpdateCheck.h"

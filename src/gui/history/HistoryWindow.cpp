@@ -1,10 +1,7 @@
 #include "gui/history/HistoryWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
-#include <algorithm>
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 
@@ -23,6 +20,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace orvex {
 namespace {

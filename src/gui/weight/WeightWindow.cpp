@@ -1,8 +1,7 @@
 #include "gui/weight/WeightWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,10 @@
 #include "gui/windows/DomainListWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
-#include "core/windows/DomainList.h"
+#include "gui/kit/UiWidgets.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
+#include "core/windows/DomainList.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

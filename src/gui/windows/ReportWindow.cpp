@@ -1,8 +1,7 @@
 #include "gui/windows/ReportWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 #include "core/base/DateText.h"
 #include "core/windows/ReportText.h"
 

@@ -30,28 +30,40 @@ constexpr char kQueryButton[] = "Command7";
 constexpr char kHeading[] = "Label83";
 constexpr char kBaiduCaption[] = "Label95";
 constexpr char kGoogleCaption[] = "Label96";
+constexpr char kBaiduDay[] = "Label84";
+constexpr char kBaiduWeek[] = "Label85";
+constexpr char kBaiduMonth[] = "Label86";
+constexpr char kBaiduAll[] = "Label87";
+constexpr char kBaiduSnapshot[] = "Label88";
+constexpr char kBaiduHomeFirst[] = "Label89";
+constexpr char kGoogleDay[] = "Label28";
+constexpr char kGoogleWeek[] = "Label56";
+constexpr char kGoogleMonth[] = "Label27";
+constexpr char kGoogleAll[] = "Label57";
+constexpr char kGoogleSnapshot[] = "Label74";
+constexpr char kGoogleHomeFirst[] = "Label94";
 constexpr char kVisitSiteButton[] = "Command11";
 constexpr char kVisitHomepageButton[] = "Command15";
 }  // namespace control
 
-// The value labels, in the order of the panel, with their objectNames.
-struct ValueLabelName {
+// The value labels in the order of the panel: the Baidu row, then the Google row.
+struct ValueLabel {
     DetailLabel label;
     const char* objectName;
 };
-constexpr std::array<ValueLabelName, 12> kValueLabelNames = {{
-    {DetailLabel::BaiduDay, "Label84"},
-    {DetailLabel::BaiduWeek, "Label85"},
-    {DetailLabel::BaiduMonth, "Label86"},
-    {DetailLabel::BaiduAll, "Label87"},
-    {DetailLabel::BaiduSnapshot, "Label88"},
-    {DetailLabel::BaiduHomeFirst, "Label89"},
-    {DetailLabel::GoogleDay, "Label28"},
-    {DetailLabel::GoogleWeek, "Label56"},
-    {DetailLabel::GoogleMonth, "Label27"},
-    {DetailLabel::GoogleAll, "Label57"},
-    {DetailLabel::GoogleSnapshot, "Label74"},
-    {DetailLabel::GoogleHomeFirst, "Label94"},
+constexpr std::array<ValueLabel, 12> kValueLabels = {{
+    {DetailLabel::BaiduDay, control::kBaiduDay},
+    {DetailLabel::BaiduWeek, control::kBaiduWeek},
+    {DetailLabel::BaiduMonth, control::kBaiduMonth},
+    {DetailLabel::BaiduAll, control::kBaiduAll},
+    {DetailLabel::BaiduSnapshot, control::kBaiduSnapshot},
+    {DetailLabel::BaiduHomeFirst, control::kBaiduHomeFirst},
+    {DetailLabel::GoogleDay, control::kGoogleDay},
+    {DetailLabel::GoogleWeek, control::kGoogleWeek},
+    {DetailLabel::GoogleMonth, control::kGoogleMonth},
+    {DetailLabel::GoogleAll, control::kGoogleAll},
+    {DetailLabel::GoogleSnapshot, control::kGoogleSnapshot},
+    {DetailLabel::GoogleHomeFirst, control::kGoogleHomeFirst},
 }};
 
 QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
@@ -179,9 +191,9 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* titleLabel, QLineEdit* b
 
     const DetailState initial = DetailState::Initial(QString());
     std::array<QLabel*, 12> values{};
-    for (std::size_t i = 0; i < kValueLabelNames.size(); ++i) {
-        const DetailLabel which = kValueLabelNames[i].label;
-        QLabel* label = MakeLabel(Name(kValueLabelNames[i].objectName), initial[which], this);
+    for (std::size_t i = 0; i < kValueLabels.size(); ++i) {
+        const DetailLabel which = kValueLabels[i].label;
+        QLabel* label = MakeLabel(Name(kValueLabels[i].objectName), initial[which], this);
         label->setAlignment(Qt::AlignCenter);
         QFont bold = label->font();
         bold.setBold(true);

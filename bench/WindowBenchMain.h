@@ -4,7 +4,7 @@
 // benchmarks, and the background threads ended before main() returns.
 
 #include "gui/app/Artwork.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "gui/app/Artwork.h"
 #include "gui/app/MainWindow.h"
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
 
 #include <QApplication>
 #include <QComboBox>

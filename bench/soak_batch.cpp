@@ -22,7 +22,7 @@
 #include "gui/kit/UiSeams.h"
 #include "core/history/History.h"
 #include "core/base/ProfileFile.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,18 +4,19 @@
 // wrote for them.
 //
 // Input: page \0 address text. The query must end and leave the panel in a state the
-// window can show: no label of the not-found step still "-", the verdicts one of
+// window can show: no value that ends as not found still "-", the verdicts one of
 // their two texts.
 
 #include "FuzzInput.h"
 #include "core/probes/DetailQuery.h"
 #include "core/base/DateText.h"
 #include "core/base/Endpoints.h"
+#include "core/base/Slots.h"
 
 namespace {
 
 using orvex::fuzz::Check;
-using C = orvex::DetailControl;
+using L = orvex::DetailLabel;
 
 }  // namespace
 
@@ -32,28 +33,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const orvex::DetailState initial = orvex::DetailState::Initial(in.text(1));
     int reports = 0;
     orvex::DetailQuery query(initial, orvex::Endpoints::Defaults(),
-                             [&reports](C control, const QString&) {
-                                 Check(std::size_t(control) < orvex::kDetailControlCount,
-                                       "a report names no control");
+                             [&reports](L label, const QString&) {
+                                 Check(std::size_t(label) < orvex::kDetailLabelCount,
+                                       "a report names no text of the query");
                                  ++reports;
                              });
     query.run();
     const orvex::DetailState& s = query.state();
     namespace t = orvex::detail_text;
 
-    for (C c : {C::Label84, C::Label85, C::Label86, C::Label87, C::Label88, C::Label56, C::Label28,
-                C::Label27, C::Label57})
-        Check(s[c] != t::kNothing, "a label of the not-found step still shows \"-\"",
-              {in.text(0), orvex::DetailControlName(c)});
-    Check(s[C::Label87] != QStringLiteral("X"), "the Baidu total shows X", {in.text(0)});
-    Check(s[C::Label89] == t::kHomeFirst || s[C::Label89] == t::kBaiduNotFirst, "Label89 is no verdict",
-          {in.text(0), s[C::Label89]});
-    Check(s[C::Label94] == t::kHomeFirst || s[C::Label94] == t::kGoogleNotFirst, "Label94 is no verdict",
-          {in.text(0), s[C::Label94]});
-    if (s[C::Label89] != t::kHomeFirst)
-        Check(s[C::Label17] == t::kNoTitle, "a title without a first place", {in.text(0), s[C::Label17]});
-    Check(s[C::Label74] == t::kNoSnapshotToday || s[C::Label74] == QStringLiteral("2011-2-25"),
-          "Label74 is neither today nor no snapshot", {in.text(0), s[C::Label74]});
+    for (L l : {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot, L::GoogleWeek, L::GoogleDay,
+                L::GoogleMonth, L::GoogleAll})
+        Check(s[l] != t::kNothing, "a value that ends as not found still shows \"-\"",
+              {in.text(0), orvex::DetailKey(l)});
+    Check(s[L::BaiduAll] != orvex::kNotFound, "the Baidu total shows X", {in.text(0)});
+    Check(s[L::BaiduHomeFirst] == t::kHomeFirst || s[L::BaiduHomeFirst] == t::kBaiduNotFirst, "the Baidu verdict is no verdict",
+          {in.text(0), s[L::BaiduHomeFirst]});
+    Check(s[L::GoogleHomeFirst] == t::kHomeFirst || s[L::GoogleHomeFirst] == t::kGoogleNotFirst, "the Google verdict is no verdict",
+          {in.text(0), s[L::GoogleHomeFirst]});
+    if (s[L::BaiduHomeFirst] != t::kHomeFirst)
+        Check(s[L::Title] == t::kNoTitle, "a title without a first place", {in.text(0), s[L::Title]});
+    Check(s[L::GoogleSnapshot] == t::kNoSnapshotToday || s[L::GoogleSnapshot] == QStringLiteral("2011-2-25"),
+          "the Google snapshot is neither today nor no snapshot", {in.text(0), s[L::GoogleSnapshot]});
     Check(reports > 0, "the query reported nothing");
     return 0;
 }

@@ -3,7 +3,7 @@
 // (FillWeightSummary, which sets up the list from the count the page gave and fills
 // it) with the fuzzed bytes as the page the fetcher returns.
 //
-// Input: page \0 Text3 (the keyword count typed before) \0 flags.
+// Input: page \0 the keyword count as a query left it before \0 flags.
 
 #include "FuzzInput.h"
 #include "core/base/TextCodec.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using orvex::fuzz::Check;
-using W = orvex::WeightControl;
+using W = orvex::WeightLabel;
 
 void CheckCells(const QString& page, int i) {
     const std::vector<orvex::KeywordCell> cells = orvex::KeywordPass(page, i);
@@ -42,16 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString page = orvex::DecodeGbk(in.bytes(0));
 
     std::set<W> seen;
-    for (const auto& [control, text] : orvex::SummaryTexts(page)) {
-        Check(seen.insert(control).second, "a summary control set twice", {page, orvex::WeightControlName(control)});
+    for (const auto& [label, text] : orvex::SummaryTexts(page)) {
+        Check(seen.insert(label).second, "a summary text set twice", {page, orvex::WeightKey(label)});
         (void)text;
     }
-    Check(seen.count(W::Label3) == seen.count(W::Text3), "Label3 and Text3 not set together", {page});
+    Check(seen.count(W::CountLine) == seen.count(W::KeywordCount),
+          "the count line and the keyword count not set together", {page});
     for (int i = 1; i <= orvex::kMaxKeywordRows; ++i) CheckCells(page, i);
 
     orvex::fuzz::InstallFixedPageSource().set(in.bytes(0), in.number(2) % 8 != 7);
     orvex::WeightSummaryState summary = orvex::WeightSummaryState::Initial();
-    summary[W::Text3] = in.text(1);
+    summary[W::KeywordCount] = in.text(1);
     orvex::KeywordTable table;
     int setUps = 0;
     orvex::WeightSink sink;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     query.FillWeightSummary();
     Check(setUps == 1, "the summary did not set up the list once", {page});
     Check(query.listRows() == int(table.rows.size()), "the query and its list disagree on the rows", {page});
-    Check(query.listRows() == orvex::KeywordRowCount(query.summary()[W::Text3]),
-          "the list does not have the rows Text3 asks for", {page, query.summary()[W::Text3]});
+    Check(query.listRows() == orvex::KeywordRowCount(query.summary()[W::KeywordCount]),
+          "the list does not have the rows the keyword count asks for", {page, query.summary()[W::KeywordCount]});
     return 0;
 }

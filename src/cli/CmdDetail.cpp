@@ -1,6 +1,6 @@
-// orvex-cli detail DOMAIN: a left-button press and click of Command7 with the address
-// text DOMAIN on a freshly started program (labels at their initial captions, the
-// scratch texts at "Text4").
+// orvex-cli detail DOMAIN: a left-button press and click of the detail panel's query
+// button with the address text DOMAIN on a freshly started program (the values at
+// their initial captions, the hidden first-result texts at "Text4").
 
 #include "cli/Cli.h"
 #include "core/probes/DetailQuery.h"
@@ -8,11 +8,21 @@
 #include <QJsonObject>
 
 #include <future>
+#include <vector>
 
 namespace orvex::cli {
 namespace {
 
 constexpr const char* kUsage = "detail [--json] DOMAIN";
+
+// What the document shows, in this order: the address box as the query left it, the
+// twelve values and the title; not the hidden first-result texts.
+std::vector<DetailLabel> ShownLabels() {
+    std::vector<DetailLabel> shown = {DetailLabel::Address};
+    shown.insert(shown.end(), kDetailValueLabels.begin(), kDetailValueLabels.end());
+    shown.push_back(DetailLabel::Title);
+    return shown;
+}
 
 int RunDetail(Invocation& inv) {
     if (inv.arguments.size() != 1)
@@ -25,17 +35,12 @@ int RunDetail(Invocation& inv) {
                      [&finished](const DetailState& s) { finished.set_value(s); });
     const DetailState result = finished.get_future().get();
 
-    // Everything the panel shows, and the address box; not the scratch texts.
-    QList<DetailControl> shown = {DetailControl::Combo1};
-    for (DetailControl c : kDetailValueLabels) shown.append(c);
-    shown.append(DetailControl::Label17);
-
     if (inv.json()) {
         QJsonObject doc;
-        for (DetailControl c : shown) doc.insert(DetailControlName(c), result[c]);
+        for (DetailLabel l : ShownLabels()) doc.insert(DetailKey(l), result[l]);
         PrintJson(doc);
     } else {
-        for (DetailControl c : shown) PrintText(DetailControlName(c) + QStringLiteral(": ") + result[c]);
+        for (DetailLabel l : ShownLabels()) PrintText(DetailName(l) + QStringLiteral(": ") + result[l]);
     }
     return kOk;
 }

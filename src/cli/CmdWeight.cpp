@@ -1,5 +1,6 @@
-// orvex-cli weight DOMAIN: "查 询" of the Baidu weight window with Text1 = DOMAIN on a
-// freshly loaded window (Label2 "0", the summary lines empty, Text3 "10").
+// orvex-cli weight DOMAIN: "查 询" of the Baidu weight window with the domain box =
+// DOMAIN on a freshly loaded window (the weight "0", the summary lines empty, the
+// keyword count "10").
 
 #include "cli/Cli.h"
 #include "core/weight/WeightQuery.h"
@@ -14,6 +15,10 @@ namespace {
 
 constexpr const char* kUsage = "weight [--json] DOMAIN";
 
+// The summary in the order of the document.
+constexpr WeightLabel kShown[] = {WeightLabel::Weight,      WeightLabel::KeywordCount, WeightLabel::CountLine,
+                                  WeightLabel::TrafficLine, WeightLabel::SnapshotLine, WeightLabel::IndexedLine};
+
 int RunWeight(Invocation& inv) {
     if (inv.arguments.size() != 1)
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("weight takes one domain"));
@@ -23,7 +28,7 @@ int RunWeight(Invocation& inv) {
     WeightSummaryState summary = WeightSummaryState::Initial();
     KeywordTable table;
     WeightSink sink;
-    sink.summaryText = [&summary](WeightControl c, const QString& v) { summary[c] = v; };
+    sink.summaryText = [&summary](WeightLabel l, const QString& v) { summary[l] = v; };
     sink.keywordListSetUp = [&table](int rows) { table.setUp(rows); };
     sink.keywordCell = [&table](int row, int column, const QString& v) { table.write(row, column, v); };
     std::promise<void> finished;
@@ -31,11 +36,9 @@ int RunWeight(Invocation& inv) {
                      std::move(sink), [&finished] { finished.set_value(); });
     finished.get_future().get();
 
-    const WeightControl shown[] = {WeightControl::Label2, WeightControl::Label3, WeightControl::Label4,
-                                   WeightControl::Label5, WeightControl::Label6, WeightControl::Text3};
     if (inv.json()) {
         QJsonObject doc;
-        for (WeightControl c : shown) doc.insert(WeightControlName(c), summary[c]);
+        for (WeightLabel l : kShown) doc.insert(WeightKey(l), summary[l]);
         QJsonArray rows;
         for (const auto& row : table.rows) {
             QJsonArray cells;
@@ -45,7 +48,13 @@ int RunWeight(Invocation& inv) {
         doc.insert(QStringLiteral("rows"), rows);
         PrintJson(doc);
     } else {
-        for (WeightControl c : shown) PrintText(WeightControlName(c) + QStringLiteral(": ") + summary[c]);
+        for (WeightLabel l : kShown) PrintText(WeightName(l) + QStringLiteral(": ") + summary[l]);
+        // The keyword list as the window shows it, its headers first.
+        if (!table.rows.empty()) {
+            QStringList headers;
+            for (const QString& h : KeywordHeadersAfterSetUp()) headers.append(h.trimmed());
+            PrintText(headers.join(QLatin1Char('\t')));
+        }
         for (const auto& row : table.rows) {
             QStringList cells(row.begin(), row.end());
             PrintText(cells.join(QLatin1Char('\t')));

@@ -2,7 +2,7 @@
 
 #include "cli/Cli.h"
 #include "core/fetch/Fetch.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -45,15 +45,35 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     const std::pair<const char*, const char*> expected[] = {
-        {"Combo1", "a.example"},    {"Label84", "0"},          {"Label85", "1,234"},
-        {"Label86", "0"},           {"Label87", "9876"},       {"Label88", "2011-2-23"},
-        {"Label89", "首页第一"},      {"Label28", "0或小于10页"}, {"Label56", "30"},
-        {"Label27", "210"},         {"Label57", "收录0页"},     {"Label74", "今日无快照"},
-        {"Label94", "不在第一"},      {"Label17", "示例首页"},
+        {"address", "a.example"},
+        {"baidu_day", "0"},
+        {"baidu_week", "1,234"},
+        {"baidu_month", "0"},
+        {"baidu_all", "9876"},
+        {"baidu_snapshot", "2011-2-23"},
+        {"baidu_home_first", "首页第一"},
+        {"google_day", "0或小于10页"},
+        {"google_week", "30"},
+        {"google_month", "210"},
+        {"google_all", "收录0页"},
+        {"google_snapshot", "今日无快照"},
+        {"google_home_first", "不在第一"},
+        {"title", "示例首页"},
     };
     EXPECT_EQ(doc.size(), qsizetype(std::size(expected)));
     for (const auto& [key, value] : expected)
         EXPECT_EQ(doc.value(QString::fromLatin1(key)).toString(), U(value)) << key;
+
+    // The same without --json: one value a line under its Chinese name, in panel order.
+    const CliResult text = cli({QStringLiteral("detail"), QStringLiteral("A.example")});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const QStringList lines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(std::size(expected)));
+    EXPECT_EQ(lines[0], U("地址: a.example"));
+    EXPECT_EQ(lines[2], U("百度一星期收录: 1,234"));
+    EXPECT_EQ(lines[6], U("百度site:首页: 首页第一"));
+    EXPECT_EQ(lines[9], U("谷歌一月收录: 210"));
+    EXPECT_EQ(lines[13], U("首页标题: 示例首页"));
 }
 
 TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
@@ -68,24 +88,41 @@ TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
     const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("a.example"), QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
-    EXPECT_EQ(doc.value(QStringLiteral("Label2")).toString(), U("4"));
-    EXPECT_EQ(doc.value(QStringLiteral("Label3")).toString(), U("共检查到1,200条"));
-    EXPECT_EQ(doc.value(QStringLiteral("Label4")).toString(), U("百度能给该站带来：800/IP"));
-    EXPECT_EQ(doc.value(QStringLiteral("Label5")).toString(), U("百度快照：2011-2-24"));
-    EXPECT_EQ(doc.value(QStringLiteral("Label6")).toString(), U("百度收录共：12,345"));
-    EXPECT_EQ(doc.value(QStringLiteral("Text3")).toString(), U("1,200"));
+    const std::pair<const char*, const char*> expected[] = {
+        {"weight", "4"},
+        {"keyword_count", "1,200"},
+        {"count_line", "共检查到1,200条"},
+        {"traffic_line", "百度能给该站带来：800/IP"},
+        {"snapshot_line", "百度快照：2011-2-24"},
+        {"indexed_line", "百度收录共：12,345"},
+    };
+    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)) + 1);
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(doc.value(QString::fromLatin1(key)).toString(), U(value)) << key;
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows[14].toArray(), (QJsonArray{U("15"), U("词15"), U("第15位"), U("15次/日"), U("150"), U("标题15")}));
+
+    // The same without --json: the summary under Chinese names, then the list with its
+    // headers, one row a line.
+    const CliResult text = cli({QStringLiteral("weight"), QStringLiteral("a.example")});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const QStringList lines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6 + 1 + 15);
+    EXPECT_EQ(lines[0], U("百度权重: 4"));
+    EXPECT_EQ(lines[1], U("关键字数: 1,200"));
+    EXPECT_EQ(lines[3], U("流量: 百度能给该站带来：800/IP"));
+    EXPECT_TRUE(lines[6].startsWith(U("序号\t(靠前)关键字\t百度排名"))) << lines[6].toStdString();
+    EXPECT_EQ(lines[21], U("15\t词15\t第15位\t15次/日\t150\t标题15"));
 }
 
 TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTexts) {
     const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("b.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
-    EXPECT_EQ(doc.value(QStringLiteral("Label2")).toString(), U("0"));
-    EXPECT_EQ(doc.value(QStringLiteral("Label3")).toString(), QString());
-    EXPECT_EQ(doc.value(QStringLiteral("Text3")).toString(), U("10"));
+    EXPECT_EQ(doc.value(QStringLiteral("weight")).toString(), U("0"));
+    EXPECT_EQ(doc.value(QStringLiteral("count_line")).toString(), QString());
+    EXPECT_EQ(doc.value(QStringLiteral("keyword_count")).toString(), U("10"));
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[9].toArray(), (QJsonArray{U("10"), U("1"), U("2"), U("3"), U("4"), U("5")}));

@@ -25,7 +25,7 @@
 #include "core/probes/ProbeTable.h"
 #include "support/QtWait.h"
 #include "core/weight/WeightQuery.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 #include "core/workers/CollectingSink.h"
 
 #include <QCheckBox>
@@ -137,7 +137,7 @@ struct DetailRun {
         DetailState state = DetailState::Initial(kDomain);
         ApplyPressReset(state);
         auto out = outcome;
-        StartDetailQuery(state, endpoints, [](DetailControl, const QString&) {},
+        StartDetailQuery(state, endpoints, [](DetailLabel, const QString&) {},
                          [out](const DetailState& s) { out->set(s); });
     }
 };
@@ -157,7 +157,7 @@ struct WeightRun {
         result->summary = WeightSummaryState::Initial();
         WeightSink sink;
         // The reports come from the query's one thread, in order, and done() follows them.
-        sink.summaryText = [result](WeightControl c, const QString& t) { result->summary[c] = t; };
+        sink.summaryText = [result](WeightLabel c, const QString& t) { result->summary[c] = t; };
         sink.keywordListSetUp = [result](int rows) {
             result->table.setUp(rows);
             ++result->setUps;
@@ -268,32 +268,32 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     // The detail panel.
     const DetailState& detail = r.detail.outcome->value();
     if (ShowsNothingFound(fault)) {
-        using C = DetailControl;
-        const std::pair<C, QString> expected[] = {
-            {C::Combo1, kDomain},
-            {C::Label84, QStringLiteral("0")},
-            {C::Label85, QStringLiteral("0")},
-            {C::Label86, QStringLiteral("0")},
-            {C::Label87, QStringLiteral("0")},
-            {C::Label88, QStringLiteral("0")},
-            {C::Label89, detail_text::kBaiduNotFirst},
-            {C::Label17, detail_text::kNoTitle},
-            {C::Label28, detail_text::kFewPages},
-            {C::Label56, detail_text::kNoPages},
-            {C::Label27, detail_text::kNoPages},
-            {C::Label57, detail_text::kNoPages},
-            {C::Label94, detail_text::kGoogleNotFirst},
-            {C::Label74, detail_text::kNoSnapshotToday},
-            {C::Text11, detail_text::kScratchInitial},
-            {C::Text14, detail_text::kScratchInitial},
+        using L = DetailLabel;
+        const std::pair<L, QString> expected[] = {
+            {L::Address, kDomain},
+            {L::BaiduDay, QStringLiteral("0")},
+            {L::BaiduWeek, QStringLiteral("0")},
+            {L::BaiduMonth, QStringLiteral("0")},
+            {L::BaiduAll, QStringLiteral("0")},
+            {L::BaiduSnapshot, QStringLiteral("0")},
+            {L::BaiduHomeFirst, detail_text::kBaiduNotFirst},
+            {L::Title, detail_text::kNoTitle},
+            {L::GoogleDay, detail_text::kFewPages},
+            {L::GoogleWeek, detail_text::kNoPages},
+            {L::GoogleMonth, detail_text::kNoPages},
+            {L::GoogleAll, detail_text::kNoPages},
+            {L::GoogleHomeFirst, detail_text::kGoogleNotFirst},
+            {L::GoogleSnapshot, detail_text::kNoSnapshotToday},
+            {L::BaiduFirstBlock, detail_text::kScratchInitial},
+            {L::GoogleFirstHost, detail_text::kScratchInitial},
         };
-        for (const auto& [control, text] : expected)
-            EXPECT_EQ(detail[control], text) << DetailControlName(control).toStdString();
+        for (const auto& [label, text] : expected)
+            EXPECT_EQ(detail[label], text) << DetailKey(label).toStdString();
     } else {
         EXPECT_EQ(detail.texts, normal.detail.outcome->value().texts);
     }
 
-    // The weight window: the summary as it was, the list set up from Text3 ("10").
+    // The weight window: the summary as it was, the list set up from the keyword count ("10").
     const WeightResult& weight = r.weight.outcome->value();
     EXPECT_EQ(weight.setUps, 1);
     if (ShowsNothingFound(fault)) {

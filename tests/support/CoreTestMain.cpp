@@ -1,7 +1,7 @@
 // The main() of every test program of the core: a QCoreApplication, so that queued
 // calls and event loops work without any widget library.
 
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main() of every test program of the windows: a QApplication on the offscreen
 // platform, so that widget tests and queued calls work without a display.
 
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -416,7 +416,7 @@ TEST_F(DemoServerTest, AizhanPageHoldsOneEntryPerKeywordInTheMarkerPattern) {
 
 TEST_F(DemoServerTest, DetailQueryEndsWithTheFiguresOfTheDomain) {
     namespace t = detail_text;
-    using C = DetailControl;
+    using L = DetailLabel;
     QStringList domains = kDomains;
     domains << DomainWhere([](const DemoFigures& f) { return f.baiduResultWording; })
             << DomainWhere([](const DemoFigures& f) { return !f.baiduFirstIsHome; })
@@ -431,19 +431,19 @@ TEST_F(DemoServerTest, DetailQueryEndsWithTheFiguresOfTheDomain) {
         query.run();
         const DetailState& s = query.state();
         auto baiduCount = [](qint64 n) { return n > 0 ? GroupDigits(n) : QStringLiteral("0"); };
-        EXPECT_EQ(s[C::Label84], baiduCount(f.baiduDay));
-        EXPECT_EQ(s[C::Label85], baiduCount(f.baiduWeek));
-        EXPECT_EQ(s[C::Label86], baiduCount(f.baiduMonth));
-        EXPECT_EQ(s[C::Label87], QString::number(f.baiduIndexed));
-        EXPECT_EQ(s[C::Label88], f.baiduSnapshot);
-        EXPECT_EQ(s[C::Label89], f.baiduFirstIsHome ? t::kHomeFirst : t::kBaiduNotFirst);
-        EXPECT_EQ(s[C::Label17], f.baiduFirstIsHome ? f.siteTitle : t::kNoTitle);
-        EXPECT_EQ(s[C::Label28], f.googleDay > 0 ? GroupDigits(f.googleDay) : t::kFewPages);
-        EXPECT_EQ(s[C::Label56], f.googleWeek > 0 ? GroupDigits(f.googleWeek) : t::kNoPages);
-        EXPECT_EQ(s[C::Label27], f.googleWeek > 0 ? QString::number(f.googleWeek * 7) : t::kNoPages);
-        EXPECT_EQ(s[C::Label57], GroupDigits(f.googleIndexed));
-        EXPECT_EQ(s[C::Label94], f.googleFirstIsHome ? t::kHomeFirst : t::kGoogleNotFirst);
-        EXPECT_EQ(s[C::Label74] == t::kNoSnapshotToday, f.googleDay == 0);
+        EXPECT_EQ(s[L::BaiduDay], baiduCount(f.baiduDay));
+        EXPECT_EQ(s[L::BaiduWeek], baiduCount(f.baiduWeek));
+        EXPECT_EQ(s[L::BaiduMonth], baiduCount(f.baiduMonth));
+        EXPECT_EQ(s[L::BaiduAll], QString::number(f.baiduIndexed));
+        EXPECT_EQ(s[L::BaiduSnapshot], f.baiduSnapshot);
+        EXPECT_EQ(s[L::BaiduHomeFirst], f.baiduFirstIsHome ? t::kHomeFirst : t::kBaiduNotFirst);
+        EXPECT_EQ(s[L::Title], f.baiduFirstIsHome ? f.siteTitle : t::kNoTitle);
+        EXPECT_EQ(s[L::GoogleDay], f.googleDay > 0 ? GroupDigits(f.googleDay) : t::kFewPages);
+        EXPECT_EQ(s[L::GoogleWeek], f.googleWeek > 0 ? GroupDigits(f.googleWeek) : t::kNoPages);
+        EXPECT_EQ(s[L::GoogleMonth], f.googleWeek > 0 ? QString::number(f.googleWeek * 7) : t::kNoPages);
+        EXPECT_EQ(s[L::GoogleAll], GroupDigits(f.googleIndexed));
+        EXPECT_EQ(s[L::GoogleHomeFirst], f.googleFirstIsHome ? t::kHomeFirst : t::kGoogleNotFirst);
+        EXPECT_EQ(s[L::GoogleSnapshot] == t::kNoSnapshotToday, f.googleDay == 0);
     }
 }
 
@@ -462,12 +462,12 @@ TEST_F(DemoServerTest, WeightQueryFillsTheSummaryAndOneRowPerKeyword) {
         query.FillWeightSummary();
         const WeightSummaryState& s = query.summary();
         const int n = int(f.keywords.size());
-        EXPECT_EQ(s[WeightControl::Label2], QString::number(f.baiduWeight));
-        EXPECT_EQ(s[WeightControl::Label3], S("共检查到") + QString::number(n) + S("条"));
-        EXPECT_EQ(s[WeightControl::Label4], S("百度能给该站带来：") + GroupDigits(f.baiduTraffic) + S("/IP"));
-        EXPECT_EQ(s[WeightControl::Label5], S("百度快照：") + f.aizhanSnapshot);
-        EXPECT_EQ(s[WeightControl::Label6], S("百度收录共：") + GroupDigits(f.baiduIndexed));
-        EXPECT_EQ(s[WeightControl::Text3], QString::number(n));
+        EXPECT_EQ(s[WeightLabel::Weight], QString::number(f.baiduWeight));
+        EXPECT_EQ(s[WeightLabel::CountLine], S("共检查到") + QString::number(n) + S("条"));
+        EXPECT_EQ(s[WeightLabel::TrafficLine], S("百度能给该站带来：") + GroupDigits(f.baiduTraffic) + S("/IP"));
+        EXPECT_EQ(s[WeightLabel::SnapshotLine], S("百度快照：") + f.aizhanSnapshot);
+        EXPECT_EQ(s[WeightLabel::IndexedLine], S("百度收录共：") + GroupDigits(f.baiduIndexed));
+        EXPECT_EQ(s[WeightLabel::KeywordCount], QString::number(n));
         ASSERT_EQ(int(table.rows.size()), std::min(n, kMaxKeywordRows));
         for (std::size_t i = 0; i < table.rows.size(); ++i) {
             const DemoKeyword& k = f.keywords[i];

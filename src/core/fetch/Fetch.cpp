@@ -1,5 +1,6 @@
 #include "core/fetch/Fetch.h"
 
+#include "core/base/BackgroundThreads.h"
 #include "core/base/TextCodec.h"
 
 #include <curl/curl.h>
@@ -238,6 +239,12 @@ void RequestFetchShutdown() {
 bool FetchShutdownRequested() {
     return g_shutdown.load();
 }
+
+namespace {
+// The end of the background threads ends every fetch first, so that no join waits for
+// a page that may take the whole time limit.
+[[maybe_unused]] const bool g_endsWithTheBackgroundThreads = (AtBackgroundShutdown(&RequestFetchShutdown), true);
+}  // namespace
 
 QString FetchUtf8(const QString& url) {
     return fetchAs(url, "UTF-8", "FetchUtf8");

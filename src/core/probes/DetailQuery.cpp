@@ -1,19 +1,14 @@
 #include "core/probes/DetailQuery.h"
 
+#include "core/base/BackgroundThreads.h"
+#include "core/base/DateText.h"
+#include "core/base/Slots.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/probes/CutBetween.h"
-#include "core/base/DateText.h"
-#include "core/base/Background.h"
 
 namespace orvex {
 namespace {
-
-constexpr std::array<const char*, kDetailControlCount> kNames = {
-    "Combo1",  "Label84", "Label85", "Label86", "Label87", "Label88",
-    "Label89", "Label28", "Label56", "Label27", "Label57", "Label74",
-    "Label94", "Label17", "Text11",  "Text14",
-};
 
 // Baidu prints its count in one of two wordings; the second one only shows up on
 // pages that lack the first.
@@ -25,24 +20,29 @@ const QString kBaiduSitePath = QStringLiteral("/s?wd=site%3A");
 
 struct BaiduPeriod {
     const char* suffix;
-    DetailControl label;
+    DetailLabel label;
 };
 constexpr std::array<BaiduPeriod, 3> kBaiduPeriods = {{
-    {"&lm=1", DetailControl::Label84},
-    {"&lm=7", DetailControl::Label85},
-    {"&lm=30", DetailControl::Label86},
+    {"&lm=1", DetailLabel::BaiduDay},
+    {"&lm=7", DetailLabel::BaiduWeek},
+    {"&lm=30", DetailLabel::BaiduMonth},
 }};
 
 struct GooglePeriod {
     const char* before;   // path and query up to the domain
     const char* after;    // after the domain
-    DetailControl label;
+    DetailLabel label;
 };
+// The last row is the page of all indexed pages, whose first result is looked at.
 constexpr std::array<GooglePeriod, 3> kGooglePeriods = {{
-    {"/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3A", "", DetailControl::Label28},
-    {"/search?q=site:", "&hl=zh-CN&1&safe=1&tbs=qdr:w&sa", DetailControl::Label56},
-    {"/search?hl=zh-CN&q=site%3A", "", DetailControl::Label57},
+    {"/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3A", "", DetailLabel::GoogleDay},
+    {"/search?q=site:", "&hl=zh-CN&1&safe=1&tbs=qdr:w&sa", DetailLabel::GoogleWeek},
+    {"/search?hl=zh-CN&q=site%3A", "", DetailLabel::GoogleAll},
 }};
+
+// The Google month is estimated as seven times the week (seven, not the number of
+// weeks in a month).
+constexpr int kMonthPerWeekFactor = 7;
 
 bool IsHomeOf(const QString& host, const QString& domain) {
     return host == domain || host == QStringLiteral("www.") + domain;
@@ -50,129 +50,158 @@ bool IsHomeOf(const QString& host, const QString& domain) {
 
 }  // namespace
 
-QString DetailControlName(DetailControl control) {
-    return QString::fromLatin1(kNames[std::size_t(control)]);
-}
-
 DetailState DetailState::Initial(const QString& address) {
     DetailState s;
-    s[DetailControl::Combo1] = address;
-    for (DetailControl c : kDetailValueLabels) s[c] = detail_text::kNothing;
-    s[DetailControl::Label88] = QStringLiteral("首页快照");
-    s[DetailControl::Label74] = QStringLiteral("最新一篇");
-    s[DetailControl::Label17] = QString();
-    s[DetailControl::Text11] = detail_text::kScratchInitial;
-    s[DetailControl::Text14] = detail_text::kScratchInitial;
+    s[DetailLabel::Address] = address;
+    for (DetailLabel l : kDetailValueLabels) s[l] = detail_text::kNothing;
+    s[DetailLabel::BaiduSnapshot] = detail_text::kBaiduSnapshotInitial;
+    s[DetailLabel::GoogleSnapshot] = detail_text::kGoogleSnapshotInitial;
+    s[DetailLabel::Title] = QString();
+    s[DetailLabel::BaiduFirstBlock] = detail_text::kScratchInitial;
+    s[DetailLabel::GoogleFirstHost] = detail_text::kScratchInitial;
     return s;
 }
 
 void ApplyPressReset(DetailState& state, const DetailSink& sink) {
-    for (DetailControl c : kPressResetOrder) {
-        state[c] = detail_text::kNothing;
-        if (sink) sink(c, detail_text::kNothing);
+    for (DetailLabel l : kPressResetOrder) {
+        state[l] = detail_text::kNothing;
+        if (sink) sink(l, detail_text::kNothing);
     }
 }
 
 DetailQuery::DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink)
     : m_state(state), m_endpoints(endpoints), m_sink(std::move(sink)) {}
 
-void DetailQuery::set(DetailControl control, const QString& text) {
-    m_state[control] = text;
-    if (m_sink) m_sink(control, text);
+void DetailQuery::set(DetailLabel label, const QString& text) {
+    m_state[label] = text;
+    if (m_sink) m_sink(label, text);
 }
 
-void DetailQuery::setCut(DetailControl control, const QString& page, const QString& start,
+void DetailQuery::setCut(DetailLabel label, const QString& page, const QString& start,
                          const QString& end) {
-    if (std::optional<QString> piece = CutBetween(page, start, end, 1)) set(control, *piece);
+    if (std::optional<QString> piece = CutBetween(page, start, end, 1)) set(label, *piece);
 }
 
 void DetailQuery::run() {
-    using C = DetailControl;
-    namespace t = detail_text;
+    takeDomain();
+    baiduPeriodCounts();
+    baiduTotal();
+    baiduFirstResult();
+    googleFirstResult(googleCounts());
+    googleMonthFromWeek();
+    notFoundValues();
+    googleSnapshot();
+}
 
-    // 1. A domain typed with a leading capital is lower-cased as a whole; capitals
-    // further in are kept as typed.
-    const QString address = m_state[C::Combo1];
+// A domain typed with a leading capital is lower-cased as a whole, in the address box
+// too; capitals further in are kept as typed.
+void DetailQuery::takeDomain() {
+    const QString address = m_state[DetailLabel::Address];
     if (!address.isEmpty() && address[0] >= u'A' && address[0] <= u'Z')
-        set(C::Combo1, address.toLower());
-    m_domain = m_state[C::Combo1];
+        set(DetailLabel::Address, address.toLower());
+    m_domain = m_state[DetailLabel::Address];
+}
 
-    // 2.
-    QString baiduFirstHost;
-
-    // 3. Baidu counts for the day, the week and the month, commas kept.
+// The counts for the day, the week and the month, commas kept. The second wording is
+// tried only while the value still shows "-", that is after a press reset.
+void DetailQuery::baiduPeriodCounts() {
     for (const BaiduPeriod& p : kBaiduPeriods) {
         const QString page = FetchGb2312(m_endpoints.url(
             Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)));
         setCut(p.label, page, kBaiduCountStart, kBaiduCountEnd);
-        if (m_state[p.label] == t::kNothing) setCut(p.label, page, kBaiduAltCountStart, kBaiduAltCountEnd);
+        if (m_state[p.label] == detail_text::kNothing)
+            setCut(p.label, page, kBaiduAltCountStart, kBaiduAltCountEnd);
     }
+}
 
-    // 4. Baidu total through the count probe (commas dropped, "X" when not found).
+// All indexed pages, through the count probe: commas dropped, "X" when not found.
+void DetailQuery::baiduTotal() {
     const QString sitePrefix = m_endpoints.url(Endpoint::Baidu, kBaiduSitePath);
-    set(C::Label87, ProbeCount(sitePrefix, kBaiduCountStart, kBaiduCountEnd, QString(), m_domain));
-    if (m_state[C::Label87] == QStringLiteral("X"))
-        set(C::Label87, ProbeCount(sitePrefix, kBaiduAltCountStart, kBaiduAltCountEnd, QString(), m_domain));
+    set(DetailLabel::BaiduAll, ProbeCount(sitePrefix, kBaiduCountStart, kBaiduCountEnd, QString(), m_domain));
+    if (m_state[DetailLabel::BaiduAll] == kNotFound)
+        set(DetailLabel::BaiduAll,
+            ProbeCount(sitePrefix, kBaiduAltCountStart, kBaiduAltCountEnd, QString(), m_domain));
+}
 
-    // 5. The markup of the first result up to its snapshot link. When the page has
-    // none, Text11 keeps the block of an earlier query and the next steps read that.
-    const QString sitePage = FetchGb2312(sitePrefix + m_domain);
-    setCut(C::Text11, sitePage, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"));
-    const QString block = m_state[C::Text11];
+// The markup of the first "site:" result up to its snapshot link, and what it tells:
+// the snapshot date, whether it is the home page, and then the home page's title.
+// When the page has no first result the hidden block keeps the one of an earlier
+// query, and the date, the verdict and the title are read from that.
+void DetailQuery::baiduFirstResult() {
+    const QString page = FetchGb2312(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain));
+    setCut(DetailLabel::BaiduFirstBlock, page, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"));
+    const QString block = m_state[DetailLabel::BaiduFirstBlock];
 
-    // 6. Snapshot date.
     if (block.contains(QStringLiteral("/ ")))
-        setCut(C::Label88, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
+        setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
 
-    // 7. A link to the bare root gives the host; a deeper link gives host and path,
+    // A link to the bare root gives the host; a deeper link gives host and path,
     // which never equals a domain.
+    QString firstHost;
     if (std::optional<QString> host =
             CutBetween(block, QStringLiteral("})\" href=\"http://"), QStringLiteral("/\""), 1))
-        baiduFirstHost = *host;
+        firstHost = *host;
+    set(DetailLabel::BaiduHomeFirst,
+        IsHomeOf(firstHost, m_domain) ? detail_text::kHomeFirst : detail_text::kBaiduNotFirst);
 
-    // 8, 9. Verdict and title.
-    set(C::Label89, IsHomeOf(baiduFirstHost, m_domain) ? t::kHomeFirst : t::kBaiduNotFirst);
-    if (m_state[C::Label89] == t::kHomeFirst)
-        setCut(C::Label17, block, QStringLiteral("blank\">"), QStringLiteral("</a>"));
+    if (m_state[DetailLabel::BaiduHomeFirst] == detail_text::kHomeFirst)
+        setCut(DetailLabel::Title, block, QStringLiteral("blank\">"), QStringLiteral("</a>"));
     else
-        set(C::Label17, t::kNoTitle);
+        set(DetailLabel::Title, detail_text::kNoTitle);
+}
 
-    // 10. Google counts; its Chinese interface words the count "找到约 " or "获得 ".
-    QString lastGooglePage;
+// The counts for the day, the week and all pages; Google's Chinese interface words
+// the count "找到约 " or "获得 ".
+QString DetailQuery::googleCounts() {
+    QString page;
     for (const GooglePeriod& p : kGooglePeriods) {
-        const QString page = FetchUtf8(m_endpoints.url(
+        page = FetchUtf8(m_endpoints.url(
             Endpoint::Google, QString::fromLatin1(p.before) + m_domain + QString::fromLatin1(p.after)));
         const QString start = page.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ")
                                                                         : QStringLiteral("获得 ");
         setCut(p.label, page, start, QStringLiteral(" "));
-        lastGooglePage = page;
     }
+    return page;
+}
 
-    // 11, 12. Host in the first result's cite line, and the verdict.
-    setCut(C::Text14, lastGooglePage, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
-    set(C::Label94, IsHomeOf(m_state[C::Text14], m_domain) ? t::kHomeFirst : t::kGoogleNotFirst);
+// The host in the first result's cite line (kept from an earlier query when the page
+// has none), and whether it is the home page.
+void DetailQuery::googleFirstResult(const QString& allPagesPage) {
+    setCut(DetailLabel::GoogleFirstHost, allPagesPage, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
+    set(DetailLabel::GoogleHomeFirst, IsHomeOf(m_state[DetailLabel::GoogleFirstHost], m_domain)
+                                          ? detail_text::kHomeFirst
+                                          : detail_text::kGoogleNotFirst);
+}
 
-    // 13. The month is estimated as seven times the week.
-    if (std::optional<QString> week = PlainNumber(m_state[C::Label56]))
-        set(C::Label27, MultiplyPlainNumber(*week, 7));
+// The month is estimated from the week; a week that is not a number leaves it.
+void DetailQuery::googleMonthFromWeek() {
+    if (std::optional<QString> week = PlainNumber(m_state[DetailLabel::GoogleWeek]))
+        set(DetailLabel::GoogleMonth, MultiplyPlainNumber(*week, kMonthPerWeekFactor));
+}
 
-    // 14. Not-found values.
-    auto replaceNothing = [this](C c, const QString& with) {
-        if (m_state[c] == t::kNothing) set(c, with);
+// What a value that nothing was found for ends as.
+void DetailQuery::notFoundValues() {
+    using L = DetailLabel;
+    namespace t = detail_text;
+    auto replaceNothing = [this](L l, const QString& with) {
+        if (m_state[l] == t::kNothing) set(l, with);
     };
-    replaceNothing(C::Label84, QStringLiteral("0"));
-    replaceNothing(C::Label85, QStringLiteral("0"));
-    replaceNothing(C::Label86, QStringLiteral("0"));
-    if (m_state[C::Label87] == t::kNothing || m_state[C::Label87] == QStringLiteral("X"))
-        set(C::Label87, QStringLiteral("0"));
-    replaceNothing(C::Label88, QStringLiteral("0"));
-    replaceNothing(C::Label56, t::kNoPages);
-    replaceNothing(C::Label28, t::kFewPages);
-    replaceNothing(C::Label27, t::kNoPages);
-    replaceNothing(C::Label57, t::kNoPages);
+    replaceNothing(L::BaiduDay, t::kZero);
+    replaceNothing(L::BaiduWeek, t::kZero);
+    replaceNothing(L::BaiduMonth, t::kZero);
+    if (m_state[L::BaiduAll] == t::kNothing || m_state[L::BaiduAll] == kNotFound) set(L::BaiduAll, t::kZero);
+    replaceNothing(L::BaiduSnapshot, t::kZero);
+    replaceNothing(L::GoogleWeek, t::kNoPages);
+    replaceNothing(L::GoogleDay, t::kFewPages);
+    replaceNothing(L::GoogleMonth, t::kNoPages);
+    replaceNothing(L::GoogleAll, t::kNoPages);
+}
 
-    // 15. Google snapshot.
-    set(C::Label74, m_state[C::Label28] == t::kFewPages ? t::kNoSnapshotToday : ShortDate(Now().date()));
+// No snapshot today when the last day has (almost) no pages; otherwise today's date.
+void DetailQuery::googleSnapshot() {
+    set(DetailLabel::GoogleSnapshot, m_state[DetailLabel::GoogleDay] == detail_text::kFewPages
+                                         ? detail_text::kNoSnapshotToday
+                                         : ShortDate(Now().date()));
 }
 
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,

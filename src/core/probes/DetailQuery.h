@@ -2,11 +2,12 @@
 // The Baidu and Google detail query, shared by the detail panel and orvex-cli.
 //
 // The query reads a snapshot of the texts it depends on (the address text, the twelve
-// value labels, Label17 and the scratch texts Text11 and Text14), fetches its pages one
-// after the other and reports every text it sets to a sink: "control X now shows V".
-// It never touches a widget. The domain is taken from the address text once, when the
-// query starts (after the lower-casing of step 1); the window applies the reports on
-// the window thread in the order they were made.
+// values of the panel, the home page's title and the two hidden texts that carry the
+// first results over from one query to the next), fetches its pages one after the
+// other and reports every text it sets to a sink: "this text now shows V". It never
+// touches a widget. The domain is taken from the address text once, when the query
+// starts (after the lower-casing of a leading capital); the window applies the reports
+// on the window thread in the order they were made.
 
 #include "core/base/Endpoints.h"
 
@@ -18,39 +19,78 @@
 
 namespace orvex {
 
-// The controls the detail query reads and writes, by objectName.
-enum class DetailControl : int {
-    Combo1,    // the address box of the main window
-    Label84, Label85, Label86, Label87, Label88, Label89,   // Baidu row
-    Label28, Label56, Label27, Label57, Label74, Label94,   // Google row
-    Label17,   // the home page's title, on the main window
-    Text11,    // scratch: the block of the first Baidu result
-    Text14,    // scratch: the host of the first Google result
+// The texts the detail query reads and writes, by what each holds.
+enum class DetailLabel : int {
+    Address,           // the main window's address box
+    BaiduDay,          // Baidu row: pages indexed in the last day, week, month, all of them,
+    BaiduWeek,
+    BaiduMonth,
+    BaiduAll,
+    BaiduSnapshot,     // the latest snapshot date,
+    BaiduHomeFirst,    // whether the home page is the first "site:" result
+    GoogleDay,         // Google row, the same six columns
+    GoogleWeek,
+    GoogleMonth,
+    GoogleAll,
+    GoogleSnapshot,
+    GoogleHomeFirst,
+    Title,             // the home page's title, shown on the main window
+    BaiduFirstBlock,   // hidden: the markup of the first Baidu "site:" result
+    GoogleFirstHost,   // hidden: the host of the first Google result
 };
-inline constexpr std::size_t kDetailControlCount = 16;
+inline constexpr std::size_t kDetailLabelCount = 16;
 
-QString DetailControlName(DetailControl control);
+// What the outside world calls each text: the key of the CLI's detail document and
+// its name for people in the CLI's text output.
+struct DetailLabelNames {
+    const char* key;     // "baidu_week"
+    const char* name;    // "百度一星期收录" (UTF-8)
+};
+inline constexpr std::array<DetailLabelNames, kDetailLabelCount> kDetailLabelTable = {{
+    {"address", "地址"},
+    {"baidu_day", "百度今日收录"},
+    {"baidu_week", "百度一星期收录"},
+    {"baidu_month", "百度一月收录"},
+    {"baidu_all", "百度所有收录"},
+    {"baidu_snapshot", "百度最新快照"},
+    {"baidu_home_first", "百度site:首页"},
+    {"google_day", "谷歌今日收录"},
+    {"google_week", "谷歌一星期收录"},
+    {"google_month", "谷歌一月收录"},
+    {"google_all", "谷歌所有收录"},
+    {"google_snapshot", "谷歌最新快照"},
+    {"google_home_first", "谷歌site:首页"},
+    {"title", "首页标题"},
+    {"baidu_first_block", "百度第一条结果"},
+    {"google_first_host", "谷歌第一条结果的主机"},
+}};
+inline QString DetailKey(DetailLabel l) { return QString::fromLatin1(kDetailLabelTable[std::size_t(l)].key); }
+inline QString DetailName(DetailLabel l) { return QString::fromUtf8(kDetailLabelTable[std::size_t(l)].name); }
 
-// The twelve value labels in the order of the panel: Baidu row, then Google row.
-inline constexpr std::array<DetailControl, 12> kDetailValueLabels = {
-    DetailControl::Label84, DetailControl::Label85, DetailControl::Label86,
-    DetailControl::Label87, DetailControl::Label88, DetailControl::Label89,
-    DetailControl::Label28, DetailControl::Label56, DetailControl::Label27,
-    DetailControl::Label57, DetailControl::Label74, DetailControl::Label94,
+// The twelve values in the order of the panel: Baidu row, then Google row.
+inline constexpr std::array<DetailLabel, 12> kDetailValueLabels = {
+    DetailLabel::BaiduDay,  DetailLabel::BaiduWeek,  DetailLabel::BaiduMonth,
+    DetailLabel::BaiduAll,  DetailLabel::BaiduSnapshot,  DetailLabel::BaiduHomeFirst,
+    DetailLabel::GoogleDay, DetailLabel::GoogleWeek, DetailLabel::GoogleMonth,
+    DetailLabel::GoogleAll, DetailLabel::GoogleSnapshot, DetailLabel::GoogleHomeFirst,
 };
 
-// What a press of any mouse button over Command7 sets to "-", in this order.
-inline constexpr std::array<DetailControl, 10> kPressResetOrder = {
-    DetailControl::Label84, DetailControl::Label85, DetailControl::Label86,
-    DetailControl::Label87, DetailControl::Label88, DetailControl::Label89,
-    DetailControl::Label56, DetailControl::Label28, DetailControl::Label57,
-    DetailControl::Label27,
+// What a press of any mouse button over the query button sets to "-", in this order.
+// The Google snapshot, the Google verdict and the title are left as they are.
+inline constexpr std::array<DetailLabel, 10> kPressResetOrder = {
+    DetailLabel::BaiduDay,  DetailLabel::BaiduWeek,  DetailLabel::BaiduMonth,
+    DetailLabel::BaiduAll,  DetailLabel::BaiduSnapshot, DetailLabel::BaiduHomeFirst,
+    DetailLabel::GoogleWeek, DetailLabel::GoogleDay, DetailLabel::GoogleAll,
+    DetailLabel::GoogleMonth,
 };
 
 // The value texts of the panel.
 namespace detail_text {
-inline const QString kNothing = QStringLiteral("-");
-inline const QString kScratchInitial = QStringLiteral("Text4");
+inline const QString kNothing = QStringLiteral("-");          // nothing found yet
+inline const QString kZero = QStringLiteral("0");
+inline const QString kScratchInitial = QStringLiteral("Text4");   // the hidden texts at start
+inline const QString kBaiduSnapshotInitial = QStringLiteral("首页快照");
+inline const QString kGoogleSnapshotInitial = QStringLiteral("最新一篇");
 inline const QString kHomeFirst = QStringLiteral("首页第一");
 inline const QString kBaiduNotFirst = QStringLiteral("不在第一位");
 inline const QString kGoogleNotFirst = QStringLiteral("不在第一");
@@ -60,22 +100,22 @@ inline const QString kFewPages = QStringLiteral("0或小于10页");
 inline const QString kNoSnapshotToday = QStringLiteral("今日无快照");
 }  // namespace detail_text
 
-// The texts of the detail controls at one moment.
+// The texts of the detail query at one moment.
 struct DetailState {
-    std::array<QString, kDetailControlCount> texts;
+    std::array<QString, kDetailLabelCount> texts;
 
-    QString& operator[](DetailControl c) { return texts[std::size_t(c)]; }
-    const QString& operator[](DetailControl c) const { return texts[std::size_t(c)]; }
+    QString& operator[](DetailLabel l) { return texts[std::size_t(l)]; }
+    const QString& operator[](DetailLabel l) const { return texts[std::size_t(l)]; }
 
-    // A freshly started program with address in the address box: the labels at their
-    // initial captions ("-", Label88 "首页快照", Label74 "最新一篇"), Label17 empty,
-    // the scratch texts "Text4".
+    // A freshly started program with address in the address box: the values at their
+    // initial captions ("-", the snapshots "首页快照" and "最新一篇"), the title empty,
+    // the hidden texts "Text4".
     static DetailState Initial(const QString& address);
 };
 
-// Sets the ten labels of the press reset to "-" in state, reporting each to sink
+// Sets the ten values of the press reset to "-" in state, reporting each to sink
 // (may be empty).
-using DetailSink = std::function<void(DetailControl control, const QString& text)>;
+using DetailSink = std::function<void(DetailLabel label, const QString& text)>;
 void ApplyPressReset(DetailState& state, const DetailSink& sink = {});
 
 class DetailQuery {
@@ -84,18 +124,30 @@ public:
     // sets, in order (a text set to its current value is reported too).
     DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink);
 
-    // The fifteen steps. Blocks on its fetches (seven pages and one or two count
-    // probes): run it on a background thread. Never fails; a failed fetch is an empty
-    // page, a failed cut leaves its target as it was.
+    // The whole query: the Baidu counts, the first Baidu result, the Google counts and
+    // the first Google result, the not-found values. Blocks on its fetches (seven pages
+    // and one or two count probes): run it on a background thread. Never fails; a
+    // failed fetch is an empty page, a failed cut leaves its target as it was.
     void run();
 
     // The texts as the query has left them so far.
     const DetailState& state() const { return m_state; }
 
 private:
-    void set(DetailControl control, const QString& text);
-    // Assigns a cut when it succeeded; a failed cut leaves the control unchanged.
-    void setCut(DetailControl control, const QString& page, const QString& start, const QString& end);
+    void set(DetailLabel label, const QString& text);
+    // Assigns a cut when it succeeded; a failed cut leaves the text unchanged.
+    void setCut(DetailLabel label, const QString& page, const QString& start, const QString& end);
+
+    // The parts of run(), in their order.
+    void takeDomain();
+    void baiduPeriodCounts();
+    void baiduTotal();
+    void baiduFirstResult();
+    QString googleCounts();   // returns the page of all indexed pages
+    void googleFirstResult(const QString& allPagesPage);
+    void googleMonthFromWeek();
+    void notFoundValues();
+    void googleSnapshot();
 
     DetailState m_state;
     Endpoints m_endpoints;

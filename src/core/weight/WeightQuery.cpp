@@ -2,7 +2,7 @@
 
 #include "core/fetch/Fetch.h"
 #include "core/probes/CutBetween.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QUrl>
 
@@ -10,10 +10,6 @@
 
 namespace orvex {
 namespace {
-
-constexpr std::array<const char*, kWeightControlCount> kNames = {
-    "Label2", "Label3", "Label4", "Label5", "Label6", "Text3",
-};
 
 // Aizhan marks the keyword and the page title of each entry as nofollow links and
 // right-aligns the search volume and the Baidu total; the first of each belongs to
@@ -26,14 +22,10 @@ const QString kTagStart = QStringLiteral("<");
 
 }  // namespace
 
-QString WeightControlName(WeightControl control) {
-    return QString::fromLatin1(kNames[std::size_t(control)]);
-}
-
 WeightSummaryState WeightSummaryState::Initial() {
     WeightSummaryState s;
-    s[WeightControl::Label2] = QStringLiteral("0");
-    s[WeightControl::Text3] = QStringLiteral("10");
+    s[WeightLabel::Weight] = QStringLiteral("0");
+    s[WeightLabel::KeywordCount] = QStringLiteral("10");
     return s;
 }
 
@@ -48,8 +40,8 @@ QStringList KeywordHeadersAfterSetUp() {
     return h;
 }
 
-int KeywordRowCount(const QString& text3) {
-    const std::optional<QString> plain = PlainNumber(text3);
+int KeywordRowCount(const QString& keywordCount) {
+    const std::optional<QString> plain = PlainNumber(keywordCount);
     if (!plain) return kMaxKeywordRows;
     const double count = plain->toDouble();
     if (count > kMaxKeywordRows) return kMaxKeywordRows;
@@ -81,23 +73,23 @@ std::vector<KeywordCell> KeywordPass(const QString& page, int i) {
     return cells;
 }
 
-std::vector<std::pair<WeightControl, QString>> SummaryTexts(const QString& page) {
-    std::vector<std::pair<WeightControl, QString>> out;
+std::vector<std::pair<WeightLabel, QString>> SummaryTexts(const QString& page) {
+    std::vector<std::pair<WeightLabel, QString>> out;
     auto cut = [&page](const QString& start, const QString& end) {
         return CutBetween(page, start, end, 1);
     };
     if (auto weight = cut(QStringLiteral("百度权重值为"), QStringLiteral("，")))
-        out.emplace_back(WeightControl::Label2, *weight);
+        out.emplace_back(WeightLabel::Weight, *weight);
     if (auto count = cut(QStringLiteral("累计找到 <span style=\"color:#F00\">"), kTagStart)) {
-        out.emplace_back(WeightControl::Label3, QStringLiteral("共检查到") + *count + QStringLiteral("条"));
-        out.emplace_back(WeightControl::Text3, *count);
+        out.emplace_back(WeightLabel::CountLine, QStringLiteral("共检查到") + *count + QStringLiteral("条"));
+        out.emplace_back(WeightLabel::KeywordCount, *count);
     }
     if (auto traffic = cut(QStringLiteral("流量为：<span style=\"color:#F00\">"), kTagStart))
-        out.emplace_back(WeightControl::Label4, QStringLiteral("百度能给该站带来：") + *traffic + QStringLiteral("/IP"));
+        out.emplace_back(WeightLabel::TrafficLine, QStringLiteral("百度能给该站带来：") + *traffic + QStringLiteral("/IP"));
     if (auto date = cut(QStringLiteral("快照日期："), QStringLiteral(" ")))
-        out.emplace_back(WeightControl::Label5, QStringLiteral("百度快照：") + *date);
+        out.emplace_back(WeightLabel::SnapshotLine, QStringLiteral("百度快照：") + *date);
     if (auto pages = cut(QStringLiteral("收录数："), QStringLiteral(" ")))
-        out.emplace_back(WeightControl::Label6, QStringLiteral("百度收录共：") + *pages);
+        out.emplace_back(WeightLabel::IndexedLine, QStringLiteral("百度收录共：") + *pages);
     return out;
 }
 
@@ -133,15 +125,15 @@ WeightQuery::WeightQuery(const QString& domain, const WeightSummaryState& summar
 
 void WeightQuery::FillWeightSummary() {
     const QString page = FetchGb2312(WeightPageUrl(m_endpoints, m_domain));
-    for (const auto& [control, text] : SummaryTexts(page)) {
-        m_summary[control] = text;
-        if (m_sink.summaryText) m_sink.summaryText(control, text);
+    for (const auto& [label, text] : SummaryTexts(page)) {
+        m_summary[label] = text;
+        if (m_sink.summaryText) m_sink.summaryText(label, text);
     }
     SetUpKeywordList();
 }
 
 void WeightQuery::SetUpKeywordList() {
-    m_rows = KeywordRowCount(m_summary[WeightControl::Text3]);
+    m_rows = KeywordRowCount(m_summary[WeightLabel::KeywordCount]);
     if (m_sink.keywordListSetUp) m_sink.keywordListSetUp(m_rows);
     FillKeywordList();
 }

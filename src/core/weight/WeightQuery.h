@@ -2,9 +2,9 @@
 // The Baidu weight query, shared by the weight window and orvex-cli: the summary of
 // the Aizhan Baidu-weight page (FillWeightSummary), the set-up of the keyword list
 // from the keyword count (SetUpKeywordList) and the fifteen keyword passes
-// (FillKeywordList). Each of the two fetching steps requests the page of its own.
+// (FillKeywordList). The summary and the keyword passes each request the page anew.
 //
-// The query never touches a widget: it reports to a sink "summary control X now
+// The query never touches a widget: it reports to a sink "summary text X now
 // shows V", "the list is rebuilt with n placeholder rows" and "cell (row, column) now
 // shows V", on the thread that runs it, in order. The window applies the reports on
 // the window thread through queued calls.
@@ -22,21 +22,44 @@
 
 namespace orvex {
 
-// The summary controls of Form17, by objectName.
-enum class WeightControl : int { Label2, Label3, Label4, Label5, Label6, Text3 };
-inline constexpr std::size_t kWeightControlCount = 6;
-QString WeightControlName(WeightControl control);
+// The summary of the weight window, by what each text holds.
+enum class WeightLabel : int {
+    Weight,         // the Baidu weight value, beside "百度权重："
+    KeywordCount,   // hidden: the keyword count, the row count the keyword list is built with
+    CountLine,      // "共检查到" + keyword count + "条"
+    TrafficLine,    // "百度能给该站带来：" + traffic + "/IP"
+    SnapshotLine,   // "百度快照：" + snapshot date
+    IndexedLine,    // "百度收录共：" + indexed pages
+};
+inline constexpr std::size_t kWeightLabelCount = 6;
 
-// The texts of the summary controls at one moment.
+// What the outside world calls each text: the key of the CLI's weight document and
+// its name for people in the CLI's text output.
+struct WeightLabelNames {
+    const char* key;    // "traffic_line"
+    const char* name;   // "流量" (UTF-8)
+};
+inline constexpr std::array<WeightLabelNames, kWeightLabelCount> kWeightLabelTable = {{
+    {"weight", "百度权重"},
+    {"keyword_count", "关键字数"},
+    {"count_line", "关键字"},
+    {"traffic_line", "流量"},
+    {"snapshot_line", "快照"},
+    {"indexed_line", "收录"},
+}};
+inline QString WeightKey(WeightLabel l) { return QString::fromLatin1(kWeightLabelTable[std::size_t(l)].key); }
+inline QString WeightName(WeightLabel l) { return QString::fromUtf8(kWeightLabelTable[std::size_t(l)].name); }
+
+// The texts of the summary at one moment.
 struct WeightSummaryState {
-    std::array<QString, kWeightControlCount> texts;
-    QString& operator[](WeightControl c) { return texts[std::size_t(c)]; }
-    const QString& operator[](WeightControl c) const { return texts[std::size_t(c)]; }
-    // As the window loads: Label2 "0", Label3..Label6 empty, Text3 "10".
+    std::array<QString, kWeightLabelCount> texts;
+    QString& operator[](WeightLabel l) { return texts[std::size_t(l)]; }
+    const QString& operator[](WeightLabel l) const { return texts[std::size_t(l)]; }
+    // As the window loads: the weight "0", the lines empty, the keyword count "10".
     static WeightSummaryState Initial();
 };
 
-// The keyword list ListView1.
+// The keyword list.
 inline constexpr int kKeywordColumnCount = 6;
 inline constexpr int kMaxKeywordRows = 15;
 // Headers with their blanks, and widths in pixels.
@@ -44,10 +67,10 @@ QStringList KeywordHeadersAtLoad();
 QStringList KeywordHeadersAfterSetUp();
 inline constexpr std::array<int, kKeywordColumnCount> kKeywordColumnWidths = {40, 125, 90, 105, 80, 270};
 
-// The row count the list is built with, read from Text3: not a number, or above 15,
+// The row count the list is built with, read from the keyword count: not a number, or above 15,
 // gives 15; digit-group commas are accepted; rows 1..n are the whole numbers up to the
 // count, so a count below 1 gives none.
-int KeywordRowCount(const QString& text3);
+int KeywordRowCount(const QString& keywordCount);
 
 // One row as SetUpKeywordList leaves it: the row number, then "1".."5".
 std::array<QString, kKeywordColumnCount> PlaceholderRow(int row);
@@ -60,8 +83,9 @@ struct KeywordCell {
 // 3); a piece that cannot be cut gives no cell, so its placeholder stays.
 std::vector<KeywordCell> KeywordPass(const QString& page, int i);
 
-// The summary cuts of a page: each control that a successful cut sets, with its text.
-std::vector<std::pair<WeightControl, QString>> SummaryTexts(const QString& page);
+// The summary cuts of a page: each text that a successful cut sets, with its value, in
+// the order they are set.
+std::vector<std::pair<WeightLabel, QString>> SummaryTexts(const QString& page);
 
 // "http://" + Aizhan host + "/baidu/" + domain, the domain as typed.
 QString WeightPageUrl(const Endpoints& endpoints, const QString& domain);
@@ -83,22 +107,22 @@ struct KeywordTable {
 };
 
 struct WeightSink {
-    std::function<void(WeightControl control, const QString& text)> summaryText;
+    std::function<void(WeightLabel label, const QString& text)> summaryText;
     std::function<void(int rowCount)> keywordListSetUp;
     std::function<void(int row, int column, const QString& text)> keywordCell;
 };
 
 class WeightQuery {
 public:
-    // domain: the text of Text1; summary: the window's summary texts; listRows: the
-    // rows the list has now (FillKeywordList on its own writes into those).
+    // domain: the text of the domain box; summary: the window's summary texts;
+    // listRows: the rows the list has now (FillKeywordList on its own writes into those).
     WeightQuery(const QString& domain, const WeightSummaryState& summary, int listRows,
                 const Endpoints& endpoints, WeightSink sink);
 
     // Each blocks on its fetch: run them on a background thread. None fails: a failed
     // fetch is an empty page, every cut of it fails and nothing it would set changes.
     void FillWeightSummary();   // the summary, then SetUpKeywordList()
-    void SetUpKeywordList();    // the list rebuilt from Text3, then FillKeywordList()
+    void SetUpKeywordList();    // the list rebuilt from the keyword count, then FillKeywordList()
     void FillKeywordList();     // fifteen passes over a page of its own
 
     const WeightSummaryState& summary() const { return m_summary; }
@@ -114,7 +138,8 @@ private:
 
 enum class WeightStep { FillWeightSummary, SetUpKeywordList, FillKeywordList };
 
-// Runs one step (with what follows it) on a background thread (RunInBackground);
+// Runs one of the three operations (with those it hands over to) on a background
+// thread (RunInBackground);
 // done() follows the last report, on that thread.
 void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
                       int listRows, const Endpoints& endpoints, WeightSink sink,

@@ -2,7 +2,7 @@
 
 #include "core/probes/PageRank.h"
 #include "core/probes/ProbeTable.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 #include "core/workers/Class1.h"
 
 namespace orvex {

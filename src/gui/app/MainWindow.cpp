@@ -13,8 +13,10 @@
 #include "gui/windows/DomainListWindow.h"
 #include "core/windows/Links.h"
 #include "gui/windows/ReportWindow.h"
-#include "gui/windows/UiUpdateCheck.h"
-#include "core/base/Background.h"
+#include "gui/windows/UpdateQuestion.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 #include "core/workers/QueryEngine.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "gui/app/MainWindow.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/Endpoints.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,9 @@
 #include "gui/history/HistoryWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
-#include <algorithm>
-
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "gui/kit/UiWidgets.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,8 +21,25 @@
 #include <QTableWidget>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orvex {
 namespace {
+
+// The window's controls by what they are, with the objectName each carries.
+namespace control {
+constexpr char kWindow[] = "Form4";
+constexpr char kTopBarFrame[] = "Shape1";
+constexpr char kScheme[] = "Label1";
+constexpr char kDomainList[] = "Combo1";
+constexpr char kShowButton[] = "Command1";
+constexpr char kExportButton[] = "Command2";
+constexpr char kDeleteButton[] = "Command3";
+constexpr char kNote[] = "Label2";
+constexpr char kGrid[] = "MS1";
+}  // namespace control
+
+QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kWidth = 846;
 constexpr int kHeight = 520;
@@ -33,8 +48,6 @@ constexpr int kColumns = 10;
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
 constexpr int kColumnWidth = 87;
-
-const QString kProgramTitle = QStringLiteral("Orvex站长工具箱");
 
 QFont songFont(qreal points) {
     QFont font(QStringLiteral("宋体"));
@@ -72,7 +85,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_dataDir(dataDir) {
-    SetUpCompanionWindow(this, QStringLiteral("Form4"), kWidth, kHeight);
+    SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
 
     // Background and button faces white; the texts stay dark on them whatever the theme.
@@ -82,57 +95,52 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    m_shape = new QFrame(this);
-    m_shape->setObjectName(QStringLiteral("Shape1"));
-    m_shape->setFrameShape(QFrame::Box);
-    m_shape->setFrameShadow(QFrame::Plain);
-    m_shape->setLineWidth(2);
-    QPalette shapePalette = m_shape->palette();
-    shapePalette.setColor(QPalette::WindowText, QColor(0, 192, 192));   // &H00C0C000 is blue-green-red
-    m_shape->setPalette(shapePalette);
-    m_shape->setGeometry(6, 6, kWidth - 12, 50);
+    m_topBarFrame = new QFrame(this);
+    m_topBarFrame->setObjectName(Name(control::kTopBarFrame));
+    m_topBarFrame->setFrameShape(QFrame::Box);
+    m_topBarFrame->setFrameShadow(QFrame::Plain);
+    m_topBarFrame->setLineWidth(2);
+    QPalette framePalette = m_topBarFrame->palette();
+    framePalette.setColor(QPalette::WindowText, QColor(0, 192, 192));   // &H00C0C000 is blue-green-red
+    m_topBarFrame->setPalette(framePalette);
+    m_topBarFrame->setGeometry(6, 6, kWidth - 12, 50);
 
-    m_label1 = new QLabel(QStringLiteral("http://"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setTextFormat(Qt::PlainText);
-    m_label1->setFont(songFont(15.75));
-    m_label1->setGeometry(16, 14, 84, 34);
+    m_scheme = MakeLabel(Name(control::kScheme), QStringLiteral("http://"), this);
+    m_scheme->setFont(songFont(15.75));
+    m_scheme->setGeometry(16, 14, 84, 34);
 
-    m_combo = new QComboBox(this);
-    m_combo->setObjectName(QStringLiteral("Combo1"));
-    m_combo->setEditable(false);
-    m_combo->setFont(songFont(15.75));
-    m_combo->setGeometry(100, 14, 300, 34);
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_domainList = new QComboBox(this);
+    m_domainList->setObjectName(Name(control::kDomainList));
+    m_domainList->setEditable(false);
+    m_domainList->setFont(songFont(15.75));
+    m_domainList->setGeometry(100, 14, 300, 34);
+    m_domainList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     auto button = [this](const char* name, const QString& text, int x) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
+        QPushButton* b = MakeButton(Name(name), text, this);
         b->setGeometry(x, 14, 72, 34);
         b->setAutoDefault(false);
         return b;
     };
     // "查询" and "导出" each have a place of their own: choosing a domain shows its table
     // anyway, but "导出" is the only way to the export.
-    m_query = button("Command1", QStringLiteral("查询"), 412);
-    m_export = button("Command2", QStringLiteral("导出"), 492);
-    m_delete = button("Command3", QStringLiteral("删除"), 572);
+    m_showButton = button(control::kShowButton, QStringLiteral("查询"), 412);
+    m_exportButton = button(control::kExportButton, QStringLiteral("导出"), 492);
+    m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
-    m_label2 = new QLabel(QStringLiteral("每日保存一次"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setTextFormat(Qt::PlainText);
-    m_label2->setFont(songFont(10.5));   // no background of its own: the window shows through
-    m_label2->setGeometry(660, 19, 176, 24);
+    m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
+    m_note->setFont(songFont(10.5));   // no background of its own: the window shows through
+    m_note->setGeometry(660, 19, 176, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);
-    m_grid->setObjectName(QStringLiteral("MS1"));
+    m_grid->setObjectName(Name(control::kGrid));
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
 
-    connect(m_combo, &QComboBox::activated, this, [this](int) { chooseDomain(); });
-    connect(m_query, &QPushButton::clicked, this, &HistoryWindow::showTable);
-    connect(m_export, &QPushButton::clicked, this, &HistoryWindow::exportTable);
-    connect(m_delete, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
+    connect(m_domainList, &QComboBox::activated, this, [this](int) { chooseDomain(); });
+    connect(m_showButton, &QPushButton::clicked, this, &HistoryWindow::showTable);
+    connect(m_exportButton, &QPushButton::clicked, this, &HistoryWindow::exportTable);
+    connect(m_deleteButton, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
 
     // The load: centred, the grid's rows numbered and its titles set, then the domains.
     CentreOnScreen(this);
@@ -207,14 +215,14 @@ void HistoryWindow::setCell(int row, int column, const QString& text) {
 }
 
 std::optional<QString> HistoryWindow::selectedDomain() const {
-    if (m_combo->currentIndex() < 0) return std::nullopt;
-    return m_combo->currentText();
+    if (m_domainList->currentIndex() < 0) return std::nullopt;
+    return m_domainList->currentText();
 }
 
 void HistoryWindow::fillDomains(const QStringList& domains) {
-    m_combo->clear();
-    m_combo->addItems(domains);
-    m_combo->setCurrentIndex(domains.isEmpty() ? -1 : 0);
+    m_domainList->clear();
+    m_domainList->addItems(domains);
+    m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
 }
 
 void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
@@ -235,7 +243,7 @@ void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
         std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(texts.size())) + 10);
     m_grid->setColumnWidth(0, numberWidth);
     m_titleRow->setColumnWidth(0, numberWidth);
-    m_delete->setEnabled(true);
+    m_deleteButton->setEnabled(true);
 }
 
 void HistoryWindow::loadDomains() {
@@ -244,21 +252,21 @@ void HistoryWindow::loadDomains() {
     RunSerial([self, dataDir] {
         const std::optional<QString> text = ReadHistoryText(dataDir);
         const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
-        // Selecting the first domain shows its table (the click of Combo1).
+        // Selecting the first domain shows its table, as choosing it does.
         std::vector<HistoryRow> rows;
         if (text && !domains.isEmpty()) rows = DomainHistoryRows(*text, domains.first());
         PostTo(qApp, [self, domains, rows] {
             if (!self) return;
             self->fillDomains(domains);
             if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
-            self->m_delete->setEnabled(false);
+            self->m_deleteButton->setEnabled(false);
             self->fillTable(rows);
         });
     });
 }
 
 void HistoryWindow::chooseDomain() {
-    m_delete->setEnabled(false);
+    m_deleteButton->setEnabled(false);
     showTable();
 }
 
@@ -278,7 +286,7 @@ void HistoryWindow::showTable() {
 void HistoryWindow::exportTable() { ExportToExcel(this, GridTexts(m_grid)); }
 
 void HistoryWindow::deleteDomain() {
-    const QString domain = m_combo->currentText();
+    const QString domain = m_domainList->currentText();
     QPointer<HistoryWindow> self(this);
     UiSeams().askOkCancel(
         this, QStringLiteral("询问"), QStringLiteral("确定删除") + domain + QStringLiteral("的历史数据?"),
@@ -297,7 +305,7 @@ void HistoryWindow::deleteDomain() {
                 PostTo(qApp, [self, domains, rows] {
                     if (!self) return;
                     self->fillDomains(domains);
-                    self->m_delete->setEnabled(false);
+                    self->m_deleteButton->setEnabled(false);
                     self->fillTable(rows);
                 });
             });

@@ -1,6 +1,6 @@
 #pragma once
-// The history window Form4 ("查看历史"): the domains of history.txt, one domain's days
-// as a table (MS1), export and delete. Built when opened, discarded when closed.
+// The history window ("查看历史"): the domains of history.txt, one domain's days as a
+// table, export and delete. Built when opened, discarded when closed.
 //
 // Every action reads the file afresh on the file thread (RunSerial) and shows its
 // result when it comes back; the window never waits for the disk. A save of a query
@@ -30,23 +30,23 @@ public:
 private:
     void layOutGrid();
     void loadDomains();
-    void chooseDomain();    // Combo1 click
-    void showTable();       // Command1 click
-    void exportTable();     // Command2 click
-    void deleteDomain();    // Command3 click
+    void chooseDomain();    // a domain chosen in the list (also by the program)
+    void showTable();       // "查询": the chosen domain's table
+    void exportTable();     // "导出"
+    void deleteDomain();    // "删除", after the question
     void fillDomains(const QStringList& domains);
     void fillTable(const std::vector<HistoryRow>& rows);
     void setCell(int row, int column, const QString& text);
     std::optional<QString> selectedDomain() const;
 
     QString m_dataDir;
-    QFrame* m_shape = nullptr;
-    QLabel* m_label1 = nullptr;
-    QComboBox* m_combo = nullptr;
-    QPushButton* m_query = nullptr;
-    QPushButton* m_export = nullptr;
-    QPushButton* m_delete = nullptr;
-    QLabel* m_label2 = nullptr;
+    QFrame* m_topBarFrame = nullptr;
+    QLabel* m_scheme = nullptr;          // "http://" before the list
+    QComboBox* m_domainList = nullptr;
+    QPushButton* m_showButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QLabel* m_note = nullptr;            // "每日保存一次"
     QTableWidget* m_grid = nullptr;
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
 };
@@ -54,7 +54,7 @@ private:
 // The cell texts of a grid, row by row (an absent cell is empty).
 TextGrid GridTexts(const QTableWidget* grid);
 
-// The export of Command2: the grid's texts go into a new workbook in the temporary
+// The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the temporary
 // directory (written on the file thread), which is then handed to the desktop's program
 // for spreadsheets. A failure (the workbook cannot be written, or no program opens it)
 // shows one message with the error's description and the program's title. done (may be

@@ -12,6 +12,9 @@ namespace orvex {
 
 enum class MessageIcon { None, Information, Question, Warning, Critical };
 
+// The program's title: the caption of a message box that names none of its own.
+inline const QString kProgramTitle = QStringLiteral("Orvex站长工具箱");
+
 class UiSeamsInterface {
 public:
     virtual ~UiSeamsInterface() = default;

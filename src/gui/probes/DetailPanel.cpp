@@ -1,22 +1,21 @@
 #include "gui/probes/DetailPanel.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
+#include "core/base/Mailbox.h"
 #include "core/windows/Links.h"
-#include "core/base/Background.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -24,7 +23,52 @@
 namespace orvex {
 namespace {
 
-// Label83: the heading whose words name the six value columns. It keeps its caption
+// The panel's controls by what they are, with the objectName each carries.
+namespace control {
+constexpr char kPanel[] = "Frame1";
+constexpr char kQueryButton[] = "Command7";
+constexpr char kHeading[] = "Label83";
+constexpr char kBaiduCaption[] = "Label95";
+constexpr char kGoogleCaption[] = "Label96";
+constexpr char kBaiduDay[] = "Label84";
+constexpr char kBaiduWeek[] = "Label85";
+constexpr char kBaiduMonth[] = "Label86";
+constexpr char kBaiduAll[] = "Label87";
+constexpr char kBaiduSnapshot[] = "Label88";
+constexpr char kBaiduHomeFirst[] = "Label89";
+constexpr char kGoogleDay[] = "Label28";
+constexpr char kGoogleWeek[] = "Label56";
+constexpr char kGoogleMonth[] = "Label27";
+constexpr char kGoogleAll[] = "Label57";
+constexpr char kGoogleSnapshot[] = "Label74";
+constexpr char kGoogleHomeFirst[] = "Label94";
+constexpr char kVisitSiteButton[] = "Command11";
+constexpr char kVisitHomepageButton[] = "Command15";
+}  // namespace control
+
+// The value labels in the order of the panel: the Baidu row, then the Google row.
+struct ValueLabel {
+    DetailLabel label;
+    const char* objectName;
+};
+constexpr std::array<ValueLabel, 12> kValueLabels = {{
+    {DetailLabel::BaiduDay, control::kBaiduDay},
+    {DetailLabel::BaiduWeek, control::kBaiduWeek},
+    {DetailLabel::BaiduMonth, control::kBaiduMonth},
+    {DetailLabel::BaiduAll, control::kBaiduAll},
+    {DetailLabel::BaiduSnapshot, control::kBaiduSnapshot},
+    {DetailLabel::BaiduHomeFirst, control::kBaiduHomeFirst},
+    {DetailLabel::GoogleDay, control::kGoogleDay},
+    {DetailLabel::GoogleWeek, control::kGoogleWeek},
+    {DetailLabel::GoogleMonth, control::kGoogleMonth},
+    {DetailLabel::GoogleAll, control::kGoogleAll},
+    {DetailLabel::GoogleSnapshot, control::kGoogleSnapshot},
+    {DetailLabel::GoogleHomeFirst, control::kGoogleHomeFirst},
+}};
+
+QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
+
+// The heading whose words name the six value columns. It keeps its caption
 // as it stands, blanks included, and draws each word centred over its column, so the
 // values line up with their words whatever the font.
 class HeadingLabel : public QLabel {
@@ -121,49 +165,50 @@ private:
 
 }  // namespace
 
-DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* label17, QLineEdit* text11,
-                         QLineEdit* text14, const Endpoints& endpoints, QWidget* parent)
+DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* titleLabel, QLineEdit* baiduFirstBlock,
+                         QLineEdit* googleFirstHost, const Endpoints& endpoints, QWidget* parent)
     : QFrame(parent),
       m_addressBox(addressBox),
-      m_label17(label17),
-      m_text11(text11),
-      m_text14(text14),
+      m_titleLabel(titleLabel),
+      m_baiduFirstBlock(baiduFirstBlock),
+      m_googleFirstHost(googleFirstHost),
       m_endpoints(endpoints) {
-    setObjectName(QStringLiteral("Frame1"));
+    setObjectName(Name(control::kPanel));
     setFrameShape(QFrame::NoFrame);
-    // Label17 shows a title cut from a page: never markup.
-    if (m_label17) m_label17->setTextFormat(Qt::PlainText);
+    // The title is cut from a page: never markup.
+    if (m_titleLabel) m_titleLabel->setTextFormat(Qt::PlainText);
 
-    m_command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("查询"), this);
-    m_command7->installEventFilter(this);
-    connect(m_command7, &QPushButton::clicked, this, &DetailPanel::startDetailQuery);
+    m_queryButton = MakeButton(Name(control::kQueryButton), QStringLiteral("查询"), this);
+    m_queryButton->installEventFilter(this);
+    connect(m_queryButton, &QPushButton::clicked, this, &DetailPanel::startDetailQuery);
 
     auto* heading = new HeadingLabel(this);
-    heading->setObjectName(QStringLiteral("Label83"));
+    heading->setObjectName(Name(control::kHeading));
     heading->setTextFormat(Qt::PlainText);
     heading->setText(QStringLiteral("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
-    auto* baiduCaption = MakeLabel(QStringLiteral("Label95"), QStringLiteral("百度综合："), this);
-    auto* googleCaption = MakeLabel(QStringLiteral("Label96"), QStringLiteral("谷歌综合："), this);
+    auto* baiduCaption = MakeLabel(Name(control::kBaiduCaption), QStringLiteral("百度综合："), this);
+    auto* googleCaption = MakeLabel(Name(control::kGoogleCaption), QStringLiteral("谷歌综合："), this);
 
     const DetailState initial = DetailState::Initial(QString());
-    for (DetailControl c : kDetailValueLabels) {
-        QLabel* label = MakeLabel(DetailControlName(c), initial[c], this);
+    std::array<QLabel*, 12> values{};
+    for (std::size_t i = 0; i < kValueLabels.size(); ++i) {
+        const DetailLabel which = kValueLabels[i].label;
+        QLabel* label = MakeLabel(Name(kValueLabels[i].objectName), initial[which], this);
         label->setAlignment(Qt::AlignCenter);
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
-        m_labels[std::size_t(c)] = label;
+        m_valueLabels[std::size_t(which)] = label;
+        values[i] = label;
     }
 
-    auto* visitSite = MakeButton(QStringLiteral("Command11"), QStringLiteral("访问此站"), this);
-    auto* visitHome = MakeButton(QStringLiteral("Command15"), QStringLiteral("访问官网"), this);
+    auto* visitSite = MakeButton(Name(control::kVisitSiteButton), QStringLiteral("访问此站"), this);
+    auto* visitHome = MakeButton(Name(control::kVisitHomepageButton), QStringLiteral("访问官网"), this);
     connect(visitSite, &QPushButton::clicked, this, [this] {
         UiSeams().openUrl(SiteUrl(m_addressBox ? m_addressBox->currentText() : QString()));
     });
     connect(visitHome, &QPushButton::clicked, this, [this] { UiSeams().openUrl(HomepageUrl(m_endpoints)); });
 
-    std::array<QLabel*, 12> values{};
-    for (std::size_t i = 0; i < 12; ++i) values[i] = m_labels[std::size_t(kDetailValueLabels[i])];
     auto* table = new DetailTable(heading, baiduCaption, googleCaption, values, this);
 
     auto* links = new QVBoxLayout;
@@ -175,55 +220,55 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* label17, QLineEdit* text
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(8);
-    row->addWidget(m_command7);
+    row->addWidget(m_queryButton);
     row->addWidget(table, 1);
     row->addLayout(links);
-    m_command7->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_queryButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
 
 bool DetailPanel::eventFilter(QObject* watched, QEvent* event) {
     // The reset belongs to the press, whichever button: it comes before the click that
     // the release of the left button makes, and a right-button press makes no click.
     // The second press of a double-click arrives as a double-click event.
-    if (watched == m_command7 &&
+    if (watched == m_queryButton &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        m_command7->isEnabled() && !m_running) {
+        m_queryButton->isEnabled() && !m_running) {
         pressReset();
     }
     return QFrame::eventFilter(watched, event);
 }
 
 void DetailPanel::pressReset() {
-    for (DetailControl c : kPressResetOrder) show(c, detail_text::kNothing);
+    for (DetailLabel l : kPressResetOrder) show(l, detail_text::kNothing);
 }
 
 DetailState DetailPanel::currentState() const {
-    DetailState s = m_detached;
-    if (m_addressBox) s[DetailControl::Combo1] = m_addressBox->currentText();
-    for (DetailControl c : kDetailValueLabels) s[c] = m_labels[std::size_t(c)]->text();
-    if (m_label17) s[DetailControl::Label17] = m_label17->text();
-    if (m_text11) s[DetailControl::Text11] = m_text11->text();
-    if (m_text14) s[DetailControl::Text14] = m_text14->text();
+    DetailState s = m_unshown;
+    if (m_addressBox) s[DetailLabel::Address] = m_addressBox->currentText();
+    for (DetailLabel l : kDetailValueLabels) s[l] = m_valueLabels[std::size_t(l)]->text();
+    if (m_titleLabel) s[DetailLabel::Title] = m_titleLabel->text();
+    if (m_baiduFirstBlock) s[DetailLabel::BaiduFirstBlock] = m_baiduFirstBlock->text();
+    if (m_googleFirstHost) s[DetailLabel::GoogleFirstHost] = m_googleFirstHost->text();
     return s;
 }
 
-void DetailPanel::show(DetailControl control, const QString& text) {
-    m_detached[control] = text;
-    switch (control) {
-    case DetailControl::Combo1:
+void DetailPanel::show(DetailLabel label, const QString& text) {
+    m_unshown[label] = text;
+    switch (label) {
+    case DetailLabel::Address:
         if (m_addressBox) m_addressBox->setEditText(text);
         break;
-    case DetailControl::Label17:
-        if (m_label17) m_label17->setText(text);
+    case DetailLabel::Title:
+        if (m_titleLabel) m_titleLabel->setText(text);
         break;
-    case DetailControl::Text11:
-        if (m_text11) m_text11->setText(text);
+    case DetailLabel::BaiduFirstBlock:
+        if (m_baiduFirstBlock) m_baiduFirstBlock->setText(text);
         break;
-    case DetailControl::Text14:
-        if (m_text14) m_text14->setText(text);
+    case DetailLabel::GoogleFirstHost:
+        if (m_googleFirstHost) m_googleFirstHost->setText(text);
         break;
     default:
-        if (QLabel* label = m_labels[std::size_t(control)]) label->setText(text);
+        if (QLabel* value = m_valueLabels[std::size_t(label)]) value->setText(text);
         break;
     }
 }
@@ -231,7 +276,7 @@ void DetailPanel::show(DetailControl control, const QString& text) {
 void DetailPanel::startDetailQuery() {
     if (m_running) return;
     m_running = true;
-    m_command7->setEnabled(false);
+    m_queryButton->setEnabled(false);
     // The query takes the domain once, here; it reports back on its own thread and
     // every report is shown on the window thread in the order it was made. The query
     // thread never touches the panel itself: its calls go to the application object,
@@ -239,16 +284,16 @@ void DetailPanel::startDetailQuery() {
     auto panel = std::make_shared<QPointer<DetailPanel>>(this);
     StartDetailQuery(
         currentState(), m_endpoints,
-        [panel](DetailControl c, const QString& v) {
-            PostTo(QCoreApplication::instance(), [panel, c, v] {
-                if (DetailPanel* p = *panel) p->show(c, v);
+        [panel](DetailLabel l, const QString& v) {
+            PostTo(QCoreApplication::instance(), [panel, l, v] {
+                if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
         [panel](const DetailState&) {
             PostTo(QCoreApplication::instance(), [panel] {
                 if (DetailPanel* p = *panel) {
                     p->m_running = false;
-                    p->m_command7->setEnabled(true);
+                    p->m_queryButton->setEnabled(true);
                     Q_EMIT p->detailQueryFinished();
                 }
             });

@@ -1,9 +1,8 @@
 #include "gui/weight/WeightWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "gui/kit/UiWidgets.h"
+#include "core/base/Mailbox.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,7 +25,41 @@
 namespace orvex {
 namespace {
 
-// Image39: the window's background picture, a pale band under the domain row.
+// The window's controls by what they are, with the objectName each carries.
+namespace control {
+constexpr char kWindow[] = "Form17";
+constexpr char kBackdrop[] = "Image39";
+constexpr char kWeightCaption[] = "Label8";
+constexpr char kWeight[] = "Label2";
+constexpr char kScheme[] = "Label7";
+constexpr char kDomainBox[] = "Text1";
+constexpr char kQueryButton[] = "Command3";
+constexpr char kBackButton[] = "Command4";
+constexpr char kCountLine[] = "Label3";
+constexpr char kTrafficLine[] = "Label4";
+constexpr char kSnapshotLine[] = "Label5";
+constexpr char kIndexedLine[] = "Label6";
+constexpr char kKeywordList[] = "ListView1";
+constexpr char kKeywordCountBox[] = "Text3";
+constexpr char kSetUpListButton[] = "Command1";
+constexpr char kFillListButton[] = "Command2";
+}  // namespace control
+
+QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
+
+// The four lines under the domain, left to right.
+struct SummaryLine {
+    WeightLabel label;
+    const char* objectName;
+};
+constexpr std::array<SummaryLine, 4> kSummaryLines = {{
+    {WeightLabel::CountLine, control::kCountLine},
+    {WeightLabel::TrafficLine, control::kTrafficLine},
+    {WeightLabel::SnapshotLine, control::kSnapshotLine},
+    {WeightLabel::IndexedLine, control::kIndexedLine},
+}};
+
+// The window's background picture, a pale band under the domain row.
 class Backdrop : public QWidget {
 public:
     using QWidget::QWidget;
@@ -57,18 +90,19 @@ void SetColumns(QTreeWidget* list, const QStringList& headers) {
 
 WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     : QWidget(parent), m_endpoints(endpoints) {
-    setObjectName(QStringLiteral("Form17"));
+    setObjectName(Name(control::kWindow));
     if (!parent) setWindowFlag(Qt::FramelessWindowHint);
+    const WeightSummaryState initial = WeightSummaryState::Initial();
 
     auto* backdrop = new Backdrop(this);
-    backdrop->setObjectName(QStringLiteral("Image39"));
+    backdrop->setObjectName(Name(control::kBackdrop));
     backdrop->setToolTip(QStringLiteral("如果没有查询结果，请重新查询"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(backdrop);
 
-    auto* weightCaption = MakeLabel(QStringLiteral("Label8"), QStringLiteral("百度权重："), backdrop);
-    QLabel* weight = MakeLabel(QStringLiteral("Label2"), QStringLiteral("0"), backdrop);
+    auto* weightCaption = MakeLabel(Name(control::kWeightCaption), QStringLiteral("百度权重："), backdrop);
+    QLabel* weight = MakeLabel(Name(control::kWeight), initial[WeightLabel::Weight], backdrop);
     QFont large = weight->font();
     large.setBold(true);
     large.setPointSize(22);
@@ -77,13 +111,15 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     QPalette red = weight->palette();
     red.setColor(QPalette::WindowText, QColor(0xCC, 0x00, 0x00));
     weight->setPalette(red);
-    auto* scheme = MakeLabel(QStringLiteral("Label7"), QStringLiteral("http://"), backdrop);
-    m_text1 = new QLineEdit(m_endpoints.host(Endpoint::Baidu), backdrop);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setMinimumWidth(220);
-    m_command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("查 询"), backdrop);
-    auto* back = MakeButton(QStringLiteral("Command4"), QStringLiteral("返回其他"), backdrop);
-    connect(m_command3, &QPushButton::clicked, this, &WeightWindow::FillWeightSummary);
+    m_summaryLabels[std::size_t(WeightLabel::Weight)] = weight;
+    auto* scheme = MakeLabel(Name(control::kScheme), QStringLiteral("http://"), backdrop);
+    // An example to start from: the host of Baidu web search.
+    m_domainBox = new QLineEdit(m_endpoints.host(Endpoint::Baidu), backdrop);
+    m_domainBox->setObjectName(Name(control::kDomainBox));
+    m_domainBox->setMinimumWidth(220);
+    m_queryButton = MakeButton(Name(control::kQueryButton), QStringLiteral("查 询"), backdrop);
+    auto* back = MakeButton(Name(control::kBackButton), QStringLiteral("返回其他"), backdrop);
+    connect(m_queryButton, &QPushButton::clicked, this, &WeightWindow::FillWeightSummary);
     connect(back, &QPushButton::clicked, this, &WeightWindow::backRequested);
 
     auto* top = new QHBoxLayout;
@@ -91,49 +127,48 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     top->addWidget(weight);
     top->addSpacing(24);
     top->addWidget(scheme);
-    top->addWidget(m_text1, 1);
-    top->addWidget(m_command3);
+    top->addWidget(m_domainBox, 1);
+    top->addWidget(m_queryButton);
     top->addWidget(back);
 
     auto* line = new QHBoxLayout;
-    m_summary[int(WeightControl::Label2)] = weight;
-    for (WeightControl c : {WeightControl::Label3, WeightControl::Label4, WeightControl::Label5, WeightControl::Label6}) {
-        QLabel* label = MakeLabel(WeightControlName(c), QString(), backdrop);
-        m_summary[int(c)] = label;
+    for (const SummaryLine& l : kSummaryLines) {
+        QLabel* label = MakeLabel(Name(l.objectName), initial[l.label], backdrop);
+        m_summaryLabels[std::size_t(l.label)] = label;
         line->addWidget(label);
         line->addSpacing(12);
     }
     line->addStretch(1);
 
-    m_list = new QTreeWidget(backdrop);
-    m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setAllColumnsShowFocus(true);   // whole rows are selected, as in a report list
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionsMovable(false);
-    m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setMouseTracking(true);
-    m_list->viewport()->installEventFilter(this);
-    SetColumns(m_list, KeywordHeadersAtLoad());
+    m_keywordList = new QTreeWidget(backdrop);
+    m_keywordList->setObjectName(Name(control::kKeywordList));
+    m_keywordList->setRootIsDecorated(false);
+    m_keywordList->setItemsExpandable(false);
+    m_keywordList->setUniformRowHeights(true);
+    m_keywordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_keywordList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_keywordList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_keywordList->setAllColumnsShowFocus(true);   // whole rows are selected, as in a report list
+    m_keywordList->header()->setStretchLastSection(false);
+    m_keywordList->header()->setSectionsMovable(false);
+    m_keywordList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_keywordList->setMouseTracking(true);
+    m_keywordList->viewport()->setMouseTracking(true);
+    m_keywordList->viewport()->installEventFilter(this);
+    SetColumns(m_keywordList, KeywordHeadersAtLoad());
 
     auto* inner = new QVBoxLayout(backdrop);
     inner->setContentsMargins(8, 6, 8, 6);
     inner->addLayout(top);
     inner->addLayout(line);
-    inner->addWidget(m_list, 1);
+    inner->addWidget(m_keywordList, 1);
 
     // Kept out of sight: the row count for the list and the two list actions.
-    m_text3 = new QLineEdit(QStringLiteral("10"), backdrop);
-    m_text3->setObjectName(QStringLiteral("Text3"));
-    m_text3->hide();
-    auto* setUp = MakeButton(QStringLiteral("Command1"), QStringLiteral("查询"), backdrop);
-    auto* fill = MakeButton(QStringLiteral("Command2"), QStringLiteral("查询"), backdrop);
+    m_keywordCountBox = new QLineEdit(initial[WeightLabel::KeywordCount], backdrop);
+    m_keywordCountBox->setObjectName(Name(control::kKeywordCountBox));
+    m_keywordCountBox->hide();
+    auto* setUp = MakeButton(Name(control::kSetUpListButton), QStringLiteral("查询"), backdrop);
+    auto* fill = MakeButton(Name(control::kFillListButton), QStringLiteral("查询"), backdrop);
     setUp->hide();
     fill->hide();
     connect(setUp, &QPushButton::clicked, this, &WeightWindow::SetUpKeywordList);
@@ -147,11 +182,10 @@ void WeightWindow::FillKeywordList() { start(WeightStep::FillKeywordList); }
 void WeightWindow::start(WeightStep step) {
     if (m_running) return;
     m_running = true;
-    m_command3->setEnabled(false);
+    m_queryButton->setEnabled(false);
 
     WeightSummaryState summary;
-    for (int i = 0; i < 5; ++i) summary[WeightControl(i)] = m_summary[i]->text();
-    summary[WeightControl::Text3] = m_text3->text();
+    for (std::size_t i = 0; i < kWeightLabelCount; ++i) summary[WeightLabel(i)] = summaryText(WeightLabel(i));
 
     // The query thread never touches the window: its calls go to the application
     // object and find the window there, on the window thread, where it may be gone.
@@ -162,49 +196,55 @@ void WeightWindow::start(WeightStep step) {
         });
     };
     WeightSink sink;
-    sink.summaryText = [post](WeightControl c, const QString& v) {
-        post([c, v](WeightWindow* w) { w->showSummary(c, v); });
+    sink.summaryText = [post](WeightLabel l, const QString& v) {
+        post([l, v](WeightWindow* w) { w->showSummary(l, v); });
     };
     sink.keywordListSetUp = [post](int rows) { post([rows](WeightWindow* w) { w->rebuildKeywordList(rows); }); };
     sink.keywordCell = [post](int row, int column, const QString& v) {
         post([row, column, v](WeightWindow* w) { w->showCell(row, column, v); });
     };
-    StartWeightQuery(step, m_text1->text(), summary, m_list->topLevelItemCount(), m_endpoints, std::move(sink),
+    StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
+                     std::move(sink),
                      [post] {
                          post([](WeightWindow* w) {
                              w->m_running = false;
-                             w->m_command3->setEnabled(true);
+                             w->m_queryButton->setEnabled(true);
                              Q_EMIT w->weightQueryFinished();
                          });
                      });
 }
 
-void WeightWindow::showSummary(WeightControl control, const QString& text) {
-    if (control == WeightControl::Text3)
-        m_text3->setText(text);
+void WeightWindow::showSummary(WeightLabel label, const QString& text) {
+    if (label == WeightLabel::KeywordCount)
+        m_keywordCountBox->setText(text);
     else
-        m_summary[int(control)]->setText(text);
+        m_summaryLabels[std::size_t(label)]->setText(text);
+}
+
+QString WeightWindow::summaryText(WeightLabel label) const {
+    if (label == WeightLabel::KeywordCount) return m_keywordCountBox->text();
+    return m_summaryLabels[std::size_t(label)]->text();
 }
 
 void WeightWindow::rebuildKeywordList(int rows) {
-    m_list->clear();
-    SetColumns(m_list, KeywordHeadersAfterSetUp());
+    m_keywordList->clear();
+    SetColumns(m_keywordList, KeywordHeadersAfterSetUp());
     QList<QTreeWidgetItem*> items;
     for (int i = 1; i <= rows; ++i) {
         const auto row = PlaceholderRow(i);
         items.append(new QTreeWidgetItem(QStringList(row.begin(), row.end())));
     }
-    m_list->addTopLevelItems(items);
+    m_keywordList->addTopLevelItems(items);
 }
 
 void WeightWindow::showCell(int row, int column, const QString& text) {
     // A row the list does not have gets nothing.
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row - 1)) item->setText(column - 1, text);
+    if (QTreeWidgetItem* item = m_keywordList->topLevelItem(row - 1)) item->setText(column - 1, text);
 }
 
 int WeightWindow::rowAt(int y) const {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QRect r = m_list->visualItemRect(m_list->topLevelItem(i));
+    for (int i = 0; i < m_keywordList->topLevelItemCount(); ++i) {
+        const QRect r = m_keywordList->visualItemRect(m_keywordList->topLevelItem(i));
         if (r.isValid() && y >= r.top() && y <= r.bottom()) return i;
     }
     return -1;
@@ -217,12 +257,12 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
     } else {
         // The column strictly between its edges; on a border or right of the last
         // column the tooltip stays as it was.
-        const QHeaderView* header = m_list->header();
+        const QHeaderView* header = m_keywordList->header();
         for (int c = 0; c < kKeywordColumnCount; ++c) {
             const int left = header->sectionViewportPosition(c);
             const int right = left + header->sectionSize(c);
             if (left < pos.x() && right > pos.x()) {
-                m_listTip = KeywordToolTip(c + 1, row + 1, m_list->topLevelItem(row)->text(c));
+                m_listTip = KeywordToolTip(c + 1, row + 1, m_keywordList->topLevelItem(row)->text(c));
                 break;
             }
         }
@@ -231,7 +271,7 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
         if (m_listTip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(m_list->viewport()->mapToGlobal(pos), PlainToolTip(m_listTip), m_list->viewport());
+            QToolTip::showText(m_keywordList->viewport()->mapToGlobal(pos), PlainToolTip(m_listTip), m_keywordList->viewport());
     }
 }
 
@@ -239,17 +279,17 @@ void WeightWindow::doubleClicked(const QPoint& pos) {
     const int row = rowAt(pos.y());
     if (row < 0) return;
     // Every column of a row opens the same search; there must be one left of the pointer.
-    const QHeaderView* header = m_list->header();
+    const QHeaderView* header = m_keywordList->header();
     for (int c = kKeywordColumnCount - 1; c >= 0; --c) {
         if (header->sectionViewportPosition(c) < pos.x()) {
-            UiSeams().openUrl(KeywordSearchUrl(m_endpoints, m_list->topLevelItem(row)->text(1)));
+            UiSeams().openUrl(KeywordSearchUrl(m_endpoints, m_keywordList->topLevelItem(row)->text(1)));
             return;
         }
     }
 }
 
 bool WeightWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list->viewport()) {
+    if (watched == m_keywordList->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:
             pointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -264,7 +304,7 @@ bool WeightWindow::eventFilter(QObject* watched, QEvent* event) {
             if (m_listTip.isEmpty())
                 QToolTip::hideText();
             else
-                QToolTip::showText(help->globalPos(), PlainToolTip(m_listTip), m_list->viewport());
+                QToolTip::showText(help->globalPos(), PlainToolTip(m_listTip), m_keywordList->viewport());
             return true;
         }
         default:

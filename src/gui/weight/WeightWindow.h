@@ -1,16 +1,18 @@
 #pragma once
-// The Baidu weight window Form17, shown borderless inside the main window's panel
-// Picture1. "返回其他" emits backRequested(); the main window then hides the panel.
-// The window keeps its content for the whole run.
+// The Baidu weight window, shown borderless inside the main window's weight panel.
+// "返回其他" emits backRequested(); the main window then hides the panel. The window
+// keeps its content for the whole run.
 //
 // "查 询" runs the summary, the set-up of the keyword list and its fill on a background
 // thread; the values reach the window through queued calls in the order they were
-// produced. Command3 stays disabled while a query runs.
+// produced. The query button stays disabled while a query runs.
 
 #include "core/weight/WeightQuery.h"
 #include "core/base/Endpoints.h"
 
 #include <QWidget>
+
+#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -24,8 +26,8 @@ class WeightWindow : public QWidget {
 public:
     WeightWindow(const Endpoints& endpoints, QWidget* parent = nullptr);
 
-    // The click actions of Command3, Command1 and Command2; each does nothing while a
-    // query runs.
+    // The click actions of the query button and of the two hidden list buttons; each
+    // does nothing while a query runs.
     void FillWeightSummary();
     void SetUpKeywordList();
     void FillKeywordList();
@@ -36,7 +38,7 @@ public:
 
 Q_SIGNALS:
     void backRequested();
-    // After the last value of a query has been shown and Command3 is enabled again.
+    // After the last value of a query has been shown and the query button is enabled again.
     void weightQueryFinished();
 
 protected:
@@ -44,7 +46,8 @@ protected:
 
 private:
     void start(WeightStep step);
-    void showSummary(WeightControl control, const QString& text);
+    void showSummary(WeightLabel label, const QString& text);
+    QString summaryText(WeightLabel label) const;
     void rebuildKeywordList(int rows);
     void showCell(int row, int column, const QString& text);
     // The row under a point of the list's viewport (rows span the whole width): its
@@ -54,11 +57,11 @@ private:
     void doubleClicked(const QPoint& pos);
 
     Endpoints m_endpoints;
-    QLabel* m_summary[kWeightControlCount - 1] = {};   // Label2..Label6
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QTreeWidget* m_list = nullptr;
+    std::array<QLabel*, kWeightLabelCount> m_summaryLabels{};   // null for the keyword count
+    QLineEdit* m_keywordCountBox = nullptr;   // hidden
+    QLineEdit* m_domainBox = nullptr;
+    QPushButton* m_queryButton = nullptr;
+    QTreeWidget* m_keywordList = nullptr;
     QString m_listTip;
     bool m_running = false;
 };

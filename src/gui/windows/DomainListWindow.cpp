@@ -1,10 +1,10 @@
 #include "gui/windows/DomainListWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 #include "core/windows/DomainList.h"
-#include "core/base/Background.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,6 +23,17 @@
 
 namespace orvex {
 namespace {
+
+// The window's controls by what they are, with the objectName each carries.
+namespace control {
+constexpr char kWindow[] = "Form3";
+constexpr char kBanner[] = "Picture1";
+constexpr char kHint[] = "Label1";
+constexpr char kEditor[] = "Text1";
+constexpr char kSaveButton[] = "Command1";
+}  // namespace control
+
+QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kWidth = 360;
 constexpr int kHeight = 400;
@@ -63,36 +74,34 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
-    SetUpCompanionWindow(this, QStringLiteral("Form3"), kWidth, kHeight);
-    setWindowTitle(QStringLiteral("Orvex站长工具箱"));
+    SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
+    setWindowTitle(kProgramTitle);
 
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("Picture1"));
-    m_picture->setGeometry(0, 0, kWidth, kBannerHeight);
-    m_picture->setPixmap(drawBanner(m_picture->size()));
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(Name(control::kBanner));
+    m_banner->setGeometry(0, 0, kWidth, kBannerHeight);
+    m_banner->setPixmap(drawBanner(m_banner->size()));
 
-    auto* hint = new QLabel(QStringLiteral("设置常用域名，一行一个，字母小写。"), m_picture);
-    hint->setObjectName(QStringLiteral("Label1"));
+    QLabel* hint = MakeLabel(Name(control::kHint), QStringLiteral("设置常用域名，一行一个，字母小写。"), m_banner);
     hint->setGeometry(12, 0, kWidth - 24, kBannerHeight);
     hint->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
 
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("Text1"));
-    QFont editorFont = m_text->font();
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(Name(control::kEditor));
+    QFont editorFont = m_editor->font();
     editorFont.setPointSize(12);
     editorFont.setBold(true);
-    m_text->setFont(editorFont);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setGeometry(12, kBannerHeight + 10, kWidth - 24, kHeight - kBannerHeight - 10 - 58);
+    m_editor->setFont(editorFont);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setGeometry(12, kBannerHeight + 10, kWidth - 24, kHeight - kBannerHeight - 10 - 58);
     // Until the stored list is in, an edit or a save would work on a blank editor.
-    m_text->setReadOnly(true);
+    m_editor->setReadOnly(true);
 
-    m_save = new QPushButton(QStringLiteral("保 存 域 名  (不带http://)"), this);
-    m_save->setObjectName(QStringLiteral("Command1"));
-    m_save->setGeometry(12, kHeight - 46, kWidth - 24, 34);
-    m_save->setEnabled(false);
-    connect(m_save, &QPushButton::clicked, this, &DomainListWindow::save);
+    m_saveButton = MakeButton(Name(control::kSaveButton), QStringLiteral("保 存 域 名  (不带http://)"), this);
+    m_saveButton->setGeometry(12, kHeight - 46, kWidth - 24, 34);
+    m_saveButton->setEnabled(false);
+    connect(m_saveButton, &QPushButton::clicked, this, &DomainListWindow::save);
 
     // The load, in its order: topmost on the first opening of the run, centred, the list.
     if (!g_topmostDone.exchange(true)) setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -114,27 +123,27 @@ void DomainListWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DomainListWindow::showStoredValue(const QString& value) {
-    m_text->setPlainText(EditorTextForValue(value));
-    m_text->setReadOnly(false);
-    m_save->setEnabled(true);
+    m_editor->setPlainText(EditorTextForValue(value));
+    m_editor->setReadOnly(false);
+    m_saveButton->setEnabled(true);
     m_loaded = true;
 }
 
 void DomainListWindow::save() {
     if (!m_loaded || m_saving) return;
     // The editor's lines are blocks; written out with CR LF, as the stored form expects.
-    QString text = m_text->document()->toRawText();
+    QString text = m_editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     const std::optional<QString> value = JoinEditorText(text);
     if (!value) {
-        UiSeams().message(this, QStringLiteral("Orvex站长工具箱"), QStringLiteral("地址不能为空"),
+        UiSeams().message(this, kProgramTitle, QStringLiteral("地址不能为空"),
                           MessageIcon::None);
         return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
-    m_text->setReadOnly(true);
+    m_saveButton->setEnabled(false);
+    m_editor->setReadOnly(true);
     // A failed write is not reported: the reload that saved() brings shows what the
     // file still holds.
     RunSerial([this, guard = QPointer<QWidget>(this), dir = m_dataDir, joined = *value] {

@@ -1,5 +1,5 @@
 #pragma once
-// The domain list window Form3: the saved list, one entry per line; the save writes
+// The domain list window: the saved list, one entry per line; the save writes
 // config.ini and emits saved(), after which the main window reloads its address list.
 //
 // Threads: the stored list is read and written on the file thread (RunSerial), so a
@@ -41,9 +41,9 @@ private:
     QString m_dataDir;
     bool m_loaded = false;
     bool m_saving = false;
-    QLabel* m_picture = nullptr;
-    QPlainTextEdit* m_text = nullptr;
-    QPushButton* m_save = nullptr;
+    QLabel* m_banner = nullptr;
+    QPlainTextEdit* m_editor = nullptr;
+    QPushButton* m_saveButton = nullptr;
 };
 
 }  // namespace orvex

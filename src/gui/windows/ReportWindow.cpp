@@ -1,8 +1,7 @@
 #include "gui/windows/ReportWindow.h"
 
-#include "gui/kit/UiWidgets.h"
-
 #include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 #include "core/base/DateText.h"
 #include "core/windows/ReportText.h"
 
@@ -19,6 +18,17 @@
 
 namespace orvex {
 namespace {
+
+// The window's controls by what they are, with the objectName each carries.
+namespace control {
+constexpr char kWindow[] = "Form2";
+constexpr char kBackdrop[] = "Picture1";
+constexpr char kCaption[] = "Label1";
+constexpr char kReport[] = "Text1";
+constexpr char kCopyButton[] = "Command1";
+}  // namespace control
+
+QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kWidth = 460;
 constexpr int kHeight = 430;
@@ -56,16 +66,15 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-    SetUpCompanionWindow(this, QStringLiteral("Form2"), kWidth, kHeight);
+    SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
 
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("Picture1"));
-    m_picture->setGeometry(0, 0, kWidth, kHeight);
-    m_picture->setPixmap(drawBackdrop(size()));
+    m_backdrop = new QLabel(this);
+    m_backdrop->setObjectName(Name(control::kBackdrop));
+    m_backdrop->setGeometry(0, 0, kWidth, kHeight);
+    m_backdrop->setPixmap(drawBackdrop(size()));
 
-    m_caption = new QLabel(m_picture);
-    m_caption->setObjectName(QStringLiteral("Label1"));
-    m_caption->setTextFormat(Qt::PlainText);   // the address text is whatever was typed
+    // Plain text: the address text is whatever was typed.
+    m_caption = MakeLabel(Name(control::kCaption), QString(), m_backdrop);
     m_caption->setAlignment(Qt::AlignCenter);
     QFont bold = font();
     bold.setBold(true);
@@ -73,54 +82,53 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     captionFont.setPointSizeF(captionFont.pointSizeF() * 1.25);
     m_caption->setFont(captionFont);
 
-    m_text = new QPlainTextEdit(this);
-    m_text->setObjectName(QStringLiteral("Text1"));
+    m_report = new QPlainTextEdit(this);
+    m_report->setObjectName(Name(control::kReport));
     // The report lines up its "反链" columns with blanks, which only a fixed-width face
     // shows as columns.
     QFont report = bold;
     report.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("WenQuanYi Zen Hei Mono"),
                         QStringLiteral("monospace")});
     report.setStyleHint(QFont::TypeWriter);
-    m_text->setFont(report);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setGeometry(16, 54, kWidth - 32, kHeight - 54 - 62);
+    m_report->setFont(report);
+    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_report->setGeometry(16, 54, kWidth - 32, kHeight - 54 - 62);
 
-    m_copy = new QPushButton(QStringLiteral("复 制 结 果"), this);
-    m_copy->setObjectName(QStringLiteral("Command1"));
-    m_copy->setFont(bold);
-    m_copy->setGeometry((kWidth - 160) / 2, kHeight - 48, 160, 34);
-    connect(m_copy, &QPushButton::clicked, this, &ReportWindow::copyResult);
+    m_copyButton = MakeButton(Name(control::kCopyButton), QStringLiteral("复 制 结 果"), this);
+    m_copyButton->setFont(bold);
+    m_copyButton->setGeometry((kWidth - 160) / 2, kHeight - 48, 160, 34);
+    connect(m_copyButton, &QPushButton::clicked, this, &ReportWindow::copyResult);
 
-    // The load: caption and Label1 name the address text as it is now, then the report.
+    // The load: the window's caption and the one on its picture name the address text as
+    // it is now, then the report.
     const QString caption = QStringLiteral("复制") + domain + QStringLiteral("结果");
     setWindowTitle(caption);
     m_caption->setText(caption);
     m_caption->adjustSize();
     m_caption->move((kWidth - m_caption->width()) / 2, (44 - m_caption->height()) / 2);
     CentreOnScreen(this);
-    m_text->clear();
-    m_text->setPlainText(BuildReportText(domain, metrics, Now()));
+    m_report->clear();
+    m_report->setPlainText(BuildReportText(domain, metrics, Now()));
 }
 
 QString ReportWindow::editorText() const {
     // The document keeps each line as a block; the raw text keeps every character of
     // the values (no-break spaces included) and separates blocks with U+2029.
-    QString text = m_text->document()->toRawText();
+    QString text = m_report->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
 }
 
 void ReportWindow::copyResult() {
-    const QString caption = QStringLiteral("Orvex站长工具箱");
     if (UiSeams().setClipboardText(editorText())) {
-        UiSeams().message(this, caption, QStringLiteral("复制成功"), MessageIcon::None);
+        UiSeams().message(this, kProgramTitle, QStringLiteral("复制成功"), MessageIcon::None);
     } else {
         // Another program may hold the clipboard for a moment; saying so beats a
         // "复制成功" that is not true, and the user can simply press the button again.
-        UiSeams().message(this, caption, QStringLiteral("复制失败，剪贴板暂时无法写入，请稍后再试。"),
+        UiSeams().message(this, kProgramTitle, QStringLiteral("复制失败，剪贴板暂时无法写入，请稍后再试。"),
                           MessageIcon::Warning);
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The report window Form2: the report of the results shown now, editable, with
+// The report window: the report of the results shown now, editable, with
 // "复 制 结 果" putting its text on the clipboard.
 //
 // The report is built once, in the constructor, from the texts handed in: it is a
@@ -22,16 +22,17 @@ public:
     // domain: the address text now; metrics: the slots as they show now.
     ReportWindow(const QString& domain, const SiteMetrics& metrics, QWidget* parent = nullptr);
 
-    // Text1 as the user sees it, with CR LF line breaks: what Command1 copies.
+    // The report as the user sees it (edits included), with CR LF line breaks: what
+    // "复 制 结 果" copies.
     QString editorText() const;
 
 private:
     void copyResult();
 
-    QLabel* m_picture = nullptr;
+    QLabel* m_backdrop = nullptr;
     QLabel* m_caption = nullptr;
-    QPlainTextEdit* m_text = nullptr;
-    QPushButton* m_copy = nullptr;
+    QPlainTextEdit* m_report = nullptr;
+    QPushButton* m_copyButton = nullptr;
 };
 
 }  // namespace orvex

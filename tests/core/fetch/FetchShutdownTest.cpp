@@ -1,6 +1,7 @@
-// RequestFetchShutdown is irreversible for the process, so it is tried in a child
-// process (a death test that exits normally).
+// A fetch shutdown is irreversible for the process, so it is tried in a child process
+// (a death test that exits normally).
 
+#include "core/base/BackgroundThreads.h"
 #include "core/fetch/Fetch.h"
 #include "support/LoopbackServer.h"
 
@@ -48,6 +49,39 @@ namespace {
 TEST(FetchShutdownDeathTest, EndsARunningFetchAndEveryLaterOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ShutdownScenario(), ::testing::ExitedWithCode(0), "");
+}
+
+// The end of the program: ShutdownBackground ends the fetch of a background thread that
+// is still waiting for its page, so the join does not wait for the page. A hang here
+// means the fetcher no longer hooks itself into the shutdown.
+[[noreturn]] void BackgroundShutdownScenario() {
+    test::LoopbackServer server;
+    std::atomic<bool> arrived{false};
+    server.handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        arrived = true;
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        res.set_content("too late", "text/html");
+    });
+    SetFetchTimeoutMs(60000);
+
+    std::atomic<bool> done{false};
+    QString page = QStringLiteral("unset");
+    RunInBackground([&] {
+        page = FetchUtf8(server.url(QStringLiteral("/slow")));
+        done = true;
+    });
+    while (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ShutdownBackground();
+    if (!done) std::_Exit(20);             // joined: the thread has ended
+    if (!page.isEmpty()) std::_Exit(21);   // ended by the shutdown, not by the page
+    if (!FetchShutdownRequested()) std::_Exit(22);
+    if (RunningBackgroundThreads() != 0) std::_Exit(23);
+    std::_Exit(0);
+}
+
+TEST(FetchShutdownDeathTest, ShutdownOfTheBackgroundThreadsEndsTheirFetches) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(BackgroundShutdownScenario(), ::testing::ExitedWithCode(0), "");
 }
 
 #ifdef ORVEX_DEBUG_CHECKS

@@ -14,7 +14,7 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-TEST(KeywordRowCount, FromText3) {
+TEST(KeywordRowCount, FromTheKeywordCount) {
     const std::pair<const char*, int> cases[] = {
         {"10", 10}, {"0", 0},    {"1", 1},      {"15", 15},  {"16", 15},
         {"120", 15}, {"1,200", 15}, {"1,2", 12}, {"abc", 15}, {"", 15},
@@ -51,13 +51,13 @@ TEST(KeywordPass, EveryBlankOfTheRankBecomesABar) {
 
 TEST(SummaryTexts, AllFiguresOfAPage) {
     const auto texts = SummaryTexts(WeightPageText({}));
-    const std::vector<std::pair<WeightControl, QString>> expected = {
-        {WeightControl::Label2, U("3")},
-        {WeightControl::Label3, U("共检查到25条")},
-        {WeightControl::Text3, U("25")},
-        {WeightControl::Label4, U("百度能给该站带来：1,200/IP")},
-        {WeightControl::Label5, U("百度快照：2011-2-24")},
-        {WeightControl::Label6, U("百度收录共：5,000")},
+    const std::vector<std::pair<WeightLabel, QString>> expected = {
+        {WeightLabel::Weight, U("3")},
+        {WeightLabel::CountLine, U("共检查到25条")},
+        {WeightLabel::KeywordCount, U("25")},
+        {WeightLabel::TrafficLine, U("百度能给该站带来：1,200/IP")},
+        {WeightLabel::SnapshotLine, U("百度快照：2011-2-24")},
+        {WeightLabel::IndexedLine, U("百度收录共：5,000")},
     };
     EXPECT_EQ(texts, expected);
 }
@@ -65,7 +65,7 @@ TEST(SummaryTexts, AllFiguresOfAPage) {
 TEST(SummaryTexts, MissingOrUnterminatedWeight) {
     WeightPageContent noMarker;
     noMarker.withWeightMarker = false;
-    for (const auto& [c, v] : SummaryTexts(WeightPageText(noMarker))) EXPECT_NE(c, WeightControl::Label2);
+    for (const auto& [c, v] : SummaryTexts(WeightPageText(noMarker))) EXPECT_NE(c, WeightLabel::Weight);
     // Without the full-width comma the weight runs to the next marker or the page's end.
     const auto texts = SummaryTexts(U("百度权重值为5,仅供参考"));
     ASSERT_EQ(texts.size(), 1u);
@@ -99,7 +99,7 @@ protected:
     LoopbackServer aizhan;
     Endpoints endpoints = Endpoints::Defaults();
     KeywordTable table;
-    std::vector<std::pair<WeightControl, QString>> summaryReports;
+    std::vector<std::pair<WeightLabel, QString>> summaryReports;
     int setUps = 0;
 
     void SetUp() override { endpoints.hosts[std::size_t(Endpoint::Aizhan)] = aizhan.hostPort(); }
@@ -107,7 +107,7 @@ protected:
     WeightSummaryState run(WeightSummaryState summary = WeightSummaryState::Initial(),
                            const QString& domain = U("a.example")) {
         WeightSink sink;
-        sink.summaryText = [this](WeightControl c, const QString& v) { summaryReports.emplace_back(c, v); };
+        sink.summaryText = [this](WeightLabel c, const QString& v) { summaryReports.emplace_back(c, v); };
         sink.keywordListSetUp = [this](int n) {
             ++setUps;
             table.setUp(n);
@@ -130,8 +130,8 @@ TEST_F(WeightQueryRun, CountAboveFifteenGivesFifteenFilledRows) {
     content.entries = 200;
     aizhan.page("/baidu/a.example", WeightPage(content));
     const WeightSummaryState s = run();
-    EXPECT_EQ(s[WeightControl::Label3], U("共检查到1,200条"));
-    EXPECT_EQ(s[WeightControl::Text3], U("1,200"));
+    EXPECT_EQ(s[WeightLabel::CountLine], U("共检查到1,200条"));
+    EXPECT_EQ(s[WeightLabel::KeywordCount], U("1,200"));
     ASSERT_EQ(table.rows.size(), 15u);
     for (int j = 1; j <= 15; ++j) EXPECT_EQ(table.rows[std::size_t(j - 1)], FilledRow(j)) << j;
     // The summary and the list each fetch the page.
@@ -144,18 +144,18 @@ TEST_F(WeightQueryRun, CountZeroGivesNoRows) {
     content.entries = 0;
     aizhan.page("/baidu/a.example", WeightPage(content));
     const WeightSummaryState s = run();
-    EXPECT_EQ(s[WeightControl::Label3], U("共检查到0条"));
+    EXPECT_EQ(s[WeightLabel::CountLine], U("共检查到0条"));
     EXPECT_EQ(setUps, 1);
     EXPECT_TRUE(table.rows.empty());
 }
 
-// Text3 still at "10" (the page has no count), the page holding three entries: rows 4
-// to 10 keep their placeholders.
+// The keyword count still at "10" (the page has no count), the page holding three
+// entries: rows 4 to 10 keep their placeholders.
 TEST_F(WeightQueryRun, RowsWithoutAnEntryKeepThePlaceholders) {
     aizhan.page("/baidu/a.example", EncodeGbk(WeightPageText({}).replace(U("累计找到"), U("共找到"))));
     const WeightSummaryState s = run();
-    EXPECT_EQ(s[WeightControl::Text3], U("10"));
-    EXPECT_EQ(s[WeightControl::Label3], QString());
+    EXPECT_EQ(s[WeightLabel::KeywordCount], U("10"));
+    EXPECT_EQ(s[WeightLabel::CountLine], QString());
     ASSERT_EQ(table.rows.size(), 10u);
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(table.rows[std::size_t(j - 1)], FilledRow(j));
     for (int j = 4; j <= 10; ++j) EXPECT_EQ(table.rows[std::size_t(j - 1)], PlaceholderRow(j));
@@ -164,11 +164,11 @@ TEST_F(WeightQueryRun, RowsWithoutAnEntryKeepThePlaceholders) {
 TEST_F(WeightQueryRun, FailedFetchChangesNothingButStillBuildsTheList) {
     endpoints.hosts[std::size_t(Endpoint::Aizhan)] = U("127.0.0.1:") + QString::number(UnusedLoopbackPort());
     WeightSummaryState before = WeightSummaryState::Initial();
-    before[WeightControl::Label2] = U("4");
-    before[WeightControl::Text3] = U("abc");
+    before[WeightLabel::Weight] = U("4");
+    before[WeightLabel::KeywordCount] = U("abc");
     const WeightSummaryState s = run(before);
     EXPECT_TRUE(summaryReports.empty());
-    EXPECT_EQ(s[WeightControl::Label2], U("4"));
+    EXPECT_EQ(s[WeightLabel::Weight], U("4"));
     ASSERT_EQ(table.rows.size(), 15u);
     EXPECT_EQ(table.rows[14], PlaceholderRow(15));
 }

@@ -3,7 +3,8 @@
 #include "core/fetch/Fetch.h"
 #include "core/probes/ProbeTable.h"
 #include "support/QtWait.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "AppTestKit.h"
 #include "core/history/History.h"
 #include "support/QtWait.h"
-#include "core/base/Background.h"
+#include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
 #include <QCheckBox>

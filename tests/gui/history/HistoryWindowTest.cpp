@@ -7,7 +7,8 @@
 #include "support/WorkbookReader.h"
 #include "support/QtWait.h"
 #include "gui/kit/UiSeams.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -66,7 +67,7 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    QComboBox* combo() const { return child<QComboBox>("Combo1"); }
+    QComboBox* domainList() const { return child<QComboBox>("Combo1"); }
     QTableWidget* grid() const { return child<QTableWidget>("MS1"); }
     QString cell(int r, int c) const {
         const QTableWidgetItem* item = grid()->item(r, c);
@@ -79,7 +80,7 @@ protected:
     }
     QStringList domains() const {
         QStringList list;
-        for (int i = 0; i < combo()->count(); ++i) list.append(combo()->itemText(i));
+        for (int i = 0; i < domainList()->count(); ++i) list.append(domainList()->itemText(i));
         return list;
     }
     void click(const char* button) {
@@ -98,7 +99,7 @@ QStringList Texts(std::initializer_list<const char*> texts) {
     return list;
 }
 
-TEST_F(HistoryWindowTest, IsBuiltAsTheFormDescribes) {
+TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     HistoryWindow* w = open();
     EXPECT_EQ(w->objectName(), QStringLiteral("Form4"));
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("查看历史"));
@@ -115,7 +116,7 @@ TEST_F(HistoryWindowTest, IsBuiltAsTheFormDescribes) {
     EXPECT_EQ(child<QPushButton>("Command2")->text(), QString::fromUtf8("导出"));
     EXPECT_EQ(child<QPushButton>("Command3")->text(), QString::fromUtf8("删除"));
     EXPECT_NE(child<QPushButton>("Command1")->geometry(), child<QPushButton>("Command2")->geometry());
-    EXPECT_FALSE(combo()->isEditable());
+    EXPECT_FALSE(domainList()->isEditable());
     for (const char* name : {"Label1", "Combo1"}) {
         const QFont f = child<QWidget>(name)->font();
         EXPECT_EQ(f.family(), QString::fromUtf8("宋体")) << name;
@@ -142,8 +143,8 @@ TEST_F(HistoryWindowTest, IsBuiltAsTheFormDescribes) {
 
 TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) {
     open();
-    EXPECT_EQ(combo()->count(), 0);
-    EXPECT_EQ(combo()->currentIndex(), -1);
+    EXPECT_EQ(domainList()->count(), 0);
+    EXPECT_EQ(domainList()->currentIndex(), -1);
     ASSERT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cell(0, 0), QString());
     EXPECT_EQ(row(1), Texts({"1", "", "", "", "", "", "", "", "", ""}));
@@ -154,7 +155,7 @@ TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
     put(kExample);
     open();
     EXPECT_EQ(domains(), Texts({"shop.example", "blog.example"}));
-    EXPECT_EQ(combo()->currentIndex(), 0);
+    EXPECT_EQ(domainList()->currentIndex(), 0);
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812"}));
@@ -174,10 +175,10 @@ TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
     ASSERT_EQ(grid()->rowCount(), 11);
 
     // A choice in the list shows its table at once: no button press.
-    combo()->setFocus();
-    QTest::keyClick(combo(), Qt::Key_Down);
+    domainList()->setFocus();
+    QTest::keyClick(domainList(), Qt::Key_Down);
     settle();
-    EXPECT_EQ(combo()->currentText(), QStringLiteral("three.example"));
+    EXPECT_EQ(domainList()->currentText(), QStringLiteral("three.example"));
     ASSERT_EQ(grid()->rowCount(), 4);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(row(1), Texts({"1", "2011-4-1", "a", "", "", "", "", "", "", ""}));
@@ -188,7 +189,7 @@ TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
 TEST_F(HistoryWindowTest, EveryActionReadsTheFileAfresh) {
     put(kExample);
     open();
-    // A save while the window is open: shown once Command1 is pressed.
+    // A save while the window is open: shown once "查询" is pressed.
     put(QByteArray(kExample).replace("2011-2-25=154", "2011-2-25=999"));
     click("Command1");
     EXPECT_EQ(cell(2, 2), QStringLiteral("999/41"));
@@ -217,14 +218,14 @@ TEST_F(HistoryWindowTest, CancelInTheDeleteQuestionChangesNothing) {
 TEST_F(HistoryWindowTest, DeletingAMiddleSectionJoinsItsNeighbours) {
     put("[a.example]\r\nd=1\r\n\r\n[b.example]\r\nd=2\r\n[c.example]\r\nd=3\r\n\r\n");
     open();
-    combo()->setFocus();
-    QTest::keyClick(combo(), Qt::Key_Down);
+    domainList()->setFocus();
+    QTest::keyClick(domainList(), Qt::Key_Down);
     settle();
-    ASSERT_EQ(combo()->currentText(), QStringLiteral("b.example"));
+    ASSERT_EQ(domainList()->currentText(), QStringLiteral("b.example"));
     click("Command3");
     EXPECT_EQ(fileBytes(), QByteArray("[a.example]\r\nd=1\r\n[c.example]\r\nd=3\r\n\r\n"));
     EXPECT_EQ(domains(), Texts({"a.example", "c.example"}));
-    EXPECT_EQ(combo()->currentIndex(), 0);
+    EXPECT_EQ(domainList()->currentIndex(), 0);
     ASSERT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(row(1), Texts({"1", "d", "1", "", "", "", "", "", "", ""}));
     EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
@@ -235,8 +236,8 @@ TEST_F(HistoryWindowTest, DeletingTheOnlyDomainLeavesTheTitleRowAndAFileOfLineBr
     open();
     click("Command3");
     EXPECT_EQ(fileBytes(), QByteArray("\r\n"));
-    EXPECT_EQ(combo()->count(), 0);
-    EXPECT_EQ(combo()->currentIndex(), -1);
+    EXPECT_EQ(domainList()->count(), 0);
+    EXPECT_EQ(domainList()->currentIndex(), -1);
     ASSERT_EQ(grid()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
 }
@@ -246,13 +247,13 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
     for (int i = 0; i < 4096; ++i) garbage.append(char((i * 131 + 7) % 256));
     put("\r\n[ok.example]\r\n2011-2-24=1|2\r\n[half\r\n" + garbage);
     open();
-    ASSERT_GE(combo()->count(), 2);
-    EXPECT_EQ(combo()->itemText(0), QStringLiteral("ok.example"));
-    EXPECT_EQ(combo()->itemText(1), QStringLiteral("half"));
+    ASSERT_GE(domainList()->count(), 2);
+    EXPECT_EQ(domainList()->itemText(0), QStringLiteral("ok.example"));
+    EXPECT_EQ(domainList()->itemText(1), QStringLiteral("half"));
     ASSERT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "1", "2", "", "", "", "", "", ""}));
-    for (int i = 1; i < combo()->count(); ++i) {
-        combo()->setCurrentIndex(i);
+    for (int i = 1; i < domainList()->count(); ++i) {
+        domainList()->setCurrentIndex(i);
         click("Command1");
     }
 }

@@ -23,8 +23,24 @@
 namespace orvex::test {
 namespace {
 
+using L = DetailLabel;
+
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The objectNames the panel's value labels must carry.
+const std::pair<DetailLabel, const char*> kValueLabelNames[] = {
+    {DetailLabel::BaiduDay, "Label84"},   {DetailLabel::BaiduWeek, "Label85"},
+    {DetailLabel::BaiduMonth, "Label86"}, {DetailLabel::BaiduAll, "Label87"},
+    {DetailLabel::BaiduSnapshot, "Label88"}, {DetailLabel::BaiduHomeFirst, "Label89"},
+    {DetailLabel::GoogleDay, "Label28"},  {DetailLabel::GoogleWeek, "Label56"},
+    {DetailLabel::GoogleMonth, "Label27"}, {DetailLabel::GoogleAll, "Label57"},
+    {DetailLabel::GoogleSnapshot, "Label74"}, {DetailLabel::GoogleHomeFirst, "Label94"},
+};
+QString ObjectName(DetailLabel label) {
+    for (const auto& [l, name] : kValueLabelNames)
+        if (l == label) return QString::fromLatin1(name);
+    return {};
+}
 
 // Holds every request of a server until opened, so a test can look at the panel
 // while its query is certainly still running.
@@ -52,10 +68,10 @@ protected:
     LoopbackServer google;
     RecordingSeams seams;
     QWidget window;
-    QComboBox* combo1 = nullptr;
-    QLabel* label17 = nullptr;
-    QLineEdit* text11 = nullptr;
-    QLineEdit* text14 = nullptr;
+    QComboBox* addressBox = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLineEdit* baiduFirstBlock = nullptr;
+    QLineEdit* googleFirstHost = nullptr;
     DetailPanel* panel = nullptr;
 
     void SetUp() override {
@@ -66,17 +82,17 @@ protected:
         ep.hosts[std::size_t(Endpoint::Google)] = google.hostPort();
         ep.homepage = U("http://www.orvex.example/home");
         auto* layout = new QVBoxLayout(&window);
-        combo1 = new QComboBox(&window);
-        combo1->setEditable(true);
-        combo1->setEditText(U("a.example"));
-        label17 = new QLabel(&window);
-        text11 = new QLineEdit(U("Text4"), &window);
-        text14 = new QLineEdit(U("Text4"), &window);
-        text11->hide();
-        text14->hide();
-        layout->addWidget(combo1);
-        layout->addWidget(label17);
-        panel = new DetailPanel(combo1, label17, text11, text14, ep, &window);
+        addressBox = new QComboBox(&window);
+        addressBox->setEditable(true);
+        addressBox->setEditText(U("a.example"));
+        titleLabel = new QLabel(&window);
+        baiduFirstBlock = new QLineEdit(U("Text4"), &window);
+        googleFirstHost = new QLineEdit(U("Text4"), &window);
+        baiduFirstBlock->hide();
+        googleFirstHost->hide();
+        layout->addWidget(addressBox);
+        layout->addWidget(titleLabel);
+        panel = new DetailPanel(addressBox, titleLabel, baiduFirstBlock, googleFirstHost, ep, &window);
         layout->addWidget(panel);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -87,39 +103,40 @@ protected:
     }
 
     QPushButton* button(const char* name) { return panel->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    QString text(const char* name) {
-        QLabel* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : U("<missing>");
+    QPushButton* queryButton() { return button("Command7"); }
+    QLabel* label(const char* name) { return panel->findChild<QLabel*>(QString::fromLatin1(name)); }
+    QLabel* valueLabel(DetailLabel l) { return panel->findChild<QLabel*>(ObjectName(l)); }
+    QString shown(DetailLabel l) {
+        QLabel* value = valueLabel(l);
+        return value ? value->text() : U("<missing>");
     }
-    void setText(const char* name, const QString& value) {
-        panel->findChild<QLabel*>(QString::fromLatin1(name))->setText(value);
-    }
+    void setShown(DetailLabel l, const QString& value) { valueLabel(l)->setText(value); }
     bool waitForQuery() {
-        return WaitUntil([this] { return !panel->isQueryRunning() && button("Command7")->isEnabled(); });
+        return WaitUntil([this] { return !panel->isQueryRunning() && queryButton()->isEnabled(); });
     }
 };
 
 TEST_F(DetailPanelTest, LayoutCaptionsAndInitialTexts) {
     EXPECT_EQ(panel->objectName(), U("Frame1"));
     EXPECT_EQ(panel->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(button("Command7")->text(), U("查询"));
+    EXPECT_EQ(queryButton()->text(), U("查询"));
     EXPECT_EQ(button("Command11")->text(), U("访问此站"));
     EXPECT_EQ(button("Command15")->text(), U("访问官网"));
-    EXPECT_EQ(text("Label83"), U("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
-    EXPECT_EQ(text("Label95"), U("百度综合："));
-    EXPECT_EQ(text("Label96"), U("谷歌综合："));
-    for (DetailControl c : kDetailValueLabels) {
-        QLabel* label = panel->findChild<QLabel*>(DetailControlName(c));
-        ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->font().bold());
-        EXPECT_EQ(label->alignment(), Qt::AlignCenter);
-        EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        const QString expected = c == DetailControl::Label88 ? U("首页快照")
-                                 : c == DetailControl::Label74 ? U("最新一篇")
-                                                               : U("-");
-        EXPECT_EQ(label->text(), expected);
+    EXPECT_EQ(label("Label83")->text(), U("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
+    EXPECT_EQ(label("Label95")->text(), U("百度综合："));
+    EXPECT_EQ(label("Label96")->text(), U("谷歌综合："));
+    for (const auto& [l, name] : kValueLabelNames) {
+        QLabel* value = valueLabel(l);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_TRUE(value->font().bold());
+        EXPECT_EQ(value->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(value->textFormat(), Qt::PlainText);
+        const QString expected = l == DetailLabel::BaiduSnapshot    ? U("首页快照")
+                                 : l == DetailLabel::GoogleSnapshot ? U("最新一篇")
+                                                                    : U("-");
+        EXPECT_EQ(value->text(), expected) << name;
     }
-    EXPECT_EQ(label17->textFormat(), Qt::PlainText);
+    EXPECT_EQ(titleLabel->textFormat(), Qt::PlainText);
 }
 
 TEST_F(DetailPanelTest, LeftClickResetsThenShowsTheQueryWhileTheButtonIsDisabled) {
@@ -133,47 +150,45 @@ TEST_F(DetailPanelTest, LeftClickResetsThenShowsTheQueryWhileTheButtonIsDisabled
                EncodeGbk(U("<table id=\"1\"><a onclick=\"c({})\" href=\"http://a.example/\" target=\"_blank\">"
                            "<b>首页</b></a><font>a.example/ 2011-2-22 </font> 百度快照</a>")));
     google.page("/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3Aa.example", U("找到约 12 条").toUtf8());
-    combo1->setEditText(U("A.example"));
-    for (const char* name : {"Label84", "Label85", "Label74", "Label94"}) setText(name, U("old"));
-    label17->setText(U("old title"));
+    addressBox->setEditText(U("A.example"));
+    for (DetailLabel l : {L::BaiduDay, L::BaiduWeek, L::GoogleSnapshot, L::GoogleHomeFirst}) setShown(l, U("old"));
+    titleLabel->setText(U("old title"));
 
-    QTest::mouseClick(button("Command7"), Qt::LeftButton);
+    QTest::mouseClick(queryButton(), Qt::LeftButton);
     // The press reset has run, the query has not finished: lm=7 is held at the gate.
-    EXPECT_FALSE(button("Command7")->isEnabled());
-    EXPECT_EQ(text("Label85"), U("-"));
-    EXPECT_EQ(text("Label74"), U("old"));   // not part of the reset
-    EXPECT_EQ(text("Label94"), U("old"));
-    EXPECT_EQ(label17->text(), U("old title"));
+    EXPECT_FALSE(queryButton()->isEnabled());
+    EXPECT_EQ(shown(L::BaiduWeek), U("-"));
+    EXPECT_EQ(shown(L::GoogleSnapshot), U("old"));   // not part of the reset
+    EXPECT_EQ(shown(L::GoogleHomeFirst), U("old"));
+    EXPECT_EQ(titleLabel->text(), U("old title"));
     // A second click on the disabled button changes nothing.
-    QTest::mouseClick(button("Command7"), Qt::LeftButton);
+    QTest::mouseClick(queryButton(), Qt::LeftButton);
     gate.open();
     ASSERT_TRUE(waitForQuery());
 
-    EXPECT_EQ(combo1->currentText(), U("a.example"));
-    EXPECT_EQ(text("Label84"), U("3,210"));
-    EXPECT_EQ(text("Label85"), U("0"));
-    EXPECT_EQ(text("Label88"), U("2011-2-22"));
-    EXPECT_EQ(text("Label89"), U("首页第一"));
-    EXPECT_EQ(label17->text(), U("<b>首页</b>"));   // shown as it stands, not as markup
-    EXPECT_TRUE(text11->text().contains(U("http://a.example/")));
-    EXPECT_EQ(text("Label28"), U("12"));
-    EXPECT_EQ(text("Label74"), U("2011-2-24"));
-    EXPECT_EQ(text("Label94"), U("不在第一"));
-    EXPECT_EQ(text14->text(), U("Text4"));
+    EXPECT_EQ(addressBox->currentText(), U("a.example"));
+    EXPECT_EQ(shown(L::BaiduDay), U("3,210"));
+    EXPECT_EQ(shown(L::BaiduWeek), U("0"));
+    EXPECT_EQ(shown(L::BaiduSnapshot), U("2011-2-22"));
+    EXPECT_EQ(shown(L::BaiduHomeFirst), U("首页第一"));
+    EXPECT_EQ(titleLabel->text(), U("<b>首页</b>"));   // shown as it stands, not as markup
+    EXPECT_TRUE(baiduFirstBlock->text().contains(U("http://a.example/")));
+    EXPECT_EQ(shown(L::GoogleDay), U("12"));
+    EXPECT_EQ(shown(L::GoogleSnapshot), U("2011-2-24"));
+    EXPECT_EQ(shown(L::GoogleHomeFirst), U("不在第一"));
+    EXPECT_EQ(googleFirstHost->text(), U("Text4"));
     // One query only: three period pages, the two count probes, the first-result page.
     EXPECT_EQ(baidu.totalHits(), 6);
 }
 
 TEST_F(DetailPanelTest, RightButtonPressOnlyResets) {
-    for (DetailControl c : kDetailValueLabels) setText(DetailControlName(c).toLatin1().constData(), U("v"));
-    QTest::mouseClick(button("Command7"), Qt::RightButton);
-    QTest::mousePress(button("Command7"), Qt::MiddleButton);
-    QTest::mouseRelease(button("Command7"), Qt::MiddleButton);
-    for (const char* name : {"Label84", "Label85", "Label86", "Label87", "Label88", "Label89", "Label56",
-                             "Label28", "Label57", "Label27"})
-        EXPECT_EQ(text(name), U("-")) << name;
-    EXPECT_EQ(text("Label74"), U("v"));
-    EXPECT_EQ(text("Label94"), U("v"));
+    for (DetailLabel l : kDetailValueLabels) setShown(l, U("v"));
+    QTest::mouseClick(queryButton(), Qt::RightButton);
+    QTest::mousePress(queryButton(), Qt::MiddleButton);
+    QTest::mouseRelease(queryButton(), Qt::MiddleButton);
+    for (DetailLabel l : kPressResetOrder) EXPECT_EQ(shown(l), U("-")) << DetailKey(l).toStdString();
+    EXPECT_EQ(shown(L::GoogleSnapshot), U("v"));
+    EXPECT_EQ(shown(L::GoogleHomeFirst), U("v"));
     EXPECT_FALSE(panel->isQueryRunning());
     QTest::qWait(50);
     EXPECT_EQ(baidu.totalHits() + google.totalHits(), 0);
@@ -182,20 +197,20 @@ TEST_F(DetailPanelTest, RightButtonPressOnlyResets) {
 // Space on the focused button runs the query without the reset: counts that cannot be
 // found keep the previous query's texts instead of ending as "0".
 TEST_F(DetailPanelTest, KeyboardActivationRunsTheQueryWithoutTheReset) {
-    for (const char* name : {"Label84", "Label85", "Label86", "Label88", "Label56", "Label28"}) setText(name, U("old"));
-    button("Command7")->setFocus();
-    QTest::keyClick(button("Command7"), Qt::Key_Space);
+    const DetailLabel keptOld[] = {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduSnapshot, L::GoogleWeek, L::GoogleDay};
+    for (DetailLabel l : keptOld) setShown(l, U("old"));
+    queryButton()->setFocus();
+    QTest::keyClick(queryButton(), Qt::Key_Space);
     EXPECT_TRUE(panel->isQueryRunning());
     ASSERT_TRUE(waitForQuery());
-    for (const char* name : {"Label84", "Label85", "Label86", "Label88", "Label56", "Label28"})
-        EXPECT_EQ(text(name), U("old")) << name;
-    EXPECT_EQ(text("Label87"), U("0"));      // the probe's "X" ends as "0"
-    EXPECT_EQ(text("Label74"), U("2011-2-24"));   // Label28 is not "0或小于10页"
-    EXPECT_EQ(text("Label89"), U("不在第一位"));
+    for (DetailLabel l : keptOld) EXPECT_EQ(shown(l), U("old")) << DetailKey(l).toStdString();
+    EXPECT_EQ(shown(L::BaiduAll), U("0"));                // the probe's "X" ends as "0"
+    EXPECT_EQ(shown(L::GoogleSnapshot), U("2011-2-24"));  // the Google day is not "0或小于10页"
+    EXPECT_EQ(shown(L::BaiduHomeFirst), U("不在第一位"));
 }
 
 TEST_F(DetailPanelTest, LinkButtonsOpenTheSiteAndTheHomePage) {
-    combo1->setEditText(U("b.example"));
+    addressBox->setEditText(U("b.example"));
     QTest::mouseClick(button("Command11"), Qt::LeftButton);
     QTest::mouseClick(button("Command15"), Qt::LeftButton);
     EXPECT_EQ(seams.opened, (QStringList{U("http://b.example"), U("http://www.orvex.example/home")}));

@@ -27,6 +27,12 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The objectNames the window's summary labels must carry.
+const std::pair<WeightLabel, const char*> kSummaryLabelNames[] = {
+    {WeightLabel::Weight, "Label2"},       {WeightLabel::CountLine, "Label3"},
+    {WeightLabel::TrafficLine, "Label4"},  {WeightLabel::SnapshotLine, "Label5"},
+    {WeightLabel::IndexedLine, "Label6"},
+};
 
 class WeightWindowTest : public ::testing::Test {
 protected:
@@ -52,7 +58,15 @@ protected:
     template <typename T>
     T* child(const char* name) { return window->findChild<T*>(QString::fromLatin1(name)); }
     QTreeWidget* list() { return child<QTreeWidget>("ListView1"); }
-    QString text(const char* name) { return child<QLabel>(name)->text(); }
+    QLineEdit* domainBox() { return child<QLineEdit>("Text1"); }
+    QLineEdit* keywordCountBox() { return child<QLineEdit>("Text3"); }
+    QPushButton* queryButton() { return child<QPushButton>("Command3"); }
+    QLabel* summaryLabel(WeightLabel l) {
+        for (const auto& [label, name] : kSummaryLabelNames)
+            if (label == l) return child<QLabel>(name);
+        return nullptr;
+    }
+    QString shown(WeightLabel l) { return summaryLabel(l)->text(); }
     QStringList headers() {
         QStringList h;
         for (int c = 0; c < list()->columnCount(); ++c) h << list()->headerItem()->text(c);
@@ -65,10 +79,10 @@ protected:
     }
 
     void query(const QString& domain = U("a.example")) {
-        child<QLineEdit>("Text1")->setText(domain);
-        QTest::mouseClick(child<QPushButton>("Command3"), Qt::LeftButton);
+        domainBox()->setText(domain);
+        QTest::mouseClick(queryButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([this] { return !window->isQueryRunning(); }));
-        ASSERT_TRUE(child<QPushButton>("Command3")->isEnabled());
+        ASSERT_TRUE(queryButton()->isEnabled());
     }
 
     // A point in the viewport over column c (0-based) of row i (1-based).
@@ -87,19 +101,22 @@ protected:
 
 TEST_F(WeightWindowTest, LoadsWithItsControlsAndAnEmptyList) {
     EXPECT_EQ(window->objectName(), U("Form17"));
-    EXPECT_EQ(text("Label8"), U("百度权重："));
-    EXPECT_EQ(text("Label2"), U("0"));
-    EXPECT_TRUE(child<QLabel>("Label2")->font().bold());
-    EXPECT_EQ(text("Label7"), U("http://"));
-    EXPECT_EQ(child<QLineEdit>("Text1")->text(), U("www.baidu.example"));
-    EXPECT_EQ(child<QPushButton>("Command3")->text(), U("查 询"));
+    EXPECT_EQ(child<QLabel>("Label8")->text(), U("百度权重："));
+    EXPECT_EQ(shown(WeightLabel::Weight), U("0"));
+    EXPECT_TRUE(summaryLabel(WeightLabel::Weight)->font().bold());
+    EXPECT_EQ(child<QLabel>("Label7")->text(), U("http://"));
+    EXPECT_EQ(domainBox()->text(), U("www.baidu.example"));
+    EXPECT_EQ(queryButton()->text(), U("查 询"));
     EXPECT_EQ(child<QPushButton>("Command4")->text(), U("返回其他"));
-    for (const char* name : {"Label3", "Label4", "Label5", "Label6"}) {
-        EXPECT_EQ(text(name), QString()) << name;
-        EXPECT_EQ(child<QLabel>(name)->textFormat(), Qt::PlainText);
+    for (const auto& [l, name] : kSummaryLabelNames) {
+        ASSERT_NE(summaryLabel(l), nullptr) << name;
+        EXPECT_EQ(summaryLabel(l)->textFormat(), Qt::PlainText) << name;
+        if (l != WeightLabel::Weight) {
+            EXPECT_EQ(shown(l), QString()) << name;
+        }
     }
-    EXPECT_EQ(child<QLineEdit>("Text3")->text(), U("10"));
-    EXPECT_FALSE(child<QLineEdit>("Text3")->isVisible());
+    EXPECT_EQ(keywordCountBox()->text(), U("10"));
+    EXPECT_FALSE(keywordCountBox()->isVisible());
     EXPECT_FALSE(child<QPushButton>("Command1")->isVisible());
     EXPECT_FALSE(child<QPushButton>("Command2")->isVisible());
     EXPECT_EQ(child<QWidget>("Image39")->toolTip(), U("如果没有查询结果，请重新查询"));
@@ -112,7 +129,7 @@ TEST_F(WeightWindowTest, LoadsWithItsControlsAndAnEmptyList) {
     EXPECT_EQ(back.count(), 1);
 }
 
-TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileCommand3IsDisabled) {
+TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileTheQueryButtonIsDisabled) {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
@@ -125,9 +142,9 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileCommand3IsDisabled)
         changed.wait(lock, [&] { return open; });
         res.set_content(page.toStdString(), "text/html");
     });
-    child<QLineEdit>("Text1")->setText(U("a.example"));
-    QTest::mouseClick(child<QPushButton>("Command3"), Qt::LeftButton);
-    EXPECT_FALSE(child<QPushButton>("Command3")->isEnabled());
+    domainBox()->setText(U("a.example"));
+    QTest::mouseClick(queryButton(), Qt::LeftButton);
+    EXPECT_FALSE(queryButton()->isEnabled());
     EXPECT_TRUE(window->isQueryRunning());
     {
         std::lock_guard lock(mutex);
@@ -135,14 +152,14 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileCommand3IsDisabled)
         changed.notify_all();
     }
     ASSERT_TRUE(WaitUntil([this] { return !window->isQueryRunning(); }));
-    EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
+    EXPECT_TRUE(queryButton()->isEnabled());
 
-    EXPECT_EQ(text("Label2"), U("3"));
-    EXPECT_EQ(text("Label3"), U("共检查到1,200条"));
-    EXPECT_EQ(text("Label4"), U("百度能给该站带来：1,200/IP"));
-    EXPECT_EQ(text("Label5"), U("百度快照：2011-2-24"));
-    EXPECT_EQ(text("Label6"), U("百度收录共：5,000"));
-    EXPECT_EQ(child<QLineEdit>("Text3")->text(), U("1,200"));
+    EXPECT_EQ(shown(WeightLabel::Weight), U("3"));
+    EXPECT_EQ(shown(WeightLabel::CountLine), U("共检查到1,200条"));
+    EXPECT_EQ(shown(WeightLabel::TrafficLine), U("百度能给该站带来：1,200/IP"));
+    EXPECT_EQ(shown(WeightLabel::SnapshotLine), U("百度快照：2011-2-24"));
+    EXPECT_EQ(shown(WeightLabel::IndexedLine), U("百度收录共：5,000"));
+    EXPECT_EQ(keywordCountBox()->text(), U("1,200"));
     EXPECT_EQ(headers(), KeywordHeadersAfterSetUp());
     for (int c = 0; c < 6; ++c) EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
     ASSERT_EQ(list()->topLevelItemCount(), 15);
@@ -159,7 +176,7 @@ TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
         content.entries = 20;
         aizhan.page("/baidu/a.example", WeightPage(content));
         query();
-        EXPECT_EQ(text("Label3"), U("共检查到") + U(count) + U("条"));
+        EXPECT_EQ(shown(WeightLabel::CountLine), U("共检查到") + U(count) + U("条"));
         ASSERT_EQ(list()->topLevelItemCount(), rows);
         if (rows > 0) {
             EXPECT_EQ(row(rows), FilledRow(rows));

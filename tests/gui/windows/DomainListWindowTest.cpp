@@ -3,7 +3,7 @@
 #include "support/QtWait.h"
 #include "core/windows/DomainList.h"
 #include "support/RecordingSeams.h"
-#include "core/base/Background.h"
+#include "core/base/FileQueue.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,8 +1,9 @@
-#include "gui/windows/UiUpdateCheck.h"
+#include "gui/windows/UpdateQuestion.h"
 
 #include "gui/kit/UiSeams.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/Mailbox.h"
 #include "core/windows/UpdateCheck.h"
-#include "core/base/Background.h"
 
 #include <QCoreApplication>
 #include <QPointer>

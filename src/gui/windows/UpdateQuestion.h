@@ -1,6 +1,7 @@
 #pragma once
-// The update check of the running window: fetches the update file on a background
-// thread, then (on the window thread) asks whether to open the download page.
+// The update check of the running window (CheckForUpdate): fetches the update file on
+// a background thread, then, when it names another version, asks on the window thread
+// whether to open the download page, and opens it on OK.
 
 #include "core/base/Endpoints.h"
 

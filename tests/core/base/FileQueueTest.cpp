@@ -1,0 +1,71 @@
+// The file queue: one thread, tasks in the order they were posted, and none of the
+// posted ones lost at the end of the program.
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace orvex {
+namespace {
+
+TEST(FileQueue, RunsTasksOneAfterTheOtherInTheirOrder) {
+    std::mutex mutex;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    auto record = [&](int i) {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+        threads.insert(std::this_thread::get_id());
+    };
+    // The first task is slow: the ones behind it still wait their turn.
+    RunSerial([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        record(0);
+        // A task posted from the queue runs after those already waiting.
+        RunSerial([&] { record(100); });
+    });
+    for (int i = 1; i <= 50; ++i) RunSerial([&, i] { record(i); });
+    std::promise<void> drained;
+    RunSerial([&] { RunSerial([&] { drained.set_value(); }); });
+    drained.get_future().wait();
+
+    std::vector<int> expected;
+    for (int i = 0; i <= 50; ++i) expected.push_back(i);
+    expected.push_back(100);
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+// Runs in the child. Exit codes tell the parent what went wrong.
+[[noreturn]] void ShutdownScenario() {
+    std::atomic<int> done{0};
+    // A busy queue at the end of the program: every task posted before still runs.
+    RunSerial([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ++done;
+    });
+    for (int i = 0; i < 10; ++i) RunSerial([&] { ++done; });
+    ShutdownBackground();
+    if (done != 11) std::_Exit(10);
+    RunSerial([&] { ++done; });   // after the shutdown: dropped
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::_Exit(done == 11 ? 0 : 11);
+}
+
+TEST(FileQueueDeathTest, ShutdownFinishesThePostedTasksAndDropsLaterOnes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShutdownScenario(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvex

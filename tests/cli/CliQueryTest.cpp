@@ -128,10 +128,18 @@ TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
     doc.remove(QStringLiteral("report"));
     EXPECT_EQ(doc, Expected(QStringLiteral("a.example"), 4));
 
-    // Without --json: the report text alone, ready to copy.
+    // Without --json: the report text alone, ready to copy (its time line is that of
+    // its own run).
     r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(r.out), report + u'\n');
+    const auto withoutTime = [](const QString& text) {
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeIf([](const QString& line) { return line.startsWith(U("查询时间:")); });
+        return lines;
+    };
+    ASSERT_TRUE(r.out.endsWith('\n'));
+    EXPECT_EQ(withoutTime(QString::fromUtf8(r.out.chopped(1))), withoutTime(report));
+    EXPECT_EQ(withoutTime(report).size(), report.count(QStringLiteral("\r\n")));
 
     // The empty address never completes: the report is refused as the window refuses it.
     r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("--json"), QString()});

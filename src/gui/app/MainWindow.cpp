@@ -158,7 +158,14 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
     load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The cycle reports to this object, which is half gone once this body has run: it
+    // goes first, and the controls that feed it are cut off before they are destroyed.
+    disconnect(m_addressBox, nullptr, this, nullptr);
+    disconnect(m_addressBox->lineEdit(), nullptr, this, nullptr);
+    delete m_cycle;
+    m_cycle = nullptr;
+}
 
 void MainWindow::buildControls() {
     auto* outer = new QVBoxLayout(this);

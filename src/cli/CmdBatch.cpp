@@ -1,31 +1,37 @@
-// orvex-cli batch [--save] [--json]
+// orvex-cli batch [--save] [--json]: batch mode switched on in a freshly started program
+// and the query button pressed; the run goes over the saved list as the window's does.
 
 #include "cli/Cli.h"
+#include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
-#include "core/windows/DomainList.h"
-
-#include <QJsonArray>
 
 namespace orvex::cli {
 namespace {
 
+constexpr const char* kUsage = "batch [--save] [--json]";
+
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
-        return UsageError(QStringLiteral("batch [--save] [--json]"), QStringLiteral("batch takes no arguments"));
+        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+
+    const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [](QueryCycle& cycle) {
+        cycle.switchBatchMode(true);
+        cycle.start();
+    });
 
     int code = kOk;
-    QJsonArray documents;
-    QStringList blocks;
-    // One query after the other, in list order. An entry whose query cannot complete
-    // (an empty entry) still gets its document and the run goes on with the next one.
-    for (const QString& domain : ReadDomainList(inv.dataDir)) {
-        const AddressQuery result = RunAddressQuery(domain, inv.endpoints);
-        if (inv.has("--save") && result.completed && !SaveQueryHistory(inv.dataDir, domain, result.metrics))
-            code = kFileError;
-        documents.append(QueryJson(domain, result.metrics));
-        blocks.append(QueryText(domain, result.metrics));
+    for (const QString& unsaved : run.unsavedDomains) {
+        ReportUnsaved(inv, unsaved);
+        code = kFileError;
     }
-
+    // One document per entry of the list, in list order: an empty entry is passed
+    // over (nothing asked, every slot pending) and the run goes on.
+    JsonValue documents = JsonValue::Array();
+    QStringList blocks;
+    for (const QueryOutcome& outcome : run.outcomes) {
+        documents.append(QueryDocument(outcome.target.domain, outcome.complete, outcome.metrics));
+        blocks.append(QueryText(outcome.target.domain, outcome.complete, outcome.metrics));
+    }
     if (inv.json())
         PrintJson(documents);
     else if (!blocks.isEmpty())
@@ -35,7 +41,7 @@ int RunBatchCommand(Invocation& inv) {
 
 const CliCommand kBatch({
     "batch",
-    "batch [--save] [--json]",
+    kUsage,
     {QStringLiteral("--save")},
     {},
     RunBatchCommand,

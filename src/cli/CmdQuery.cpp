@@ -1,54 +1,66 @@
-// orvex-cli query [--save] [--report] [--json] DOMAIN
+// orvex-cli query [--save] [--report] [--json] DOMAIN: the address text DOMAIN typed into
+// the address box of a freshly started program and the query button pressed.
 
 #include "cli/Cli.h"
+#include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/base/DateText.h"
 #include "core/windows/ReportText.h"
 
-#include <QJsonObject>
-
 namespace orvex::cli {
 namespace {
 
-int RunQueryCommand(Invocation& inv) {
-    const QString usage = QStringLiteral("query [--save] [--report] [--json] DOMAIN");
-    if (inv.arguments.size() != 1) return UsageError(usage, QStringLiteral("query takes one DOMAIN"));
-    const QString domain = inv.arguments.front();
+constexpr const char* kUsage = "query [--save] [--report] [--json] DOMAIN";
 
-    const AddressQuery result = RunAddressQuery(domain, inv.endpoints);
+int RunQueryCommand(Invocation& inv) {
+    if (inv.arguments.size() != 1)
+        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("query takes one DOMAIN"));
+    const QString address = inv.arguments.front();
+
+    const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [&address](QueryCycle& cycle) {
+        cycle.setAddressText(address);
+        cycle.start();
+    });
+    // A query that completes is the run's only outcome; otherwise (the prompt text, the
+    // empty address) the slots show what the start and the PageRank lookup left.
+    const QueryOutcome* done = run.outcomes.empty() ? nullptr : &run.outcomes.front();
+    const QString domain = done ? done->target.domain : address;
+    const SiteMetrics& metrics = done ? done->metrics : run.shown;
+
     int code = kOk;
     if (inv.has("--save")) {
-        if (!result.completed)
+        if (!done)
             PrintError(QStringLiteral("orvex-cli: nothing saved: the query of this address does not complete"));
-        else if (!SaveQueryHistory(inv.dataDir, domain, result.metrics))
+        for (const QString& unsaved : run.unsavedDomains) {
+            ReportUnsaved(inv, unsaved);
             code = kFileError;
-    }
-
-    if (inv.has("--report")) {
-        // The report window opens only after a completed query.
-        if (!result.completed) {
-            PrintError(QStringLiteral("你尚未查询域名"));
-            if (inv.json()) PrintJson(QJsonObject{{QStringLiteral("report"), QJsonValue()}});
-            return code;
         }
-        const QString report = BuildReportText(domain, result.metrics, Now());
-        if (inv.json())
-            PrintJson(QJsonObject{{QStringLiteral("report"), report}});
-        else
-            PrintText(report);
-        return code;
     }
 
-    if (inv.json())
-        PrintJson(QueryJson(domain, result.metrics));
-    else
-        PrintText(QueryText(domain, result.metrics));
+    // The report window opens only after a completed query.
+    std::optional<QString> report;
+    if (inv.has("--report")) {
+        if (done)
+            report = BuildReportText(domain, metrics, Now());
+        else
+            PrintError(QStringLiteral("你尚未查询域名"));
+    }
+
+    if (inv.json()) {
+        JsonValue doc = QueryDocument(domain, done != nullptr, metrics);
+        if (inv.has("--report")) doc.insert(QStringLiteral("report"), report ? JsonValue(*report) : JsonValue());
+        PrintJson(doc);
+    } else if (inv.has("--report")) {
+        if (report) PrintText(*report);
+    } else {
+        PrintText(QueryText(domain, done != nullptr, metrics));
+    }
     return code;
 }
 
 const CliCommand kQuery({
     "query",
-    "query [--save] [--report] [--json] DOMAIN",
+    kUsage,
     {QStringLiteral("--save"), QStringLiteral("--report")},
     {},
     RunQueryCommand,

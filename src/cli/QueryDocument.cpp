@@ -1,52 +1,63 @@
 #include "cli/QueryDocument.h"
 
-#include "cli/Cli.h"
-#include "core/history/History.h"
-#include "core/workers/CollectingSink.h"
-#include "core/workers/QueryEngine.h"
-
-#include <QDir>
-
 namespace orvex::cli {
 namespace {
 
-// The address box's hint text: the query start only empties the box for it.
-const QString kAddressPrompt = QStringLiteral("请输入需要查询的URL");
+bool isDigit(const QString& text, qsizetype i) {
+    return i >= 0 && i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+}
+
+// A "," at i that groups digits: a digit before it, exactly three after it.
+bool isGroupComma(const QString& text, qsizetype i) {
+    return text[i] == u',' && isDigit(text, i - 1) && isDigit(text, i + 1) && isDigit(text, i + 2) &&
+           isDigit(text, i + 3) && !isDigit(text, i + 4);
+}
 
 }  // namespace
 
-AddressQuery RunAddressQuery(const QString& address, const Endpoints& endpoints) {
-    auto sink = std::make_shared<CollectingSink>();
-    if (address == kAddressPrompt) return {sink->metrics(), false};
-    if (address.isEmpty())
-        StartPageRankLookup(address, endpoints, sink->engineHandle());
-    else
-        StartOverviewQuery(address, endpoints, sink->engineHandle());
-    // The engine lets go of the sink when both threads have ended; the next query of
-    // a batch starts only then.
-    sink->waitForRelease();
-    return {sink->metrics(), !address.isEmpty() && sink->groupsDone() == 4};
+std::optional<QString> NumberInText(const QString& text) {
+    QString digits;
+    bool inRun = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isDigit(text, i)) {
+            inRun = true;
+            digits += text[i];
+        } else if (inRun && isGroupComma(text, i)) {
+            continue;
+        } else if (inRun) {
+            break;
+        }
+    }
+    if (digits.isEmpty()) return std::nullopt;
+    qsizetype zeros = 0;
+    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
+    return digits.mid(zeros);
 }
 
-QJsonObject QueryJson(const QString& address, const SiteMetrics& metrics) {
-    QJsonObject doc;
-    doc.insert(QStringLiteral("domain"), address);
-    for (std::size_t i = 0; i < kSlotCount; ++i) doc.insert(SlotObjectName(Slot(i)), metrics[i]);
+JsonValue SlotDocument(const QString& text) {
+    const std::optional<QString> number = NumberInText(text);
+    JsonValue slot = JsonValue::Object();
+    slot.insert(QStringLiteral("text"), text);
+    slot.insert(QStringLiteral("number"), number ? JsonValue::Number(*number) : JsonValue());
+    return slot;
+}
+
+JsonValue QueryDocument(const QString& domain, bool complete, const SiteMetrics& metrics) {
+    JsonValue slots = JsonValue::Object();
+    for (std::size_t k = 0; k < kSlotCount; ++k) slots.insert(SlotKey(Slot(k)), SlotDocument(metrics[k]));
+    JsonValue doc = JsonValue::Object();
+    doc.insert(QStringLiteral("domain"), domain);
+    doc.insert(QStringLiteral("complete"), complete);
+    doc.insert(QStringLiteral("slots"), std::move(slots));
     return doc;
 }
 
-QString QueryText(const QString& address, const SiteMetrics& metrics) {
-    QString text = QStringLiteral("domain: ") + address;
-    for (std::size_t i = 0; i < kSlotCount; ++i)
-        text += QLatin1Char('\n') + SlotObjectName(Slot(i)) + QStringLiteral(": ") + metrics[i];
+QString QueryText(const QString& domain, bool complete, const SiteMetrics& metrics) {
+    QString text = QStringLiteral("域名: ") + domain;
+    if (!complete) text += QStringLiteral("\n（查询未完成）");
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        text += u'\n' + SlotLabel(Slot(k)) + QStringLiteral(": ") + metrics[k];
     return text;
-}
-
-bool SaveQueryHistory(const QString& dataDir, const QString& address, const SiteMetrics& metrics) {
-    if (SaveHistory(dataDir, address, metrics)) return true;
-    PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\" to %2")
-                   .arg(address, QDir::toNativeSeparators(HistoryPath(dataDir))));
-    return false;
 }
 
 }  // namespace orvex::cli

@@ -1,32 +1,32 @@
 #pragma once
-// The overview query as orvex-cli runs it for one address text, and its documents.
-// Shared by the query and batch commands.
+// The query document of orvex-cli's query and batch commands, and its readable form:
+//
+//   {"domain": D, "complete": true|false,
+//    "slots": {"chinarank": {"text": T, "number": N|null}, ...}}
+//
+// with the 18 slots under their keys of the slot table, in SiteMetrics order.
 
+#include "cli/JsonText.h"
 #include "core/base/Slots.h"
-#include "core/base/Endpoints.h"
 
-#include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace orvex::cli {
 
-struct AddressQuery {
-    SiteMetrics metrics;      // the slots as they show when the run has ended
-    bool completed = false;   // all four groups counted: the query saves and reports
-};
+// The whole number a slot text holds: its first run of ASCII digits once digit-group
+// commas (a "," between a digit and a group of exactly three) are removed, written
+// without leading zeros. "约 9222 " gives "9222", "1,234,567" gives "1234567";
+// std::nullopt for a text without a digit ("X", "...").
+std::optional<QString> NumberInText(const QString& text);
 
-// What the query start does for the address text, run to its end on the engine's
-// threads (this thread blocks): the prompt text runs nothing; the empty text runs only
-// the PageRank lookup and never completes; any other text runs the whole query.
-AddressQuery RunAddressQuery(const QString& address, const Endpoints& endpoints);
+// {"text": T, "number": N|null}: one slot of a query document.
+JsonValue SlotDocument(const QString& text);
 
-// {"domain": address, "Label13": V, ...}
-QJsonObject QueryJson(const QString& address, const SiteMetrics& metrics);
-// The same for people: "domain: ..." and one "Label13: V" line per slot.
-QString QueryText(const QString& address, const SiteMetrics& metrics);
+JsonValue QueryDocument(const QString& domain, bool complete, const SiteMetrics& metrics);
 
-// Saves the day line of a completed query like auto-save; prints a message and
-// returns false when the history could not be written.
-bool SaveQueryHistory(const QString& dataDir, const QString& address, const SiteMetrics& metrics);
+// The same for people: the domain, a note when the query did not complete, then one
+// line per slot with its name as the window shows it ("百度收录: 约 9222 ").
+QString QueryText(const QString& domain, bool complete, const SiteMetrics& metrics);
 
 }  // namespace orvex::cli

@@ -1,67 +1,91 @@
-// orvex-cli query and batch against loopback engines named in an endpoints.ini of a
-// temporary data directory.
+// orvex-cli query against loopback engines: the query document, its readable form,
+// the start rules of the address box, --save and --report.
 
-#include "support/EngineServers.h"
-#include "support/CliRunner.h"
+#include "CliQueryFixture.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include <QRegularExpression>
 
 namespace orvex::test {
 namespace {
 
-class CliQuery : public ::testing::Test {
-protected:
-    QTemporaryDir home;
-    EngineServers servers;
+using CliQuery = CliQueryFixture;
 
-    void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        writeFile(QStringLiteral("endpoints.ini"), servers.endpointsIni(servers.endpoints()));
-    }
-    void writeFile(const QString& name, const QByteArray& bytes) {
-        QFile f(home.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    // Every probe page of domain with value tag + row number; PageRank tag too.
-    void serveDomain(const QString& domain, int tag) {
-        const auto& rows = ExpectedProbes();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            servers.probePage(rows[i], Value(tag, i), PageCharset::Utf8, domain);
-        servers.pageRankPages(QStringLiteral("1:1:") + QString::number(tag), domain);
-    }
-    static QString Value(int tag, std::size_t row) {
-        return QString::number(tag) + QStringLiteral(",") + QString::number(10 + row);
-    }
-    // The document the query of domain must print when served by serveDomain.
-    static QJsonObject Expected(const QString& domain, int tag) {
-        QJsonObject doc{{QStringLiteral("domain"), domain}};
-        const auto& rows = ExpectedProbes();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            QString v = Value(tag, i).remove(QLatin1Char(','));
-            // An empty end marker runs to the end of the page.
-            if (!*rows[i].end) v += QStringLiteral("</body></html>");
-            doc.insert(SlotObjectName(rows[i].slot), v);
-        }
-        doc.insert(QStringLiteral("Label15"), QString::number(tag));
-        return doc;
-    }
-    CliResult cli(QStringList args) {
-        return RunCli(QStringList{QStringLiteral("--home"), home.path()} + args);
-    }
-};
-
-TEST_F(CliQuery, QueryPrintsAllEighteenSlots) {
+TEST_F(CliQuery, QueryPrintsAllEighteenSlotsUnderTheirKeysInOrder) {
     serveDomain(QStringLiteral("a.example"), 7);
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("a.example"), QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), Expected(QStringLiteral("a.example"), 7));
+
+    // The order is part of the document: the keys as the slot table lists them, and
+    // the document's own keys before the slots.
+    const QString out = QString::fromUtf8(r.out);
+    qsizetype at = out.indexOf(QStringLiteral("\"domain\""));
+    ASSERT_GE(at, 0);
+    for (const char* key : {"complete", "slots"}) {
+        const qsizetype next = out.indexOf(QStringLiteral("\"%1\"").arg(QLatin1String(key)));
+        EXPECT_GT(next, at) << key;
+        at = next;
+    }
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        const qsizetype next = out.indexOf(QStringLiteral("\"%1\":").arg(QLatin1String(kSlotTable[k].key)));
+        EXPECT_GT(next, at) << kSlotTable[k].key;
+        at = next;
+    }
+}
+
+struct NumberCase {
+    const char* title;
+    const char* served;   // the slot's text on the page (UTF-8)
+    QJsonValue number;
+};
+
+class CliNumber : public CliQueryFixture, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(CliNumber, NumberIsTheFirstWholeNumberOfTheText) {
+    // The PageRank lookup keeps its text as cut (commas included), so it carries the case.
+    serveDomain(QStringLiteral("a.example"), 1);
+    const NumberCase& c = GetParam();
+    servers.pageRankPages(QString::fromUtf8(c.served), QStringLiteral("a.example"));
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Slots(r.json().object()).value(QStringLiteral("pagerank")),
+              SlotObject(QString::fromUtf8(c.served), c.number));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CliNumber,
+    ::testing::Values(NumberCase{"BlanksAroundAFigure", "约 9222 ", 9222},
+                      NumberCase{"DigitGroupCommasGo", "4,180,508", 4180508},
+                      NumberCase{"ACommaThatGroupsNothingEndsTheNumber", "4,5", 4},
+                      NumberCase{"TheFirstRunOfDigitsCounts", "第3名/共20", 3},
+                      NumberCase{"LeadingZerosGo", "007", 7},
+                      NumberCase{"NoDigitIsNull", "无", QJsonValue()}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(CliQuery, NotFoundAndPendingHaveNoNumber) {
+    // Nothing served for this domain: every probe finds nothing, the lookup fails.
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("none.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = r.json().object();
+    EXPECT_TRUE(doc.value(QStringLiteral("complete")).toBool());
+    const QJsonObject slots = Slots(doc);
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(slots.value(SlotKey(Slot(k))), SlotObject(Slot(k) == Slot::PageRank ? kPending : kNotFound, QJsonValue()))
+            << kSlotTable[k].key;
+}
+
+TEST_F(CliQuery, TextOutputShowsEverySlotUnderItsChineseName) {
+    serveDomain(QStringLiteral("a.example"), 7);
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("a.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + qsizetype(kSlotCount)) << r.out.toStdString();
+    EXPECT_EQ(lines[0], U("域名: a.example"));
+    const SiteMetrics texts = ExpectedTexts(7);
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(lines[qsizetype(k) + 1], SlotLabel(Slot(k)) + QStringLiteral(": ") + texts[k]);
+    EXPECT_EQ(lines[5], U("百度收录: ") + texts[SlotIndex(Slot::BaiduIndexed)]);
 }
 
 TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
@@ -70,28 +94,73 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     EXPECT_EQ(doc.value(QStringLiteral("domain")).toString(), QString());
-    for (std::size_t i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(doc.value(QLatin1String(kSlotTable[i].objectName)).toString(),
-                  Slot(i) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[i].objectName;
-    for (Endpoint e : EngineServers::kUsed)
-        if (e != Endpoint::Chinaz) EXPECT_EQ(servers.at(e).totalHits(), 0);
+    EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
+    const QJsonObject slots = Slots(doc);
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
+                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[k].key;
+    for (Endpoint e : EngineServers::kUsed) {
+        if (e == Endpoint::Chinaz) continue;
+        EXPECT_EQ(servers.at(e).totalHits(), 0);
+    }
     // The query never completes, so nothing is saved.
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+TEST_F(CliQuery, PromptTextAsksNothing) {
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), U("请输入需要查询的URL")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = r.json().object();
+    EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
+    EXPECT_EQ(Slots(doc).value(QStringLiteral("pagerank")), SlotObject(kPending, QJsonValue()));
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
 }
 
 TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
     serveDomain(QStringLiteral("a.example"), 4);
     CliResult r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("--json"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString report = r.json().object().value(QStringLiteral("report")).toString();
+    QJsonObject doc = r.json().object();
+    const QString report = doc.value(QStringLiteral("report")).toString();
     EXPECT_TRUE(report.startsWith(U("有关a.example的SEO数据\r\n"))) << report.toStdString();
     EXPECT_TRUE(report.contains(U("谷歌PR:4"))) << report.toStdString();
+    // The report stands in the query document.
+    doc.remove(QStringLiteral("report"));
+    EXPECT_EQ(doc, Expected(QStringLiteral("a.example"), 4));
+
+    // Without --json: the report text alone, ready to copy (its time line is that of
+    // its own run).
+    r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("a.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto withoutTime = [](const QString& text) {
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeIf([](const QString& line) { return line.startsWith(U("查询时间:")); });
+        return lines;
+    };
+    ASSERT_TRUE(r.out.endsWith('\n'));
+    EXPECT_EQ(withoutTime(QString::fromUtf8(r.out.chopped(1))), withoutTime(report));
+    EXPECT_EQ(withoutTime(report).size(), report.count(QStringLiteral("\r\n")));
 
     // The empty address never completes: the report is refused as the window refuses it.
     r = cli({QStringLiteral("query"), QStringLiteral("--report"), QStringLiteral("--json"), QString()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.json().object().contains(QStringLiteral("report")));
     EXPECT_TRUE(r.json().object().value(QStringLiteral("report")).isNull());
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("你尚未查询域名")));
+}
+
+TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
+    serveDomain(QStringLiteral("a.example"), 5);
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("a.example")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QString text = DecodeGbk(history.readAll());
+    const SiteMetrics texts = ExpectedTexts(5);
+    EXPECT_TRUE(text.startsWith(U("[a.example]\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u'=' + texts[SlotIndex(Slot::BaiduIndexed)] + u'/' +
+                              texts[SlotIndex(Slot::BaiduBacklinks)] + u'|'))
+        << text.toStdString();
 }
 
 TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
@@ -99,46 +168,9 @@ TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("history.txt")));   // in the way of the file
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("--json"), QStringLiteral("a.example")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(r.err.isEmpty());
-}
-
-TEST_F(CliQuery, BatchRunsTheListInOrder) {
-    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=b.example,a.example\r\n");
-    serveDomain(QStringLiteral("a.example"), 1);
-    serveDomain(QStringLiteral("b.example"), 2);
-    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonArray docs = r.json().array();
-    ASSERT_EQ(docs.size(), 2);
-    EXPECT_EQ(docs[0].toObject(), Expected(QStringLiteral("b.example"), 2));
-    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
-
-    // Each domain saved like auto-save.
-    QFile history(home.filePath(QStringLiteral("history.txt")));
-    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    const QString text = DecodeGbk(history.readAll());
-    EXPECT_TRUE(text.contains(U("[a.example]\r\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(U("[b.example]\r\n"))) << text.toStdString();
-}
-
-TEST_F(CliQuery, BatchOverAnEmptyListPrintsAnEmptyArray) {
-    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_TRUE(r.json().isArray());
-    EXPECT_TRUE(r.json().array().isEmpty());
-}
-
-TEST_F(CliQuery, BatchGoesOnPastAnEmptyEntry) {
-    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=a.example,,b.example\r\n");
-    serveDomain(QStringLiteral("a.example"), 1);
-    serveDomain(QStringLiteral("b.example"), 2);
-    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonArray docs = r.json().array();
-    ASSERT_EQ(docs.size(), 3);
-    EXPECT_EQ(docs[1].toObject().value(QStringLiteral("domain")).toString(), QString());
-    EXPECT_EQ(docs[1].toObject().value(QStringLiteral("Labelslbd")).toString(), kPending);
-    EXPECT_EQ(docs[2].toObject(), Expected(QStringLiteral("b.example"), 2));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("history.txt"))) << r.err.toStdString();
+    // The document is printed all the same.
+    EXPECT_EQ(r.json().object(), Expected(QStringLiteral("a.example"), 3));
 }
 
 }  // namespace

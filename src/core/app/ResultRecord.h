@@ -1,19 +1,25 @@
 #pragma once
 // The record a batch run keeps per list position: the 18 slot texts in SiteMetrics
-// order joined by "," (no escaping; a text that itself holds a "," shifts the fields
-// after it, as the stored form always has).
+// order, joined by ",".
+//
+// Stored form: a "," or "\" inside a text is written with a backslash in front ("\,"
+// and "\\"), so a text holding a "," (the PageRank lookup does not drop commas, unlike
+// the count probes) reads back whole instead of shifting every later field. A text
+// without either character is stored exactly as the plain join, so every ordinary
+// record is the same as before; and a backslash before any other character reads as
+// itself, so records written without escapes read unchanged.
 
 #include "core/base/Slots.h"
 
 #include <QString>
-#include <QStringList>
+#include <array>
 #include <optional>
 
 namespace orvex {
 
 QString JoinRecord(const SiteMetrics& metrics);
 // Field k of a record for each slot k; nullopt for a slot the record has no field for
-// (an empty record has no fields at all).
+// (an empty record has no fields at all; a short one only its first ones).
 std::array<std::optional<QString>, kSlotCount> RecordFields(const QString& record);
 
 }  // namespace orvex

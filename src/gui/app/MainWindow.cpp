@@ -1,23 +1,18 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/base/BackgroundThreads.h"
+#include "core/probes/DetailQuery.h"
+#include "core/windows/Links.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
-#include "core/app/ResultRecord.h"
+#include "gui/history/HistoryWindow.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
-#include "core/history/History.h"
-#include "gui/history/HistoryWindow.h"
 #include "gui/probes/DetailPanel.h"
 #include "gui/weight/WeightWindow.h"
-#include "core/windows/DomainList.h"
 #include "gui/windows/DomainListWindow.h"
-#include "core/windows/Links.h"
 #include "gui/windows/ReportWindow.h"
 #include "gui/windows/UpdateQuestion.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "core/workers/QueryEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,13 +33,60 @@ namespace orvex {
 
 namespace {
 
+// Every control of the window by what it is, beside its control name: the objectName
+// by which tests, the links and the other windows know it. No other line of this file
+// spells a control name (the 18 result labels are named in the slot table).
+struct ControlNames {
+    const char* window = "Form1";
+    // The address row.
+    const char* addressCaption = "Label1";      // "http://"
+    const char* addressBox = "Combo1";
+    const char* queryButton = "Command1";
+    const char* historyButton = "Command2";
+    const char* reportButton = "Command3";
+    const char* domainListButton = "Command4";
+    const char* autoSave = "Check2";
+    const char* autoSaveCaption = "Label18";
+    const char* batchMode = "Check1";
+    const char* batchModeCaption = "Label19";
+    // The ratings row and the batch arrows.
+    std::array<const char*, 4> ratingCaptions = {"Image1", "Image2", "Image3", "Image4"};
+    const char* previousArrow = "Image12";
+    const char* nextArrow = "Image13";
+    const char* batchProgress = "LabelBatchProgress";
+    // The engine table.
+    const char* engineTable = "Image39";
+    const char* engineHeader = "Label3";        // "搜索引擎"
+    const char* indexedCaption = "Label4";      // "收录情况"
+    const char* backlinksCaption = "Label5";    // "反向链接"
+    std::array<const char*, kEngineCount> engineIcons = {"Image5", "Image6", "Image7", "Image8",
+                                                         "Image9", "Image10", "Image11"};
+    std::array<const char*, kEngineCount> engineNames = {"Label6", "Label7", "Label8", "Label9",
+                                                         "Label10", "Label11", "Label12"};
+    // The weight button, the site title and the detail panel.
+    const char* weightButton = "Command9";
+    const char* siteTitle = "Label17";
+    const char* detailPanel = "Frame1";
+    // Hidden controls.
+    const char* baiduResultScratch = "Text11";
+    const char* googleHostScratch = "Text14";
+    const char* pageRankLookup = "Command5";
+    const char* listReload = "Command6";
+    const char* updateCheck = "Command8";
+    const char* completionPoll = "Timer1";
+    const char* updateCheckTimer = "Timer2";
+    const char* weightPanel = "Picture1";
+};
+constexpr ControlNames kControl;
+
+QString Name(const char* controlName) { return QString::fromLatin1(controlName); }
+
 const QString kTitle = QStringLiteral("Orvex站长工具箱V6.1    新增百度权重查询");
 const QString kDetailTip = QStringLiteral("点击查看详情");
 const QString kRetryTip = QStringLiteral("如果没有查询结果，请重新查询");
 const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。");
 const QString kBatchTip =
     QStringLiteral("选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作.");
-const QString kAddressPrompt = QStringLiteral("请输入需要查询的URL");
 
 // The window's width; its height follows from the controls' own sizes.
 constexpr int kWindowWidth = 900;
@@ -64,15 +106,14 @@ Picture* makeCard(QWidget* parent) {
     return card;
 }
 
-QLabel* makeCaption(const QString& objectName, const QString& text, QWidget* parent,
-                    bool bold = false) {
-    QLabel* label = MakeLabel(objectName, text, parent);
+QLabel* makeCaption(const char* controlName, const QString& text, QWidget* parent, bool bold = false) {
+    QLabel* label = MakeLabel(Name(controlName), text, parent);
     label->setFont(UiFont(9, bold));
     return label;
 }
 
-QPushButton* makeButton(const QString& objectName, const QString& text, QWidget* parent) {
-    QPushButton* button = MakeButton(objectName, text, parent);
+QPushButton* makeButton(const char* controlName, const QString& text, QWidget* parent) {
+    QPushButton* button = MakeButton(Name(controlName), text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(32);
     return button;
@@ -86,38 +127,9 @@ void keepSpaceWhenHidden(QWidget* w) {
 
 }  // namespace
 
-// Hands the engine's reports to the window thread. The window may be gone by the time
-// a call runs (tests close windows; the program ends during a query), so calls go
-// through the application object, which outlives every query, and check the window
-// there.
-class WindowQuerySink final : public QuerySink {
-public:
-    WindowQuerySink(MainWindow* window, std::uint64_t generation)
-        : m_window(window), m_generation(generation) {}
-
-    void slotValue(Slot slot, const QString& value) override {
-        QPointer<MainWindow> window = m_window;
-        const std::uint64_t generation = m_generation;
-        PostTo(QCoreApplication::instance(), [window, generation, slot, value] {
-            if (window) window->applySlotValue(generation, slot, value);
-        });
-    }
-    void groupDone() override {
-        QPointer<MainWindow> window = m_window;
-        const std::uint64_t generation = m_generation;
-        PostTo(QCoreApplication::instance(), [window, generation] {
-            if (window) window->applyGroupDone(generation);
-        });
-    }
-
-private:
-    const QPointer<MainWindow> m_window;
-    const std::uint64_t m_generation;
-};
-
 MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidget* parent)
     : QWidget(parent), m_dataDir(dataDir), m_endpoints(endpoints) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(Name(kControl.window));
     setWindowTitle(kTitle);
     setWindowIcon(AppIcon());
     // A fixed frame without a maximise button.
@@ -138,11 +150,22 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
         QCoreApplication::exit(0);
     };
 
+    // The cycle first: the controls wire themselves to it. It reports nothing until
+    // it is told something, so the controls may come after it.
+    m_cycle = new QueryCycle(m_dataDir, m_endpoints, *this, this);
+    m_cycle->completionPoll()->setObjectName(Name(kControl.completionPoll));
     buildControls();
     load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The cycle reports to this object, which is half gone once this body has run: it
+    // goes first, and the controls that feed it are cut off before they are destroyed.
+    disconnect(m_addressBox, nullptr, this, nullptr);
+    disconnect(m_addressBox->lineEdit(), nullptr, this, nullptr);
+    delete m_cycle;
+    m_cycle = nullptr;
+}
 
 void MainWindow::buildControls() {
     auto* outer = new QVBoxLayout(this);
@@ -152,25 +175,25 @@ void MainWindow::buildControls() {
     outer->addWidget(buildRatingsRow());
     outer->addWidget(buildEngineTable());
 
-    // Command9 and the home page title found by the detail query.
+    // The weight button and the home page title found by the detail query.
     auto* weightRow = new QHBoxLayout;
     weightRow->setSpacing(12);
-    auto* command9 = makeButton(QStringLiteral("Command9"), QStringLiteral("百度权重查询"), this);
-    connect(command9, &QPushButton::clicked, this, &MainWindow::openWeight);
-    weightRow->addWidget(command9);
-    m_label17 = makeCaption(QStringLiteral("Label17"), QString(), this, true);
-    m_label17->setAlignment(Qt::AlignCenter);
-    m_label17->setMinimumWidth(200);
-    m_label17->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    weightRow->addWidget(m_label17, 1);
+    auto* weightButton = makeButton(kControl.weightButton, QStringLiteral("百度权重查询"), this);
+    connect(weightButton, &QPushButton::clicked, this, &MainWindow::openWeight);
+    weightRow->addWidget(weightButton);
+    m_siteTitle = makeCaption(kControl.siteTitle, QString(), this, true);
+    m_siteTitle->setAlignment(Qt::AlignCenter);
+    m_siteTitle->setMinimumWidth(200);
+    m_siteTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    weightRow->addWidget(m_siteTitle, 1);
     outer->addLayout(weightRow);
 
     // The scratch texts of the detail query: never shown.
-    m_text11 = new QLineEdit(QStringLiteral("Text4"), this);
-    m_text11->setObjectName(QStringLiteral("Text11"));
-    m_text14 = new QLineEdit(QStringLiteral("Text4"), this);
-    m_text14->setObjectName(QStringLiteral("Text14"));
-    for (QLineEdit* scratch : {m_text11, m_text14}) {
+    m_baiduResultScratch = new QLineEdit(detail_text::kScratchInitial, this);
+    m_baiduResultScratch->setObjectName(Name(kControl.baiduResultScratch));
+    m_googleHostScratch = new QLineEdit(detail_text::kScratchInitial, this);
+    m_googleHostScratch->setObjectName(Name(kControl.googleHostScratch));
+    for (QLineEdit* scratch : {m_baiduResultScratch, m_googleHostScratch}) {
         scratch->setGeometry(-2000, -2000, 40, 20);
         scratch->hide();
     }
@@ -178,45 +201,43 @@ void MainWindow::buildControls() {
     auto* detailCard = makeCard(this);
     auto* detailLayout = new QVBoxLayout(detailCard);
     detailLayout->setContentsMargins(10, 8, 10, 8);
-    m_frame1 = new DetailPanel(m_combo1, m_label17, m_text11, m_text14, m_endpoints, detailCard);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    detailLayout->addWidget(m_frame1);
+    m_detailPanel = new DetailPanel(m_addressBox, m_siteTitle, m_baiduResultScratch,
+                                    m_googleHostScratch, m_endpoints, detailCard);
+    m_detailPanel->setObjectName(Name(kControl.detailPanel));
+    detailLayout->addWidget(m_detailPanel);
     outer->addWidget(detailCard);
 
     // Hidden buttons whose actions other parts of the program invoke.
-    auto* command5 = new QPushButton(this);
-    command5->setObjectName(QStringLiteral("Command5"));
-    connect(command5, &QPushButton::clicked, this, &MainWindow::LookupPageRank);
-    auto* command6 = new QPushButton(this);
-    command6->setObjectName(QStringLiteral("Command6"));
-    connect(command6, &QPushButton::clicked, this, &MainWindow::ReloadAddressList);
-    auto* command8 = new QPushButton(this);
-    command8->setObjectName(QStringLiteral("Command8"));
-    connect(command8, &QPushButton::clicked, this, [this] { RunUpdateCheck(this, m_endpoints); });
-    for (QPushButton* hidden : {command5, command6, command8}) {
+    auto* pageRankLookup = new QPushButton(this);
+    pageRankLookup->setObjectName(Name(kControl.pageRankLookup));
+    connect(pageRankLookup, &QPushButton::clicked, this, &MainWindow::LookupPageRank);
+    auto* listReload = new QPushButton(this);
+    listReload->setObjectName(Name(kControl.listReload));
+    connect(listReload, &QPushButton::clicked, this, &MainWindow::ReloadAddressList);
+    auto* updateCheck = new QPushButton(this);
+    updateCheck->setObjectName(Name(kControl.updateCheck));
+    connect(updateCheck, &QPushButton::clicked, this, [this] { RunUpdateCheck(this, m_endpoints); });
+    for (QPushButton* hidden : {pageRankLookup, listReload, updateCheck}) {
         hidden->setGeometry(-2000, -2000, 10, 10);
         hidden->hide();
     }
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(10);
-    connect(m_timer1, &QTimer::timeout, this, &MainWindow::onCompletionPoll);
-    m_timer2 = new QTimer(this);
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer2->setInterval(1000);
-    connect(m_timer2, &QTimer::timeout, this, [this] {
-        m_timer2->stop();
+    // The one-shot start of the update check, a second after the window opened.
+    m_updateCheckTimer = new QTimer(this);
+    m_updateCheckTimer->setObjectName(Name(kControl.updateCheckTimer));
+    m_updateCheckTimer->setInterval(1000);
+    connect(m_updateCheckTimer, &QTimer::timeout, this, [this] {
+        m_updateCheckTimer->stop();
         RunUpdateCheck(this, m_endpoints);
     });
 
     // The white panel the Baidu weight window lives in; it covers the whole working area.
-    m_picture1 = new Picture(
+    m_weightPanel = new Picture(
         [](QPainter& p, const QRectF& r, const QWidget&) { p.fillRect(r, Qt::white); }, this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setClickable(true);
-    m_picture1->unsetCursor();
-    connect(m_picture1, &Picture::clicked, this, [this] { openLink(QStringLiteral("Picture1")); });
+    m_weightPanel->setObjectName(Name(kControl.weightPanel));
+    m_weightPanel->setClickable(true);
+    m_weightPanel->unsetCursor();
+    connect(m_weightPanel, &Picture::clicked, this, [this] { openLink(Name(kControl.weightPanel)); });
 
     outer->activate();
     const QSize hint = outer->totalSizeHint();
@@ -229,66 +250,73 @@ QWidget* MainWindow::buildAddressRow() {
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
 
-    QLabel* label1 = makeCaption(QStringLiteral("Label1"), QStringLiteral("http://"), card, true);
-    label1->setFont(UiFont(12, true));
-    QPalette muted = label1->palette();
+    QLabel* addressCaption = makeCaption(kControl.addressCaption, QStringLiteral("http://"), card, true);
+    addressCaption->setFont(UiFont(12, true));
+    QPalette muted = addressCaption->palette();
     muted.setColor(QPalette::WindowText, palette::kMuted);
-    label1->setPalette(muted);
-    row->addWidget(label1);
+    addressCaption->setPalette(muted);
+    row->addWidget(addressCaption);
 
-    m_combo1 = new QComboBox(card);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setEditable(true);
+    m_addressBox = new QComboBox(card);
+    m_addressBox->setObjectName(Name(kControl.addressBox));
+    m_addressBox->setEditable(true);
     // Enter starts a query; the typed text never goes into the saved list, and the
     // domain stays exactly as typed (no completion from the list).
-    m_combo1->setInsertPolicy(QComboBox::NoInsert);
-    m_combo1->setCompleter(nullptr);
-    m_combo1->setDuplicatesEnabled(true);
-    m_combo1->setMaxVisibleItems(20);
+    m_addressBox->setInsertPolicy(QComboBox::NoInsert);
+    m_addressBox->setCompleter(nullptr);
+    m_addressBox->setDuplicatesEnabled(true);
+    m_addressBox->setMaxVisibleItems(20);
     QFont addressFont = UiFont(15.75, true);
-    m_combo1->setFont(addressFont);
-    m_combo1->setMinimumWidth(250);
-    m_combo1->setMinimumHeight(36);
-    m_combo1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_combo1->setToolTip(kBatchTip);
-    m_combo1->setEditText(QStringLiteral("Combo1"));
-    connect(m_combo1, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (!m_filling) onListClick();
+    m_addressBox->setFont(addressFont);
+    m_addressBox->setMinimumWidth(250);
+    m_addressBox->setMinimumHeight(36);
+    m_addressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_addressBox->setToolTip(kBatchTip);
+    // Until the saved list is loaded the box shows its own name.
+    m_addressBox->setEditText(m_addressBox->objectName());
+    m_cycle->setAddressText(m_addressBox->currentText());
+    // Typing (and the detail query's writes) and choosing an entry go to the cycle;
+    // the box's signals while it shows the cycle's own changes do not.
+    connect(m_addressBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (!m_showingAddressBox) m_cycle->setAddressText(text);
     });
-    connect(m_combo1->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::StartQuery);
-    row->addWidget(m_combo1, 1);
+    connect(m_addressBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_showingAddressBox) m_cycle->chooseEntry(index);
+    });
+    connect(m_addressBox->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::StartQuery);
+    row->addWidget(m_addressBox, 1);
 
-    m_command1 = makeButton(QStringLiteral("Command1"), QStringLiteral("查询"), card);
-    m_command1->setMinimumWidth(72);
-    m_command1->setStyleSheet(QStringLiteral(
+    m_queryButton = makeButton(kControl.queryButton, QStringLiteral("查询"), card);
+    m_queryButton->setMinimumWidth(72);
+    m_queryButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1f6fd1; color: white; border: none; border-radius: 4px;"
         " padding: 6px 18px; font-weight: bold; }"
         "QPushButton:hover { background: #2b7fe3; }"
         "QPushButton:pressed { background: #1a5fb4; }"
         "QPushButton:disabled { background: #a9c2e3; color: #eef3fa; }"));
-    connect(m_command1, &QPushButton::clicked, this, &MainWindow::StartQuery);
-    row->addWidget(m_command1);
+    connect(m_queryButton, &QPushButton::clicked, this, &MainWindow::StartQuery);
+    row->addWidget(m_queryButton);
 
-    auto* command2 = makeButton(QStringLiteral("Command2"), QStringLiteral("查看历史"), card);
-    connect(command2, &QPushButton::clicked, this, &MainWindow::openHistory);
-    row->addWidget(command2);
-    auto* command3 = makeButton(QStringLiteral("Command3"), QStringLiteral("复制结果"), card);
-    connect(command3, &QPushButton::clicked, this, &MainWindow::openReport);
-    row->addWidget(command3);
-    auto* command4 = makeButton(QStringLiteral("Command4"), QStringLiteral("添加地址"), card);
-    connect(command4, &QPushButton::clicked, this, &MainWindow::openDomainList);
-    row->addWidget(command4);
+    auto* historyButton = makeButton(kControl.historyButton, QStringLiteral("查看历史"), card);
+    connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
+    row->addWidget(historyButton);
+    auto* reportButton = makeButton(kControl.reportButton, QStringLiteral("复制结果"), card);
+    connect(reportButton, &QPushButton::clicked, this, &MainWindow::openReport);
+    row->addWidget(reportButton);
+    auto* domainListButton = makeButton(kControl.domainListButton, QStringLiteral("添加地址"), card);
+    connect(domainListButton, &QPushButton::clicked, this, &MainWindow::openDomainList);
+    row->addWidget(domainListButton);
     row->addSpacing(6);
 
     // Each check box carries its caption in a label of its own; a click on the label
     // works the box.
-    auto addCheck = [&](QCheckBox*& box, const QString& boxName, const QString& labelName,
+    auto addCheck = [&](QCheckBox*& box, const char* boxName, const char* captionName,
                         const QString& caption, const QString& tip) {
         box = new QCheckBox(card);
-        box->setObjectName(boxName);
+        box->setObjectName(Name(boxName));
         box->setToolTip(tip);
         auto* label = new ClickLabel(caption, card);
-        label->setObjectName(labelName);
+        label->setObjectName(Name(captionName));
         label->setToolTip(tip);
         label->setCursor(Qt::PointingHandCursor);
         QCheckBox* target = box;
@@ -301,13 +329,12 @@ QWidget* MainWindow::buildAddressRow() {
         pair->addWidget(label);
         row->addLayout(pair);
     };
-    addCheck(m_check2, QStringLiteral("Check2"), QStringLiteral("Label18"), QStringLiteral("自动保存"),
-             kAutoSaveTip);
-    addCheck(m_check1, QStringLiteral("Check1"), QStringLiteral("Label19"), QStringLiteral("批量查询"),
-             kBatchTip);
-    m_check2->setChecked(true);
-    m_check1->setChecked(false);
-    connect(m_check1, &QCheckBox::clicked, this, &MainWindow::onBatchSwitch);
+    addCheck(m_autoSave, kControl.autoSave, kControl.autoSaveCaption, QStringLiteral("自动保存"), kAutoSaveTip);
+    addCheck(m_batchMode, kControl.batchMode, kControl.batchModeCaption, QStringLiteral("批量查询"), kBatchTip);
+    m_autoSave->setChecked(m_cycle->autoSave());
+    m_batchMode->setChecked(m_cycle->batchMode());
+    connect(m_autoSave, &QCheckBox::toggled, m_cycle, &QueryCycle::setAutoSave);
+    connect(m_batchMode, &QCheckBox::clicked, m_cycle, &QueryCycle::switchBatchMode);
     return card;
 }
 
@@ -327,7 +354,7 @@ ClickLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
     }
     const QString name = SlotObjectName(slot);
     connect(label, &ClickLabel::clicked, this, [this, name] { openLink(name); });
-    m_slots[SlotIndex(slot)] = label;
+    m_slotLabels[SlotIndex(slot)] = label;
     return label;
 }
 
@@ -337,29 +364,29 @@ QWidget* MainWindow::buildRatingsRow() {
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(6);
 
-    m_image12 = new Picture(ArrowPainter(false), card);
-    m_image12->setObjectName(QStringLiteral("Image12"));
-    m_image13 = new Picture(ArrowPainter(true), card);
-    m_image13->setObjectName(QStringLiteral("Image13"));
-    for (Picture* arrow : {m_image12, m_image13}) {
+    m_previousArrow = new Picture(ArrowPainter(false), card);
+    m_previousArrow->setObjectName(Name(kControl.previousArrow));
+    m_nextArrow = new Picture(ArrowPainter(true), card);
+    m_nextArrow->setObjectName(Name(kControl.nextArrow));
+    for (Picture* arrow : {m_previousArrow, m_nextArrow}) {
         arrow->setFixedSize(30, 30);
         arrow->setClickable(true);
         keepSpaceWhenHidden(arrow);
         arrow->hide();
     }
-    m_image12->setToolTip(QStringLiteral("上一个域名"));
-    m_image13->setToolTip(QStringLiteral("下一个域名"));
-    connect(m_image12, &Picture::clicked, this, [this] { stepEntry(-1); });
-    connect(m_image13, &Picture::clicked, this, [this] { stepEntry(+1); });
+    m_previousArrow->setToolTip(QStringLiteral("上一个域名"));
+    m_nextArrow->setToolTip(QStringLiteral("下一个域名"));
+    connect(m_previousArrow, &Picture::clicked, m_cycle, [this] { m_cycle->stepEntry(-1); });
+    connect(m_nextArrow, &Picture::clicked, m_cycle, [this] { m_cycle->stepEntry(+1); });
 
-    row->addWidget(m_image12, 0, Qt::AlignVCenter);
+    row->addWidget(m_previousArrow, 0, Qt::AlignVCenter);
     auto* ratings = new QGridLayout;
     ratings->setHorizontalSpacing(8);
     ratings->setVerticalSpacing(4);
     const std::array<Slot, 4> slots = {Slot::ChinaRank, Slot::AlexaRank, Slot::PageRank, Slot::SogouRank};
     for (int i = 0; i < 4; ++i) {
         auto* caption = new Picture(RatingCaptionPainter(i), card);
-        caption->setObjectName(QStringLiteral("Image") + QString::number(i + 1));
+        caption->setObjectName(Name(kControl.ratingCaptions[std::size_t(i)]));
         caption->setMinimumSize(120, 24);
         ratings->addWidget(caption, 0, i);
         QLabel* value = makeValueLabel(slots[std::size_t(i)], card);
@@ -371,8 +398,8 @@ QWidget* MainWindow::buildRatingsRow() {
 
     auto* right = new QHBoxLayout;
     right->setSpacing(4);
-    right->addWidget(m_image13, 0, Qt::AlignVCenter);
-    m_batchProgress = makeCaption(QStringLiteral("LabelBatchProgress"), QString(), card, true);
+    right->addWidget(m_nextArrow, 0, Qt::AlignVCenter);
+    m_batchProgress = makeCaption(kControl.batchProgress, QString(), card, true);
     m_batchProgress->setFont(UiFont(8, true));
     QPalette accent = m_batchProgress->palette();
     accent.setColor(QPalette::WindowText, palette::kAccent);
@@ -388,7 +415,7 @@ QWidget* MainWindow::buildRatingsRow() {
 }
 
 QWidget* MainWindow::buildEngineTable() {
-    // Image39: the table's background picture, drawn as a grid with a tinted header
+    // The table's background picture, drawn as a grid with a tinted header
     // row and caption column.
     auto* table = new Picture(
         [](QPainter& p, const QRectF& r, const QWidget& w) {
@@ -423,7 +450,7 @@ QWidget* MainWindow::buildEngineTable() {
             p.drawPath(clip);
         },
         this);
-    table->setObjectName(QStringLiteral("Image39"));
+    table->setObjectName(Name(kControl.engineTable));
     table->setToolTip(kRetryTip);
 
     auto* grid = new QGridLayout(table);
@@ -434,17 +461,17 @@ QWidget* MainWindow::buildEngineTable() {
     grid->setRowMinimumHeight(1, kTableRowHeight);
     grid->setRowMinimumHeight(2, kTableRowHeight);
 
-    QLabel* label3 = makeCaption(QStringLiteral("Label3"), QStringLiteral("搜索引擎"), table, true);
-    label3->setAlignment(Qt::AlignCenter);
-    grid->addWidget(label3, 0, 0);
-    QLabel* label4 = makeCaption(QStringLiteral("Label4"), QStringLiteral("收录情况"), table, true);
-    label4->setAlignment(Qt::AlignCenter);
-    grid->addWidget(label4, 1, 0);
-    QLabel* label5 = makeCaption(QStringLiteral("Label5"), QStringLiteral("反向链接"), table, true);
-    label5->setAlignment(Qt::AlignCenter);
-    grid->addWidget(label5, 2, 0);
+    QLabel* header = makeCaption(kControl.engineHeader, QStringLiteral("搜索引擎"), table, true);
+    header->setAlignment(Qt::AlignCenter);
+    grid->addWidget(header, 0, 0);
+    QLabel* indexed = makeCaption(kControl.indexedCaption, QStringLiteral("收录情况"), table, true);
+    indexed->setAlignment(Qt::AlignCenter);
+    grid->addWidget(indexed, 1, 0);
+    QLabel* backlinks = makeCaption(kControl.backlinksCaption, QStringLiteral("反向链接"), table, true);
+    backlinks->setAlignment(Qt::AlignCenter);
+    grid->addWidget(backlinks, 2, 0);
 
-    static const std::array<const char*, kEngineCount> names = {"百度", "谷歌", "雅虎", "搜狗",
+    static const std::array<const char*, kEngineCount> engineCaptions = {"百度", "谷歌", "雅虎", "搜狗",
                                                                  "SOSO", "必应", "有道"};
     for (std::size_t i = 0; i < kEngineCount; ++i) {
         const int col = int(i) + 1;
@@ -454,11 +481,10 @@ QWidget* MainWindow::buildEngineTable() {
         cellRow->setSpacing(5);
         cellRow->addStretch();
         auto* icon = new Picture(EngineBadgePainter(i), cell);
-        icon->setObjectName(QStringLiteral("Image") + QString::number(5 + int(i)));
+        icon->setObjectName(Name(kControl.engineIcons[i]));
         icon->setFixedSize(18, 18);
         cellRow->addWidget(icon);
-        QLabel* name = makeCaption(QStringLiteral("Label") + QString::number(6 + int(i)),
-                                   QString::fromUtf8(names[i]), cell, true);
+        QLabel* name = makeCaption(kControl.engineNames[i], QString::fromUtf8(engineCaptions[i]), cell, true);
         cellRow->addWidget(name);
         cellRow->addStretch();
         grid->addWidget(cell, 0, col);
@@ -470,37 +496,26 @@ QWidget* MainWindow::buildEngineTable() {
 }
 
 void MainWindow::load() {
-    // 1. The weight panel waits until Command9 asks for it.
-    m_picture1->hide();
-    // 2. A Linux desktop shows a normal window in its task list; nothing to hide.
-    // 3. A second instance is refused before any window is made (main).
-    // 4.
-    m_resultCache = QStringList{QString(), QString()};
-    // 5. Centred on the screen it opens on.
+    // The weight panel waits until its button asks for it.
+    m_weightPanel->hide();
+    // A Linux desktop lists a normal window in its task list, and a second instance is
+    // refused before any window is made (main): nothing to do for either here.
+    // The cache of two empty records, the flags cleared and the saved list in the
+    // address box with its first entry selected; centred on the screen in between.
     CentreOnScreen(this);
-    // 6.
-    m_batchActive = false;
-    m_queryDone = false;
-    // 7 to 9: the saved list into the address box, its first entry selected.
-    fillAddressBox(ReadDomainList(m_dataDir));
-    if (m_combo1->count() > 0) selectEntry(0);
-    // 10.
-    m_timer2->start();
+    m_cycle->load();
+    // The update check runs a second later.
+    m_updateCheckTimer->start();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_picture1->setGeometry(rect());
-    if (m_weight) m_weight->setGeometry(0, 1, m_picture1->width(), m_picture1->height() - 1);
+    m_weightPanel->setGeometry(rect());
+    if (m_weightWindow)
+        m_weightWindow->setGeometry(0, 1, m_weightPanel->width(), m_weightPanel->height() - 1);
 }
 
-QString MainWindow::addressText() const { return m_combo1->currentText(); }
-
-SiteMetrics MainWindow::slotTexts() const {
-    SiteMetrics metrics;
-    for (std::size_t k = 0; k < kSlotCount; ++k) metrics[k] = m_slots[k]->text();
-    return metrics;
-}
+QString MainWindow::addressText() const { return m_addressBox->currentText(); }
 
 void MainWindow::setExitAction(std::function<void()> action) { m_exitAction = std::move(action); }
 
@@ -517,211 +532,57 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                           });
 }
 
-// --- the address box -----------------------------------------------------------------
+void MainWindow::StartQuery() { m_cycle->start(); }
 
-void MainWindow::clearAddressBox() {
-    m_filling = true;
-    m_combo1->clear();
-    m_combo1->clearEditText();
-    m_filling = false;
-}
+void MainWindow::ReloadAddressList() { m_cycle->reloadAddressList(); }
 
-void MainWindow::fillAddressBox(const QStringList& entries) {
-    // Adding to an empty list selects its first entry on its own; the list click of
-    // that selection comes from selectEntry(0), once the whole list is in.
-    m_filling = true;
-    m_combo1->addItems(entries);
-    m_filling = false;
-}
+void MainWindow::LookupPageRank() { m_cycle->lookUpPageRank(); }
 
-void MainWindow::selectEntry(int index) {
-    if (index < 0 || index >= m_combo1->count()) return;
-    // Selecting the entry that is already selected still counts as a list click: a
-    // finished run over one domain shows its record and arrows that way.
-    if (m_combo1->currentIndex() == index) {
-        m_combo1->setEditText(m_combo1->itemText(index));
-        onListClick();
-    } else {
-        m_combo1->setCurrentIndex(index);
+// --- what the query cycle shows ------------------------------------------------------
+
+void MainWindow::showSlot(Slot slot, const QString& text) { m_slotLabels[SlotIndex(slot)]->setText(text); }
+
+void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
+    m_showingAddressBox = true;
+    if (listReplaced) {
+        m_addressBox->clear();
+        m_addressBox->clearEditText();
+        m_addressBox->addItems(box.entries);
     }
+    if (m_addressBox->currentIndex() != box.current) m_addressBox->setCurrentIndex(box.current);
+    if (m_addressBox->currentText() != box.text) m_addressBox->setEditText(box.text);
+    m_showingAddressBox = false;
 }
 
-void MainWindow::ReloadAddressList() {
-    // Behind every write already queued on the file thread, so a list just saved from
-    // the domain list window is the one read.
-    QPointer<MainWindow> self = this;
-    const QString dataDir = m_dataDir;
-    RunSerial([self, dataDir] {
-        QStringList entries = ReadDomainList(dataDir);
-        PostTo(QCoreApplication::instance(), [self, entries = std::move(entries)] {
-            if (!self) return;
-            self->clearAddressBox();
-            self->fillAddressBox(entries);
-            self->selectEntry(0);
-        });
-    });
+void MainWindow::setAddressBoxEnabled(bool enabled) { m_addressBox->setEnabled(enabled); }
+
+void MainWindow::focusAddressBox(bool selectAll) {
+    m_addressBox->setFocus();
+    if (selectAll) m_addressBox->lineEdit()->selectAll();
 }
 
-void MainWindow::onListClick() {
-    if (!m_check1->isChecked()) return;
-    const int p = m_combo1->currentIndex();
-    const int n = m_combo1->count();
-    if (p < 0) return;   // no entry selected (the list was just emptied)
-    if (p < m_resultCache.size()) {
-        const auto fields = RecordFields(m_resultCache[p]);
-        for (std::size_t k = 0; k < kSlotCount; ++k)
-            if (fields[k]) m_slots[k]->setText(*fields[k]);
-    }
-    if (p == 0) {
-        m_image12->hide();
-        m_image13->show();
-    } else if (p < n - 1) {
-        m_image12->show();
-        m_image13->show();
-    } else if (p == n - 1) {
-        m_image13->hide();
-        m_image12->show();
-    }
-    if (m_batchActive) m_image13->hide();
+void MainWindow::showArrows(bool previous, bool next) {
+    m_previousArrow->setVisible(previous);
+    m_nextArrow->setVisible(next);
 }
 
-void MainWindow::stepEntry(int delta) {
-    const int target = m_combo1->currentIndex() + delta;
-    if (target < 0 || target >= m_combo1->count()) return;
-    m_combo1->setCurrentIndex(target);
-}
-
-void MainWindow::onBatchSwitch() {
-    const bool on = m_check1->isChecked();
-    m_combo1->setEnabled(!on);
-    if (on) {
-        clearAddressBox();
-        fillAddressBox(ReadDomainList(m_dataDir));
-        selectEntry(0);
-        if (m_combo1->count() >= 2) m_image13->show();
-    } else {
-        clearAddressBox();
-        m_combo1->setFocus();
-        m_image13->hide();
-        m_image12->hide();
-        fillAddressBox(ReadDomainList(m_dataDir));
-        selectEntry(0);
-    }
-}
-
-// --- the query cycle -------------------------------------------------------------------
-
-void MainWindow::resetSlots() {
-    for (Slot slot : kResetOrder) slotLabel(slot)->setText(kPending);
-}
-
-void MainWindow::StartQuery() {
-    if (m_combo1->currentText() == kAddressPrompt) {
-        m_combo1->setEditText(QString());
-        m_combo1->setFocus();
+void MainWindow::showBatchProgress(int entry, int count) {
+    if (entry < 0) {
+        m_batchProgress->hide();
         return;
     }
-    m_image12->hide();
-    m_image13->hide();
-    // The batch start comes before the reset: selecting entry 0 shows that entry's
-    // stored record, and a value this query cannot find (a failed PageRank lookup)
-    // must show, and be stored, as pending rather than as the old figure.
-    if (m_check1->isChecked() && !m_batchActive) {
-        m_batchActive = true;
-        selectEntry(0);
-    }
-    resetSlots();
-
-    const QString domain = m_combo1->currentText();
-    ++m_generation;
-    if (domain.isEmpty()) {
-        m_combo1->setFocus();
-        if (m_check1->isChecked() && m_combo1->currentIndex() >= 0) {
-            // An empty entry of the saved list has nothing to ask, and its query would
-            // never complete: the run would stop at it for good. It keeps the pending
-            // record and the run goes on with the next entry.
-            QTimer::singleShot(0, this, [this] {
-                if (m_check1->isChecked()) writeCacheAndAdvance();
-            });
-            return;
-        }
-        StartPageRankLookup(domain, m_endpoints,
-                            std::make_shared<WindowQuerySink>(this, m_generation));
-        return;
-    }
-    m_batchActive = true;
-    m_combo1->setEnabled(false);
-    m_groupsDone.store(0);
-    m_timer1->start();
-    m_command1->setEnabled(false);
-    if (m_check1->isChecked()) {
-        m_batchProgress->setText(QString::number(m_combo1->currentIndex() + 1) + u'/' +
-                                 QString::number(m_combo1->count()));
-        m_batchProgress->show();
-    }
-    StartOverviewQuery(domain, m_endpoints, std::make_shared<WindowQuerySink>(this, m_generation));
+    m_batchProgress->setText(QString::number(entry + 1) + u'/' + QString::number(count));
+    m_batchProgress->show();
 }
 
-void MainWindow::LookupPageRank() {
-    StartPageRankLookup(m_combo1->currentText(), m_endpoints,
-                        std::make_shared<WindowQuerySink>(this, m_generation));
-}
+void MainWindow::queryStarted(const QueryTarget&) { m_queryButton->setEnabled(false); }
 
-void MainWindow::applySlotValue(std::uint64_t generation, Slot slot, const QString& value) {
-    if (generation != m_generation) return;
-    slotLabel(slot)->setText(value);
-}
-
-void MainWindow::applyGroupDone(std::uint64_t generation) {
-    if (generation != m_generation) return;
-    m_groupsDone.fetch_add(1);
-}
-
-void MainWindow::onCompletionPoll() {
-    if (m_groupsDone.load() == 4) {
-        m_queryDone = true;
-        m_command1->setEnabled(true);
-        m_timer1->stop();
-        m_combo1->setEnabled(true);
-        if (!m_check1->isChecked()) {
-            m_combo1->setFocus();
-            m_combo1->lineEdit()->selectAll();
-        }
-        if (m_check2->isChecked()) {
-            const QString dataDir = m_dataDir;
-            const QString domain = m_combo1->currentText();
-            const SiteMetrics metrics = slotTexts();
-            RunSerial([dataDir, domain, metrics] { SaveHistory(dataDir, domain, metrics); });
-        }
-        m_batchProgress->hide();
-        if (m_check1->isChecked()) writeCacheAndAdvance();
-    }
-    if (m_check1->isChecked()) m_combo1->setEnabled(false);
-}
-
-void MainWindow::writeCacheAndAdvance() {
-    const int p = m_combo1->currentIndex();
-    const int n = m_combo1->count();
-    if (p >= 0) {
-        // The cache grows to any position it is asked to store, so every domain of a
-        // run keeps its record however long the list is.
-        while (m_resultCache.size() <= p) m_resultCache.append(QString());
-        m_resultCache[p] = JoinRecord(slotTexts());
-    }
-    if (p < n - 1) {
-        selectEntry(p + 1);
-        StartQuery();
-    } else if (p == n - 1) {
-        m_batchActive = false;
-        m_batchProgress->hide();
-        selectEntry(0);
-    }
-}
+void MainWindow::queryCompleted(const QueryOutcome&) { m_queryButton->setEnabled(true); }
 
 // --- companion windows and links ----------------------------------------------------
 
 void MainWindow::openReport() {
-    if (!m_queryDone) {
+    if (!m_cycle->queryDone()) {
         UiSeams().message(this, QStringLiteral("vizu"), QStringLiteral("你尚未查询域名"),
                           MessageIcon::Information);
         return;
@@ -738,21 +599,21 @@ void MainWindow::openDomainList() {
 }
 
 void MainWindow::openWeight() {
-    m_picture1->setGeometry(rect());
-    if (!m_weight) {
-        m_weight = new WeightWindow(m_endpoints, m_picture1);
+    m_weightPanel->setGeometry(rect());
+    if (!m_weightWindow) {
+        m_weightWindow = new WeightWindow(m_endpoints, m_weightPanel);
         // A borderless child of the panel, whatever kind of window it was made as.
-        m_weight->setWindowFlags(Qt::Widget);
-        m_weight->setGeometry(0, 1, m_picture1->width(), m_picture1->height() - 1);
-        connect(m_weight, &WeightWindow::backRequested, m_picture1, &QWidget::hide);
+        m_weightWindow->setWindowFlags(Qt::Widget);
+        m_weightWindow->setGeometry(0, 1, m_weightPanel->width(), m_weightPanel->height() - 1);
+        connect(m_weightWindow, &WeightWindow::backRequested, m_weightPanel, &QWidget::hide);
     }
-    m_picture1->raise();
-    m_picture1->show();
-    m_weight->show();
+    m_weightPanel->raise();
+    m_weightPanel->show();
+    m_weightWindow->show();
 }
 
 void MainWindow::openLink(const QString& controlName) {
-    const QString url = LinkUrl(controlName, m_endpoints, m_combo1->currentText());
+    const QString url = LinkUrl(controlName, m_endpoints, m_addressBox->currentText());
     if (!url.isEmpty()) UiSeams().openUrl(url);
 }
 

@@ -1,24 +1,23 @@
 #pragma once
-// The main window Form1: the address box with the saved domain list, the 18 result
-// slots, the detail panel, the buttons of the companion windows and the hidden
-// controls. It owns the query state (QueryDone, BatchActive, GroupsDone, ResultCache)
-// and runs the query cycle and batch runs.
+// The main window: the address box with the saved domain list, the 18 result slots,
+// the detail panel, the buttons of the companion windows and the hidden controls.
 //
-// Threads: everything here runs on the window thread. An overview query runs on the
-// engine's background threads; every value and every group end reaches the window as
-// a queued call, in the order it was produced, so the completion poll never counts a
-// group before its values are shown.
+// The query cycle (QueryCycle, in the core) owns the query state and runs queries and
+// batch runs; this window shows what it reports and feeds it the user's clicks.
+//
+// Threads: everything here runs on the window thread, which never blocks. A query runs
+// on the engine's background threads; every value and every group end reaches the
+// cycle as a queued call, in the order it was produced.
 
-#include "core/base/Slots.h"
+#include "core/app/QueryCycle.h"
 #include "core/base/Endpoints.h"
+#include "core/base/Slots.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -35,30 +34,31 @@ class DetailPanel;
 class Picture;
 class WeightWindow;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private QueryCycleObserver {
     Q_OBJECT
 public:
     MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The query state, read by tests and the companion windows.
-    int groupsDone() const { return m_groupsDone.load(); }
-    bool queryDone() const { return m_queryDone; }
-    bool batchActive() const { return m_batchActive; }
-    const QStringList& resultCache() const { return m_resultCache; }
+    const QueryCycle& queryCycle() const { return *m_cycle; }
+    int groupsDone() const { return m_cycle->groupsDone(); }
+    bool queryDone() const { return m_cycle->queryDone(); }
+    bool batchActive() const { return m_cycle->batchActive(); }
+    const QStringList& resultCache() const { return m_cycle->resultCache(); }
     QString addressText() const;
-    SiteMetrics slotTexts() const;
+    SiteMetrics slotTexts() const { return m_cycle->slotTexts(); }
 
     // What OK in the exit confirmation does. The default ends the background work and
     // leaves the event loop at once, even during a query.
     void setExitAction(std::function<void()> action);
 
-    // The query start (Command1, Enter in the address box, the batch advance).
+    // The query start (the query button, Enter in the address box).
     void StartQuery();
-    // Command6: refills the address box from the saved list, after every rewrite of
-    // config.ini already posted to the file thread (so a save just made is seen).
+    // The hidden list reload: refills the address box from the saved list, after every
+    // rewrite of config.ini already posted to the file thread (so a save just made is seen).
     void ReloadAddressList();
-    // Command5: the PageRank lookup of the address text alone.
+    // The hidden PageRank lookup of the address text alone.
     void LookupPageRank();
 
 protected:
@@ -73,53 +73,45 @@ private:
     ClickLabel* makeValueLabel(Slot slot, QWidget* parent);
     void load();
 
-    QLabel* slotLabel(Slot slot) const { return m_slots[SlotIndex(slot)]; }
-    void resetSlots();
-    void fillAddressBox(const QStringList& entries);
-    void clearAddressBox();
-    void selectEntry(int index);
-    void onListClick();
-    void onBatchSwitch();
-    void onCompletionPoll();
-    void writeCacheAndAdvance();
-    void stepEntry(int delta);
     void openLink(const QString& controlName);
     void openReport();
     void openHistory();
     void openDomainList();
     void openWeight();
 
-    // Queued calls from the engine; values of an earlier query (generation) are dropped.
-    friend class WindowQuerySink;
-    void applySlotValue(std::uint64_t generation, Slot slot, const QString& value);
-    void applyGroupDone(std::uint64_t generation);
+    // What the query cycle reports.
+    void showSlot(Slot slot, const QString& text) override;
+    void showAddressBox(const AddressBox& box, bool listReplaced) override;
+    void setAddressBoxEnabled(bool enabled) override;
+    void focusAddressBox(bool selectAll) override;
+    void showArrows(bool previous, bool next) override;
+    void showBatchProgress(int entry, int count) override;
+    void queryStarted(const QueryTarget& target) override;
+    void queryCompleted(const QueryOutcome& outcome) override;
 
     const QString m_dataDir;
     const Endpoints m_endpoints;
+    QueryCycle* m_cycle = nullptr;
 
-    QComboBox* m_combo1 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QCheckBox* m_check1 = nullptr;
-    QCheckBox* m_check2 = nullptr;
-    Picture* m_image12 = nullptr;
-    Picture* m_image13 = nullptr;
+    QComboBox* m_addressBox = nullptr;
+    QPushButton* m_queryButton = nullptr;
+    QCheckBox* m_batchMode = nullptr;
+    QCheckBox* m_autoSave = nullptr;
+    Picture* m_previousArrow = nullptr;
+    Picture* m_nextArrow = nullptr;
     QLabel* m_batchProgress = nullptr;
-    QLabel* m_label17 = nullptr;
-    QLineEdit* m_text11 = nullptr;
-    QLineEdit* m_text14 = nullptr;
-    Picture* m_picture1 = nullptr;
-    QPointer<WeightWindow> m_weight;
-    DetailPanel* m_frame1 = nullptr;
-    QTimer* m_timer1 = nullptr;
-    QTimer* m_timer2 = nullptr;
-    std::array<QLabel*, kSlotCount> m_slots{};
+    QLabel* m_siteTitle = nullptr;               // the home page title the detail query finds
+    QLineEdit* m_baiduResultScratch = nullptr;   // scratch texts of the detail query, never shown
+    QLineEdit* m_googleHostScratch = nullptr;
+    Picture* m_weightPanel = nullptr;            // the white panel the weight window lives in
+    QPointer<WeightWindow> m_weightWindow;
+    DetailPanel* m_detailPanel = nullptr;
+    QTimer* m_updateCheckTimer = nullptr;
+    std::array<QLabel*, kSlotCount> m_slotLabels{};
 
-    bool m_queryDone = false;      // QueryDone
-    bool m_batchActive = false;    // BatchActive
-    std::atomic<std::int32_t> m_groupsDone{0};   // GroupsDone
-    QStringList m_resultCache;     // ResultCache
-    std::uint64_t m_generation = 0;
-    bool m_filling = false;        // the list click waits until a refill is complete
+    // While the cycle's address box is put into the combo box, the combo box's own
+    // signals are not the user's and go nowhere.
+    bool m_showingAddressBox = false;
     bool m_askingExit = false;
     std::function<void()> m_exitAction;
 };

@@ -192,23 +192,5 @@ TEST_F(BatchTest, AFigureARunCannotReadIsStoredPendingNotAsTheOldOne) {
     EXPECT_EQ(fields[SlotIndex(Slot::ChinaRank)], ExpectedValue(kThree[0], Slot::ChinaRank));
 }
 
-TEST(ResultRecordTest, RecordsJoinAndSplitInSlotOrder) {
-    SiteMetrics metrics;
-    for (std::size_t k = 0; k < kSlotCount; ++k) metrics[k] = QString::number(k);
-    metrics[2] = QStringLiteral("...");
-    metrics[5] = QStringLiteral("X");
-    const QString record = JoinRecord(metrics);
-    EXPECT_EQ(record, QStringLiteral("0,1,...,3,4,X,6,7,8,9,10,11,12,13,14,15,16,17"));
-    const auto fields = RecordFields(record);
-    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(fields[k], metrics[k]) << k;
-
-    // An empty record writes nothing; a short one only the fields it has.
-    for (const auto& field : RecordFields(QString())) EXPECT_FALSE(field);
-    const auto shortFields = RecordFields(QStringLiteral("7,8"));
-    EXPECT_EQ(shortFields[0], QStringLiteral("7"));
-    EXPECT_EQ(shortFields[1], QStringLiteral("8"));
-    EXPECT_FALSE(shortFields[2]);
-}
-
 }  // namespace
 }  // namespace orvex::test

@@ -218,6 +218,47 @@ TEST_F(ExitTest, OkEndsTheProgram) {
     EXPECT_EQ(exits, 1);
 }
 
+// A desktop whose exit question stays up until the test answers it.
+class HeldQuestionSeams final : public UiSeamsInterface {
+public:
+    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()> done) override {
+        if (done) done();
+    }
+    void askOkCancel(QWidget*, const QString&, const QString& text, MessageIcon,
+                     std::function<void(bool)> done) override {
+        asked.append(text);
+        open.push_back(std::move(done));
+    }
+    bool setClipboardText(const QString&) override { return true; }
+    bool openUrl(const QString&) override { return true; }
+    void answer(bool ok) {
+        ASSERT_FALSE(open.empty());
+        auto done = std::move(open.front());
+        open.erase(open.begin());
+        done(ok);
+    }
+    QStringList asked;
+    std::vector<std::function<void(bool)>> open;   // questions not yet answered
+};
+
+TEST_F(ExitTest, ASecondCloseWhileTheQuestionIsUpIsIgnored) {
+    HeldQuestionSeams held;
+    SetUiSeams(&held);
+    window->close();
+    window->close();
+    EXPECT_EQ(held.asked, QStringList{QStringLiteral("真的退出吗?")});
+    held.answer(false);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(window->isVisible());
+    // Once answered, the next close asks again, and its OK ends the program once.
+    window->close();
+    EXPECT_EQ(held.asked.size(), 2);
+    held.answer(true);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(held.open.empty());
+    SetUiSeams(&seams);
+}
+
 TEST_F(ExitTest, CancelDuringAQueryLetsItFinish) {
     site.serve(QStringLiteral("q.example"));
     auto gate = std::make_shared<Gate>();

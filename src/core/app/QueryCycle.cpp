@@ -1,0 +1,380 @@
+#include "core/app/QueryCycle.h"
+
+#include "core/app/ResultRecord.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/history/History.h"
+#include "core/windows/DomainList.h"
+#include "core/workers/QueryEngine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace orvex {
+
+// Hands the engine's reports to the cycle's thread. The cycle may be gone by the time
+// a call runs (a window closed during a query), so calls go through the application
+// object, which outlives every query, and check the cycle there. The engine drops the
+// sink when both of its threads have ended; that is reported too.
+class QueryCycle::EngineSink final : public QuerySink {
+public:
+    EngineSink(QueryCycle* cycle, std::uint64_t generation, bool ofQuery)
+        : m_cycle(cycle), m_generation(generation), m_ofQuery(ofQuery) {}
+    ~EngineSink() override {
+        QPointer<QueryCycle> cycle = m_cycle;
+        PostTo(QCoreApplication::instance(), [cycle] {
+            if (cycle) cycle->engineReleased();
+        });
+    }
+
+    void slotValue(Slot slot, const QString& value) override {
+        QPointer<QueryCycle> cycle = m_cycle;
+        const std::uint64_t generation = m_generation;
+        const bool ofQuery = m_ofQuery;
+        PostTo(QCoreApplication::instance(), [cycle, generation, ofQuery, slot, value] {
+            if (cycle) cycle->applySlotValue(generation, ofQuery, slot, value);
+        });
+    }
+    void groupDone() override {
+        QPointer<QueryCycle> cycle = m_cycle;
+        const std::uint64_t generation = m_generation;
+        PostTo(QCoreApplication::instance(), [cycle, generation] {
+            if (cycle) cycle->applyGroupDone(generation);
+        });
+    }
+
+private:
+    const QPointer<QueryCycle> m_cycle;
+    const std::uint64_t m_generation;
+    const bool m_ofQuery;   // false: a lookup of its own, whose value is shown only
+};
+
+QueryCycle::QueryCycle(QString dataDir, Endpoints endpoints, QueryCycleObserver& observer,
+                       QObject* parent)
+    : QObject(parent),
+      m_dataDir(std::move(dataDir)),
+      m_endpoints(std::move(endpoints)),
+      m_observer(observer),
+      m_poll(this) {
+    m_shown.fill(kPending);
+    m_queryMetrics.fill(kPending);
+    m_poll.setInterval(kCompletionPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &QueryCycle::pollCompletion);
+}
+
+QueryCycle::~QueryCycle() = default;
+
+// --- the address box --------------------------------------------------------------
+
+void QueryCycle::load() {
+    m_resultCache = QStringList{QString(), QString()};
+    m_batchActive = false;
+    m_queryDone = false;
+    const QStringList entries = ReadDomainList(m_dataDir);
+    // An empty list adds nothing: the box keeps the text it had.
+    if (entries.isEmpty()) return;
+    replaceEntries(entries);
+    selectEntry(0);
+}
+
+void QueryCycle::setText(const QString& text) {
+    if (m_box.text == text) return;
+    m_box.text = text;
+    m_observer.showAddressBox(m_box, false);
+}
+
+void QueryCycle::replaceEntries(const QStringList& entries) {
+    // As a combo box does when an emptied list is filled: the first entry is selected
+    // and shown, without a list click (selectEntry runs that once the list is in).
+    m_box.entries = entries;
+    m_box.current = entries.isEmpty() ? -1 : 0;
+    m_box.text = entries.isEmpty() ? QString() : entries.front();
+    m_observer.showAddressBox(m_box, true);
+}
+
+void QueryCycle::selectEntry(int index) {
+    if (index < 0 || index >= m_box.entries.size()) return;
+    // Selecting the entry that is already selected still counts as a list click: a
+    // finished run over one domain shows its record and arrows that way.
+    m_box.current = index;
+    m_box.text = m_box.entries[index];
+    m_observer.showAddressBox(m_box, false);
+    listClick();
+}
+
+void QueryCycle::setAddressText(const QString& text) { m_box.text = text; }
+
+void QueryCycle::chooseEntry(int index) { selectEntry(index); }
+
+void QueryCycle::stepEntry(int delta) {
+    const int target = m_box.current + delta;
+    if (target < 0 || target >= m_box.entries.size()) return;
+    selectEntry(target);
+}
+
+void QueryCycle::listClick() {
+    if (!m_batchMode) return;
+    const int p = m_box.current;
+    const int n = int(m_box.entries.size());
+    if (p < 0) return;   // no entry selected (the list was just emptied)
+    if (p < m_resultCache.size()) {
+        const auto fields = RecordFields(m_resultCache[p]);
+        for (std::size_t k = 0; k < kSlotCount; ++k)
+            if (fields[k]) show(Slot(k), *fields[k]);
+    }
+    bool previous = m_previousArrow;
+    bool next = m_nextArrow;
+    if (p == 0) {
+        previous = false;
+        next = true;
+    } else if (p < n - 1) {
+        previous = true;
+        next = true;
+    } else if (p == n - 1) {
+        previous = true;
+        next = false;
+    }
+    // While a run is under way the next entry is the run's, not the user's.
+    if (m_batchActive) next = false;
+    setArrows(previous, next);
+}
+
+void QueryCycle::setArrows(bool previous, bool next) {
+    if (previous == m_previousArrow && next == m_nextArrow) return;
+    m_previousArrow = previous;
+    m_nextArrow = next;
+    m_observer.showArrows(previous, next);
+}
+
+void QueryCycle::setAddressBoxEnabled(bool enabled) {
+    if (enabled == m_addressBoxEnabled) return;
+    m_addressBoxEnabled = enabled;
+    m_observer.setAddressBoxEnabled(enabled);
+}
+
+void QueryCycle::switchBatchMode(bool on) {
+    m_batchMode = on;
+    setAddressBoxEnabled(!on);
+    if (on) {
+        replaceEntries(ReadDomainList(m_dataDir));
+        selectEntry(0);
+        if (m_box.entries.size() >= 2) setArrows(m_previousArrow, true);
+    } else {
+        m_observer.focusAddressBox(false);
+        setArrows(false, false);
+        replaceEntries(ReadDomainList(m_dataDir));
+        selectEntry(0);   // the list click does nothing, batch mode being off
+    }
+}
+
+void QueryCycle::setAutoSave(bool on) { m_autoSave = on; }
+
+void QueryCycle::reloadAddressList() {
+    QPointer<QueryCycle> self = this;
+    const QString dataDir = m_dataDir;
+    RunSerial([self, dataDir] {
+        QStringList entries = ReadDomainList(dataDir);
+        PostTo(QCoreApplication::instance(), [self, entries = std::move(entries)] {
+            if (!self) return;
+            self->replaceEntries(entries);
+            self->selectEntry(0);
+        });
+    });
+}
+
+// --- the query --------------------------------------------------------------------
+
+void QueryCycle::show(Slot slot, const QString& text) {
+    m_shown[SlotIndex(slot)] = text;
+    m_observer.showSlot(slot, text);
+}
+
+void QueryCycle::resetSlots() {
+    for (Slot slot : kResetOrder) show(slot, kPending);
+    m_queryMetrics.fill(kPending);
+}
+
+void QueryCycle::start() {
+    if (m_box.text == kAddressPrompt) {
+        setText(QString());
+        m_observer.focusAddressBox(false);
+        notifyIfSettled();
+        return;
+    }
+    setArrows(false, false);
+    // The batch start comes before the reset: selecting entry 0 shows that entry's
+    // stored record, and a value this query cannot find (a failed PageRank lookup)
+    // must show, and be stored, as pending rather than as the old figure.
+    if (m_batchMode && !m_batchActive) {
+        m_batchActive = true;
+        selectEntry(0);
+    }
+    resetSlots();
+
+    QueryTarget target;
+    target.domain = m_box.text;
+    if (m_batchMode && m_box.current >= 0) {
+        target.entry = m_box.current;
+        target.entryText = m_box.entries[m_box.current];
+    }
+    target.generation = ++m_generation;
+    m_target = target;
+
+    if (target.domain.isEmpty()) {
+        m_observer.focusAddressBox(false);
+        if (target.entry >= 0) {
+            // An empty entry of the saved list has nothing to ask, and its query would
+            // never complete: the run would stop at it for good. It keeps the pending
+            // record and the run goes on with the next entry, once this start is over.
+            ++m_pendingSkips;
+            QTimer::singleShot(0, this, [this, target] {
+                --m_pendingSkips;
+                if (m_batchMode && target.generation == m_generation) skipEntry(target);
+                notifyIfSettled();
+            });
+            return;
+        }
+        startEngine(target, true);
+        notifyIfSettled();
+        return;
+    }
+
+    m_batchActive = true;
+    setAddressBoxEnabled(false);
+    m_groupsDone = 0;
+    m_running = true;
+    m_poll.start();
+    m_observer.queryStarted(target);
+    if (m_batchMode) m_observer.showBatchProgress(m_box.current, int(m_box.entries.size()));
+    startEngine(target, false);
+}
+
+void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
+    ++m_engineRuns;
+    auto sink = std::make_shared<EngineSink>(this, target.generation, true);
+    if (pageRankOnly)
+        StartPageRankLookup(target.domain, m_endpoints, std::move(sink));
+    else
+        StartOverviewQuery(target.domain, m_endpoints, std::move(sink));
+}
+
+void QueryCycle::lookUpPageRank() {
+    ++m_engineRuns;
+    StartPageRankLookup(m_box.text, m_endpoints, std::make_shared<EngineSink>(this, m_generation, false));
+}
+
+void QueryCycle::applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot, const QString& value) {
+    if (generation != m_generation) return;
+    if (ofQuery) m_queryMetrics[SlotIndex(slot)] = value;
+    show(slot, value);
+}
+
+void QueryCycle::applyGroupDone(std::uint64_t generation) {
+    if (generation != m_generation) return;
+    ++m_groupsDone;
+}
+
+void QueryCycle::engineReleased() {
+    --m_engineRuns;
+    notifyIfSettled();
+}
+
+void QueryCycle::pollCompletion() {
+    if (m_groupsDone == kQueryGroupCount) completeQuery();
+    // Every tick, complete or not: in batch mode the box stays locked.
+    if (m_batchMode) setAddressBoxEnabled(false);
+    notifyIfSettled();
+}
+
+void QueryCycle::completeQuery() {
+    m_queryDone = true;
+    m_running = false;
+    m_poll.stop();
+    const QueryOutcome outcome{m_target, true, m_queryMetrics};
+    m_observer.queryCompleted(outcome);
+    setAddressBoxEnabled(true);
+    // Outside batch mode typing now replaces the domain.
+    if (!m_batchMode) m_observer.focusAddressBox(true);
+    if (m_autoSave) saveHistory(outcome);
+    m_observer.showBatchProgress(-1, int(m_box.entries.size()));
+    if (m_batchMode) storeRecordAndAdvance(outcome);
+}
+
+void QueryCycle::skipEntry(const QueryTarget& target) {
+    const QueryOutcome outcome{target, false, m_queryMetrics};
+    m_observer.entrySkipped(outcome);
+    storeRecordAndAdvance(outcome);
+}
+
+void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
+    // Only a query that a batch run started for a list position has a place in the
+    // cache (one typed before batch mode was switched on has none), and it keeps that
+    // place whatever is selected now.
+    const int p = outcome.target.entry;
+    if (p < 0) return;
+    const int n = int(m_box.entries.size());
+    // A list read again during the query may hold another domain at p: the figures
+    // are not that domain's, so they are not filed under it.
+    if (p < n && m_box.entries[p] == outcome.target.entryText) {
+        // The cache grows to any position it is asked to store, so every domain of a
+        // run keeps its record however long the list is.
+        while (m_resultCache.size() <= p) m_resultCache.append(QString());
+        m_resultCache[p] = JoinRecord(outcome.metrics);
+    }
+    if (p < n - 1) {
+        selectEntry(p + 1);
+        start();
+    } else {
+        // The last entry (or a list that shrank under the run) ends it.
+        m_batchActive = false;
+        m_observer.showBatchProgress(-1, n);
+        selectEntry(0);
+    }
+}
+
+void QueryCycle::saveHistory(const QueryOutcome& outcome) {
+    // The day line of the domain the query ran for, with its own figures, written on
+    // the file thread behind every file task before it.
+    ++m_pendingSaves;
+    QPointer<QueryCycle> self = this;
+    const QString dataDir = m_dataDir;
+    const QString domain = outcome.target.domain;
+    const SiteMetrics metrics = outcome.metrics;
+    // The report comes back however the task ends: run, or dropped at shutdown.
+    struct Report {
+        QPointer<QueryCycle> cycle;
+        QString domain;
+        bool ok = false;
+        ~Report() {
+            QPointer<QueryCycle> target = cycle;
+            PostTo(QCoreApplication::instance(), [target, domain = domain, ok = ok] {
+                if (target) target->historySaved(domain, ok);
+            });
+        }
+    };
+    auto report = std::make_shared<Report>();
+    report->cycle = self;
+    report->domain = domain;
+    RunSerial([report, dataDir, domain, metrics]() mutable {
+        report->ok = SaveHistory(dataDir, domain, metrics);
+        report.reset();
+    });
+}
+
+void QueryCycle::historySaved(const QString& domain, bool ok) {
+    --m_pendingSaves;
+    m_observer.historySaved(domain, ok);
+    notifyIfSettled();
+}
+
+bool QueryCycle::isSettled() const {
+    return !m_running && m_engineRuns == 0 && m_pendingSaves == 0 && m_pendingSkips == 0;
+}
+
+void QueryCycle::notifyIfSettled() {
+    if (isSettled()) m_observer.settled();
+}
+
+}  // namespace orvex

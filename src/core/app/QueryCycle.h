@@ -1,0 +1,137 @@
+#pragma once
+// The overview query cycle and batch runs, without a widget: the main window shows it
+// and feeds it clicks; orvex-cli runs the same object with an observer that collects.
+//
+// It owns the query state: QueryDone, BatchActive, GroupsDone, ResultCache, the
+// generation of the running query, the address box (list, selection, text), the 18
+// slot texts as shown, batch mode and auto-save. It starts queries on the engine's
+// background threads and never blocks: every engine report comes back as a queued
+// call on the cycle's thread, and a report of an earlier query (generation) is dropped.
+//
+// Threads: create, use and destroy it on one thread that runs an event loop (the
+// window thread; the CLI's main thread inside a local loop). The observer must outlive
+// the cycle.
+
+#include "core/app/QueryCycleObserver.h"
+#include "core/base/Endpoints.h"
+#include "core/base/Slots.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+
+namespace orvex {
+
+// The address box's hint text: a query start only empties the box for it.
+inline const QString kAddressPrompt = QStringLiteral("请输入需要查询的URL");
+
+// Probe groups of one overview query: the window group and worker groups 1 to 3. The
+// query completes when all of them have counted themselves.
+inline constexpr int kQueryGroupCount = 4;
+
+// The interval of the completion poll, in milliseconds.
+inline constexpr int kCompletionPollMs = 10;
+
+class QueryCycle final : public QObject {
+    Q_OBJECT
+public:
+    QueryCycle(QString dataDir, Endpoints endpoints, QueryCycleObserver& observer,
+               QObject* parent = nullptr);
+    ~QueryCycle() override;
+
+    // The start-up: ResultCache two empty records, BatchActive and QueryDone cleared,
+    // the saved list into the address box and its first entry selected (an empty
+    // list leaves the box as it is).
+    void load();
+
+    // The query start (query button, Enter, the batch advance). The prompt text only
+    // empties the box; in batch mode the first start of a run selects entry 0; an
+    // empty address runs only the PageRank lookup, except an empty entry of a batch
+    // run, which is passed over (its record stays pending) and the run goes on.
+    void start();
+    // The PageRank lookup of the address text alone (its value shows in the slot only).
+    void lookUpPageRank();
+
+    // What the user did to the address box: typed (the box shows it already), chose a
+    // list entry (the list click runs), or stepped with an arrow.
+    void setAddressText(const QString& text);
+    void chooseEntry(int index);
+    void stepEntry(int delta);
+
+    // The batch-mode switch: the list is read again, the box locked (on) or freed (off).
+    void switchBatchMode(bool on);
+    void setAutoSave(bool on);
+    // Refills the address box from the saved list after every file task already queued
+    // on the file thread (so a list just saved is the one read); entry 0 is selected.
+    void reloadAddressList();
+
+    bool queryDone() const { return m_queryDone; }
+    bool batchActive() const { return m_batchActive; }
+    bool batchMode() const { return m_batchMode; }
+    bool autoSave() const { return m_autoSave; }
+    bool running() const { return m_running; }
+    int groupsDone() const { return m_groupsDone; }
+    const QStringList& resultCache() const { return m_resultCache; }
+    const SiteMetrics& slotTexts() const { return m_shown; }
+    const AddressBox& addressBox() const { return m_box; }
+    // The 10 ms completion poll, running while a query runs (the window names it).
+    QTimer* completionPoll() { return &m_poll; }
+    // True when no query, batch step, engine thread or save is under way.
+    bool isSettled() const;
+
+private:
+    class EngineSink;
+    friend class EngineSink;
+
+    void show(Slot slot, const QString& text);
+    void resetSlots();
+    void setText(const QString& text);
+    void replaceEntries(const QStringList& entries);
+    void selectEntry(int index);
+    void listClick();
+    void setArrows(bool previous, bool next);
+    void setAddressBoxEnabled(bool enabled);
+    void startEngine(const QueryTarget& target, bool pageRankOnly);
+
+    void pollCompletion();
+    void completeQuery();
+    void skipEntry(const QueryTarget& target);
+    void storeRecordAndAdvance(const QueryOutcome& outcome);
+    void saveHistory(const QueryOutcome& outcome);
+    void notifyIfSettled();
+
+    // Queued reports of the engine, on the cycle's thread.
+    void applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot, const QString& value);
+    void applyGroupDone(std::uint64_t generation);
+    void engineReleased();
+    void historySaved(const QString& domain, bool ok);
+
+    const QString m_dataDir;
+    const Endpoints m_endpoints;
+    QueryCycleObserver& m_observer;
+
+    AddressBox m_box;
+    SiteMetrics m_shown;            // the slots as the front end shows them
+    SiteMetrics m_queryMetrics;     // what the running query itself reported
+    QueryTarget m_target;           // the running (or last) query
+    bool m_queryDone = false;       // QueryDone
+    bool m_batchActive = false;     // BatchActive
+    std::int32_t m_groupsDone = 0;  // GroupsDone
+    QStringList m_resultCache;      // ResultCache
+    std::uint64_t m_generation = 0;
+    bool m_batchMode = false;
+    bool m_autoSave = true;
+    bool m_running = false;         // between a query's start and its completion
+    bool m_previousArrow = false;
+    bool m_nextArrow = false;
+    bool m_addressBoxEnabled = true;
+    int m_engineRuns = 0;           // engine starts whose threads have not yet let go
+    int m_pendingSaves = 0;
+    int m_pendingSkips = 0;
+    QTimer m_poll;
+};
+
+}  // namespace orvex

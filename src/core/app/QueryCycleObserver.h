@@ -1,0 +1,66 @@
+#pragma once
+// What the query cycle tells its front end (the main window, orvex-cli, tests), and the
+// values it tells it with. Every call comes on the cycle's own thread, from inside one
+// of the cycle's operations or its queued reports; none of them may block.
+
+#include "core/base/Slots.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace orvex {
+
+// The address box as the cycle keeps it: the saved domain list, the selected entry
+// (-1: none) and the address text (the domain of the next query).
+struct AddressBox {
+    QStringList entries;
+    int current = -1;
+    QString text;
+};
+
+// What a query runs for, fixed when it starts: later clicks, a batch switch or a
+// reload of the list never move its result to another domain or list position.
+struct QueryTarget {
+    QString domain;             // the address text at the start, unchanged
+    int entry = -1;             // the list position of a batch run's query; -1 outside a run
+    QString entryText;          // that entry's text at the start
+    std::uint64_t generation = 0;
+};
+
+struct QueryOutcome {
+    QueryTarget target;
+    bool complete = false;      // all groups counted; false for a skipped empty entry
+    SiteMetrics metrics;        // the figures the query itself produced ("..." where none came)
+};
+
+class QueryCycleObserver {
+public:
+    virtual ~QueryCycleObserver() = default;
+
+    // Slot `slot` now shows `text`.
+    virtual void showSlot(Slot slot, const QString& text) { (void)slot; (void)text; }
+    // The address box changed: show box. listReplaced: the entries are new (a refill);
+    // otherwise only the selection and text moved.
+    virtual void showAddressBox(const AddressBox& box, bool listReplaced) { (void)box; (void)listReplaced; }
+    virtual void setAddressBoxEnabled(bool enabled) { (void)enabled; }
+    // Give the address box the focus; selectAll: select its whole text as well.
+    virtual void focusAddressBox(bool selectAll) { (void)selectAll; }
+    // The batch arrows: the previous-entry and the next-entry arrow shown or hidden.
+    virtual void showArrows(bool previous, bool next) { (void)previous; (void)next; }
+    // Which entry of how many a batch run is querying; entry < 0: nothing to show.
+    virtual void showBatchProgress(int entry, int count) { (void)entry; (void)count; }
+    // A query began: the query button is locked until queryCompleted.
+    virtual void queryStarted(const QueryTarget& target) { (void)target; }
+    virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }
+    // A batch run passed over an empty entry of the list; the run goes on.
+    virtual void entrySkipped(const QueryOutcome& outcome) { (void)outcome; }
+    // The auto-save of a completed query has been written (ok) or could not be.
+    virtual void historySaved(const QString& domain, bool ok) { (void)domain; (void)ok; }
+    // Nothing of the cycle is under way any more: no query or batch run, no engine
+    // thread, no save. May come more than once.
+    virtual void settled() {}
+};
+
+}  // namespace orvex

@@ -1,0 +1,95 @@
+// orvex-cli batch: the window's batch run over the saved list, one query document per
+// entry in list order, empty entries passed over as the window passes them.
+
+#include "CliQueryFixture.h"
+
+#include <QDir>
+
+namespace orvex::test {
+namespace {
+
+using CliBatch = CliQueryFixture;
+
+TEST_F(CliBatch, RunsTheListInOrderAndSavesEachDomain) {
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=b.example,a.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    serveDomain(QStringLiteral("b.example"), 2);
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray docs = r.json().array();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].toObject(), Expected(QStringLiteral("b.example"), 2));
+    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+
+    // Each domain saved like auto-save, under its own name and with its own figures.
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QStringList lines = DecodeGbk(history.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    for (const auto& [line, tag] : {std::pair{1, 2}, std::pair{3, 1}}) {
+        const SiteMetrics texts = ExpectedTexts(tag);
+        EXPECT_EQ(lines[line].section(u'=', 1).section(u'|', 0, 0),
+                  texts[SlotIndex(Slot::BaiduIndexed)] + u'/' + texts[SlotIndex(Slot::BaiduBacklinks)]);
+    }
+    EXPECT_EQ(lines[0], U("[b.example]"));
+    EXPECT_EQ(lines[2], U("[a.example]"));
+}
+
+TEST_F(CliBatch, OverAnEmptyListPrintsAnEmptyArray) {
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(r.json().isArray());
+    EXPECT_TRUE(r.json().array().isEmpty());
+}
+
+TEST_F(CliBatch, EmptyEntriesAreSkippedWithoutAskingAnything) {
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=,a.example,,b.example,\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    serveDomain(QStringLiteral("b.example"), 2);
+    servers.pageRankPages(QStringLiteral("1:1:9"), QString());   // would show if it were asked
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray docs = r.json().array();
+    ASSERT_EQ(docs.size(), 5);
+    for (int i : {0, 2, 4}) {
+        const QJsonObject doc = docs[i].toObject();
+        EXPECT_EQ(doc.value(QStringLiteral("domain")).toString(), QString()) << i;
+        EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool()) << i;
+        for (std::size_t k = 0; k < kSlotCount; ++k)
+            EXPECT_EQ(Slots(doc).value(SlotKey(Slot(k))), SlotObject(kPending, QJsonValue())) << i << kSlotTable[k].key;
+    }
+    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+    EXPECT_EQ(docs[3].toObject(), Expected(QStringLiteral("b.example"), 2));
+    // An empty entry asks no engine, not even the PageRank lookup.
+    EXPECT_EQ(servers.at(Endpoint::Chinaz).hits("/?PRAddress="), 0);
+    // Nothing is saved for an empty entry.
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(DecodeGbk(history.readAll()).contains(QStringLiteral("[]")));
+}
+
+TEST_F(CliBatch, TextOutputHasOneBlockPerEntry) {
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=a.example,b.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    serveDomain(QStringLiteral("b.example"), 2);
+    const CliResult r = cli({QStringLiteral("batch")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList blocks = QString::fromUtf8(r.out).trimmed().split(QStringLiteral("\n\n"));
+    ASSERT_EQ(blocks.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(blocks[0].startsWith(U("域名: a.example\n")));
+    EXPECT_TRUE(blocks[1].startsWith(U("域名: b.example\n")));
+    EXPECT_EQ(blocks[1].count(u'\n'), qsizetype(kSlotCount));
+}
+
+TEST_F(CliBatch, SaveThatCannotWriteExitsWithOne) {
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=a.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("history.txt")));
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("a.example"))) << r.err.toStdString();
+    ASSERT_EQ(r.json().array().size(), 1);
+}
+
+}  // namespace
+}  // namespace orvex::test

@@ -1,0 +1,252 @@
+// The query cycle without a window: the start rules of the address box, completion
+// after four groups, the auto-save under the query's own domain, and batch runs with
+// their records, against loopback engines.
+
+#include "core/app/QueryCycle.h"
+
+#include "core/app/ResultRecord.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/history/History.h"
+#include "support/EngineServers.h"
+#include "support/QtWait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace orvex::test {
+namespace {
+
+// Keeps what the cycle reports, as the window would show it.
+class RecordingObserver final : public QueryCycleObserver {
+public:
+    void showSlot(Slot slot, const QString& text) override { shown[SlotIndex(slot)] = text; }
+    void showAddressBox(const AddressBox& b, bool) override { box = b; }
+    void setAddressBoxEnabled(bool enabled) override { boxEnabled = enabled; }
+    void focusAddressBox(bool selectAll) override { focus.push_back(selectAll); }
+    void showArrows(bool p, bool n) override {
+        previousArrow = p;
+        nextArrow = n;
+    }
+    void queryStarted(const QueryTarget& t) override { started.push_back(t); }
+    void queryCompleted(const QueryOutcome& o) override { ended.push_back(o); }
+    void entrySkipped(const QueryOutcome& o) override { ended.push_back(o); }
+    void historySaved(const QString& domain, bool ok) override { saved.push_back({domain, ok}); }
+
+    SiteMetrics shown = [] {
+        SiteMetrics m;
+        m.fill(kPending);
+        return m;
+    }();
+    AddressBox box;
+    bool boxEnabled = true;
+    std::vector<bool> focus;
+    bool previousArrow = false;
+    bool nextArrow = false;
+    std::vector<QueryTarget> started;
+    std::vector<QueryOutcome> ended;
+    std::vector<std::pair<QString, bool>> saved;
+};
+
+class CycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        cycle = std::make_unique<QueryCycle>(home.path(), servers.endpoints(), observer);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(WaitUntil([&] { return cycle->isSettled() && RunningBackgroundThreads() == 0; }));
+        cycle.reset();
+    }
+    void writeList(const QByteArray& value) {
+        QFile f(home.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[section]\r\nurl=" + value + "\r\n");
+    }
+    // Every page of domain: row i shows tag * 1000 + i, PageRank the tag.
+    void serve(const QString& domain, int tag) {
+        const auto& rows = ExpectedProbes();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            servers.probePage(rows[i], QString::number(tag * 1000 + int(i)), PageCharset::Utf8, domain);
+        servers.pageRankPages(QStringLiteral("1:1:") + QString::number(tag), domain);
+    }
+    static SiteMetrics Expected(int tag) {
+        SiteMetrics m;
+        const auto& rows = ExpectedProbes();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QString v = QString::number(tag * 1000 + int(i));
+            if (!*rows[i].end) v += QStringLiteral("</body></html>");   // runs to the page's end
+            m[SlotIndex(rows[i].slot)] = v;
+        }
+        m[SlotIndex(Slot::PageRank)] = QString::number(tag);
+        return m;
+    }
+    void waitSettled() {
+        ASSERT_TRUE(WaitUntil([&] { return cycle->isSettled(); }));
+    }
+    int totalHits() {
+        int hits = 0;
+        for (Endpoint e : EngineServers::kUsed) hits += servers.at(e).totalHits();
+        return hits;
+    }
+    QStringList historyDomains() {
+        const std::optional<QString> text = ReadHistoryText(home.path());
+        return text ? ListHistoryDomains(*text) : QStringList{QStringLiteral("<unreadable>")};
+    }
+
+    QTemporaryDir home;
+    EngineServers servers;
+    RecordingObserver observer;
+    std::unique_ptr<QueryCycle> cycle;
+};
+
+TEST_F(CycleTest, PromptTextOnlyEmptiesTheBox) {
+    cycle->setAddressText(kAddressPrompt);
+    cycle->start();
+    EXPECT_TRUE(cycle->isSettled());
+    EXPECT_EQ(cycle->addressBox().text, QString());
+    EXPECT_EQ(observer.box.text, QString());
+    EXPECT_EQ(observer.focus, std::vector<bool>{false});
+    EXPECT_TRUE(observer.started.empty());
+    QTest::qWait(20);
+    EXPECT_EQ(totalHits(), 0);
+}
+
+TEST_F(CycleTest, EmptyAddressRunsOnlyThePageRankLookup) {
+    servers.pageRankPages(QStringLiteral("1:1:5"), QString());
+    cycle->setAddressText(QString());
+    cycle->start();
+    EXPECT_TRUE(observer.started.empty());
+    EXPECT_FALSE(cycle->running());
+    EXPECT_TRUE(observer.boxEnabled);
+    waitSettled();
+    EXPECT_EQ(observer.shown[SlotIndex(Slot::PageRank)], QStringLiteral("5"));
+    EXPECT_TRUE(observer.ended.empty());
+    EXPECT_FALSE(cycle->queryDone());
+    EXPECT_EQ(totalHits(), servers.at(Endpoint::Chinaz).totalHits());
+}
+
+TEST_F(CycleTest, QueryCompletesAfterFourGroupsAndSavesUnderTheDomainItRanFor) {
+    serve(QStringLiteral("a.example"), 3);
+    cycle->load();
+    cycle->setAddressText(QStringLiteral("a.example"));
+    cycle->start();
+    ASSERT_EQ(observer.started.size(), 1u);
+    EXPECT_EQ(observer.started[0].domain, QStringLiteral("a.example"));
+    EXPECT_TRUE(cycle->running());
+    EXPECT_FALSE(observer.boxEnabled);
+    EXPECT_TRUE(cycle->completionPoll()->isActive());
+    // Whatever the box shows meanwhile, the query's domain is the one it started with.
+    cycle->setAddressText(QStringLiteral("other.example"));
+    waitSettled();
+
+    EXPECT_EQ(cycle->groupsDone(), kQueryGroupCount);
+    EXPECT_TRUE(cycle->queryDone());
+    EXPECT_FALSE(cycle->completionPoll()->isActive());
+    EXPECT_TRUE(observer.boxEnabled);
+    EXPECT_EQ(observer.focus.back(), true);   // typing replaces the domain
+    ASSERT_EQ(observer.ended.size(), 1u);
+    EXPECT_TRUE(observer.ended[0].complete);
+    EXPECT_EQ(observer.ended[0].metrics, Expected(3));
+    EXPECT_EQ(observer.shown, Expected(3));
+    EXPECT_EQ(observer.saved, (std::vector<std::pair<QString, bool>>{{QStringLiteral("a.example"), true}}));
+    EXPECT_EQ(historyDomains(), QStringList{QStringLiteral("a.example")});
+    // Outside batch mode the cache is never written.
+    EXPECT_EQ(cycle->resultCache(), QStringList({QString(), QString()}));
+}
+
+TEST_F(CycleTest, AutoSaveOffWritesNothing) {
+    serve(QStringLiteral("a.example"), 3);
+    cycle->setAutoSave(false);
+    cycle->setAddressText(QStringLiteral("a.example"));
+    cycle->start();
+    waitSettled();
+    EXPECT_TRUE(observer.saved.empty());
+    EXPECT_FALSE(QFile::exists(HistoryPath(home.path())));
+}
+
+TEST_F(CycleTest, BatchRunPassesOverEmptyEntriesAndKeepsEachRecord) {
+    writeList(",a.example,,b.example,");
+    serve(QStringLiteral("a.example"), 1);
+    serve(QStringLiteral("b.example"), 2);
+    servers.pageRankPages(QStringLiteral("1:1:9"), QString());   // would show if it were asked
+    cycle->load();
+    cycle->switchBatchMode(true);
+    EXPECT_FALSE(observer.boxEnabled);
+    cycle->start();
+    waitSettled();
+
+    ASSERT_EQ(observer.ended.size(), 5u);
+    const QStringList domains = {QString(), QStringLiteral("a.example"), QString(), QStringLiteral("b.example"), QString()};
+    for (int p = 0; p < 5; ++p) {
+        const QueryOutcome& o = observer.ended[std::size_t(p)];
+        EXPECT_EQ(o.target.entry, p);
+        EXPECT_EQ(o.target.domain, domains[p]) << p;
+        EXPECT_EQ(o.complete, !domains[p].isEmpty()) << p;
+    }
+    SiteMetrics pending;
+    pending.fill(kPending);
+    ASSERT_EQ(cycle->resultCache().size(), 5);
+    EXPECT_EQ(cycle->resultCache()[0], JoinRecord(pending));
+    EXPECT_EQ(cycle->resultCache()[1], JoinRecord(Expected(1)));
+    EXPECT_EQ(cycle->resultCache()[3], JoinRecord(Expected(2)));
+    EXPECT_EQ(cycle->resultCache()[4], JoinRecord(pending));
+    // An empty entry asks nothing, not even the PageRank lookup.
+    EXPECT_EQ(servers.at(Endpoint::Chinaz).hits("/?PRAddress="), 0);
+    EXPECT_EQ(historyDomains(), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
+    // The run ends at entry 0, showing its record, arrows for browsing, the box locked.
+    EXPECT_FALSE(cycle->batchActive());
+    EXPECT_EQ(observer.box.current, 0);
+    EXPECT_EQ(observer.shown, pending);
+    EXPECT_FALSE(observer.previousArrow);
+    EXPECT_TRUE(observer.nextArrow);
+    EXPECT_FALSE(observer.boxEnabled);
+
+    cycle->stepEntry(+1);
+    EXPECT_EQ(observer.box.text, QStringLiteral("a.example"));
+    EXPECT_EQ(observer.shown, Expected(1));
+    EXPECT_TRUE(observer.previousArrow);
+    EXPECT_TRUE(observer.nextArrow);
+}
+
+TEST_F(CycleTest, ARecordWithACommaInThePageRankShowsWhole) {
+    writeList("a.example,b.example");
+    serve(QStringLiteral("a.example"), 1);
+    serve(QStringLiteral("b.example"), 2);
+    servers.pageRankPages(QStringLiteral("4,5"), QStringLiteral("a.example"));
+    cycle->load();
+    cycle->switchBatchMode(true);
+    cycle->start();
+    waitSettled();
+    SiteMetrics expected = Expected(1);
+    expected[SlotIndex(Slot::PageRank)] = QStringLiteral("4,5");
+    // The run ended on entry 0: its record is what the slots show.
+    EXPECT_EQ(observer.shown, expected);
+    cycle->stepEntry(+1);
+    cycle->stepEntry(-1);
+    EXPECT_EQ(observer.shown, expected);
+}
+
+TEST_F(CycleTest, ListClicksShowRecordsOnlyInBatchMode) {
+    writeList("a.example,b.example");
+    serve(QStringLiteral("a.example"), 1);
+    serve(QStringLiteral("b.example"), 2);
+    cycle->load();
+    cycle->switchBatchMode(true);
+    cycle->start();
+    waitSettled();
+    cycle->switchBatchMode(false);
+    EXPECT_TRUE(observer.boxEnabled);
+    EXPECT_FALSE(observer.previousArrow || observer.nextArrow);
+    const SiteMetrics before = observer.shown;
+    cycle->chooseEntry(1);
+    EXPECT_EQ(observer.box.text, QStringLiteral("b.example"));
+    EXPECT_EQ(observer.shown, before);
+    cycle->switchBatchMode(true);
+    cycle->chooseEntry(1);
+    EXPECT_EQ(observer.shown, Expected(2));
+}
+
+}  // namespace
+}  // namespace orvex::test

@@ -3,16 +3,8 @@
 #include "core/probes/ProbeTable.h"
 #include "core/base/Slots.h"
 
-#include <optional>
-
 namespace orvex {
 namespace {
-
-std::optional<Slot> slotNamed(const QString& name) {
-    for (std::size_t i = 0; i < kSlotCount; ++i)
-        if (name == QLatin1String(kSlotTable[i].objectName)) return Slot(int(i));
-    return std::nullopt;
-}
 
 // The page behind a slot: the fourteen engine values and the Alexa rank open the very
 // page their probe reads, so the path comes from the probe table. The ChinaRank value
@@ -35,12 +27,13 @@ QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain
 
 }  // namespace
 
-QString LinkUrl(const QString& controlName, const Endpoints& endpoints, const QString& domain) {
-    // The Baidu weight panel leads to the Google backlink search, as Labelfxgg does.
-    if (controlName == QLatin1String("Picture1"))
-        return linkForSlot(Slot::GoogleBacklinks, endpoints, domain);
-    const std::optional<Slot> slot = slotNamed(controlName);
-    return slot ? linkForSlot(*slot, endpoints, domain) : QString();
+QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain) {
+    return linkForSlot(slot, endpoints, domain);
+}
+
+QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain) {
+    // The same page as the Google backlink value.
+    return linkForSlot(Slot::GoogleBacklinks, endpoints, domain);
 }
 
 QString SiteUrl(const QString& domain) {

@@ -237,7 +237,8 @@ void MainWindow::buildControls() {
     m_weightPanel->setObjectName(Name(kControl.weightPanel));
     m_weightPanel->setClickable(true);
     m_weightPanel->unsetCursor();
-    connect(m_weightPanel, &Picture::clicked, this, [this] { openLink(Name(kControl.weightPanel)); });
+    connect(m_weightPanel, &Picture::clicked, this,
+            [this] { openUrl(WeightPanelLinkUrl(m_endpoints, m_addressBox->currentText())); });
 
     outer->activate();
     const QSize hint = outer->totalSizeHint();
@@ -352,8 +353,8 @@ ClickLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
         link.setColor(QPalette::WindowText, palette::kAccent);
         label->setPalette(link);
     }
-    const QString name = SlotObjectName(slot);
-    connect(label, &ClickLabel::clicked, this, [this, name] { openLink(name); });
+    connect(label, &ClickLabel::clicked, this,
+            [this, slot] { openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText())); });
     m_slotLabels[SlotIndex(slot)] = label;
     return label;
 }
@@ -612,8 +613,7 @@ void MainWindow::openWeight() {
     m_weightWindow->show();
 }
 
-void MainWindow::openLink(const QString& controlName) {
-    const QString url = LinkUrl(controlName, m_endpoints, m_addressBox->currentText());
+void MainWindow::openUrl(const QString& url) {
     if (!url.isEmpty()) UiSeams().openUrl(url);
 }
 

@@ -73,7 +73,7 @@ private:
     ClickLabel* makeValueLabel(Slot slot, QWidget* parent);
     void load();
 
-    void openLink(const QString& controlName);
+    void openUrl(const QString& url);   // "" opens nothing
     void openReport();
     void openHistory();
     void openDomainList();

@@ -15,30 +15,29 @@ Endpoints DistinctHosts() {
 }
 
 struct LinkRow {
-    const char* control;
+    Slot slot;
     Endpoint endpoint;
     const char* path;
 };
 
 const LinkRow kLinkTable[] = {
-    {"Label13", Endpoint::Baidu, "/s?wd="},
-    {"Label14", Endpoint::Alexa, "/siteinfo/"},
-    {"Label16", Endpoint::Sogou, "/web?query=link%3A"},
-    {"Labelslbd", Endpoint::Baidu, "/s?wd=site%3A"},
-    {"Labelfxbd", Endpoint::Baidu, "/s?wd=domain%3A"},
-    {"Labelslgg", Endpoint::Google, "/search?hl=zh-CN&q=site%3A"},
-    {"Labelfxgg", Endpoint::Google, "/search?hl=zh-CN&q=link%3A"},
-    {"Labelslyh", Endpoint::Yahoo, "/search?bwm=p&p="},
-    {"Labelfxyh", Endpoint::Yahoo, "/search?bwm=i&p="},
-    {"Labelslsg", Endpoint::Sogou, "/web?query=site%3A"},
-    {"Labelfxsg", Endpoint::Sogou, "/web?query=link%3A"},
-    {"Labelslss", Endpoint::Soso, "/q?w=site%3A"},
-    {"Labelfxss", Endpoint::Soso, "/q?w=link%3A"},
-    {"Labelslby", Endpoint::Bing, "/search?q=site%3A"},
-    {"Labelfxby", Endpoint::Bing, "/search?q=link%3A"},
-    {"Labelslyd", Endpoint::Youdao, "/search?q=site%3A"},
-    {"Labelfxyd", Endpoint::Youdao, "/search?q=inlink%3A"},
-    {"Picture1", Endpoint::Google, "/search?hl=zh-CN&q=link%3A"},
+    {Slot::ChinaRank, Endpoint::Baidu, "/s?wd="},
+    {Slot::AlexaRank, Endpoint::Alexa, "/siteinfo/"},
+    {Slot::SogouRank, Endpoint::Sogou, "/web?query=link%3A"},
+    {Slot::BaiduIndexed, Endpoint::Baidu, "/s?wd=site%3A"},
+    {Slot::BaiduBacklinks, Endpoint::Baidu, "/s?wd=domain%3A"},
+    {Slot::GoogleIndexed, Endpoint::Google, "/search?hl=zh-CN&q=site%3A"},
+    {Slot::GoogleBacklinks, Endpoint::Google, "/search?hl=zh-CN&q=link%3A"},
+    {Slot::YahooIndexed, Endpoint::Yahoo, "/search?bwm=p&p="},
+    {Slot::YahooBacklinks, Endpoint::Yahoo, "/search?bwm=i&p="},
+    {Slot::SogouIndexed, Endpoint::Sogou, "/web?query=site%3A"},
+    {Slot::SogouBacklinks, Endpoint::Sogou, "/web?query=link%3A"},
+    {Slot::SosoIndexed, Endpoint::Soso, "/q?w=site%3A"},
+    {Slot::SosoBacklinks, Endpoint::Soso, "/q?w=link%3A"},
+    {Slot::BingIndexed, Endpoint::Bing, "/search?q=site%3A"},
+    {Slot::BingBacklinks, Endpoint::Bing, "/search?q=link%3A"},
+    {Slot::YoudaoIndexed, Endpoint::Youdao, "/search?q=site%3A"},
+    {Slot::YoudaoBacklinks, Endpoint::Youdao, "/search?q=inlink%3A"},
 };
 
 // Typed domains reach the URL unchanged: blanks, non-ASCII, shell and URL characters.
@@ -57,18 +56,19 @@ TEST(Links, EveryControlOfTheLinkTable) {
     for (const char* d : kDomains) {
         const QString domain = QString::fromUtf8(d);
         for (const LinkRow& row : kLinkTable) {
-            SCOPED_TRACE(std::string(row.control) + " / " + d);
+            SCOPED_TRACE(SlotKey(row.slot).toStdString() + " / " + d);
             const QString expected = QStringLiteral("http://") + e.host(row.endpoint) +
                                      QString::fromLatin1(row.path) + domain;
-            EXPECT_EQ(LinkUrl(QString::fromLatin1(row.control), e, domain), expected);
+            EXPECT_EQ(SlotLinkUrl(row.slot, e, domain), expected);
         }
+        // The weight panel opens the Google backlink search.
+        EXPECT_EQ(WeightPanelLinkUrl(e, domain), QStringLiteral("http://") + e.host(Endpoint::Google) +
+                                                     QStringLiteral("/search?hl=zh-CN&q=link%3A") + domain);
     }
 }
 
-TEST(Links, PageRankAndOtherControlsOpenNothing) {
-    const Endpoints e = DistinctHosts();
-    for (const char* name : {"Label15", "", "Label17", "Combo1", "Command11", "labelslbd"})
-        EXPECT_EQ(LinkUrl(QString::fromLatin1(name), e, QStringLiteral("a.example")), QString()) << name;
+TEST(Links, PageRankOpensNothing) {
+    EXPECT_EQ(SlotLinkUrl(Slot::PageRank, DistinctHosts(), QStringLiteral("a.example")), QString());
 }
 
 TEST(Links, SiteAndHomepageButtons) {

@@ -23,12 +23,11 @@ TEST_F(LinksWiringTest, EveryLinkOpensTheAddressBuiltForTheTypedText) {
     const Endpoints& e = site.endpoints();
 
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        const QString name = QString::fromLatin1(kSlotTable[k].objectName);
         seams.opened.clear();
         QWidget* label = child(kSlotTable[k].objectName);
         ASSERT_TRUE(label) << kSlotTable[k].objectName;
         QTest::mouseClick(label, Qt::LeftButton);
-        const QString url = LinkUrl(name, e, typed);
+        const QString url = SlotLinkUrl(Slot(k), e, typed);
         EXPECT_EQ(seams.opened, url.isEmpty() ? QStringList{} : QStringList{url}) << kSlotTable[k].objectName;
     }
 
@@ -42,7 +41,7 @@ TEST_F(LinksWiringTest, EveryLinkOpensTheAddressBuiltForTheTypedText) {
     QWidget* picture1 = child("Picture1");
     ASSERT_TRUE(picture1);
     QTest::mouseClick(picture1, Qt::LeftButton, {}, QPoint(picture1->width() / 2, 0));
-    EXPECT_EQ(seams.opened, QStringList{LinkUrl(QStringLiteral("Picture1"), e, typed)});
+    EXPECT_EQ(seams.opened, QStringList{WeightPanelLinkUrl(e, typed)});
     EXPECT_EQ(combo->currentText(), typed) << "a click changes nothing in the box";
 }
 

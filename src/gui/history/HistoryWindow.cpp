@@ -1,4 +1,5 @@
 #include "gui/history/HistoryWindow.h"
+#include "gui/history/TrendChart.h"
 
 #include "gui/kit/UiWidgets.h"
 
@@ -128,6 +129,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("MS1"));
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
+    AttachTrendChart(this, m_grid);   // under the table, following its texts
 
     connect(m_combo, &QComboBox::activated, this, [this](int) { chooseDomain(); });
     connect(m_query, &QPushButton::clicked, this, &HistoryWindow::showTable);

@@ -60,7 +60,7 @@ double niceStep(double span, int intervals) {
     return nice * magnitude;
 }
 
-// A value axis over [lo, hi] with about five ticks at round numbers.
+// A value axis over [lo, hi] with about six ticks at round numbers.
 TrendAxis valueAxis(double lo, double hi, bool anyPoint) {
     TrendAxis axis;
     if (!anyPoint) {
@@ -72,7 +72,7 @@ TrendAxis valueAxis(double lo, double hi, bool anyPoint) {
         lo = std::max(0.0, lo - room);
         hi = hi + room;
     }
-    const double step = niceStep(hi - lo, 4);
+    const double step = niceStep(hi - lo, 5);
     axis.min = std::floor(lo / step) * step;
     axis.max = std::ceil(hi / step) * step;
     if (axis.max <= axis.min) axis.max = axis.min + step;
@@ -213,8 +213,13 @@ std::vector<HistoryRow> GridRows(const TextGrid& grid) {
     std::vector<HistoryRow> rows;
     for (std::size_t r = 1; r < grid.size(); ++r) {
         HistoryRow row{grid[r].value(1), {}};
-        for (qsizetype c = 2; c < 10; ++c) row.fields.append(grid[r].value(c));
-        rows.push_back(std::move(row));
+        bool empty = row.key.isEmpty();
+        for (qsizetype c = 2; c < 10; ++c) {
+            row.fields.append(grid[r].value(c));
+            empty = empty && row.fields.back().isEmpty();
+        }
+        // The empty row the table shows before any domain is chosen is no day line.
+        if (!empty) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -231,11 +236,16 @@ int TrendPanel::points() const {
     return n;
 }
 
-// A date label is about 70 pixels wide; the value labels and margins take about 60.
-int DateTickCount(double width) { return std::max(2, int((width - 60) / 90)); }
+// A date label is about 60 pixels wide and wants some room; the value labels and
+// margins take about 60.
+int DateTickCount(double width) { return std::max(2, int((width - 60) / 70)); }
 
 QString EngineChartTitle(TrendKind kind) {
     return kind == TrendKind::Indexed ? QStringLiteral("收录") : QStringLiteral("反向链接");
+}
+
+QString TrendPointText(const TrendLine& line, const TrendPoint& point) {
+    return point.date + QLatin1Char('\n') + line.valueName + QStringLiteral("：") + point.text;
 }
 
 QString NoDataNote() { return QStringLiteral("（无数据）"); }

@@ -3,9 +3,9 @@
 // over the days as lines and axes ready to draw. Pure functions on rows already read;
 // safe on any thread.
 //
-// Nothing here draws. The history window shows these panels with Qt Charts, orvex-cli
-// paints the same panels into a picture, and the workbook's trend sheet charts the
-// same days and numbers, so the three never disagree about a value, a gap or a tick.
+// Nothing here draws. The history window and orvex-cli paint these panels with one
+// routine (draw/history/TrendPicture.h), and the workbook's trend sheet charts the same
+// days and numbers, so they never disagree about a value, a gap or a tick.
 
 #include "core/base/Slots.h"
 #include "core/history/Export.h"
@@ -45,6 +45,7 @@ struct Trend {
 Trend ReadTrend(const std::vector<HistoryRow>& rows);
 // The day lines of the history table's grid (title row and row-number column as the
 // window and the export hold them): row r >= 1 is the key in column 1, then the fields.
+// A row without any text (the table's empty row before a domain is chosen) is none.
 std::vector<HistoryRow> GridRows(const TextGrid& grid);
 
 enum class TrendKind { Indexed, Backlinks };
@@ -103,6 +104,10 @@ QString EngineChartTitle(TrendKind kind);
 TrendPanel EnginePanel(const Trend& trend, TrendKind kind, int dateTicks);
 // The Alexa rank's chart: one line on a reversed axis, the best rank on top.
 TrendPanel AlexaPanel(const Trend& trend, int dateTicks);
+
+// What a point tells the pointer resting on it: its date, the value's name and the
+// value's text as the table shows it ("2011-2-25\n百度收录：约 190 ").
+QString TrendPointText(const TrendLine& line, const TrendPoint& point);
 
 // The title of a panel with nothing to draw carries this note.
 QString NoDataNote();

@@ -1,11 +1,12 @@
 #pragma once
 // The trend chart of a domain's history as a picture: the engines' chart and the Alexa
-// chart side by side, as the history window shows them, painted with QPainter onto a
-// QImage (PNG) or an SVG generator. Qt Gui only: it needs a QGuiApplication for its
-// fonts, on the offscreen platform when there is no display, and never a widget.
+// chart side by side, painted with QPainter. The history window paints it into a widget
+// and orvex-cli onto a QImage (PNG) or an SVG generator: one routine, so the file shows
+// what the window shows. Qt Gui only: it needs a QGuiApplication for its fonts (on the
+// offscreen platform when there is no display) and never a widget.
 //
-// The look (fonts, colours, line widths) is defined here once; the window's Qt Charts
-// view takes the same values, and both draw the same core panels (core/history/Trend.h).
+// What is drawn comes from the core panels (core/history/Trend.h); how it looks (fonts,
+// colours, line widths, where each part goes) is defined here once.
 
 #include "core/history/Trend.h"
 
@@ -18,6 +19,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace orvex {
 
@@ -37,7 +40,7 @@ inline constexpr double kMarkerSize = 6.0;
 QFont TrendFont(int pixelSize, bool bold = false);
 inline QColor TrendColour(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
 
-// The two panels of a chart area of the given size: date ticks as many as fit each.
+// The two panels of a chart area of the given size, with as many date ticks as fit.
 struct TrendPanels {
     TrendPanel engines;
     TrendPanel alexa;
@@ -48,10 +51,37 @@ TrendPanels MakeTrendPanels(const Trend& trend, TrendKind kind, QSizeF size);
 QRectF EnginePanelRect(const QRectF& area);
 QRectF AlexaPanelRect(const QRectF& area);
 
-// Paints one panel into area: title, legend, axes with their ticks, the lines.
-void PaintTrendPanel(QPainter& painter, const QRectF& area, const TrendPanel& panel);
+// Where the parts of one panel go inside its area.
+struct TrendLayout {
+    struct LegendEntry {
+        QRectF swatch;
+        QRectF label;
+    };
+    QRectF area;
+    QRectF title;
+    std::vector<LegendEntry> legend;   // one per line of the panel; none for a single line
+    double labelWidth = 0;             // the widest value label
+    QRectF plot;                       // empty when the area is too small for one
+    // Where a day and a value of the panel are drawn.
+    QPointF position(const TrendPanel& panel, double day, double value) const;
+};
+TrendLayout LayOutTrendPanel(const QRectF& area, const TrendPanel& panel);
+
+// Paints one panel into its area: title, legend, axes with their ticks, the lines.
+void PaintTrendPanel(QPainter& painter, const TrendLayout& layout, const TrendPanel& panel);
 // Paints both panels into area.
 void PaintTrendPanels(QPainter& painter, const QRectF& area, const TrendPanels& panels);
+
+// The point drawn nearest to pos, no farther than radius pixels.
+struct TrendHit {
+    const TrendLine* line = nullptr;
+    const TrendPoint* point = nullptr;
+    QPointF at;   // where it is drawn
+};
+std::optional<TrendHit> HitTrendPoint(const TrendLayout& layout, const TrendPanel& panel, QPointF pos,
+                                      double radius = 8);
+// A ring around a point, as the window marks the one under the pointer.
+void PaintTrendHighlight(QPainter& painter, const TrendHit& hit);
 
 QImage TrendImage(const TrendPanels& panels, QSize size);
 

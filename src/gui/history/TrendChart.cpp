@@ -4,15 +4,11 @@
 
 #include <QAbstractItemModel>
 #include <QButtonGroup>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -21,9 +17,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 namespace orvex {
+
 namespace {
 
 using namespace trendlook;
@@ -31,48 +28,76 @@ using namespace trendlook;
 constexpr int kChartHeight = 310;
 constexpr int kSmallestChartHeight = 220;
 
-// A value axis whose ticks are exactly the panel's: a category axis with its labels on
-// the tick values, so Qt puts no tick of its own choosing.
-QCategoryAxis* makeAxis(const TrendAxis& plan) {
-    auto* axis = new QCategoryAxis;
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    // The first category must end above the start value, and the first tick may lie
-    // on the axis minimum.
-    const double span = plan.max - plan.min;
-    axis->setStartValue(plan.min - std::max(span, 1.0) * 1e-9);
-    for (const TrendTick& t : plan.ticks) axis->append(t.label, t.value);
-    axis->setRange(plan.min, plan.max);
-    axis->setReverse(plan.reversed);
-    axis->setLabelsFont(TrendFont(kLabelPixels));
-    axis->setLabelsColor(kMuted);
-    axis->setGridLineColor(kGridLine);
-    axis->setLinePenColor(kPlotFrame);
-    axis->setTruncateLabels(false);
-    return axis;
-}
-
-QChartView* makeView(QWidget* parent) {
-    auto* chart = new QChart;
-    chart->setBackgroundBrush(kBackground);
-    chart->setBackgroundRoundness(0);
-    chart->setDropShadowEnabled(false);
-    chart->setMargins(QMargins(4, 2, 8, 2));
-    chart->setTitleFont(TrendFont(kTitlePixels, true));
-    chart->setTitleBrush(kText);
-    chart->setAnimationOptions(QChart::NoAnimation);
-    QLegend* legend = chart->legend();
-    legend->setAlignment(Qt::AlignTop);
-    legend->setFont(TrendFont(kLabelPixels));
-    legend->setLabelColor(kText);
-    legend->setMarkerShape(QLegend::MarkerShapeRectangle);
-    auto* view = new QChartView(chart, parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setBackgroundBrush(kBackground);
-    return view;
-}
-
 }  // namespace
+
+// The painted part: both panels as the picture has them, and the ring around the point
+// under the pointer.
+class TrendCanvas : public QWidget {
+public:
+    explicit TrendCanvas(TrendChartView* owner) : QWidget(owner), m_owner(owner) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(2 * kPictureMinSide, 120);
+    }
+
+    QString hoverText() const { return m_hoverText; }
+    void forgetHover() {
+        m_hit.reset();
+        m_hoverText.clear();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintTrendPanels(painter, QRectF(rect()), m_owner->m_panels);
+        if (m_hit) PaintTrendHighlight(painter, *m_hit);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        m_owner->fitToCanvas();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        point(event->position(), event->globalPosition().toPoint());
+        QWidget::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        if (m_hit) update();
+        forgetHover();
+        QToolTip::hideText();
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    // The point nearest the pointer in the panel under it, if one is close.
+    void point(QPointF pos, QPoint global) {
+        const TrendPanels& panels = m_owner->m_panels;
+        const QRectF area(rect());
+        const bool engines = EnginePanelRect(area).contains(pos);
+        const TrendPanel& panel = engines ? panels.engines : panels.alexa;
+        const TrendLayout layout = LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
+        const std::optional<TrendHit> hit = HitTrendPoint(layout, panel, pos);
+        const bool changed = hit.has_value() != m_hit.has_value() || (hit && hit->point != m_hit->point);
+        m_hit = hit;
+        if (!changed) return;
+        update();
+        if (!hit) {
+            m_hoverText.clear();
+            QToolTip::hideText();
+            return;
+        }
+        m_hoverText = TrendPointText(*hit->line, *hit->point);
+        // The value came from a page: escaped, its blanks kept.
+        QToolTip::showText(global,
+                           QStringLiteral("<p style='white-space:pre'>") +
+                               m_hoverText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                               QStringLiteral("</p>"),
+                           this);
+    }
+
+    TrendChartView* m_owner;
+    std::optional<TrendHit> m_hit;
+    QString m_hoverText;
+};
 
 TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -87,6 +112,14 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setFixedHeight(24);
+        b->setMinimumWidth(72);
+        b->setCursor(Qt::PointingHandCursor);
+        // The chosen one in the accent blue of the main window's query button.
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #222b38; border: 1px solid #c8d0da; border-radius: 3px;"
+            " padding: 0 10px; }"
+            "QPushButton:hover { border-color: #1f6fd1; }"
+            "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"));
         m_kinds->addButton(b);
     }
     m_indexedButton->setChecked(true);
@@ -99,8 +132,7 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     notePalette.setColor(QPalette::WindowText, kMuted);
     m_note->setPalette(notePalette);
 
-    m_engineView = makeView(this);
-    m_alexaView = makeView(this);
+    m_canvas = new TrendCanvas(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 0);
@@ -109,24 +141,19 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(m_backlinkButton);
     buttons->addSpacing(12);
     buttons->addWidget(m_note, 1);
-    auto* charts = new QHBoxLayout;
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->setSpacing(0);
-    charts->addWidget(m_engineView, int(std::lround(kEngineChartShare * 100)));
-    charts->addWidget(m_alexaView, int(std::lround((1 - kEngineChartShare) * 100)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addLayout(buttons);
-    column->addLayout(charts, 1);
-
-    scheduleRebuild();
+    column->addWidget(m_canvas, 1);
+    rebuild();
 }
 
+QWidget* TrendChartView::canvas() const { return m_canvas; }
+QString TrendChartView::hoverText() const { return m_canvas->hoverText(); }
+
 void TrendChartView::showGrid(const TextGrid& grid) {
-    m_grid = grid;
-    m_trend = ReadTrend(GridRows(m_grid));
-    m_dirty = true;
+    m_trend = ReadTrend(GridRows(grid));
     rebuild();
 }
 
@@ -158,16 +185,6 @@ const TrendPanels& TrendChartView::panels() {
     return m_panels;
 }
 
-QChart* TrendChartView::engineChart() {
-    flush();
-    return m_engineView->chart();
-}
-
-QChart* TrendChartView::alexaChart() {
-    flush();
-    return m_alexaView->chart();
-}
-
 QString TrendChartView::noteText() {
     flush();
     return m_note->text();
@@ -180,112 +197,28 @@ void TrendChartView::scheduleRebuild() {
     QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
-// Runs the rebuild a change asked for, now rather than later.
+// Runs the rebuild a change of the table asked for, now rather than later.
 void TrendChartView::flush() {
     m_pending = false;
     if (!m_dirty) return;
-    if (m_table) {
-        m_grid = GridTexts(m_table);
-        m_trend = ReadTrend(GridRows(m_grid));
-    }
+    m_dirty = false;
+    if (m_table) m_trend = ReadTrend(GridRows(GridTexts(m_table)));
     rebuild();
 }
 
-QSizeF TrendChartView::chartArea() const {
-    const int w = m_engineView->width() + m_alexaView->width();
-    return QSizeF(std::max(w, 2 * kPictureMinSide), std::max(m_engineView->height(), kPictureMinSide));
-}
-
 void TrendChartView::rebuild() {
-    m_dirty = false;
-    m_panels = MakeTrendPanels(m_trend, m_kind, chartArea());
-    fillChart(m_engineView->chart(), m_panels.engines, true);
-    fillChart(m_alexaView->chart(), m_panels.alexa, false);
+    m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
+    m_canvas->forgetHover();   // its point belongs to the panels just replaced
+    m_canvas->update();
     m_note->setText(m_trend.leftOut > 0
                         ? QStringLiteral("有 %1 行的日期无法识别，未画入图表").arg(m_trend.leftOut)
                         : QString());
 }
 
-void TrendChartView::fillChart(QChart* chart, const TrendPanel& panel, bool engines) {
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    chart->setTitle(panel.title);
-    QCategoryAxis* days = makeAxis(panel.days);
-    QCategoryAxis* values = makeAxis(panel.values);
-    chart->addAxis(days, Qt::AlignBottom);
-    chart->addAxis(values, Qt::AlignLeft);
-
-    for (std::size_t l = 0; l < panel.lines.size(); ++l) {
-        const TrendLine& line = panel.lines[l];
-        QPen pen(TrendColour(line.rgb), kLineWidth);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(Qt::RoundCap);
-        // One series per unbroken run, so a gap stays a gap; the legend names the
-        // engine once (an engine without any number keeps its entry).
-        const std::size_t runs = std::max<std::size_t>(1, line.runs.size());
-        for (std::size_t r = 0; r < runs; ++r) {
-            auto* series = new QLineSeries;
-            series->setName(line.name);
-            series->setPen(pen);
-            series->setColor(TrendColour(line.rgb));
-            if (r < line.runs.size()) {
-                const auto& run = line.runs[r];
-                QList<QPointF> points;
-                points.reserve(qsizetype(run.size()));
-                for (const TrendPoint& p : run) points.append(QPointF(p.x, p.y));
-                series->replace(points);
-                connect(series, &QLineSeries::hovered, this,
-                        [this, engines, l, r](const QPointF& at, bool entered) { hover(engines, l, r, at, entered); });
-            }
-            chart->addSeries(series);
-            series->attachAxis(days);
-            series->attachAxis(values);
-            // After addSeries, which gives the series the theme's markers.
-            series->setPointsVisible(r < line.runs.size() && (panel.marksPoints || line.runs[r].size() == 1));
-            // Qt Charts paints a point marker with twice this size across.
-            series->setMarkerSize(kMarkerSize / 2);
-            if (r > 0) {
-                for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
-            }
-        }
-    }
-}
-
-QString TrendChartView::PointText(const TrendLine& line, const std::vector<TrendPoint>& run, QPointF at) {
-    if (run.empty()) return {};
-    const auto nearest = std::min_element(run.begin(), run.end(), [at](const TrendPoint& a, const TrendPoint& b) {
-        return std::abs(a.x - at.x()) < std::abs(b.x - at.x());
-    });
-    return nearest->date + QLatin1Char('\n') + line.valueName + QStringLiteral("：") + nearest->text;
-}
-
-void TrendChartView::hover(bool engines, std::size_t line, std::size_t run, QPointF at, bool entered) {
-    const TrendPanel& panel = engines ? m_panels.engines : m_panels.alexa;
-    QChartView* view = engines ? m_engineView : m_alexaView;
-    if (!entered || line >= panel.lines.size() || run >= panel.lines[line].runs.size()) {
-        m_hoverText.clear();
-        QToolTip::hideText();
-        return;
-    }
-    m_hoverText = PointText(panel.lines[line], panel.lines[line].runs[run], at);
-    // The value came from a page: escaped, and its blanks kept.
-    QToolTip::showText(QCursor::pos(),
-                       QStringLiteral("<p style='white-space:pre'>") +
-                           m_hoverText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-                           QStringLiteral("</p>"),
-                       view);
-}
-
-void TrendChartView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // The number of date ticks follows the width.
-    const TrendPanels fitted = MakeTrendPanels(m_trend, m_kind, chartArea());
-    if (fitted.engines.days.ticks.size() != m_panels.engines.days.ticks.size() ||
-        fitted.alexa.days.ticks.size() != m_panels.alexa.days.ticks.size())
-        scheduleRebuild();
+// The ticks follow the canvas's width: the panels are made again for the new size.
+void TrendChartView::fitToCanvas() {
+    m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
+    m_canvas->forgetHover();
 }
 
 TrendChartView* AttachTrendChart(QWidget* window, QTableWidget* table) {

@@ -13,8 +13,8 @@ namespace {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// A run of digits from i up to the next "-" (or the end); -1 when it is no such run or
-// longer than maxDigits.
+// The number of the digits that start at i (i moves past them); -1 when there are fewer
+// than minDigits or more than maxDigits.
 int readPart(QStringView key, qsizetype& i, int minDigits, int maxDigits) {
     int value = 0;
     int digits = 0;

@@ -1,9 +1,8 @@
-// The trend of a domain's history: the numbers its texts hold, the days its keys name,
-// and the panels drawn from them (lines with their gaps, axes with their ticks).
+// The trend of a domain's history: the days its keys name and the panels drawn from
+// its numbers (lines with their gaps, axes with their ticks).
 
 #include "core/base/DateText.h"
 #include "core/base/EngineColours.h"
-#include "core/base/WholeNumber.h"
 #include "core/history/Trend.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +17,6 @@ QStringList Labels(std::initializer_list<const char*> texts) {
     QStringList list;
     for (const char* t : texts) list.append(U(t));
     return list;
-}
-
-TEST(WholeNumberTest, TheFirstRunOfDigitsWithItsGroupCommasOrNoneAtAll) {
-    struct Case {
-        const char* text;
-        std::optional<qint64> number;
-    };
-    const Case cases[] = {
-        {"约 190 ", 190},
-        {"4180508", 4180508},
-        {"9,222", 9222},
-        {"约 9,222 ", 9222},
-        {"1,234,567", 1234567},
-        {"收录0页", 0},
-        {"0", 0},
-        {"00012", 12},
-        {"12,", 12},          // a comma not followed by a digit ends the run
-        {",12", 12},
-        {"1,,2", 1},
-        {"1 234", 1},         // a blank is no group separator
-        {"12.5", 12},         // the whole part only
-        {"-5", 5},            // counts have no sign
-        {"约 98 /12", 98},
-        {"9007199254740992", 9007199254740992},   // 2^53, the largest a JSON number holds exactly
-        {"X", std::nullopt},
-        {"...", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"约", std::nullopt},
-        {"9007199254740993", std::nullopt},
-        {"123456789012345678901234567890", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(WholeNumber(U(c.text)), c.number) << c.text;
 }
 
 TEST(ReadShortDateTest, YearMonthDayWithOrWithoutLeadingZerosAndNothingElse) {

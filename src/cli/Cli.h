@@ -42,6 +42,9 @@ struct CommandSpec {
     QStringList allowedFlags;                // beside "--json"
     QStringList valuedOptions;               // options that take the next word
     std::function<int(Invocation&)> run;
+    // Whether this call paints a picture: main then makes a QGuiApplication on the
+    // offscreen platform (Qt's fonts need one) instead of a QCoreApplication.
+    std::function<bool(const Invocation&)> paints = {};
 };
 
 class CliCommand {

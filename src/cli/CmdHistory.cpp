@@ -2,8 +2,10 @@
 // orvex-cli history show DOMAIN: the table rows of one domain.
 // orvex-cli history delete DOMAIN: the history window's delete, answered OK.
 // orvex-cli history export DOMAIN FILE: the export workbook of DOMAIN's table to FILE.
+// orvex-cli history chart DOMAIN FILE: the trend chart (CmdHistoryChart.cpp).
 
 #include "cli/Cli.h"
+#include "cli/CmdHistoryChart.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
 
@@ -15,7 +17,8 @@
 namespace orvex::cli {
 namespace {
 
-constexpr const char* kUsage = "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE]";
+constexpr const char* kUsage =
+    "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
 std::optional<QString> ReadOrComplain(const Invocation& inv) {
     std::optional<QString> text = ReadHistoryText(inv.dataDir);
@@ -97,6 +100,7 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
 int RunHistory(Invocation& inv) {
     const QStringList& a = inv.arguments;
     const QString usage = QString::fromUtf8(kUsage);
+    if (IsHistoryChart(inv)) return RunHistoryChart(inv);
     if (a.isEmpty()) return ListDomains(inv);
     if (a[0] == QLatin1String("show") && a.size() == 2) return ShowDomain(inv, a[1]);
     if (a[0] == QLatin1String("delete") && a.size() == 2) return DeleteDomain(inv, a[1]);
@@ -107,7 +111,7 @@ int RunHistory(Invocation& inv) {
     return UsageError(usage);
 }
 
-const CliCommand registration({"history", kUsage, {}, {}, RunHistory});
+const CliCommand registration({"history", kUsage, HistoryChartFlags(), HistoryChartOptions(), RunHistory, IsHistoryChart});
 
 }  // namespace
 }  // namespace orvex::cli

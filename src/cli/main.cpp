@@ -5,6 +5,7 @@
 #include "core/base/BackgroundThreads.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace orvex::cli {
 namespace {
@@ -78,11 +80,12 @@ int UsageError(const QString& usage, const QString& why) {
 int main(int argc, char** argv) {
     using namespace orvex;
     using namespace orvex::cli;
-    QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    // The words are read before the application object exists: which one the command
+    // needs depends on them.
+    QStringList words;
+    for (int k = 1; k < argc; ++k) words.append(QString::fromLocal8Bit(argv[k]));
 
     Invocation inv;
-    inv.dataDir = QCoreApplication::applicationDirPath();
 
     // --home DIR may stand before the command.
     int i = 0;
@@ -125,6 +128,18 @@ int main(int argc, char** argv) {
             return UsageError(usage, QStringLiteral("unknown option ") + w);
         }
     }
+    // A command that paints needs Qt's fonts, which need a QGuiApplication: on the
+    // offscreen platform it asks for no display. It gets only the program's name, so
+    // that no argument is taken for one of Qt's own options.
+    std::unique_ptr<QCoreApplication> app;
+    int programOnly = 1;
+    if (definition->paints && definition->paints(inv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(programOnly, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    if (!homeGiven) inv.dataDir = QCoreApplication::applicationDirPath();
     if (homeGiven && !QFileInfo(inv.dataDir).isDir()) {
         PrintError(QStringLiteral("orvex-cli: the data directory \"%1\" does not exist").arg(inv.dataDir));
         return kFileError;

@@ -1,6 +1,7 @@
 #include "core/history/Export.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/history/TrendSheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,8 @@ bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* err
             result = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
         }
     }
+    // The same table's trend, numbers and charts, on a second sheet.
+    if (result == LXW_NO_ERROR) result = WriteTrendSheet(workbook, grid);
     if (result != LXW_NO_ERROR) {
         lxw_workbook_free(workbook);
         return fail(error, describe(result));

@@ -28,6 +28,7 @@ QString ExportCaption();
 // centred both ways; the first ten cells of row 1 in red; sheet cell (r, c) holds grid
 // cell (r - 1, c - 1) as a string; empty cells stay empty. false with the library's
 // description of the error in *error; a failed write leaves no workbook at path.
+// A second sheet holds the table's trend (core/history/TrendSheet.h).
 bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* error = nullptr);
 
 // A new, unique .xlsx file name in the temporary directory, the file created empty so

@@ -1,5 +1,7 @@
 #include "gui/app/Artwork.h"
 
+#include "core/base/EngineColours.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -17,17 +19,19 @@ struct Badge {
     QString glyph;
 };
 
+QColor engineColour(std::size_t engine) { return QColor::fromRgb(QRgb(0xFF000000u | kEngineColours[engine])); }
+
 // One colour and one short mark per engine: the colour each brand is known by and a
 // letter or character a Chinese webmaster recognises at a glance.
 const std::array<Badge, 7>& engineBadges() {
     static const std::array<Badge, 7> badges = {{
-        {QColor(0x2D, 0x5B, 0xE3), QStringLiteral("百")},
-        {QColor(0x42, 0x85, 0xF4), QStringLiteral("G")},
-        {QColor(0x72, 0x1C, 0xC9), QStringLiteral("Y!")},
-        {QColor(0xF5, 0x6A, 0x1C), QStringLiteral("搜")},
-        {QColor(0x1A, 0x9E, 0xD9), QStringLiteral("S")},
-        {QColor(0x00, 0x89, 0x7B), QStringLiteral("b")},
-        {QColor(0xDC, 0x32, 0x2F), QStringLiteral("有")},
+        {engineColour(0), QStringLiteral("百")},
+        {engineColour(1), QStringLiteral("G")},
+        {engineColour(2), QStringLiteral("Y!")},
+        {engineColour(3), QStringLiteral("搜")},
+        {engineColour(4), QStringLiteral("S")},
+        {engineColour(5), QStringLiteral("b")},
+        {engineColour(6), QStringLiteral("有")},
     }};
     return badges;
 }
@@ -117,7 +121,7 @@ Picture::Painter RatingCaptionPainter(int rating) {
     };
     static const std::array<Caption, 4> captions = {{
         {{QColor(0xD9, 0x3A, 0x32), QStringLiteral("C")}, QStringLiteral("ChinaRank")},
-        {{QColor(0x1F, 0x6F, 0xD1), QStringLiteral("A")}, QStringLiteral("Alexa 排名")},
+        {{QColor::fromRgb(QRgb(0xFF000000u | kAlexaColour)), QStringLiteral("A")}, QStringLiteral("Alexa 排名")},
         {{QColor(0x34, 0xA8, 0x53), QStringLiteral("PR")}, QStringLiteral("Google PR")},
         {{QColor(0xF5, 0x6A, 0x1C), QStringLiteral("搜")}, QStringLiteral("搜狗评级")},
     }};

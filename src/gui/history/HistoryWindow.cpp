@@ -1,4 +1,5 @@
 #include "gui/history/HistoryWindow.h"
+#include "gui/history/TrendChart.h"
 
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -136,6 +137,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_grid->setObjectName(Name(control::kGrid));
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
+    AttachTrendChart(this, m_grid);   // under the table, following its texts
 
     connect(m_domainList, &QComboBox::activated, this, [this](int) { chooseDomain(); });
     connect(m_showButton, &QPushButton::clicked, this, &HistoryWindow::showTable);

@@ -38,7 +38,7 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfTenCentredStringsUnderARedTitleRow) {
 
     EXPECT_EQ((*book)[u"title"].toString(), ExportCaption());
     EXPECT_EQ(ExportCaption(), QString::fromUtf8("应用程序调用   Microsoft   Excel "));
-    EXPECT_EQ((*book)[u"sheets"].toInt(), 1);
+    EXPECT_EQ((*book)[u"sheets"].toInt(), 2);   // the table, then its trend
     EXPECT_EQ((*book)[u"max_row"].toInt(), 2);
     EXPECT_EQ((*book)[u"max_column"].toInt(), 10);
 

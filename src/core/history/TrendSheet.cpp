@@ -1,0 +1,110 @@
+#include "core/history/TrendSheet.h"
+
+#include "core/base/EngineColours.h"
+#include "core/base/WholeNumber.h"
+#include "core/history/Trend.h"
+
+#include <array>
+
+namespace orvex {
+namespace {
+
+constexpr lxw_col_t kIndexedColumn = 1;                      // B
+constexpr lxw_col_t kBacklinkColumn = 1 + kEngineCount;      // I
+constexpr lxw_col_t kAlexaColumn = 1 + 2 * kEngineCount;     // P
+constexpr lxw_col_t kChartColumn = kAlexaColumn + 2;         // R: the charts beside the numbers
+
+// One line chart over rows 2 .. lastRow + 1 of the given columns.
+lxw_error addChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& sheetName, const QString& title,
+                   lxw_col_t firstColumn, std::size_t count, const std::uint32_t* colours, lxw_row_t lastRow,
+                   lxw_row_t placeRow, bool reversed) {
+    lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_LINE);
+    if (!chart) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    const QByteArray titleBytes = title.toUtf8();
+    chart_title_set_name(chart, titleBytes.constData());
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    chart_show_blanks_as(chart, LXW_CHART_BLANKS_AS_GAP);
+    chart_axis_set_num_format(chart->x_axis, "yyyy-m-d");
+    if (reversed) chart_axis_set_reverse(chart->y_axis);
+    for (std::size_t k = 0; k < count; ++k) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        if (!series) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+        const lxw_col_t column = lxw_col_t(firstColumn + k);
+        chart_series_set_categories(series, sheetName.constData(), 1, 0, lastRow, 0);
+        chart_series_set_values(series, sheetName.constData(), 1, column, lastRow, column);
+        chart_series_set_name_range(series, sheetName.constData(), 0, column);
+        lxw_chart_line line{};
+        line.color = colours[k];
+        line.width = 1.5;
+        chart_series_set_line(series, &line);
+        chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
+    }
+    lxw_chart_options options{};
+    options.x_scale = 1.6;
+    options.y_scale = 1.3;
+    return worksheet_insert_chart_opt(sheet, placeRow, kChartColumn, chart, &options);
+}
+
+}  // namespace
+
+QString TrendSheetName() { return QStringLiteral("趋势"); }
+
+QStringList TrendSheetTitles() {
+    QStringList titles{QStringLiteral("日期")};
+    for (std::size_t e = 0; e < kEngineCount; ++e) titles.append(SlotLabel(IndexedSlot(e)));
+    for (std::size_t e = 0; e < kEngineCount; ++e) titles.append(SlotLabel(BacklinkSlot(e)));
+    titles.append(SlotLabel(Slot::AlexaRank));
+    return titles;
+}
+
+lxw_error WriteTrendSheet(lxw_workbook* workbook, const TextGrid& grid) {
+    const QByteArray name = TrendSheetName().toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.constData());
+    lxw_format* title = workbook_add_format(workbook);
+    lxw_format* date = workbook_add_format(workbook);
+    if (!sheet || !title || !date) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    format_set_bold(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_num_format(date, "yyyy-m-d");
+    format_set_align(date, LXW_ALIGN_LEFT);
+
+    lxw_error result = worksheet_set_column(sheet, 0, 0, 11, nullptr);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, kIndexedColumn, kAlexaColumn, 13, nullptr);
+    const QStringList titles = TrendSheetTitles();
+    for (lxw_col_t c = 0; c < lxw_col_t(titles.size()) && result == LXW_NO_ERROR; ++c)
+        result = worksheet_write_string(sheet, 0, c, titles[c].toUtf8().constData(), title);
+    worksheet_freeze_panes(sheet, 1, 1);
+
+    const Trend trend = ReadTrend(GridRows(grid));
+    lxw_row_t row = 1;
+    for (const TrendDay& day : trend.days) {
+        if (result != LXW_NO_ERROR) break;
+        if (row >= LXW_ROW_MAX) return LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+        lxw_datetime when{day.date.year(), day.date.month(), day.date.day(), 0, 0, 0};
+        result = worksheet_write_datetime(sheet, row, 0, &when, date);
+        auto number = [&](lxw_col_t column, const QString& text) {
+            const std::optional<qint64> value = WholeNumber(text);
+            if (value && result == LXW_NO_ERROR) result = worksheet_write_number(sheet, row, column, double(*value), nullptr);
+        };
+        for (std::size_t e = 0; e < kEngineCount; ++e) {
+            number(lxw_col_t(kIndexedColumn + e), day.indexed[e]);
+            number(lxw_col_t(kBacklinkColumn + e), day.backlinks[e]);
+        }
+        number(kAlexaColumn, day.alexa);
+        ++row;
+    }
+    if (result != LXW_NO_ERROR || trend.days.empty()) return result;
+
+    const lxw_row_t lastRow = row - 1;
+    result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Indexed), kIndexedColumn, kEngineCount,
+                      kEngineColours.data(), lastRow, 1, false);
+    if (result == LXW_NO_ERROR)
+        result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Backlinks), kBacklinkColumn, kEngineCount,
+                          kEngineColours.data(), lastRow, 22, false);
+    if (result == LXW_NO_ERROR)
+        result = addChart(workbook, sheet, name, SlotLabel(Slot::AlexaRank), kAlexaColumn, 1, &kAlexaColour,
+                          lastRow, 43, true);
+    return result;
+}
+
+}  // namespace orvex

@@ -1,0 +1,247 @@
+#include "gui/history/TrendChart.h"
+
+#include "gui/history/HistoryWindow.h"
+
+#include <QAbstractItemModel>
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace orvex {
+
+namespace {
+
+using namespace trendlook;
+
+constexpr int kChartHeight = 310;
+constexpr int kSmallestChartHeight = 220;
+
+}  // namespace
+
+// The painted part: both panels as the picture has them, and the ring around the point
+// under the pointer.
+class TrendCanvas : public QWidget {
+public:
+    explicit TrendCanvas(TrendChartView* owner) : QWidget(owner), m_owner(owner) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(2 * kPictureMinSide, 120);
+    }
+
+    QString hoverText() const { return m_hoverText; }
+    void forgetHover() {
+        m_hit.reset();
+        m_hoverText.clear();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintTrendPanels(painter, QRectF(rect()), m_owner->m_panels);
+        if (m_hit) PaintTrendHighlight(painter, *m_hit);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        m_owner->fitToCanvas();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        point(event->position(), event->globalPosition().toPoint());
+        QWidget::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        if (m_hit) update();
+        forgetHover();
+        QToolTip::hideText();
+        QWidget::leaveEvent(event);
+    }
+
+private:
+    // The point nearest the pointer in the panel under it, if one is close.
+    void point(QPointF pos, QPoint global) {
+        const TrendPanels& panels = m_owner->m_panels;
+        const QRectF area(rect());
+        const bool engines = EnginePanelRect(area).contains(pos);
+        const TrendPanel& panel = engines ? panels.engines : panels.alexa;
+        const TrendLayout layout = LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
+        const std::optional<TrendHit> hit = HitTrendPoint(layout, panel, pos);
+        const bool changed = hit.has_value() != m_hit.has_value() || (hit && hit->point != m_hit->point);
+        m_hit = hit;
+        if (!changed) return;
+        update();
+        if (!hit) {
+            m_hoverText.clear();
+            QToolTip::hideText();
+            return;
+        }
+        m_hoverText = TrendPointText(*hit->line, *hit->point);
+        // The value came from a page: escaped, its blanks kept.
+        QToolTip::showText(global,
+                           QStringLiteral("<p style='white-space:pre'>") +
+                               m_hoverText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                               QStringLiteral("</p>"),
+                           this);
+    }
+
+    TrendChartView* m_owner;
+    std::optional<TrendHit> m_hit;
+    QString m_hoverText;
+};
+
+TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+
+    m_indexedButton = new QPushButton(EngineChartTitle(TrendKind::Indexed), this);
+    m_backlinkButton = new QPushButton(EngineChartTitle(TrendKind::Backlinks), this);
+    m_kinds = new QButtonGroup(this);
+    for (QPushButton* b : {m_indexedButton, m_backlinkButton}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setFixedHeight(24);
+        b->setMinimumWidth(72);
+        b->setCursor(Qt::PointingHandCursor);
+        // The chosen one in the accent blue of the main window's query button.
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #222b38; border: 1px solid #c8d0da; border-radius: 3px;"
+            " padding: 0 10px; }"
+            "QPushButton:hover { border-color: #1f6fd1; }"
+            "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"));
+        m_kinds->addButton(b);
+    }
+    m_indexedButton->setChecked(true);
+    connect(m_indexedButton, &QPushButton::clicked, this, [this] { setKind(TrendKind::Indexed); });
+    connect(m_backlinkButton, &QPushButton::clicked, this, [this] { setKind(TrendKind::Backlinks); });
+
+    m_note = new QLabel(this);
+    m_note->setTextFormat(Qt::PlainText);
+    QPalette notePalette = m_note->palette();
+    notePalette.setColor(QPalette::WindowText, kMuted);
+    m_note->setPalette(notePalette);
+
+    m_canvas = new TrendCanvas(this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 4, 6, 0);
+    buttons->setSpacing(6);
+    buttons->addWidget(m_indexedButton);
+    buttons->addWidget(m_backlinkButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_note, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addLayout(buttons);
+    column->addWidget(m_canvas, 1);
+    rebuild();
+}
+
+QWidget* TrendChartView::canvas() const { return m_canvas; }
+QString TrendChartView::hoverText() const { return m_canvas->hoverText(); }
+
+void TrendChartView::showGrid(const TextGrid& grid) {
+    m_trend = ReadTrend(GridRows(grid));
+    rebuild();
+}
+
+void TrendChartView::follow(QTableWidget* table) {
+    m_table = table;
+    QAbstractItemModel* model = table->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &TrendChartView::scheduleRebuild);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TrendChartView::scheduleRebuild);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TrendChartView::scheduleRebuild);
+    connect(model, &QAbstractItemModel::modelReset, this, &TrendChartView::scheduleRebuild);
+    scheduleRebuild();
+}
+
+void TrendChartView::setKind(TrendKind kind) {
+    (kind == TrendKind::Indexed ? m_indexedButton : m_backlinkButton)->setChecked(true);
+    if (kind == m_kind) return;
+    m_kind = kind;
+    flush();
+    rebuild();
+}
+
+const Trend& TrendChartView::trend() {
+    flush();
+    return m_trend;
+}
+
+const TrendPanels& TrendChartView::panels() {
+    flush();
+    return m_panels;
+}
+
+QString TrendChartView::noteText() {
+    flush();
+    return m_note->text();
+}
+
+void TrendChartView::scheduleRebuild() {
+    m_dirty = true;
+    if (m_pending) return;
+    m_pending = true;
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+// Runs the rebuild a change of the table asked for, now rather than later.
+void TrendChartView::flush() {
+    m_pending = false;
+    if (!m_dirty) return;
+    m_dirty = false;
+    if (m_table) m_trend = ReadTrend(GridRows(GridTexts(m_table)));
+    rebuild();
+}
+
+void TrendChartView::rebuild() {
+    m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
+    m_canvas->forgetHover();   // its point belongs to the panels just replaced
+    m_canvas->update();
+    m_note->setText(m_trend.leftOut > 0
+                        ? QStringLiteral("有 %1 行的日期无法识别，未画入图表").arg(m_trend.leftOut)
+                        : QString());
+}
+
+// The ticks follow the canvas's width: the panels are made again for the new size.
+void TrendChartView::fitToCanvas() {
+    m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
+    m_canvas->forgetHover();
+}
+
+TrendChartView* AttachTrendChart(QWidget* window, QTableWidget* table) {
+    const QRect place = table->geometry();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    int chartHeight = kChartHeight;
+    if (screen) {
+        // Room for the title bar; never less than a readable chart.
+        const int room = screen->availableGeometry().height() - 40 - window->height();
+        chartHeight = std::clamp(room, kSmallestChartHeight, kChartHeight);
+    }
+    auto* splitter = new QSplitter(Qt::Vertical, window);
+    auto* chart = new TrendChartView;
+    splitter->addWidget(table);
+    splitter->addWidget(chart);
+    splitter->setCollapsible(0, false);
+    splitter->setHandleWidth(6);
+    const int height = place.height() + splitter->handleWidth() + chartHeight;
+    splitter->setGeometry(place.x(), place.y(), place.width(), height);
+    splitter->setSizes({place.height(), chartHeight});
+    window->setFixedSize(window->width(), window->height() + splitter->handleWidth() + chartHeight);
+    chart->follow(table);
+    return chart;
+}
+
+}  // namespace orvex

@@ -1,0 +1,77 @@
+#pragma once
+// The trend chart of the history window: under the table, for the domain the table
+// shows, one line per engine over the days (indexed pages or backlinks, switched by two
+// buttons) and the Alexa rank in a chart of its own on a reversed axis. The chart is
+// painted by the routine that paints orvex-cli's picture (draw/history/TrendPicture.h),
+// so a picture of the same size is the window's chart pixel for pixel. Resting the
+// pointer on a point shows its date and text.
+//
+// The chart follows the table: whenever the table's texts change, it is rebuilt from
+// them once the change is complete (one queued rebuild per burst of changes), on the
+// window thread; a year of days takes well under a millisecond to read and a few to
+// paint.
+
+#include "core/history/Export.h"
+#include "core/history/Trend.h"
+#include "draw/history/TrendPicture.h"
+
+#include <QString>
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace orvex {
+
+class TrendCanvas;
+
+class TrendChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrendChartView(QWidget* parent = nullptr);
+
+    // Shows the trend of a history grid (title row and row-number column included).
+    void showGrid(const TextGrid& grid);
+    // Follows table: rebuilds from its texts after every change.
+    void follow(QTableWidget* table);
+
+    void setKind(TrendKind kind);
+    TrendKind kind() const { return m_kind; }
+
+    // What is shown, after any pending rebuild has run.
+    const Trend& trend();
+    const TrendPanels& panels();
+    QString noteText();              // the note on lines left out, empty when none
+    QWidget* canvas() const;         // the painted chart area
+    // The text of the point under the pointer (empty when there is none).
+    QString hoverText() const;
+
+private:
+    friend class TrendCanvas;
+    void scheduleRebuild();
+    void flush();
+    void rebuild();
+    void fitToCanvas();
+
+    TrendKind m_kind = TrendKind::Indexed;
+    Trend m_trend;
+    TrendPanels m_panels;
+    QTableWidget* m_table = nullptr;
+    bool m_pending = false;
+    bool m_dirty = false;
+
+    QPushButton* m_indexedButton = nullptr;
+    QPushButton* m_backlinkButton = nullptr;
+    QButtonGroup* m_kinds = nullptr;
+    QLabel* m_note = nullptr;
+    TrendCanvas* m_canvas = nullptr;
+};
+
+// Puts the trend chart under the history table of window, with a splitter between
+// them: the table keeps its place and size, the window grows by the chart's height
+// (less on a screen too low for it), and the chart follows the table's texts.
+TrendChartView* AttachTrendChart(QWidget* window, QTableWidget* table);
+
+}  // namespace orvex

@@ -1,0 +1,16 @@
+// The main() of the test programs of the pictures: a QGuiApplication on the offscreen
+// platform, as orvex-cli makes for them: fonts and painting, no widget, no display.
+
+#include "core/base/BackgroundThreads.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    orvex::ShutdownBackground();
+    return result;
+}

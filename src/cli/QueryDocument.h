@@ -14,13 +14,8 @@
 
 namespace orvex::cli {
 
-// The whole number a slot text holds: its first run of ASCII digits once digit-group
-// commas (a "," between a digit and a group of exactly three) are removed, written
-// without leading zeros. "约 9222 " gives "9222", "1,234,567" gives "1234567";
-// std::nullopt for a text without a digit ("X", "...").
-std::optional<QString> NumberInText(const QString& text);
-
-// {"text": T, "number": N|null}: one slot of a query document.
+// {"text": T, "number": N|null}: one slot of a query document; N is the whole
+// number the text holds (WholeNumberDigits), null when it holds none.
 JsonValue SlotDocument(const QString& text);
 
 JsonValue QueryDocument(const QString& domain, bool complete, const SiteMetrics& metrics);

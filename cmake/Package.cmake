@@ -9,16 +9,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Orvex maintainers")
 set(CPACK_PACKAGE_CONTACT "The Orvex maintainers <maintainers@orvex.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "webmaster's toolbox: how search engines index and rate a site")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "webmaster's toolbox: how search engines index and rate a site
- Orvex站长工具箱 shows, for one web domain at a time, how seven search engines
- (Baidu, Google, Yahoo, Sogou, SOSO, Bing, Youdao) and four rating services
- (ChinaRank, Alexa, Google PageRank, Sogou rank) see the site: the pages each
- engine has indexed, the backlinks each reports and the four ratings.
- .
- It keeps a daily history with a table, a chart and a spreadsheet export, runs
- batches over a saved domain list and shows the Baidu weight. orvex-cli runs the
- same queries without a window; a systemd user timer (off until enabled) saves
- the day's figures of every saved domain. The interface is in Simplified Chinese.")
+# The long description; CPack puts the summary above it and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Orvex站长工具箱 shows, for one web domain at a time, how seven search engines
+(Baidu, Google, Yahoo, Sogou, SOSO, Bing, Youdao) and four rating services
+(ChinaRank, Alexa, Google PageRank, Sogou rank) see the site: the pages each
+engine has indexed, the backlinks each reports and the four ratings.
+
+It keeps a daily history with a table, a chart and a spreadsheet export, runs
+batches over a saved domain list and shows the Baidu weight. orvex-cli runs the
+same queries without a window; a systemd user timer (off until enabled) saves
+the day's figures of every saved domain. The interface is in Simplified Chinese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)

@@ -3,13 +3,14 @@
 # functions, nothing else.
 #
 # Environment: ORVEX_BUILD_DIR (default build), ORVEX_BUILD_TYPE (default
-# RelWithDebInfo).
+# RelWithDebInfo), ORVEX_JOBS (compile jobs and parallel tests; default: one per core).
 
 # shellcheck shell=bash
 
 ORVEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ORVEX_BUILD_DIR="${ORVEX_BUILD_DIR:-$ORVEX_ROOT/build}"
 ORVEX_BUILD_TYPE="${ORVEX_BUILD_TYPE:-RelWithDebInfo}"
+ORVEX_JOBS="${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # What the program needs to be built and to run: the tool chain, Qt (with Charts and
 # Qt's own Chinese texts of the standard buttons), libcurl, libxlsxwriter,
@@ -100,7 +101,7 @@ orvex_configure() {
 orvex_build() {
     local dir="$1"
     shift
-    local args=(--build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)")
+    local args=(--build "$dir" --parallel "$ORVEX_JOBS")
     [ "$#" -gt 0 ] && args+=(--target "$@")
     orvex_say "building ${*:-everything} in $dir"
     cmake "${args[@]}"

@@ -5,7 +5,7 @@
 # Environment: ORVEX_BUILD_DIR (default build), ORVEX_BUILD_TYPE (default
 # RelWithDebInfo), ORVEX_JOBS (compile jobs and parallel tests; default: one per core).
 
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # the package lists are for the scripts that source this
 
 ORVEX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ORVEX_BUILD_DIR="${ORVEX_BUILD_DIR:-$ORVEX_ROOT/build}"

@@ -33,7 +33,7 @@ struct DataDirectoryChoice {
 QString ProgramDirectory(const char* argv0);
 
 // True when a program in dir keeps its files there: dir is writable by this process and
-// not one of the system's program directories.
+// not part of the system's own tree (/usr, and /bin and /sbin, which lead into it).
 bool IsPortableProgramDirectory(const QString& dir);
 
 // $XDG_DATA_HOME/orvex, or userHome/.local/share/orvex when XDG_DATA_HOME is unset,

@@ -50,7 +50,7 @@ struct Options {
     std::optional<QString> home;
     bool help = false;
     bool version = false;
-    bool platformGiven = false;   // Qt's -platform NAME
+    bool platformGiven = false;   // Qt's -platform NAME or -display DISPLAY
     QString error;   // a usage error
 };
 
@@ -63,8 +63,9 @@ Options parseOptions(int argc, char** argv) {
             options.help = true;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             options.version = true;
-        } else if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-            options.platformGiven = i + 1 < argc;
+        } else if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+                   std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0) {
+            options.platformGiven = options.platformGiven || i + 1 < argc;
         } else if (std::strcmp(argv[i], "--home") == 0) {
             if (i + 1 >= argc) {
                 options.error = QStringLiteral("orvex: --home needs a directory");
@@ -84,7 +85,8 @@ bool environmentSet(const char* name) {
 }
 
 // Qt aborts when it finds no display to connect to; say it in one line instead. A
-// platform that Qt was told of (QT_QPA_PLATFORM, -platform) is Qt's to check.
+// platform or display that Qt was told of (QT_QPA_PLATFORM, -platform, -display) is
+// Qt's to check.
 bool displayAvailable(const Options& options) {
     return options.platformGiven || environmentSet("QT_QPA_PLATFORM") || environmentSet("DISPLAY") ||
            environmentSet("WAYLAND_DISPLAY");

@@ -95,18 +95,32 @@ TEST(MainProgram, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_FALSE(QFileInfo::exists(home));
 }
 
-TEST(MainProgram, HomeThatDoesNotExistIsMadeAndTheWindowStarts) {
-    QTemporaryDir parent;
-    const QString home = parent.path() + U("/new/data");
+// Starts orvex with a data directory that does not exist yet; true when the directory
+// was made and the program still runs (then it is ended).
+bool StartsAndMakes(const QString& home, QStringList args, const QProcessEnvironment& env) {
     QProcess process;
-    process.setProcessEnvironment(Offscreen());
-    process.start(kProgram, {U("--home"), home});
-    ASSERT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(home).isDir() || process.state() == QProcess::NotRunning; }));
-    EXPECT_TRUE(QFileInfo(home).isDir());
-    EXPECT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().constData();
+    process.setProcessEnvironment(env);
+    process.start(kProgram, args << U("--home") << home);
+    if (!process.waitForStarted()) return false;
+    WaitUntil([&] { return QFileInfo(home).isDir() || process.state() == QProcess::NotRunning; });
+    const bool running = QFileInfo(home).isDir() && process.state() == QProcess::Running;
+    if (!running) ADD_FAILURE() << process.readAllStandardError().constData();
     process.kill();
     process.waitForFinished();
+    return running;
+}
+
+TEST(MainProgram, HomeThatDoesNotExistIsMadeAndTheWindowStarts) {
+    QTemporaryDir parent;
+    EXPECT_TRUE(StartsAndMakes(parent.path() + U("/new/data"), {}, Offscreen()));
+}
+
+TEST(MainProgram, QtsPlatformOptionCountsAsADisplay) {
+    QTemporaryDir parent;
+    QProcessEnvironment env = Offscreen();
+    env.remove(U("QT_QPA_PLATFORM"));
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(U(display));
+    EXPECT_TRUE(StartsAndMakes(parent.path() + U("/data"), {U("-platform"), U("offscreen")}, env));
 }
 
 TEST(MainProgram, HomeThatCannotBeMadeIsAnError) {

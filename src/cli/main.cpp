@@ -1,13 +1,12 @@
 // orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]
 
 #include "cli/Cli.h"
+#include "core/app/DataDirectory.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace orvex::cli {
 namespace {
@@ -29,6 +29,25 @@ QString generalUsage() {
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
+}
+
+QString help() {
+    return QStringLiteral(
+               "orvex-cli: Orvex站长工具箱 without a window. Runs the operations of the windows\n"
+               "(the overview query, batch runs, the detail and weight queries, the history,\n"
+               "the domain list) and prints what they show.\n\n") +
+           generalUsage() +
+           QStringLiteral(
+               "\noptions:\n"
+               "  --home DIR   the data directory (config.ini, history.txt, endpoints.ini), made\n"
+               "               when missing; by default the program's own directory when it may\n"
+               "               write there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+               "  --json       print exactly one JSON document (UTF-8) on stdout\n"
+               "  --           end of options: every later word is an argument\n"
+               "  --help       this help; after a command, that command's usage\n"
+               "  --version    the name and version\n"
+               "exit status: 0 the command ran, 1 a file operation failed, 2 a usage error,\n"
+               "3 a query learned nothing (query, batch)");
 }
 
 }  // namespace
@@ -86,14 +105,13 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) words.append(QString::fromLocal8Bit(argv[k]));
 
     Invocation inv;
+    std::optional<QString> home;
 
     // --home DIR may stand before the command.
     int i = 0;
-    bool homeGiven = false;
     while (i < words.size() && words[i] == QLatin1String("--home")) {
         if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
-        inv.dataDir = words[i + 1];
-        homeGiven = true;
+        home = words[i + 1];
         i += 2;
     }
     if (i >= words.size()) {
@@ -101,6 +119,14 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     inv.command = words[i++];
+    if (inv.command == QLatin1String("--help") || inv.command == QLatin1String("-h")) {
+        PrintText(help());
+        return kOk;
+    }
+    if (inv.command == QLatin1String("--version")) {
+        PrintText(QStringLiteral("orvex-cli " ORVEX_VERSION));
+        return kOk;
+    }
     const CommandSpec* definition = FindCommand(inv.command);
     if (!definition) {
         PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(inv.command));
@@ -115,10 +141,12 @@ int main(int argc, char** argv) {
             inv.arguments.append(w);
         } else if (w == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (w == QLatin1String("--help")) {
+            PrintText(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
+            return kOk;
         } else if (w == QLatin1String("--home")) {
             if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
-            inv.dataDir = words[++i];
-            homeGiven = true;
+            home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
             if (i + 1 >= words.size()) return UsageError(usage, w + QStringLiteral(" needs a value"));
             inv.values.insert(w, words[++i]);
@@ -139,12 +167,13 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    if (!homeGiven) inv.dataDir = QCoreApplication::applicationDirPath();
-    if (homeGiven && !QFileInfo(inv.dataDir).isDir()) {
-        PrintError(QStringLiteral("orvex-cli: the data directory \"%1\" does not exist").arg(inv.dataDir));
+    const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), home);
+    if (!data.ok()) {
+        if (data.usageError) return UsageError(usage, data.error);
+        PrintError(QStringLiteral("orvex-cli: ") + data.error);
         return kFileError;
     }
-    inv.dataDir = QDir(inv.dataDir).absolutePath();
+    inv.dataDir = data.path;
     inv.endpoints = Endpoints::Load(inv.dataDir);
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
 

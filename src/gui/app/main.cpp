@@ -1,6 +1,7 @@
-// orvex [--home DIR]: the desktop program.
+// orvex [--home DIR] [--help] [--version]: the desktop program.
 
 #include "gui/app/Artwork.h"
+#include "core/app/DataDirectory.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
 #include "core/fetch/Fetch.h"
@@ -8,10 +9,9 @@
 #include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,26 +24,49 @@ void printError(const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-constexpr const char* kUsage = "usage: orvex [--home DIR]";
-
-// The directory of the running executable, read before any Qt application object
-// exists: a second start must end before it connects to the display.
-QString programDirectory(const char* argv0) {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!self.isEmpty()) return QFileInfo(self).absolutePath();
-    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+void printOut(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }
+
+constexpr const char* kUsage = "usage: orvex [--home DIR] [--help] [--version]";
+
+constexpr const char* kHelp =
+    "usage: orvex [--home DIR] [--help] [--version] [QT OPTIONS]\n"
+    "Orvex站长工具箱, the webmaster's toolbox: how seven search engines and four\n"
+    "rating services see one web site (indexed pages, backlinks, ratings), with batch\n"
+    "runs over a domain list, a daily history, the detail query and the Baidu weight.\n"
+    "\n"
+    "  --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when\n"
+    "               missing); by default the program's own directory when it may write\n"
+    "               there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the name and version and exit\n"
+    "\n"
+    "It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as\n"
+    "-platform NAME are passed to Qt. Without a display: orvex-cli --help.\n";
 
 struct Options {
     std::optional<QString> home;
+    bool help = false;
+    bool version = false;
+    bool platformGiven = false;   // Qt's -platform NAME or -display DISPLAY
     QString error;   // a usage error
 };
 
-// Only --home is ours; Qt's own options (-platform, -display, ...) are left to Qt.
+// --home, --help and --version are ours; Qt's own options (-platform, -display, ...) are
+// left to Qt, which takes them when the application object is made.
 Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--home") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            options.help = true;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            options.version = true;
+        } else if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+                   std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0) {
+            options.platformGiven = options.platformGiven || i + 1 < argc;
+        } else if (std::strcmp(argv[i], "--home") == 0) {
             if (i + 1 >= argc) {
                 options.error = QStringLiteral("orvex: --home needs a directory");
                 return options;
@@ -56,26 +79,51 @@ Options parseOptions(int argc, char** argv) {
     return options;
 }
 
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt aborts when it finds no display to connect to; say it in one line instead. A
+// platform or display that Qt was told of (QT_QPA_PLATFORM, -platform, -display) is
+// Qt's to check.
+bool displayAvailable(const Options& options) {
+    return options.platformGiven || environmentSet("QT_QPA_PLATFORM") || environmentSet("DISPLAY") ||
+           environmentSet("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvex;
 
     const Options options = parseOptions(argc, argv);
+    if (options.help) {
+        printOut(kHelp);
+        return 0;
+    }
+    if (options.version) {
+        printOut("orvex " ORVEX_VERSION "\n");
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         printError(options.error);
         printError(QString::fromLatin1(kUsage));
         return 2;
     }
-    QString dataDir = programDirectory(argv[0]);
-    if (options.home) {
-        if (options.home->isEmpty() || !QFileInfo(*options.home).isDir()) {
-            printError(QStringLiteral("orvex: the data directory \"%1\" does not exist").arg(*options.home));
-            return 1;
-        }
-        dataDir = *options.home;
+    if (!displayAvailable(options)) {
+        printError(QStringLiteral("orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+                                  "not set); start it in a desktop session, or use orvex-cli"));
+        return 1;
     }
-    dataDir = QDir(dataDir).absolutePath();
+    const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), options.home);
+    if (!data.ok()) {
+        printError(QStringLiteral("orvex: ") + data.error);
+        if (!data.usageError) return 1;
+        printError(QString::fromLatin1(kUsage));
+        return 2;
+    }
+    const QString dataDir = data.path;
 
     // One program per data directory; a second start ends at once and says nothing.
     // When no lock file can be made at all, the program still starts: refusing would
@@ -92,7 +140,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvex"));
-    app.setDesktopFileName(QStringLiteral("orvex"));
+    // The name of the installed .desktop entry, so that a desktop matches window and entry.
+    app.setDesktopFileName(QStringLiteral(ORVEX_APP_ID));
 
     // Words Qt did not take and that are not --home DIR.
     const QStringList words = app.arguments().mid(1);

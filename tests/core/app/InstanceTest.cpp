@@ -1,5 +1,4 @@
-// The program itself: one running program per data directory, and a --home that
-// does not exist.
+// The program itself: one running program per data directory.
 
 #include "core/app/InstanceLock.h"
 #include "support/LoopbackServer.h"
@@ -114,14 +113,6 @@ TEST_F(InstanceTest, NoPlaceForTheLockStillStartsTheProgram) {
         return err.contains("lock file") || process->state() == QProcess::NotRunning;
     }));
     EXPECT_EQ(process->state(), QProcess::Running) << err.constData();
-}
-
-TEST_F(InstanceTest, MissingHomeIsAnError) {
-    QTemporaryDir parent;
-    auto process = start(parent.path() + QStringLiteral("/not-there"));
-    ASSERT_TRUE(process->waitForFinished(20000));
-    EXPECT_EQ(process->exitCode(), 1);
-    EXPECT_TRUE(process->readAllStandardError().contains("not-there"));
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// orvex-cli as a program: --help and --version, and where it keeps its files (a --home
+// that does not exist yet, one that cannot be made, a copy in a directory it may not
+// write).
+
+#include "core/windows/UpdateCheck.h"
+#include "support/CliRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvex::test {
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+TEST(CliProgram, HelpNamesEveryCommandAndOption) {
+    QTemporaryDir home;
+    for (const QStringList& call : {QStringList{U("--help")}, QStringList{U("-h")},
+                                    QStringList{U("--home"), home.path(), U("--help")}}) {
+        const CliResult r = RunCli(call);
+        EXPECT_EQ(r.exitCode, 0) << call.join(U(" ")).toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        for (const char* word : {"usage: orvex-cli", "fetch", "probe", "query", "batch", "detail", "weight",
+                                 "history", "domains", "update-check", "--home DIR", "--json", "--help",
+                                 "--version", "exit status"})
+            EXPECT_TRUE(r.out.contains(word)) << word << " missing from:\n" << r.out.constData();
+    }
+}
+
+TEST(CliProgram, VersionIsTheNameAndTheProgramsOwnVersion) {
+    // The same version text as the update check compares with the server's.
+    const CliResult r = RunCli({U("--version")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out), U("orvex-cli ") + OwnVersionText() + U("\n"));
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(CliProgram, HelpAfterACommandPrintsItsUsage) {
+    QTemporaryDir home;
+    const CliResult r = RunCli({U("--home"), home.path(), U("query"), U("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("usage: orvex-cli [--home DIR] query")) << r.out.constData();
+    EXPECT_TRUE(QDir(home.path()).isEmpty());   // nothing ran
+}
+
+TEST(CliProgram, HomeThatDoesNotExistIsMade) {
+    QTemporaryDir parent;
+    const QString home = parent.path() + U("/new/data");
+    const CliResult r = RunCli({U("--home"), home, U("domains"), U("save"), U("-")}, "a.example\nb.example\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(QFileInfo(home + U("/config.ini")).isFile());
+    EXPECT_EQ(RunCli({U("domains"), U("--home"), home}).out, "a.example\nb.example\n");
+}
+
+TEST(CliProgram, HomeThatCannotBeMadeIsAFileError) {
+    QTemporaryDir parent;
+    QFile plain(parent.path() + U("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString home = plain.fileName() + U("/data");
+    const CliResult r = RunCli({U("--home"), home, U("domains")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(home.toUtf8())) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("Not a directory")) << r.err.constData();
+
+    const CliResult empty = RunCli({U("--home"), QString(), U("domains")});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_FALSE(empty.err.isEmpty());
+}
+
+// A copy of orvex-cli in a directory that its user may not write, as under /usr/bin:
+// it keeps its files in $XDG_DATA_HOME/orvex and leaves its own directory alone.
+TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0777), 0);
+    const QString bin = root.path() + U("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(U(ORVEX_BIN_DIR "/orvex-cli"), bin + U("/orvex-cli")));
+    ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0555), 0);
+    const QString xdg = root.path() + U("/xdg");
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(U("XDG_DATA_HOME"), xdg);
+    env.insert(U("HOME"), root.path() + U("/home"));
+    process.setProcessEnvironment(env);
+    // Root writes past permissions: run it as an ordinary user.
+    process.setChildProcessModifier([] {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(77);
+    });
+    process.start(bin + U("/orvex-cli"), {U("domains"), U("save"), U("-")});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("a.example\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_NE(process.exitCode(), 77) << "could not become an ordinary user";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+
+    EXPECT_TRUE(QFileInfo(xdg + U("/orvex/config.ini")).isFile());
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{U("orvex-cli")});
+    ::chmod(QFile::encodeName(bin).constData(), 0755);
+}
+
+}  // namespace
+}  // namespace orvex::test

@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "core/fetch/Fetch.h"
+#include "core/probes/ProbesIniBlocked.h"
 #include "core/base/Background.h"
 
 #include <QCoreApplication>
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     inv.dataDir = QDir(inv.dataDir).absolutePath();
     inv.endpoints = Endpoints::Load(inv.dataDir);
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
+    SetFetchUserAgent(inv.endpoints.userAgent);
+    LoadBlockedSignatures(inv.dataDir);
 
     const int code = definition->run(inv);
     ShutdownBackground();

@@ -64,7 +64,8 @@ TEST_F(CliFetchProbe, ProbeGivesTheValue) {
                              U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("value"), QStringLiteral("1234")}}));
-    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 2);
+    // The page declares its character set; the same bytes are read again, not fetched.
+    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 1);
 
     const CliResult plain = run({QStringLiteral("probe"), url("/s?wd=site%3A"), U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
     EXPECT_EQ(plain.exitCode, 0);

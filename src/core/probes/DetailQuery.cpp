@@ -117,7 +117,9 @@ void DetailQuery::run() {
     // 5. The markup of the first result up to its snapshot link. When the page has
     // none, Text11 keeps the block of an earlier query and the next steps read that.
     const QString sitePage = FetchGb2312(sitePrefix + m_domain);
-    setCut(C::Text11, sitePage, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"));
+    if (std::optional<QString> first = CutBetween(sitePage, QStringLiteral("id=\"1\""),
+                                                   QStringLiteral("百度快照</a>"), 1, kMaxBlockLength))
+        set(C::Text11, *first);
     const QString block = m_state[C::Text11];
 
     // 6. Snapshot date.

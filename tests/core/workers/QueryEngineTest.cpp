@@ -67,13 +67,10 @@ TEST_F(OverviewQuery, EverySlotComesFromItsOwnRequest) {
     EXPECT_EQ(m[SlotIndex(Slot::PageRank)], U("6"));
     EXPECT_EQ(sink->groupsDone(), 4);
 
-    // Each server saw exactly its rows' requests: one fetch for a page without a
-    // declared character set, two for one with it.
+    // Each server saw exactly its rows' requests, each once: a page that declares its
+    // character set is read again from the same bytes, not fetched again.
     std::map<Endpoint, std::vector<std::string>> expected;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int fetches = CharsetOfRow(i) == PageCharset::None ? 1 : 2;
-        for (int k = 0; k < fetches; ++k) expected[rows[i].endpoint].push_back(Target(rows[i]));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i) expected[rows[i].endpoint].push_back(Target(rows[i]));
     expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
     for (Endpoint e : EngineServers::kUsed) {
         std::vector<std::string> got = servers.at(e).requests();

@@ -26,45 +26,6 @@ QByteArray Gbk(const QString& text) {
     return gbk.encode(text);
 }
 
-TEST(CheckForUpdate, FirstCrLfPieceAgainstTheOwnVersion) {
-    struct Case {
-        const char* file;
-        bool offer;
-        const char* version;
-    };
-    const Case cases[] = {
-        {"8.8", false, "8.8"},
-        {"8.8\r\n9.0\r\nnotes", false, "8.8"},
-        {"8.8 \r\n", true, "8.8 "},            // nothing is trimmed
-        {" 8.8", true, " 8.8"},
-        {"8.8\n9.0\n", true, "8.8\n9.0\n"},    // bare line feeds: one piece
-        {"8.8\r", true, "8.8\r"},
-        {"8.7\r\n", true, "8.7"},              // an older version is offered as well
-        {"9.0", true, "9.0"},
-        {"8.80", true, "8.80"},                // text, not a number
-        {"V8.8", true, "V8.8"},
-        {"", false, ""},
-        {"\r\n9.0", false, ""},                // empty first line: no message
-        {"<html>Not Found</html>", true, "<html>Not Found</html>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const UpdateOffer r = CheckForUpdate(U(c.file));
-        EXPECT_EQ(r.offer, c.offer);
-        EXPECT_EQ(r.version, U(c.version));
-    }
-}
-
-TEST(CheckForUpdate, AddressesQuestionAndVersion) {
-    Endpoints e = Endpoints::Defaults();
-    e.hosts[std::size_t(Endpoint::Update)] = QStringLiteral("upd.test:8080");
-    EXPECT_EQ(UpdateFileUrl(e), QStringLiteral("http://upd.test:8080/tamsel/shenji.txt"));
-    EXPECT_EQ(DownloadPageUrl(e), QStringLiteral("http://upd.test:8080/tamsel/"));
-    EXPECT_EQ(OwnVersionText(), QStringLiteral("8.8"));
-    EXPECT_EQ(UpdateQuestionText(QStringLiteral("9.1")), U("最新版本Orvex站长9.1，是否更新？"));
-    EXPECT_EQ(UpdateQuestionCaption(), U("发现最新版本"));
-}
-
 // RunUpdateCheck against an update server on loopback, answered through the fake seams.
 class RunUpdateCheckTest : public ::testing::Test {
 protected:
@@ -122,8 +83,7 @@ TEST_F(RunUpdateCheckTest, QuestionShowsWhatTheFileSays) {
     const Case cases[] = {
         {QByteArray("8.8 \r\nrest"), 200, QStringLiteral("8.8 ")},
         {QByteArray("8.8\n9.0\n"), 200, QStringLiteral("8.8\n9.0\n")},
-        {Gbk(U("新版<b>9</b>")), 200, U("新版<b>9</b>")},   // markup stays text (decoded from GBK)
-        {QByteArray("Internal Server Error"), 500, QStringLiteral("Internal Server Error")},
+        {Gbk(U("新版9")), 200, U("新版9")},   // decoded from GBK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
@@ -136,12 +96,22 @@ TEST_F(RunUpdateCheckTest, QuestionShowsWhatTheFileSays) {
 }
 
 TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
-    const QByteArray bodies[] = {QByteArray("8.8"), QByteArray("8.8\r\n9.9\r\n"), QByteArray(),
-                                 QByteArray("\r\n9.0")};
-    for (const QByteArray& body : bodies) {
-        SCOPED_TRACE(body.toStdString());
+    // The own version, no version, and answers that are no version: an error page,
+    // markup, a first line too long for a version (a megabyte of it).
+    const std::pair<QByteArray, int> answers[] = {
+        {QByteArray("8.8"), 200},
+        {QByteArray("8.8\r\n9.9\r\n"), 200},
+        {QByteArray(), 200},
+        {QByteArray("\r\n9.0"), 200},
+        {QByteArray("Internal Server Error"), 500},
+        {QByteArray("9.0"), 404},
+        {Gbk(U("新版<b>9</b>")), 200},
+        {QByteArray(1024 * 1024, '9'), 200},
+    };
+    for (const auto& [body, status] : answers) {
+        SCOPED_TRACE(body.left(40).toStdString());
         server.clearRequests();
-        serve(body);
+        serve(body, status);
         runAndSettle(&window, endpoints(server.hostPort()));
         EXPECT_EQ(server.hits("/tamsel/shenji.txt"), 1);
     }

@@ -3,6 +3,7 @@
 
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
+#include "core/fetch/BoundedValue.h"
 #include "core/base/TextCodec.h"
 #include "support/LoopbackServer.h"
 
@@ -91,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"first_wins", "charset=gbk\" charset=gb2312\"", "gbk"},
         CharsetCase{"capitals_kept", "charset=GB2312\"", "GB2312"}),
     [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
+
+TEST(CutProbeValueBoundTest, AValueOfMegabytesIsBounded) {
+    // A start marker and no end marker: three megabytes would be the value.
+    const QString tail = QStringLiteral("1,2").repeated(1024 * 1024);
+    const QString value = CutProbeValue(U("找到") + tail, U("找到"), U("条"));
+    EXPECT_EQ(value.size(), kMaxValueLength + 1);
+    EXPECT_EQ(value, QStringLiteral("12").repeated(kMaxValueLength / 2) + U("…"));
+    // Commas do not count: 256 characters once they are gone stay whole.
+    const QString exact = QStringLiteral("1,2").repeated(kMaxValueLength / 2);
+    EXPECT_EQ(CutProbeValue(U("找到") + exact + U("条"), U("找到"), U("条")), QStringLiteral("12").repeated(kMaxValueLength / 2));
+}
 
 // The reference cut, built on Qt's own search; the product's search is its own code
 // (SIMD with a linear fallback), so random pages over a tiny alphabet, which put

@@ -5,9 +5,11 @@
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <httplib.h>
 #include <gtest/gtest.h>
 
 namespace orvex::test {
@@ -50,6 +52,20 @@ TEST_F(CliFetchProbe, FetchDecodesInTheNamedCharset) {
     const CliResult plain = run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/utf8")});
     ASSERT_EQ(plain.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(plain.out).trimmed(), U("中文页面"));
+}
+
+TEST_F(CliFetchProbe, UserAgentOfEndpointsIniIsSent) {
+    std::string seen;
+    m_server.handle("/ua", [&seen](const httplib::Request& req, httplib::Response& res) {
+        seen = req.get_header_value("User-Agent") + " | " + req.get_header_value("Accept-Language");
+        res.set_content("ok", "text/plain");
+    });
+    QFile ini(m_home.filePath(QStringLiteral("endpoints.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[fetch]\r\nuser_agent = OrvexCliTest/2.0\r\n");
+    ini.close();
+    ASSERT_EQ(run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/ua")}).exitCode, 0);
+    EXPECT_EQ(seen, "OrvexCliTest/2.0 | zh-CN,zh;q=0.9");
 }
 
 TEST_F(CliFetchProbe, FailedFetchIsTheEmptyTextNotAnError) {

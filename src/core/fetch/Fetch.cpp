@@ -53,17 +53,24 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One easy handle and one multi handle per thread, reused for every fetch of that
+// One multi handle per thread and two easy handles, reused for every fetch of that
 // thread: the multi handle keeps the connection cache, so a thread that asks the same
-// engine again reuses its kept-alive connection.
+// engine again reuses its kept-alive connection. The plain handle serves fetches
+// without cookies and starts over (curl_easy_reset) each time; the cookie handle serves
+// fetches with a session. Its cookie engine is switched on once, when it is made, and
+// it is never reset, since a reset of a handle whose cookie engine is on loses memory
+// in this curl; every fetch sets all of its options again instead.
 struct ThreadCurl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    CURL* cookieEasy = nullptr;
 
     ThreadCurl() {
         globalInit();
         multi = curl_multi_init();
         easy = curl_easy_init();
+        cookieEasy = curl_easy_init();
+        if (cookieEasy) curl_easy_setopt(cookieEasy, CURLOPT_COOKIEFILE, "");   // memory only
         if (multi) {
             std::lock_guard lock(live().mutex);
             live().multis.insert(multi);
@@ -75,6 +82,7 @@ struct ThreadCurl {
             live().multis.erase(multi);
         }
         if (easy) curl_easy_cleanup(easy);
+        if (cookieEasy) curl_easy_cleanup(cookieEasy);
         if (multi) curl_multi_cleanup(multi);
     }
     ThreadCurl(const ThreadCurl&) = delete;
@@ -225,15 +233,15 @@ public:
         const QByteArray address = url.toUtf8();
         if (address.isEmpty() || hasControlCharacters(address)) return failure(FetchError::UnsafeUrl);
 
+        CURLSH* share = options.session && options.session->impl() ? options.session->impl()->share : nullptr;
         ThreadCurl& h = threadCurl();
-        if (!h.multi || !h.easy) return failure(FetchError::BadResponse);
-        CURL* easy = h.easy;
+        CURL* easy = share ? h.cookieEasy : h.easy;
+        if (!h.multi || !easy) return failure(FetchError::BadResponse);
         // Reset keeps the connection cache and DNS cache; everything else starts over.
-        curl_easy_reset(easy);
+        if (!share) curl_easy_reset(easy);
 
         const QByteArray userAgent = currentUserAgent();
         const int timeoutMs = options.timeoutMs > 0 ? options.timeoutMs : FetchTimeoutMs();
-        CURLSH* share = options.session && options.session->impl() ? options.session->impl()->share : nullptr;
 
         Transfer transfer;
         curl_easy_setopt(easy, CURLOPT_URL, address.constData());
@@ -250,10 +258,9 @@ public:
         curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, browserHeaders().list);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // every encoding curl can undo
-        // A session's cookies; without one the handle keeps none (the share is set,
-        // or taken away, on every fetch, since the handle serves the whole thread).
+        // A session's cookies live in its share; the cookie handle serves every session
+        // of the thread, so the share is set, and taken away, on every fetch.
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        if (share) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);

@@ -32,7 +32,8 @@ FetchResult QueryBudget::fetch(const QString& url) {
             return r;
         }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    // Rounded up, so that a fetch cut short by the deadline ends at or after it.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
     if (left <= 0) {
         FetchResult r;
         r.error = FetchError::Deadline;

@@ -48,8 +48,8 @@ TEST(QueryBudget, AHostThatFailedIsNotAskedAgain) {
 }
 
 TEST(QueryBudget, TheDeadlineEndsAFetchAndEveryLaterOne) {
+    std::atomic<bool> release{false};   // outlives the server, whose handler reads it
     test::LoopbackServer slow;
-    std::atomic<bool> release{false};
     slow.handle("/hang", [&](const httplib::Request&, httplib::Response& res) {
         for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/html");

@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -110,10 +111,14 @@ const Behaviour kBehaviours[] = {
      }),
      ProbeState::Failed, "百度超时", "X", true},
     {"too_big",
-     [](LoopbackServer& s, const std::string& target, Endpoints&) {
-         // Not text: the test server would spend longer compressing it than the time limit.
-         s.page(target, QByteArray(qsizetype(32) * 1024 * 1024 + 1, 'a'), 200, "application/octet-stream");
-     },
+     // Announced over the cap: refused on the head, whatever the time limit.
+     Handler([](const LoopbackServer&, const httplib::Request&, httplib::Response& res) {
+         res.set_content_provider(std::size_t(32) * 1024 * 1024 + 1, "application/octet-stream",
+                                  [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                      static const std::string block(64 * 1024, 'a');
+                                      return sink.write(block.data(), std::min(length, block.size()));
+                                  });
+     }),
      ProbeState::Failed, "百度返回的页面过大", "X", false},
 };
 

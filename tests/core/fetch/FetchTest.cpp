@@ -391,11 +391,14 @@ TEST_F(RequestHeadersTest, CookiesLastForTheSessionOnly) {
         got.push_back(last().cookie);
         FetchPage(m_server.url(QStringLiteral("/s?wd=2")));
         got.push_back(last().cookie);
-        FetchPage(m_server.url(QStringLiteral("/s?wd=3")), run);
+        FetchPage(m_server.url(QStringLiteral("/s?wd=3")), other);
+        got.push_back(last().cookie);
+        FetchPage(m_server.url(QStringLiteral("/s?wd=4")), run);
         got.push_back(last().cookie);
         return got;
     });
-    EXPECT_EQ(cookies, (std::vector<std::string>{"H_PS=1; BAIDUID=7F3A", "", "H_PS=1; BAIDUID=7F3A"}));
+    // One thread, sessions taking turns: each sees only its own cookies.
+    EXPECT_EQ(cookies, (std::vector<std::string>{"H_PS=1; BAIDUID=7F3A", "", "", "H_PS=1; BAIDUID=7F3A"}));
     // The session goes when its last holder lets go; nothing was written anywhere.
     run.session.reset();
 }

@@ -2,10 +2,11 @@
 // delayed by 20 ms.
 //
 // The two threads of a query fetch side by side, so the query can take no less than
-// its longer chain of fetches: the worker's 11 probes, each fetched twice because its
-// page declares a character set (22 x 20 ms). Judged by wall time / that floor, which
-// should stay below 1.05: more means the chains wait for each other or a fetch costs
-// noticeably more than the server's delay.
+// its longer chain of page loads: the worker's 11 probes, one page each (a declared
+// character set is read from the same bytes), 11 x 20 ms. The window thread's chain is
+// shorter (six probes and the two PageRank pages). Judged by wall time / that floor,
+// which should stay below 1.05: more means the chains wait for each other, a page is
+// asked twice, or a fetch costs noticeably more than the server's delay.
 
 #include "DemoServer.h"
 #include "core/workers/CollectingSink.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace orvex;
 
 constexpr int kDelayMs = 20;
-constexpr int kWorkerFetches = 22;
+constexpr int kWorkerPageLoads = 11;
 
 void BM_OverviewQuery(benchmark::State& state) {
     static demo::DemoServer server;
@@ -42,14 +43,16 @@ void BM_OverviewQuery(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         for (const QString& v : sink->metrics())
             if (v == kPending || v == kNotFound) state.SkipWithError("a slot was not read from its page");
+        for (const SlotStatus& s : sink->states())
+            if (s.state != ProbeState::Ok) state.SkipWithError("a slot is not ok");
     }
-    const double floorMs = kWorkerFetches * kDelayMs;
+    const double floorMs = kWorkerPageLoads * kDelayMs;
     const double wallMs = totalMs / double(state.iterations());
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = wallMs / floorMs;
-    std::printf("overview query: %.1f ms wall, floor %.0f ms (%d fetches x %d ms), ratio %.3f (want < 1.05)\n",
-                wallMs, floorMs, kWorkerFetches, kDelayMs, wallMs / floorMs);
+    std::printf("overview query: %.1f ms wall, floor %.0f ms (%d page loads x %d ms), ratio %.3f (want < 1.05)\n",
+                wallMs, floorMs, kWorkerPageLoads, kDelayMs, wallMs / floorMs);
 }
 BENCHMARK(BM_OverviewQuery)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

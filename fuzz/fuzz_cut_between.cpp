@@ -6,6 +6,7 @@
 // Input: text \0 start \0 end \0 k (first byte, -2 .. 253) \0 factor (first byte % 16).
 
 #include "FuzzInput.h"
+#include "core/fetch/BoundedValue.h"
 #include "core/probes/CutBetween.h"
 
 #include <optional>
@@ -26,7 +27,7 @@ std::optional<QString> SplitCut(const QString& text, const QString& start, const
         const qsizetype e = piece.indexOf(end);
         if (e >= 0) piece.truncate(e);
     }
-    return piece;
+    return orvex::BoundValue(piece);   // a value is bounded before anything shows it
 }
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }

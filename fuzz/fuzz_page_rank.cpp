@@ -7,6 +7,7 @@
 
 #include "FuzzInput.h"
 #include "core/base/TextCodec.h"
+#include "core/fetch/BoundedValue.h"
 #include "core/probes/PageRank.h"
 #include "core/base/Endpoints.h"
 
@@ -38,7 +39,7 @@ std::optional<QString> PlainRank(const QString& page) {
     if (!rest) return std::nullopt;
     rest->replace(QStringLiteral("1:1:"), QString());
     if (rest->contains(u':')) return QStringLiteral("0");
-    return rest;
+    return orvex::BoundValue(*rest);
 }
 
 // The first request gets the first page, every later one the second.
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(rank == PlainRank(second), "CutPageRank differs from its rule",
           {second, rank.value_or(QStringLiteral("<none>"))});
     if (rank) Check(*rank == QStringLiteral("0") || !rank->contains(u':'), "a rank keeps a colon", {second, *rank});
+    if (rank) Check(rank->size() <= orvex::kMaxValueLength + 1, "a rank is not bounded", {second});
 
     TwoPages& source = Source();
     {

@@ -1,14 +1,17 @@
 // The count probe's pure parts on arbitrary pages and markers: the declared character
-// set (DeclaredCharset) and the cut of the value (CutProbeValue).
+// set (DeclaredCharset), the cut of the value (CutProbeValue, bounded) and the search
+// for verification signatures (FindSignature).
 //
-// Both search with a SIMD scan that falls back to another method when a page defeats
+// All search with a SIMD scan that falls back to another method when a page defeats
 // its filter, so each result is compared with the same steps written plainly over
-// QString::indexOf. Input: page \0 start marker \0 end marker \0 repeat; the page is the
-// first piece repeated (1 + repeat % 64) times, so that long pages full of near-matches
-// (where the scan changes method) come up often.
+// QString::indexOf. Input: page \0 start marker \0 end marker \0 repeat \0 signatures
+// separated by "|"; the page is the first piece repeated (1 + repeat % 64) times, so
+// that long pages full of near-matches (where the scan changes method) come up often.
 
 #include "FuzzInput.h"
+#include "core/fetch/BoundedValue.h"
 #include "core/fetch/ProbeCount.h"
+#include "core/fetch/ProbeState.h"
 
 #include <optional>
 
@@ -42,7 +45,13 @@ QString PlainCut(const QString& page, const QString& start, const QString& end) 
         if (e >= 0) segment.truncate(e);
     }
     segment.remove(u',');
-    return segment;
+    return orvex::BoundValue(segment);
+}
+
+qsizetype PlainSignature(const QString& page, const QStringList& signatures) {
+    for (qsizetype i = 0; i < signatures.size(); ++i)
+        if (!signatures[i].isEmpty() && page.contains(signatures[i])) return i;
+    return -1;
 }
 
 }  // namespace
@@ -65,5 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString plain = PlainCut(page, start, end);
     Check(value == plain, "CutProbeValue differs from the plain steps", {page, start, end, value, plain});
     Check(!value.contains(u','), "a value keeps a comma", {page, start, end, value});
+    Check(value.size() <= orvex::kMaxValueLength + 1, "a value is not bounded", {page, start, end});
+
+    const QStringList signatures = in.text(4).split(u'|');
+    Check(orvex::FindSignature(page, QString(), signatures) == PlainSignature(page, signatures),
+          "FindSignature differs from the plain search", QStringList{page} + signatures);
     return 0;
 }

@@ -14,13 +14,15 @@ int RunUpdateCheckCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("update-check takes no arguments"));
     const UpdateOffer offer = FetchUpdateOffer(inv.endpoints);
+    // A failed check is shown nowhere in the window; here it is a line on stderr.
+    if (offer.state == UpdateState::Failed) PrintError(QStringLiteral("orvex-cli: update-check: ") + offer.reason);
     if (inv.json()) {
         PrintJson(QJsonObject{{QStringLiteral("offer"), offer.offer},
-                              {QStringLiteral("version"), offer.version}});
+                              {QStringLiteral("version"), offer.version},
+                              {QStringLiteral("state"), UpdateStateName(offer.state)}});
     } else if (offer.offer) {
         PrintText(UpdateQuestionText(offer.version));
-    } else if (offer.version.isEmpty()) {
-        // An unreachable server and an empty update file look the same: no offer.
+    } else if (offer.state == UpdateState::Failed) {
         PrintText(QStringLiteral("未取得最新版本信息"));
     } else {
         PrintText(QStringLiteral("当前已是最新版本") + offer.version);

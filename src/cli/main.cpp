@@ -4,6 +4,7 @@
 #include "core/app/DataDirectory.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/probes/ProbesIniBlocked.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     inv.dataDir = data.path;
     inv.endpoints = Endpoints::Load(inv.dataDir);
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
+    SetFetchUserAgent(inv.endpoints.userAgent);
+    LoadBlockedSignatures(inv.dataDir);
 
     const int code = definition->run(inv);
     ShutdownBackground();

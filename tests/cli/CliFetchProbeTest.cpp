@@ -5,9 +5,11 @@
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <httplib.h>
 #include <gtest/gtest.h>
 
 namespace orvex::test {
@@ -52,6 +54,20 @@ TEST_F(CliFetchProbe, FetchDecodesInTheNamedCharset) {
     EXPECT_EQ(QString::fromUtf8(plain.out).trimmed(), U("中文页面"));
 }
 
+TEST_F(CliFetchProbe, UserAgentOfEndpointsIniIsSent) {
+    std::string seen;
+    m_server.handle("/ua", [&seen](const httplib::Request& req, httplib::Response& res) {
+        seen = req.get_header_value("User-Agent") + " | " + req.get_header_value("Accept-Language");
+        res.set_content("ok", "text/plain");
+    });
+    QFile ini(m_home.filePath(QStringLiteral("endpoints.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[fetch]\r\nuser_agent = OrvexCliTest/2.0\r\n");
+    ini.close();
+    ASSERT_EQ(run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/ua")}).exitCode, 0);
+    EXPECT_EQ(seen, "OrvexCliTest/2.0 | zh-CN,zh;q=0.9");
+}
+
 TEST_F(CliFetchProbe, FailedFetchIsTheEmptyTextNotAnError) {
     const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort());
     const CliResult r = run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), dead, QStringLiteral("--json")});
@@ -64,7 +80,8 @@ TEST_F(CliFetchProbe, ProbeGivesTheValue) {
                              U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("value"), QStringLiteral("1234")}}));
-    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 2);
+    // The page declares its character set; the same bytes are read again, not fetched.
+    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 1);
 
     const CliResult plain = run({QStringLiteral("probe"), url("/s?wd=site%3A"), U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
     EXPECT_EQ(plain.exitCode, 0);

@@ -30,30 +30,41 @@ protected:
     LoopbackServer server;
 };
 
-TEST_F(CliUpdateCheck, OfferAndVersionOfTheUpdateFile) {
+TEST_F(CliUpdateCheck, OfferVersionAndStateOfTheAnswer) {
     struct Case {
         QByteArray body;
+        int status;
         bool offer;
         QString version;
+        const char* state;
     };
     QStringEncoder gbk("GBK");
     const Case cases[] = {
-        {QByteArray("9.0\r\nnotes"), true, QStringLiteral("9.0")},
-        {QByteArray("8.7"), true, QStringLiteral("8.7")},
-        {QByteArray("8.8 \r\n"), true, QStringLiteral("8.8 ")},
-        {QByteArray("8.8\n9.0"), true, QStringLiteral("8.8\n9.0")},
-        {gbk.encode(QString::fromUtf8("新版9")), true, QString::fromUtf8("新版9")},
-        {QByteArray("8.8\r\n9.0"), false, QStringLiteral("8.8")},
-        {QByteArray(""), false, QString()},
+        {QByteArray("9.0\r\nnotes"), 200, true, QStringLiteral("9.0"), "offer"},
+        {QByteArray("8.7"), 200, true, QStringLiteral("8.7"), "offer"},
+        {QByteArray("8.8 \r\n"), 200, true, QStringLiteral("8.8 "), "offer"},
+        {QByteArray("8.8\n9.0"), 200, true, QStringLiteral("8.8\n9.0"), "offer"},
+        {gbk.encode(QString::fromUtf8("新版9")), 200, true, QString::fromUtf8("新版9"), "offer"},
+        {QByteArray("8.8\r\n9.0"), 200, false, QStringLiteral("8.8"), "current"},
+        // No version came: an empty answer, an error page, markup, a line too long for one.
+        {QByteArray(""), 200, false, QString(), "failed"},
+        {QByteArray("9.0"), 500, false, QString(), "failed"},
+        {QByteArray("<html><head><title>500</title></head></html>"), 500, false, QString(), "failed"},
+        {QByteArray("<html><body>9.0</body></html>\r\n"), 200, false, QString(), "failed"},
+        {QByteArray(33, '9') + "\r\n", 200, false, QString(), "failed"},
+        {QByteArray(32, '9'), 200, true, QString(32, QLatin1Char('9')), "offer"},
     };
     pointAt(server.hostPort());
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.body.toStdString());
-        server.page("/tamsel/shenji.txt", c.body, 200, "text/plain");
+        SCOPED_TRACE(c.body.toStdString() + " " + std::to_string(c.status));
+        server.page("/tamsel/shenji.txt", c.body, c.status, "text/plain");
         const CliResult r = cli({QStringLiteral("--json")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("offer"), c.offer},
-                                                  {QStringLiteral("version"), c.version}}));
+                                                  {QStringLiteral("version"), c.version},
+                                                  {QStringLiteral("state"), QString::fromLatin1(c.state)}}));
+        // A failure is a line on stderr; stdout holds the document alone.
+        EXPECT_EQ(r.err.isEmpty(), std::string(c.state) != "failed") << r.err.toStdString();
     }
 }
 
@@ -62,7 +73,9 @@ TEST_F(CliUpdateCheck, UnreachableServerOffersNothing) {
     const CliResult r = cli({QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("offer"), false},
-                                              {QStringLiteral("version"), QString()}}));
+                                              {QStringLiteral("version"), QString()},
+                                              {QStringLiteral("state"), QStringLiteral("failed")}}));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8("更新服务器无法连接"))) << r.err.toStdString();
 }
 
 TEST_F(CliUpdateCheck, ReadableFormAndUsage) {

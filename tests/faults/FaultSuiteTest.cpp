@@ -1,8 +1,10 @@
 // The queries against engines that misbehave: a server that never answers, one that
 // drips a byte a second, a reset in the middle of a body, a 50 MB body, a redirect
 // loop, bytes that are not GBK, 404 and 500 pages with bodies, garbage that is not
-// HTTP and a port where nothing listens. Every endpoint of the demo engine server
-// misbehaves the same way at once, which is the worst case for the time a query takes.
+// HTTP, a port where nothing listens, and the refusals of an engine that takes us for
+// a robot (a verification page, 403, 429, a redirect to a verification page). Every
+// endpoint of the demo engine server misbehaves the same way at once, which is the
+// worst case for the time a query takes.
 //
 // What is claimed, and measured here with a fetch time limit of 1.5 s:
 //  - one fetch ends within the time limit plus one second;
@@ -12,6 +14,9 @@
 //    below from the code of each query;
 //  - every value then shows "X" (or what the query shows for a page without its
 //    markers), or, for pages that still carry their markers, the value the page holds;
+//    and every overview slot says why, in its state;
+//  - the overview query's deadline ends it when every engine hangs, and one engine
+//    that hangs delays no other;
 //  - nothing crashes, and the main window keeps handling its events while a query
 //    hangs.
 // Each case prints its figures ("[ figures ]"), which the README collects.
@@ -23,6 +28,7 @@
 #include "core/fetch/Fetch.h"
 #include "core/probes/DetailQuery.h"
 #include "core/probes/ProbeTable.h"
+#include "core/probes/VerificationSignatures.h"
 #include "support/QtWait.h"
 #include "core/weight/WeightQuery.h"
 #include "core/base/BackgroundThreads.h"
@@ -59,14 +65,16 @@ constexpr int kBrokenTestMs = 180000;  // only ends a test that hangs for good
 // The longest chain of fetches of each query that can each wait for the time limit.
 // A failed fetch is an empty page, which declares no character set, so a count probe
 // whose first fetch fails makes no second one.
-//  - Overview: the worker thread runs worker groups 1, 2 and 3, eleven count probes,
-//    and the two Baidu probes of group 1 find nothing and run their fallback probe:
-//    13 fetches. The window group (six probes) and the PageRank lookup (its first page
-//    fails, so no second) run beside it on the other thread: 7.
+//  - Overview: every probe is one request (a declared character set is read from the
+//    same bytes, the Baidu fallback cuts the same page), and a host that could not be
+//    reached or timed out is not asked again in the same query. So each thread waits
+//    at most once per host it asks: the worker asks 7 hosts (Baidu, Bing, Google,
+//    SOSO, Youdao, Sogou, Yahoo), the window group and the PageRank lookup 7
+//    (ChinaRank, Alexa, Sogou rank, SOSO, Bing, Yahoo, Chinaz): 7.
 //  - Detail: three Baidu period pages, the Baidu total probe and its fallback, the
 //    Baidu site page, three Google pages: 9.
 //  - Weight: the summary page, then the keyword list's own page: 2.
-constexpr int kOverviewChain = 13;
+constexpr int kOverviewChain = 7;
 constexpr int kDetailChain = 9;
 constexpr int kWeightChain = 2;
 
@@ -78,12 +86,23 @@ long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+bool IsRefusal(Fault f) {
+    return f == Fault::Captcha || f == Fault::Forbidden || f == Fault::TooManyRequests || f == Fault::CaptchaRedirect;
+}
+
 bool FetchFails(Fault f) {
-    return f != Fault::InvalidGbk && f != Fault::NotFound && f != Fault::ServerError;
+    return f != Fault::InvalidGbk && f != Fault::NotFound && f != Fault::ServerError && !IsRefusal(f);
+}
+
+// The state of every count-probe slot of the overview under the fault.
+ProbeState OverviewState(Fault f) {
+    if (f == Fault::InvalidGbk) return ProbeState::Ok;
+    if (IsRefusal(f)) return ProbeState::Blocked;
+    return ProbeState::Failed;
 }
 
 // What the queries show for pages that hold none of their markers: a failed fetch (an
-// empty page) and the 404 and 500 pages of the demo server.
+// empty page), the 404 and 500 pages and the refusals of the demo server.
 bool ShowsNothingFound(Fault f) { return f != Fault::InvalidGbk; }
 
 // ---------------------------------------------------------------- one run of each query
@@ -264,6 +283,17 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
         EXPECT_EQ(shown, demo::ExpectedOverview(kDomain));
         EXPECT_EQ(shown, normal.overview.sink->metrics());
     }
+    // Why: a refusal is told apart from an outage. Only Baidu, Google and Sogou have a
+    // verification page the system knows; the others' show as pages without a figure.
+    const auto states = r.overview.sink->states();
+    for (const ProbeRow& row : OverviewProbeTable()) {
+        SCOPED_TRACE(kSlotTable[SlotIndex(row.slot)].key);
+        const bool known = !BuiltInSignatures()[std::size_t(row.endpoint)].isEmpty();
+        ProbeState want = OverviewState(fault);
+        if ((fault == Fault::Captcha || fault == Fault::CaptchaRedirect) && !known) want = ProbeState::NotFound;
+        EXPECT_EQ(states[SlotIndex(row.slot)].state, want) << states[SlotIndex(row.slot)].reason.toStdString();
+    }
+    EXPECT_EQ(states[SlotIndex(Slot::PageRank)].state, fault == Fault::InvalidGbk ? ProbeState::Ok : ProbeState::Pending);
 
     // The detail panel.
     const DetailState& detail = r.detail.outcome->value();
@@ -313,8 +343,68 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, FaultSuite,
                          ::testing::Values(Fault::NeverAnswer, Fault::SlowDrip, Fault::ResetMidBody,
                                            Fault::HugeBody, Fault::RedirectLoop, Fault::InvalidGbk,
                                            Fault::NotFound, Fault::ServerError, Fault::Garbage,
-                                           Fault::NoListener),
+                                           Fault::NoListener, Fault::Captcha, Fault::Forbidden,
+                                           Fault::TooManyRequests, Fault::CaptchaRedirect),
                          Name);
+
+// ---------------------------------------------------------------- the query deadline
+
+// With the fetch time limit as shipped (20 s), only the deadline can end these soon.
+constexpr int kShippedFetchLimitMs = 20000;
+constexpr int kDeadlineMs = 3000;
+
+TEST(FaultDeadline, EveryEngineHangingEndsWithinTheDeadline) {
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.setFault(Fault::NeverAnswer);
+    SetFetchTimeoutMs(kShippedFetchLimitMs);
+    Endpoints endpoints = server.endpoints(kShippedFetchLimitMs);
+    endpoints.queryDeadlineMs = kDeadlineMs;
+    OverviewRun run;
+    run.begin(endpoints);
+    ASSERT_TRUE(run.finish());
+    std::printf("[ figures  ] every engine never answers, deadline %d ms: overview %lld ms (bound %d ms)\n",
+                kDeadlineMs, run.ms, kDeadlineMs + kSlackMs);
+    EXPECT_LE(run.ms, kDeadlineMs + kSlackMs);
+    const auto states = run.sink->states();
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(states[k].state, Slot(k) == Slot::PageRank ? ProbeState::Pending : ProbeState::Failed)
+            << kSlotTable[k].key;
+    server.setFault(Fault::None);
+    EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
+    SetFetchTimeoutMs(0);
+}
+
+// As shipped, the fetch limit (20 s) is a third of the deadline (60 s); here the
+// same at a smaller scale: the hanging engine costs one fetch limit, once.
+TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
+    DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.setDelayMs(20);
+    server.setFault(Endpoint::Baidu, Fault::NeverAnswer);
+    SetFetchTimeoutMs(kFetchLimitMs);
+    Endpoints endpoints = server.endpoints(kFetchLimitMs);
+    endpoints.queryDeadlineMs = 3 * kFetchLimitMs;
+    OverviewRun run;
+    run.begin(endpoints);
+    ASSERT_TRUE(run.finish());
+    std::printf("[ figures  ] Baidu never answers, the rest at 20 ms, fetch limit %d ms, deadline %d ms: "
+                "overview %lld ms (bound %d ms)\n",
+                kFetchLimitMs, endpoints.queryDeadlineMs, run.ms, endpoints.queryDeadlineMs);
+    EXPECT_LE(run.ms, endpoints.queryDeadlineMs);
+    const auto states = run.sink->states();
+    const SiteMetrics shown = run.sink->metrics();
+    const SiteMetrics expected = demo::ExpectedOverview(kDomain);
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        SCOPED_TRACE(kSlotTable[k].key);
+        const bool baidu = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks;
+        EXPECT_EQ(states[k].state, baidu ? ProbeState::Failed : ProbeState::Ok) << states[k].reason.toStdString();
+        if (!baidu) EXPECT_EQ(shown[k], expected[k]);
+    }
+    server.setFault(Fault::None);
+    EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
+    SetFetchTimeoutMs(0);
+}
 
 // ---------------------------------------------------------------- the main window
 

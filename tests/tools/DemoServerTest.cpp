@@ -13,6 +13,10 @@
 #include "core/probes/ProbeTable.h"
 #include "core/weight/WeightQuery.h"
 #include "core/base/Endpoints.h"
+#include "core/probes/VerificationSignatures.h"
+#include "core/windows/UpdateCheck.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +35,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 using namespace orvex;
@@ -181,6 +186,137 @@ TEST_F(DemoServerTest, EveryOverviewSlotHasItsValueForEveryDomain) {
             EXPECT_EQ(got[i], want[i]);
         }
     }
+}
+
+// One overview query through the engine, waited for until both threads have ended.
+std::shared_ptr<CollectingSink> RunQuery(const QString& domain, const Endpoints& endpoints) {
+    auto sink = std::make_shared<CollectingSink>();
+    StartOverviewQuery(domain, endpoints, sink->engineHandle());
+    EXPECT_TRUE(sink->waitForRelease(60000));
+    return sink;
+}
+
+TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
+    // Every page of the demo declares its character set, and the Baidu pages of the
+    // second domain carry only the fallback wording: one request per page all the same.
+    const QStringList domains = {
+        DomainWhere([](const DemoFigures& f) { return !f.baiduResultWording; }),
+        DomainWhere([](const DemoFigures& f) { return f.baiduResultWording; }),
+    };
+    for (const QString& domain : domains) {
+        SCOPED_TRACE(domain.toStdString());
+        server.clearRequests();
+        const auto sink = RunQuery(domain, server.endpoints());
+        EXPECT_EQ(sink->metrics(), ExpectedOverview(domain));
+        for (std::size_t i = 0; i < kSlotCount; ++i)
+            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << kSlotTable[i].key;
+
+        // 17 count probes and the two pages of the PageRank lookup, each asked once.
+        const std::vector<DemoRequest> requests = server.requests();
+        EXPECT_EQ(requests.size(), 19u);
+        std::set<std::pair<Endpoint, std::string>> distinct;
+        for (const DemoRequest& r : requests) EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
+        for (const ProbeRow& row : OverviewProbeTable())
+            EXPECT_EQ(server.hits(row.endpoint, row.path.toString().toStdString() + domain.toStdString()), 1)
+                << SlotKey(row.slot).toStdString();
+    }
+}
+
+// The refusals and the redesign of an engine, as the whole query sees them.
+TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
+    struct Case {
+        Fault fault;
+        Endpoint endpoint;
+        Slot slot;
+        ProbeState state;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Fault::Captcha, Endpoint::Baidu, Slot::BaiduIndexed, ProbeState::Blocked, "百度返回安全验证页面（HTTP 200）"},
+        {Fault::Captcha, Endpoint::Google, Slot::GoogleIndexed, ProbeState::Blocked, "谷歌返回安全验证页面（HTTP 200）"},
+        {Fault::Captcha, Endpoint::Sogou, Slot::SogouIndexed, ProbeState::Blocked, "搜狗返回安全验证页面（HTTP 200）"},
+        // Bing's verification page is none the system knows: no figure, until probes.ini names it.
+        {Fault::Captcha, Endpoint::Bing, Slot::BingIndexed, ProbeState::NotFound,
+         "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
+        {Fault::Forbidden, Endpoint::Youdao, Slot::YoudaoIndexed, ProbeState::Blocked, "有道拒绝了请求（HTTP 403）"},
+        {Fault::TooManyRequests, Endpoint::Soso, Slot::SosoBacklinks, ProbeState::Blocked,
+         "SOSO限制了请求频率（HTTP 429），120 秒后可再试"},
+        {Fault::CaptchaRedirect, Endpoint::Baidu, Slot::BaiduBacklinks, ProbeState::Blocked, "百度跳转到安全验证页面"},
+        {Fault::Changed, Endpoint::Yahoo, Slot::YahooIndexed, ProbeState::NotFound,
+         "雅虎页面上没有找到数值（没有此项数据，或页面已改版）"},
+        {Fault::NoListener, Endpoint::Alexa, Slot::AlexaRank, ProbeState::Failed, "Alexa无法连接"},
+        {Fault::ServerError, Endpoint::ChinaRank, Slot::ChinaRank, ProbeState::Failed, "ChinaRank返回错误（HTTP 500）"},
+    };
+    const QString domain = QStringLiteral("a.example");
+    const SiteMetrics normal = ExpectedOverview(domain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FaultName(c.fault).toStdString() + " " + EndpointKey(c.endpoint));
+        server.setFault(c.endpoint, c.fault);
+        const auto sink = RunQuery(domain, server.endpoints());
+        server.setFault(c.endpoint, Fault::None);
+        EXPECT_EQ(sink->state(c.slot), (SlotStatus{c.state, S(c.reason)}));
+        EXPECT_EQ(sink->metrics()[SlotIndex(c.slot)], kNotFound);
+        // The other engines answer as ever.
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            const ProbeRow* row = FindProbeRow(Slot(i));
+            if (row && row->endpoint == c.endpoint) continue;
+            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << kSlotTable[i].key;
+            EXPECT_EQ(sink->metrics()[i], normal[i]) << kSlotTable[i].key;
+        }
+    }
+    // Named in probes.ini, Bing's page counts as a verification page.
+    SignatureTable extra;
+    extra[std::size_t(Endpoint::Bing)] = QStringList{kDemoVerificationText};
+    SetExtraSignatures(extra);
+    server.setFault(Endpoint::Bing, Fault::Captcha);
+    const auto sink = RunQuery(domain, server.endpoints());
+    server.setFault(Endpoint::Bing, Fault::None);
+    SetExtraSignatures({});
+    EXPECT_EQ(sink->state(Slot::BingBacklinks), (SlotStatus{ProbeState::Blocked, S("必应返回安全验证页面（HTTP 200）")}));
+}
+
+TEST_F(DemoServerTest, EveryEngineChangedLeavesNoMarkerAnywhere) {
+    server.setFault(Fault::Changed);
+    for (const QString& domain : kDomains) {
+        SCOPED_TRACE(domain.toStdString());
+        const auto sink = RunQuery(domain, server.endpoints());
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            SCOPED_TRACE(kSlotTable[i].key);
+            if (Slot(i) == Slot::PageRank) {
+                EXPECT_EQ(sink->metrics()[i], kPending);
+                EXPECT_EQ(sink->states()[i].state, ProbeState::Pending);
+            } else {
+                EXPECT_EQ(sink->metrics()[i], kNotFound);
+                EXPECT_EQ(sink->states()[i].state, ProbeState::NotFound);
+            }
+        }
+    }
+    // The figures are still on the pages, in the new wording.
+    const QString page = FetchGb2312(url(Endpoint::Baidu, "/s?wd=site%3Aa.example"));
+    EXPECT_TRUE(page.contains(GroupDigits(FiguresFor(QStringLiteral("a.example")).baiduIndexed))) << page.toStdString();
+    // The update server answers with a web page: no offer, a failure.
+    EXPECT_EQ(FetchUpdateOffer(server.endpoints()).state, UpdateState::Failed);
+}
+
+TEST_F(DemoServerTest, RefusalsCarryTheirStatusAndHeaders) {
+    server.setFault(Endpoint::Baidu, Fault::TooManyRequests);
+    server.setFault(Endpoint::Google, Fault::Forbidden);
+    server.setFault(Endpoint::Sogou, Fault::CaptchaRedirect);
+    server.setFault(Endpoint::Soso, Fault::Captcha);
+    const RawAnswer busy = RawGet(server.port(Endpoint::Baidu), "/s?wd=site%3Aa.example");
+    EXPECT_TRUE(busy.bytes.startsWith("HTTP/1.1 429 Too Many Requests\r\n")) << busy.bytes.left(80).toStdString();
+    EXPECT_TRUE(busy.bytes.contains("\r\nRetry-After: 120\r\n"));
+    EXPECT_TRUE(RawGet(server.port(Endpoint::Google), "/search?q=x").bytes.startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    const RawAnswer moved = RawGet(server.port(Endpoint::Sogou), "/web?query=site%3Aa.example");
+    EXPECT_TRUE(moved.bytes.startsWith("HTTP/1.1 302 Found\r\n"));
+    EXPECT_TRUE(moved.bytes.contains(QByteArray("\r\nLocation: http://" + server.hostPort(Endpoint::Sogou).toLatin1() + kVerifyPath + "?from=")));
+    // The verification page holds the endpoint's built-in signatures, and no marker.
+    const QString verify = FetchGb2312(url(Endpoint::Sogou, kVerifyPath));
+    for (const QString& s : BuiltInSignatures()[std::size_t(Endpoint::Sogou)]) EXPECT_TRUE(verify.contains(s)) << s.toStdString();
+    EXPECT_FALSE(verify.contains(S("找到")));
+    const QString captcha = FetchGb2312(url(Endpoint::Soso, "/q?w=site%3Aa.example"));
+    EXPECT_TRUE(captcha.contains(kDemoVerificationText));
+    EXPECT_FALSE(captcha.contains(S("搜索到")));
 }
 
 TEST_F(DemoServerTest, FiguresAreTheSameOnEveryServerAndEveryRun) {

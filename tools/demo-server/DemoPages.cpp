@@ -1,6 +1,7 @@
 #include "DemoPages.h"
 
 #include "core/base/TextCodec.h"
+#include "core/probes/VerificationSignatures.h"
 
 #include <QDate>
 #include <QStringDecoder>
@@ -915,6 +916,97 @@ DemoResponse DemoPage(Endpoint endpoint, const std::string& target, const DemoSi
     case Endpoint::Update: return UpdatePage(t, target, site);
     }
     return NotFoundPage(endpoint, target);
+}
+
+namespace {
+
+bool IsGbkPage(const DemoResponse& page) {
+    return page.contentType.toLower().contains("gb2312");
+}
+
+// What each endpoint says differently after its redesign, applied in this order. Every
+// start marker of the endpoint's probes (overview, detail, weight, PageRank) is gone
+// afterwards; the figures stay where they were.
+struct Rewording {
+    Endpoint endpoint;
+    const char* from;   // UTF-8
+    const char* to;
+};
+constexpr Rewording kRewordings[] = {
+    {Endpoint::Baidu, "相关网页", "约"},
+    {Endpoint::Baidu, "相关结果", "约"},
+    {Endpoint::Google, "找到约 ", "约有 "},
+    {Endpoint::Google, "获得 ", "约有 "},
+    {Endpoint::Google, "找到", "有"},
+    {Endpoint::Yahoo, "共 <strong>", "<strong>"},
+    {Endpoint::Sogou, "找到", "约有"},
+    {Endpoint::Soso, "搜索到", "约有"},
+    {Endpoint::Bing, "结果(共", "结果(约"},
+    {Endpoint::Youdao, "共", "约"},
+    {Endpoint::ChinaRank, "_font_y2", "_font_y3"},
+    {Endpoint::Alexa, "margin-bottom:-2px;", "margin-bottom:-3px;"},
+    {Endpoint::SogouRank, "sogourank=", "rank="},
+    {Endpoint::Chinaz, "<iframe src=", "<iframe data-src="},
+    {Endpoint::Chinaz, "Rank_", "Rank-"},
+    {Endpoint::Aizhan, "百度权重值为", "百度权重："},
+    {Endpoint::Aizhan, "累计找到", "共有"},
+    {Endpoint::Aizhan, "流量为：", "流量："},
+};
+
+}  // namespace
+
+DemoResponse VerificationPage(Endpoint endpoint) {
+    QString html = QStringLiteral("<html><head>") + MetaFor(endpoint);
+    const QStringList& signatures = BuiltInSignatures()[std::size_t(endpoint)];
+    // A signature that is a title stands as the title; the others in the page.
+    bool titled = false;
+    for (const QString& s : signatures) {
+        if (s.startsWith(QStringLiteral("<title>"))) {
+            html += s;
+            titled = true;
+        }
+    }
+    if (!titled) html += QStringLiteral("<title>安全验证</title>");
+    html += QStringLiteral("</head><body><div class=\"verify\"><p>") + Esc(kDemoVerificationText) +
+            QStringLiteral("</p>\n");
+    for (const QString& s : signatures) {
+        if (s.startsWith(QStringLiteral("<title>"))) continue;
+        // Addresses go into the form, sentences into the text.
+        if (s.contains(QLatin1Char('/')))
+            html += QStringLiteral("<form action=\"") + s +
+                    QStringLiteral("\" method=\"get\"><input name=\"code\"></form>\n");
+        else
+            html += QStringLiteral("<p>") + s + QStringLiteral("</p>\n");
+    }
+    html += QStringLiteral("<img src=\"/orvex-demo/captcha.png\" alt=\"验证码\"></div></body></html>\n");
+    return Html(endpoint, html, 200);
+}
+
+DemoResponse RefusalPage(Endpoint endpoint, int status) {
+    const QString title = status == 429 ? QStringLiteral("429 Too Many Requests") : QStringLiteral("403 Forbidden");
+    const QString text = status == 429 ? QStringLiteral("请求过于频繁，请稍后再试。") : QStringLiteral("禁止访问。");
+    return Html(endpoint,
+                QStringLiteral("<html><head>") + MetaFor(endpoint) + QStringLiteral("<title>") + title +
+                    QStringLiteral("</title></head><body><h1>") + title + QStringLiteral("</h1><p>") + text +
+                    QStringLiteral("</p></body></html>\n"),
+                status);
+}
+
+DemoResponse ChangedPage(Endpoint endpoint, const DemoResponse& page) {
+    DemoResponse changed = page;
+    if (endpoint == Endpoint::Update) {
+        // An update server that now answers with a web page where the file was.
+        changed.contentType = "text/html; charset=gb2312";
+        changed.body = EncodeGbk(QStringLiteral("<!DOCTYPE html><html><head><title>下载中心</title></head><body><p>") +
+                                 DecodeGbk(page.body).toHtmlEscaped() + QStringLiteral("</p></body></html>\n"));
+        return changed;
+    }
+    const bool gbk = IsGbkPage(page);
+    QString text = gbk ? DecodeGbk(page.body) : DecodeUtf8(page.body);
+    for (const Rewording& r : kRewordings)
+        if (r.endpoint == endpoint) text.replace(QString::fromUtf8(r.from), QString::fromUtf8(r.to));
+    changed.body = gbk ? EncodeGbk(text) : text.toUtf8();
+    return changed;
 }
 
 }  // namespace orvex::demo

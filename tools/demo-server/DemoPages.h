@@ -39,6 +39,23 @@ struct DemoResponse {
 // with a short page in the endpoint's character set.
 DemoResponse DemoPage(Endpoint endpoint, const std::string& target, const DemoSite& site);
 
+// The text every verification page of the demo server holds, beside the endpoint's
+// built-in signatures (VerificationSignatures.h): for an endpoint without built-in
+// ones, a user can name it in probes.ini's [blocked] section.
+inline const QString kDemoVerificationText = QStringLiteral("orvex-demo 安全验证：请输入验证码后继续访问");
+
+// The verification page (a captcha) an endpoint shows instead of its results: HTTP
+// 200, in the endpoint's character set, with its built-in signatures and
+// kDemoVerificationText, none of the markers of its probes.
+DemoResponse VerificationPage(Endpoint endpoint);
+
+// The short page that goes with a refusal (403, 429), in the endpoint's character set.
+DemoResponse RefusalPage(Endpoint endpoint, int status);
+
+// page as the endpoint would send it after changing its wording: the same figures,
+// but none of the markers the system looks for (the update file becomes a web page).
+DemoResponse ChangedPage(Endpoint endpoint, const DemoResponse& page);
+
 // The character set a page of the endpoint declares: "gb2312", "UTF-8", "utf-8" or ""
 // (the Sogou rank answer and the update file declare none).
 QString DeclaredCharsetOf(Endpoint endpoint);

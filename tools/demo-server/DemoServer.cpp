@@ -44,7 +44,7 @@ struct FaultInfo {
     Fault fault;
     const char* name;
 };
-constexpr std::array<FaultInfo, 11> kFaults = {{
+constexpr std::array<FaultInfo, 16> kFaults = {{
     {Fault::None, "none"},
     {Fault::NeverAnswer, "never-answer"},
     {Fault::SlowDrip, "slow-drip"},
@@ -56,6 +56,11 @@ constexpr std::array<FaultInfo, 11> kFaults = {{
     {Fault::ServerError, "500"},
     {Fault::Garbage, "garbage"},
     {Fault::NoListener, "refused"},
+    {Fault::Captcha, "captcha"},
+    {Fault::Forbidden, "403"},
+    {Fault::TooManyRequests, "429"},
+    {Fault::CaptchaRedirect, "captcha-redirect"},
+    {Fault::Changed, "changed"},
 }};
 
 const char* ReasonPhrase(int status) {
@@ -63,7 +68,9 @@ const char* ReasonPhrase(int status) {
     case 200: return "OK";
     case 302: return "Found";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -370,6 +377,32 @@ struct DemoServer::Impl {
                 page.body = "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
                 break;
             }
+            case Fault::Captcha:
+                page = VerificationPage(e);
+                break;
+            case Fault::Forbidden:
+                page = RefusalPage(e, 403);
+                break;
+            case Fault::TooManyRequests:
+                page = RefusalPage(e, 429);
+                extra = "Retry-After: " + QByteArray::number(kRetryAfterSeconds) + "\r\n";
+                break;
+            case Fault::CaptchaRedirect:
+                if (request->target.rfind(kVerifyPath, 0) == 0) {
+                    page = VerificationPage(e);
+                } else {
+                    const QByteArray location =
+                        "http://" + s.hosts[std::size_t(e)].toLatin1() + kVerifyPath + "?from=" +
+                        QByteArray(request->target.c_str()).toPercentEncoding();
+                    extra = "Location: " + location + "\r\n";
+                    page.status = 302;
+                    page.contentType = "text/html";
+                    page.body = "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                }
+                break;
+            case Fault::Changed:
+                page = ChangedPage(e, page);
+                break;
             case Fault::InvalidGbk: {
                 const qsizetype at = page.body.indexOf("<body>");
                 page.body.insert(at < 0 ? 0 : at + 6, InvalidGbkBytes());

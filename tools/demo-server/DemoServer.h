@@ -36,12 +36,22 @@ enum class Fault {
     ServerError,   // 500 with an HTML body
     Garbage,       // answers bytes that are not HTTP, then closes
     NoListener,    // the port is closed: connections are refused
+    // The ways an engine refuses a client it takes for a robot, and one that changed:
+    Captcha,          // a verification page with HTTP 200 (VerificationPage)
+    Forbidden,        // 403 with a short page
+    TooManyRequests,  // 429 with Retry-After: kRetryAfterSeconds
+    CaptchaRedirect,  // 302 to kVerifyPath, which answers with the verification page
+    Changed,          // the normal page in new wording: none of the markers (ChangedPage)
 };
 
 inline constexpr long long kHugeBodyBytes = 50LL * 1024 * 1024;
+inline constexpr int kRetryAfterSeconds = 120;
+// Where CaptchaRedirect sends every request, on the same endpoint.
+inline constexpr const char* kVerifyPath = "/orvex-demo/verify";
 
 // The names used on the command line: "none", "never-answer", "slow-drip", "reset",
-// "huge-body", "redirect-loop", "invalid-gbk", "404", "500", "garbage", "refused".
+// "huge-body", "redirect-loop", "invalid-gbk", "404", "500", "garbage", "refused",
+// "captcha", "403", "429", "captcha-redirect", "changed".
 QString FaultName(Fault fault);
 std::optional<Fault> FaultFromName(const QString& name);
 QStringList FaultNames();

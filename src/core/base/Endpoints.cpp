@@ -32,6 +32,7 @@ constexpr std::array<Default, kEndpointCount> kDefaults = {{
 }};
 
 constexpr int kDefaultTimeoutMs = 20000;
+constexpr int kDefaultQueryDeadlineMs = 60000;
 
 // endpoints.ini is written by people and by the demo server, not by the program, so
 // it may come in UTF-8 as well as in the system's GBK: valid UTF-8 is taken as such.
@@ -59,6 +60,7 @@ Endpoints Endpoints::Defaults() {
     for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(kDefaults[i].host);
     d.homepage = QStringLiteral("http://www.orvex.example/");
     d.timeoutMs = kDefaultTimeoutMs;
+    d.queryDeadlineMs = kDefaultQueryDeadlineMs;
     return d;
 }
 
@@ -81,6 +83,13 @@ Endpoints Endpoints::Load(const QString& dataDir) {
         const int value = ms->toInt(&ok);
         if (ok && value > 0) e.timeoutMs = value;
     }
+    if (const auto ms = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("query_deadline_ms"))) {
+        bool ok = false;
+        const int value = ms->toInt(&ok);
+        if (ok && value > 0) e.queryDeadlineMs = value;
+    }
+    if (const auto agent = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("user_agent")))
+        e.userAgent = agent->trimmed();
     return e;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The endpoint settings: hosts of every service the system asks, the product's home
-// page and the fetch time limit. Read from endpoints.ini in the data directory (never
+// page, the fetch time limit, the overall time limit of an overview query and the
+// User-Agent of every request. Read from endpoints.ini in the data directory (never
 // written); a missing file, section or key means the built-in default.
 
 #include <QString>
@@ -18,6 +19,8 @@ struct Endpoints {
     std::array<QString, kEndpointCount> hosts;  // host or host:port, by Endpoint
     QString homepage;                           // full http:// or https:// address
     int timeoutMs = 20000;
+    int queryDeadlineMs = 60000;                // [fetch] query_deadline_ms
+    QString userAgent;                          // [fetch] user_agent; "": the built-in one
 
     // Built-in defaults.
     static Endpoints Defaults();

@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <QByteArrayList>
 #include <QByteArrayView>
+#include <QMutex>
 
 #include <atomic>
 #include <cstdio>
@@ -20,7 +22,15 @@ constexpr int kDefaultTimeoutMs = 20000;
 constexpr qsizetype kMaxBody = qsizetype(32) * 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 
+// What a desktop browser of today sends; engines answer such requests as they answer
+// people, where an unknown client gets a verification page sooner.
+constexpr const char* kDefaultUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/124.0.0.0 Safari/537.36";
+
 std::atomic<int> g_timeoutMs{kDefaultTimeoutMs};
+QMutex g_userAgentMutex;
+QByteArray g_userAgent;   // empty: kDefaultUserAgent
 std::atomic<bool> g_shutdown{false};
 std::atomic<std::thread::id> g_windowThread{std::thread::id()};
 
@@ -44,17 +54,24 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One easy handle and one multi handle per thread, reused for every fetch of that
+// One multi handle per thread and two easy handles, reused for every fetch of that
 // thread: the multi handle keeps the connection cache, so a thread that asks the same
-// engine again reuses its kept-alive connection.
+// engine again reuses its kept-alive connection. The plain handle serves fetches
+// without cookies and starts over (curl_easy_reset) each time; the cookie handle serves
+// fetches with a session. Its cookie engine is switched on once, when it is made, and
+// it is never reset, since a reset of a handle whose cookie engine is on loses memory
+// in this curl; every fetch sets all of its options again instead.
 struct ThreadCurl {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    CURL* cookieEasy = nullptr;
 
     ThreadCurl() {
         globalInit();
         multi = curl_multi_init();
         easy = curl_easy_init();
+        cookieEasy = curl_easy_init();
+        if (cookieEasy) curl_easy_setopt(cookieEasy, CURLOPT_COOKIEFILE, "");   // memory only
         if (multi) {
             std::lock_guard lock(live().mutex);
             live().multis.insert(multi);
@@ -66,6 +83,7 @@ struct ThreadCurl {
             live().multis.erase(multi);
         }
         if (easy) curl_easy_cleanup(easy);
+        if (cookieEasy) curl_easy_cleanup(cookieEasy);
         if (multi) curl_multi_cleanup(multi);
     }
     ThreadCurl(const ThreadCurl&) = delete;
@@ -79,18 +97,35 @@ ThreadCurl& threadCurl() {
 
 struct Transfer {
     QByteArray body;
+    qint64 bytes = 0;
     bool tooLarge = false;
+    QByteArray retryAfter;   // of the answer being read
 };
 
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (g_shutdown.load(std::memory_order_relaxed)) return 0;
+    t->bytes += qint64(n);
     if (qsizetype(n) > kMaxBody - t->body.size()) {
         t->tooLarge = true;
         return 0;   // curl ends the transfer with CURLE_WRITE_ERROR
     }
     t->body.append(data, qsizetype(n));
+    return n;
+}
+
+// Header lines of every answer on the way, redirects included; only the last answer's
+// Retry-After counts, so a status line starts over.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const QByteArrayView line(data, qsizetype(n));
+    if (line.startsWith("HTTP/")) {
+        t->retryAfter.clear();
+    } else if (line.size() > 12 && QByteArrayView(line.first(12)).compare("Retry-After:", Qt::CaseInsensitive) == 0) {
+        t->retryAfter = line.sliced(12).trimmed().toByteArray().left(64);
+    }
     return n;
 }
 
@@ -108,19 +143,106 @@ bool hasControlCharacters(const QByteArray& url) {
     return false;
 }
 
+FetchError errorOf(CURLcode code, const Transfer& transfer) {
+    if (g_shutdown.load()) return FetchError::Shutdown;
+    if (transfer.tooLarge) return FetchError::TooBig;
+    switch (code) {
+    case CURLE_OK: return FetchError::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return FetchError::UnsafeUrl;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return FetchError::ConnectFailed;
+    case CURLE_OPERATION_TIMEDOUT: return FetchError::Timeout;
+    case CURLE_FILESIZE_EXCEEDED: return FetchError::TooBig;
+    case CURLE_TOO_MANY_REDIRECTS: return FetchError::TooManyRedirects;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchError::Shutdown;
+    default: return FetchError::BadResponse;
+    }
+}
+
+}  // namespace
+
+// The cookies of a session live in a curl share object; curl calls these around every
+// use of it, from whichever thread fetches.
+struct FetchSession::Impl {
+    CURLSH* share = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Impl*>(user)->locks[data].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<Impl*>(user)->locks[data].unlock();
+    }
+};
+
+FetchSession::FetchSession() : m_impl(std::make_unique<Impl>()) {
+    globalInit();
+    m_impl->share = curl_share_init();
+    if (!m_impl->share) return;
+    curl_share_setopt(m_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_USERDATA, m_impl.get());
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+FetchSession::~FetchSession() {
+    // Every fetch detaches the share when it ends, so nothing uses it any more.
+    if (m_impl->share) curl_share_cleanup(m_impl->share);
+}
+
+namespace {
+
+QByteArray currentUserAgent() {
+    QMutexLocker lock(&g_userAgentMutex);
+    return g_userAgent.isEmpty() ? QByteArray(kDefaultUserAgent) : g_userAgent;
+}
+
+// The request headers a browser sends that curl does not (curl_slist owns copies).
+struct BrowserHeaders {
+    curl_slist* list = nullptr;
+    BrowserHeaders() {
+        list = curl_slist_append(list, "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+        list = curl_slist_append(list, "Accept-Language: zh-CN,zh;q=0.9");
+    }
+    ~BrowserHeaders() { curl_slist_free_all(list); }
+    BrowserHeaders(const BrowserHeaders&) = delete;
+    BrowserHeaders& operator=(const BrowserHeaders&) = delete;
+};
+const BrowserHeaders& browserHeaders() {
+    static const BrowserHeaders* headers = new BrowserHeaders;   // used until the process ends
+    return *headers;
+}
+
+FetchResult failure(FetchError error) {
+    FetchResult r;
+    r.error = error;
+    return r;
+}
+
 class CurlPageSource final : public PageSource {
 public:
-    FetchResult get(const QString& url) override {
-        FetchResult result;
-        if (g_shutdown.load()) return result;
-        const QByteArray address = url.toUtf8();
-        if (address.isEmpty() || hasControlCharacters(address)) return result;
+    FetchResult get(const QString& url) override { return fetch(url, FetchOptions()); }
 
+    FetchResult fetch(const QString& url, const FetchOptions& options) override {
+        if (g_shutdown.load()) return failure(FetchError::Shutdown);
+        const QByteArray address = url.toUtf8();
+        if (address.isEmpty() || hasControlCharacters(address)) return failure(FetchError::UnsafeUrl);
+
+        CURLSH* share = options.session && options.session->impl() ? options.session->impl()->share : nullptr;
         ThreadCurl& h = threadCurl();
-        if (!h.multi || !h.easy) return result;
-        CURL* easy = h.easy;
+        CURL* easy = share ? h.cookieEasy : h.easy;
+        if (!h.multi || !easy) return failure(FetchError::BadResponse);
         // Reset keeps the connection cache and DNS cache; everything else starts over.
-        curl_easy_reset(easy);
+        if (!share) curl_easy_reset(easy);
+
+        const QByteArray userAgent = currentUserAgent();
+        const int timeoutMs = options.timeoutMs > 0 ? options.timeoutMs : FetchTimeoutMs();
 
         Transfer transfer;
         curl_easy_setopt(easy, CURLOPT_URL, address.constData());
@@ -132,14 +254,26 @@ public:
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(FetchTimeoutMs()));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(timeoutMs));
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBody));
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, browserHeaders().list);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // every encoding curl can undo
+        // A session's cookies live in its share; the cookie handle serves every session
+        // of the thread, so the share is set, and taken away, on every fetch.
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
 
-        if (curl_multi_add_handle(h.multi, easy) != CURLM_OK) return result;
+        FetchResult result;
+        if (curl_multi_add_handle(h.multi, easy) != CURLM_OK) {
+            curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+            return failure(FetchError::BadResponse);
+        }
         CURLcode code = CURLE_FAILED_INIT;
         bool finished = false;
         while (!finished) {
@@ -160,7 +294,26 @@ public:
         }
         curl_multi_remove_handle(h.multi, easy);
 
-        if (!finished || code != CURLE_OK || transfer.tooLarge || g_shutdown.load()) return result;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        result.httpStatus = int(status);
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            result.finalUrl = QString::fromUtf8(effective);
+        long redirects = 0;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        result.redirects = int(redirects);
+        char* contentType = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+            result.headerCharset = CharsetOfContentType(QByteArray(contentType));
+        result.retryAfter = QString::fromLatin1(transfer.retryAfter);
+        result.bytes = transfer.bytes;
+        // The handle must let go of the session before the session may go.
+        curl_easy_setopt(easy, CURLOPT_SHARE, nullptr);
+
+        if (!finished && !g_shutdown.load()) code = CURLE_RECV_ERROR;
+        result.error = errorOf(code, transfer);
+        if (result.error != FetchError::None) return result;
         result.ok = true;
         result.body = std::move(transfer.body);
         return result;
@@ -190,7 +343,7 @@ void checkNotWindowThread(const char* what) {
 QString fetchAs(const QString& url, const char* charset, const char* what) {
     checkNotWindowThread(what);
     if (g_shutdown.load()) return {};
-    const FetchResult page = CurrentPageSource()->get(url);
+    const FetchResult page = CurrentPageSource()->fetch(url, FetchOptions());
     if (!page.ok) return {};
     return BytesToText(page.body, QString::fromLatin1(charset)).value_or(QString());
 }
@@ -207,6 +360,22 @@ void SetFetchTimeoutMs(int ms) {
 
 int FetchTimeoutMs() {
     return g_timeoutMs.load();
+}
+
+void SetFetchUserAgent(const QString& userAgent) {
+    // A header value holds no line break: one would add header lines of its own.
+    QByteArray value = userAgent.trimmed().toUtf8();
+    if (hasControlCharacters(value)) value.clear();
+    QMutexLocker lock(&g_userAgentMutex);
+    g_userAgent = value;
+}
+
+QString FetchUserAgent() {
+    return QString::fromUtf8(currentUserAgent());
+}
+
+QString DefaultUserAgent() {
+    return QString::fromLatin1(kDefaultUserAgent);
 }
 
 void SetPageSource(std::shared_ptr<PageSource> source) {
@@ -240,6 +409,12 @@ bool FetchShutdownRequested() {
     return g_shutdown.load();
 }
 
+FetchResult FetchPage(const QString& url, const FetchOptions& options) {
+    checkNotWindowThread("FetchPage");
+    if (g_shutdown.load()) return failure(FetchError::Shutdown);
+    return CurrentPageSource()->fetch(url, options);
+}
+
 namespace {
 // The end of the background threads ends every fetch first, so that no join waits for
 // a page that may take the whole time limit.
@@ -263,6 +438,18 @@ std::optional<QString> BytesToText(const QByteArray& body, const QString& charse
         name.compare(QLatin1String("GBK"), Qt::CaseInsensitive) == 0)
         return DecodeGbk(body);
     return std::nullopt;
+}
+
+QString CharsetOfContentType(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.size() > 8 && p.first(8).compare("charset=", Qt::CaseInsensitive) == 0) {
+            QByteArray name = p.sliced(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.sliced(1, name.size() - 2);
+            return QString::fromLatin1(name.left(64));
+        }
+    }
+    return {};
 }
 
 }  // namespace orvex

@@ -4,7 +4,8 @@
 
 namespace orvex {
 
-std::optional<QString> CutBetween(QStringView text, QStringView start, QStringView end, int k) {
+std::optional<QString> CutBetween(QStringView text, QStringView start, QStringView end, int k,
+                                  qsizetype maxLength) {
     if (k < 0) return std::nullopt;
     // Piece k starts after the k-th occurrence; piece 0 at the beginning of the text.
     qsizetype pieceStart = 0;
@@ -23,9 +24,9 @@ std::optional<QString> CutBetween(QStringView text, QStringView start, QStringVi
     if (pieceEnd == pieceStart) return std::nullopt;
 
     const QStringView piece = text.sliced(pieceStart, pieceEnd - pieceStart);
-    if (end.isEmpty()) return piece.toString();
+    if (end.isEmpty()) return BoundText(piece, maxLength);
     const qsizetype cut = piece.indexOf(end);
-    return (cut < 0 ? piece : piece.first(cut)).toString();
+    return BoundText(cut < 0 ? piece : piece.first(cut), maxLength);
 }
 
 std::optional<QString> PlainNumber(QStringView text) {

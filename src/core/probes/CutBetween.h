@@ -2,6 +2,8 @@
 // The text cuts of the detail query and the weight tool, and the number reading they
 // share. Pure functions on texts already fetched; safe on any thread.
 
+#include "core/fetch/BoundedValue.h"
+
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -18,8 +20,13 @@ namespace orvex {
 // the result; when the piece begins with end, the empty text. An empty end cuts
 // nothing off (the whole piece), as the count probe treats it.
 //
+// The result is a value that may reach a widget or a file, so it is bounded:
+// BoundText(result, maxLength), kMaxValueLength unless the caller cuts a larger piece
+// that it cuts again.
+//
 // One forward scan: the work is linear in the text up to the end of piece k.
-std::optional<QString> CutBetween(QStringView text, QStringView start, QStringView end, int k);
+std::optional<QString> CutBetween(QStringView text, QStringView start, QStringView end, int k,
+                                  qsizetype maxLength = kMaxValueLength);
 
 // A value as the window reads a number typed or cut from a page: optional blanks
 // around it, an optional sign, digits in which digit-group commas may stand between

@@ -129,7 +129,9 @@ void DetailQuery::baiduTotal() {
 // query, and the date, the verdict and the title are read from that.
 void DetailQuery::baiduFirstResult() {
     const QString page = FetchGb2312(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain));
-    setCut(DetailLabel::BaiduFirstBlock, page, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"));
+    if (std::optional<QString> first = CutBetween(page, QStringLiteral("id=\"1\""),
+                                                   QStringLiteral("百度快照</a>"), 1, kMaxBlockLength))
+        set(DetailLabel::BaiduFirstBlock, *first);
     const QString block = m_state[DetailLabel::BaiduFirstBlock];
 
     if (block.contains(QStringLiteral("/ ")))

@@ -1,6 +1,5 @@
 #include "core/probes/ProbeTable.h"
 
-#include "core/fetch/ProbeCount.h"
 
 namespace orvex {
 namespace {
@@ -59,18 +58,30 @@ QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints) {
     return endpoints.url(row.endpoint, row.path.toString());
 }
 
+PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
+    return {ServiceName(endpoint), signatures[std::size_t(endpoint)]};
+}
+
+void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
+    for (const ProbeRow* row : GroupRows(group)) {
+        const PageService service = ProbeService(row->endpoint, context.signatures);
+        const ProbePage page = ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch);
+        ProbeOutcome outcome = CutProbe(page, row->start.toString(), row->end.toString(), service);
+        report.value(row->slot, outcome.value);
+        if (row->hasFallback() && outcome.value == kNotFound) {
+            outcome = CutProbe(page, row->fallbackStart.toString(), row->fallbackEnd.toString(), service);
+            report.value(row->slot, outcome.value);
+        }
+        if (report.state) report.state(row->slot, outcome.status);
+    }
+}
+
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,
                    const std::function<void(Slot, const QString&)>& report) {
-    for (const ProbeRow* row : GroupRows(group)) {
-        const QString prefix = ProbePrefix(*row, endpoints);
-        QString value = ProbeCount(prefix, row->start.toString(), row->end.toString(), QString(), domain);
-        report(row->slot, value);
-        if (row->hasFallback() && value == kNotFound) {
-            value = ProbeCount(prefix, row->fallbackStart.toString(), row->fallbackEnd.toString(),
-                               QString(), domain);
-            report(row->slot, value);
-        }
-    }
+    ProbeContext context;
+    context.domain = domain;
+    context.endpoints = endpoints;
+    RunProbeGroup(group, context, ProbeReporter{report, {}});
 }
 
 }  // namespace orvex

@@ -8,6 +8,8 @@
 
 #include "core/base/Slots.h"
 #include "core/base/Endpoints.h"
+#include "core/fetch/ProbeCount.h"
+#include "core/probes/VerificationSignatures.h"
 
 #include <QString>
 #include <QStringView>
@@ -50,11 +52,34 @@ const ProbeRow* FindProbeRow(Slot slot);
 // "http://" + host of the row's endpoint + its path: what ProbeCount puts before the domain.
 QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints);
 
-// Runs the rows of one group one after the other with ProbeCount (empty suffix) and
-// reports each value as soon as it is returned. For a row with a fallback, the first
-// value is reported; when it is exactly "X", the fallback probe runs at once and its
-// value is reported for the same slot as well. Blocks (it fetches): background threads
-// only. Never fails; a probe that finds nothing reports "X".
+// What the probes of one query share: the domain, the hosts, how pages are fetched
+// (the query's budget) and the verification signatures of every endpoint.
+struct ProbeContext {
+    QString domain;
+    Endpoints endpoints;
+    PageFetcher fetch;             // empty: FetchPage, no budget
+    SignatureTable signatures = ActiveSignatures();
+};
+
+// Where a group's results go: each value as soon as it is cut, and the state of each
+// slot once its last value has been reported.
+struct ProbeReporter {
+    std::function<void(Slot, const QString&)> value;
+    std::function<void(Slot, const SlotStatus&)> state;   // may be empty
+};
+
+// The service behind a row, as the verdict names it and with its signatures.
+PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures);
+
+// Runs the rows of one group one after the other, one request per row, and reports
+// each value as soon as it is cut, then that slot's state. For a row with a fallback,
+// the first value is reported; when it is exactly "X", the fallback pair is cut out of
+// the same page and its value is reported for the same slot as well, and the state is
+// the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
+// that finds nothing reports "X".
+void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report);
+
+// The same with FetchPage, the active signatures and values only.
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,
                    const std::function<void(Slot, const QString&)>& report);
 

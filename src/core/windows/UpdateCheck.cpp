@@ -1,8 +1,23 @@
 #include "core/windows/UpdateCheck.h"
 
-#include "core/fetch/Fetch.h"
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/ProbeState.h"
 
 namespace orvex {
+namespace {
+
+UpdateOffer Failure(const QString& reason) {
+    UpdateOffer result;
+    result.state = UpdateState::Failed;
+    result.reason = reason;
+    return result;
+}
+
+bool HoldsMarkup(QStringView line) {
+    return line.contains(u'<') || line.contains(u'>');
+}
+
+}  // namespace
 
 QString OwnVersionText() {
     return QStringLiteral("8.") + QStringLiteral("8");
@@ -16,18 +31,43 @@ QString DownloadPageUrl(const Endpoints& endpoints) {
     return endpoints.url(Endpoint::Update, QStringLiteral("/tamsel/"));
 }
 
+QString UpdateStateName(UpdateState state) {
+    switch (state) {
+    case UpdateState::Offer: return QStringLiteral("offer");
+    case UpdateState::Current: return QStringLiteral("current");
+    case UpdateState::Failed: break;
+    }
+    return QStringLiteral("failed");
+}
+
 UpdateOffer CheckForUpdate(const QString& updateFileText) {
-    UpdateOffer result;
     // Only CR LF ends the first line: a file with bare line feeds is one line, and a
-    // blank before the break belongs to the version text.
+    // blank before the break belongs to the version text. The line is bounded first,
+    // so an answer of megabytes costs no more than a short one from here on.
     const qsizetype end = updateFileText.indexOf(QStringLiteral("\r\n"));
-    result.version = end < 0 ? updateFileText : updateFileText.left(end);
-    result.offer = !result.version.isEmpty() && result.version != OwnVersionText();
+    const QString line = BoundValue(QStringView(updateFileText).first(end < 0 ? updateFileText.size() : end));
+    if (line.isEmpty()) return Failure(QStringLiteral("更新文件的第一行是空的，没有版本信息"));
+    if (line.size() > kMaxVersionLength)
+        return Failure(QStringLiteral("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
+    if (HoldsMarkup(line)) return Failure(QStringLiteral("更新文件的第一行含有网页标记，不是版本号"));
+    UpdateOffer result;
+    result.version = line;
+    result.offer = line != OwnVersionText();
+    result.state = result.offer ? UpdateState::Offer : UpdateState::Current;
     return result;
 }
 
+UpdateOffer CheckUpdateAnswer(const FetchResult& answer) {
+    const QString server = ServiceName(Endpoint::Update);
+    if (!answer.ok) return Failure(FailureReason(answer, server));
+    if (answer.httpStatus != 200)
+        return Failure(server + QStringLiteral("返回 HTTP ") + QString::number(answer.httpStatus) +
+                       QStringLiteral("，不是版本信息"));
+    return CheckForUpdate(BytesToText(answer.body, QStringLiteral("gb2312")).value_or(QString()));
+}
+
 UpdateOffer FetchUpdateOffer(const Endpoints& endpoints) {
-    return CheckForUpdate(FetchGb2312(UpdateFileUrl(endpoints)));
+    return CheckUpdateAnswer(FetchPage(UpdateFileUrl(endpoints)));
 }
 
 QString UpdateQuestionText(const QString& version) {

@@ -1,9 +1,13 @@
 #pragma once
 // The update check: the first line of the update file on the update server names the
-// newest version; any line other than the program's own version text is offered.
-// Nothing is downloaded or installed: OK only opens the download page in the browser.
+// newest version; a line other than the program's own version text is offered. Only
+// a version is offered: an answer that is not HTTP 200, or whose first line is empty,
+// longer than kMaxVersionLength characters or holds markup, is no offer but a failure
+// (an error page, a portal's login page, a server that sends megabytes). Nothing is
+// downloaded or installed: OK only opens the download page in the browser.
 
 #include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
 
 #include <QString>
 
@@ -16,18 +20,35 @@ QString OwnVersionText();
 QString UpdateFileUrl(const Endpoints& endpoints);
 QString DownloadPageUrl(const Endpoints& endpoints);
 
+// The longest first line that can be a version text.
+inline constexpr qsizetype kMaxVersionLength = 32;
+
+enum class UpdateState {
+    Offer,     // a version other than ours: ask the user
+    Current,   // our own version: nothing to ask
+    Failed,    // no version came: no answer, not HTTP 200, or a first line that is no version
+};
+// "offer", "current", "failed": the "state" of orvex-cli update-check.
+QString UpdateStateName(UpdateState state);
+
 struct UpdateOffer {
-    bool offer = false;   // true: ask the user whether to update
-    QString version;      // the first CR LF piece of the update file ("" when empty)
+    bool offer = false;                    // state == Offer: ask the user whether to update
+    QString version;                       // the first CR LF piece; "" when the check failed
+    UpdateState state = UpdateState::Failed;
+    QString reason;                        // why it failed, for the log; "" otherwise
 };
 
-// The decision on the fetched update file. The first piece before a CR LF is the newest
-// version; an empty piece or one equal to the own version (exactly, nothing trimmed)
-// offers nothing; any other text, an older version included, is offered.
+// The decision on the update file's text as an HTTP 200 answer. The first piece
+// before a CR LF is the newest version, nothing trimmed; equal to the own version:
+// current; empty, over kMaxVersionLength characters or holding "<" or ">": failed;
+// any other text, an older version included, is offered.
 UpdateOffer CheckForUpdate(const QString& updateFileText);
 
-// Fetches the update file (gb2312) and decides. Blocks: background threads only.
-// An unreachable server is the empty text, so no offer.
+// The decision on a fetched answer: a fetch that gave no page or a status other than
+// 200 fails; otherwise the body (read as gb2312) is decided as above.
+UpdateOffer CheckUpdateAnswer(const FetchResult& answer);
+
+// Fetches the update file and decides. Blocks: background threads only.
 UpdateOffer FetchUpdateOffer(const Endpoints& endpoints);
 
 // The question shown for an offered version, and its caption.

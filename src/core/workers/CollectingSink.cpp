@@ -10,6 +10,9 @@ public:
     ~Handle() override { m_target->handleReleased(); }
     void slotValue(Slot slot, const QString& value) override { m_target->slotValue(slot, value); }
     void groupDone() override { m_target->groupDone(); }
+    void slotState(Slot slot, ProbeState state, const QString& reason) override {
+        m_target->slotState(slot, state, reason);
+    }
 
 private:
     std::shared_ptr<CollectingSink> m_target;
@@ -33,6 +36,29 @@ void CollectingSink::groupDone() {
     m_events.push_back(Event{true, Slot::ChinaRank, QString(), std::this_thread::get_id()});
     ++m_groups;
     m_changed.notify_all();
+}
+
+void CollectingSink::slotState(Slot slot, ProbeState state, const QString& reason) {
+    std::lock_guard lock(m_mutex);
+    const SlotStatus status{state, reason};
+    m_stateEvents.push_back(StateEvent{slot, status, std::this_thread::get_id()});
+    m_states[SlotIndex(slot)] = status;
+    m_changed.notify_all();
+}
+
+std::array<SlotStatus, kSlotCount> CollectingSink::states() const {
+    std::lock_guard lock(m_mutex);
+    return m_states;
+}
+
+SlotStatus CollectingSink::state(Slot slot) const {
+    std::lock_guard lock(m_mutex);
+    return m_states[SlotIndex(slot)];
+}
+
+std::vector<CollectingSink::StateEvent> CollectingSink::stateEvents() const {
+    std::lock_guard lock(m_mutex);
+    return m_stateEvents;
 }
 
 std::vector<CollectingSink::Event> CollectingSink::events() const {

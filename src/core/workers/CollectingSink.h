@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,14 +27,26 @@ public:
         std::thread::id thread;    // the engine thread that reported it
     };
 
+    struct StateEvent {
+        Slot slot = Slot::ChinaRank;
+        SlotStatus status;
+        std::thread::id thread;
+    };
+
     void slotValue(Slot slot, const QString& value) override;
     void groupDone() override;
+    void slotState(Slot slot, ProbeState state, const QString& reason) override;
 
     // Every call so far, in the order they arrived.
     std::vector<Event> events() const;
     // The 18 slots as the last value of each shows them; "..." for a slot never written.
     SiteMetrics metrics() const;
     int groupsDone() const;
+    // The last state of each slot; pending (SlotStatus's default) for a slot never stated.
+    std::array<SlotStatus, kSlotCount> states() const;
+    SlotStatus state(Slot slot) const;
+    // Every slotState() so far, in the order they arrived (events() holds the rest).
+    std::vector<StateEvent> stateEvents() const;
 
     // Blocks until at least n groupDone() calls arrived or timeoutMs ran out (< 0: no
     // limit). false on time-out.
@@ -55,6 +68,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Event> m_events;
+    std::vector<StateEvent> m_stateEvents;
+    std::array<SlotStatus, kSlotCount> m_states{};
     SiteMetrics m_metrics = InitialMetrics();
     int m_groups = 0;
     int m_handles = 0;

@@ -5,6 +5,7 @@
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
 #include "core/fetch/Fetch.h"
+#include "core/probes/ProbesIniBlocked.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
     SetWindowThread(std::this_thread::get_id());
     const Endpoints endpoints = Endpoints::Load(dataDir);
     SetFetchTimeoutMs(endpoints.timeoutMs);
+    SetFetchUserAgent(endpoints.userAgent);
+    LoadBlockedSignatures(dataDir);
 
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));

@@ -6,6 +6,7 @@
 #include "core/windows/UpdateCheck.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,8 @@ void RunUpdateCheck(QWidget* parent, const Endpoints& endpoints) {
     const bool hasOwner = parent != nullptr;
     RunInBackground([owner, hasOwner, endpoints] {
         const UpdateOffer offer = FetchUpdateOffer(endpoints);
+        // A check that got no version shows nothing in the window; the log says why.
+        if (offer.state == UpdateState::Failed) qInfo("orvex: update check: %s", qUtf8Printable(offer.reason));
         if (!offer.offer) return;
         // The application object outlives every window, so the call is posted to it and
         // the owner is looked at only on the window thread, where a closed window shows

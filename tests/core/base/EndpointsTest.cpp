@@ -83,6 +83,17 @@ TEST_F(EndpointsTest, UnusableValuesKeepTheDefaults) {
     EXPECT_EQ(load("[links]\nbaidu=x.example\n").host(Endpoint::Baidu), d.host(Endpoint::Baidu));
 }
 
+TEST_F(EndpointsTest, QueryDeadlineAndUserAgent) {
+    const Endpoints d = Endpoints::Defaults();
+    EXPECT_EQ(d.queryDeadlineMs, 60000);
+    EXPECT_EQ(d.userAgent, QString());   // the fetcher's own
+    const Endpoints e = load("[fetch]\r\nquery_deadline_ms = 5000\r\nuser_agent =  Mozilla/5.0 (X11; Linux x86_64) Test/1  \r\n");
+    EXPECT_EQ(e.queryDeadlineMs, 5000);
+    EXPECT_EQ(e.userAgent, QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Test/1"));
+    for (const QByteArray& value : {QByteArray("abc"), QByteArray("0"), QByteArray("-1"), QByteArray("")})
+        EXPECT_EQ(load("[fetch]\nquery_deadline_ms=" + value + "\n").queryDeadlineMs, 60000) << value.constData();
+}
+
 TEST_F(EndpointsTest, GarbageFileGivesDefaults) {
     QByteArray junk(4096, '\0');
     for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 131) ^ (i >> 3));

@@ -36,6 +36,9 @@ auto Off(F f) {
 QString Utf8(const QString& url) { return Off([&] { return FetchUtf8(url); }); }
 QString Gb2312(const QString& url) { return Off([&] { return FetchGb2312(url); }); }
 FetchResult Get(const QString& url) { return Off([&] { return MakeCurlPageSource()->get(url); }); }
+FetchResult Page(const QString& url, const FetchOptions& options = {}) {
+    return Off([&] { return FetchPage(url, options); });
+}
 
 class FetchTest : public ::testing::Test {
 protected:
@@ -143,12 +146,13 @@ TEST_F(FetchTest, RedirectsAreFollowedUpToFive) {
 
 TEST_F(FetchTest, BodyOver32MiBIsAFailure) {
     constexpr std::size_t kLimit = 32u * 1024 * 1024;
-    m_server.page("/at-limit", QByteArray(qsizetype(kLimit), 'a'));
-    m_server.page("/over-limit", QByteArray(qsizetype(kLimit) + 1, 'a'));
+    // Not text, so that the test server does not spend seconds compressing them.
+    m_server.page("/at-limit", QByteArray(qsizetype(kLimit), 'a'), 200, "application/octet-stream");
+    m_server.page("/over-limit", QByteArray(qsizetype(kLimit) + 1, 'a'), 200, "application/octet-stream");
     // Without a length announced, the cut has to happen while the body streams in.
     m_server.handle("/over-chunked", [](const httplib::Request&, httplib::Response& res) {
         auto sent = std::make_shared<std::size_t>(0);
-        res.set_chunked_content_provider("text/html", [sent](size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider("application/octet-stream", [sent](size_t, httplib::DataSink& sink) {
             static const std::string block(1 << 20, 'b');
             if (*sent > kLimit + block.size()) {
                 sink.done();
@@ -224,7 +228,10 @@ TEST_F(FetchTest, PageSourceSeamReplacesTheNetwork) {
         FetchResult get(const QString& url) override {
             ++calls;
             if (url == QLatin1String("http://fail/")) return {};
-            return {true, EncodeGbk(QStringLiteral("中文"))};
+            FetchResult r;
+            r.ok = true;
+            r.body = EncodeGbk(QStringLiteral("中文"));
+            return r;
         }
     };
     auto fixed = std::make_shared<Fixed>();
@@ -235,6 +242,165 @@ TEST_F(FetchTest, PageSourceSeamReplacesTheNetwork) {
     EXPECT_EQ(fixed->calls.load(), 2);
     m_server.page("/real", QByteArrayLiteral("real"));
     EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/real"))), QStringLiteral("real"));
+}
+
+// What FetchPage reports beside the body, for the answers and failures the probes
+// tell apart.
+TEST_F(FetchTest, ReportsStatusAddressBytesAndHeaderCharset) {
+    m_server.page("/gbk", EncodeGbk(kChinese), 200, "text/html; charset=GBK");
+    m_server.page("/quoted", QByteArrayLiteral("x"), 200, "text/html; charset=\"utf-8\"");
+    m_server.page("/plain", QByteArrayLiteral("abc"), 404, "text/plain");
+    m_server.handle("/moved", RedirectTo(m_server.url(QStringLiteral("/gbk")).toStdString()));
+
+    const FetchResult gbk = Page(m_server.url(QStringLiteral("/gbk")));
+    EXPECT_TRUE(gbk.ok);
+    EXPECT_EQ(gbk.error, FetchError::None);
+    EXPECT_EQ(gbk.httpStatus, 200);
+    EXPECT_EQ(gbk.bytes, EncodeGbk(kChinese).size());
+    EXPECT_EQ(gbk.headerCharset, QStringLiteral("GBK"));
+    EXPECT_EQ(gbk.finalUrl, m_server.url(QStringLiteral("/gbk")));
+    EXPECT_EQ(gbk.redirects, 0);
+    EXPECT_EQ(Page(m_server.url(QStringLiteral("/quoted"))).headerCharset, QStringLiteral("utf-8"));
+
+    const FetchResult missing = Page(m_server.url(QStringLiteral("/plain")));
+    EXPECT_TRUE(missing.ok);   // an error page is a page
+    EXPECT_EQ(missing.httpStatus, 404);
+    EXPECT_EQ(missing.body, QByteArrayLiteral("abc"));
+    EXPECT_EQ(missing.headerCharset, QString());
+
+    const FetchResult moved = Page(m_server.url(QStringLiteral("/moved")));
+    EXPECT_EQ(moved.httpStatus, 200);
+    EXPECT_EQ(moved.redirects, 1);
+    EXPECT_EQ(moved.finalUrl, m_server.url(QStringLiteral("/gbk")));
+}
+
+TEST_F(FetchTest, NamesEachFailure) {
+    SetFetchTimeoutMs(3000);
+    m_server.handle("/slow", Hanging());
+    m_server.handle("/loop", RedirectTo("/loop"));
+    m_server.handle("/to-file", RedirectTo("file:///etc/hostname"));
+    m_server.page("/big", QByteArray(qsizetype(32) * 1024 * 1024 + 1, 'a'), 200, "application/octet-stream");
+    m_server.handle("/busy", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 429;
+        res.set_header("Retry-After", "120");
+        res.set_content("slow down", "text/plain");
+    });
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(test::UnusedLoopbackPort());
+    struct Case {
+        QString url;
+        FetchError error;
+    };
+    const Case cases[] = {
+        {dead, FetchError::ConnectFailed},
+        {m_server.url(QStringLiteral("/loop")), FetchError::TooManyRedirects},
+        {m_server.url(QStringLiteral("/to-file")), FetchError::UnsafeUrl},
+        {m_server.url(QStringLiteral("/big")), FetchError::TooBig},
+        {QStringLiteral("file:///etc/hostname"), FetchError::UnsafeUrl},
+        {QStringLiteral("http://a.example/\r\nX: 1"), FetchError::UnsafeUrl},
+        {QString(), FetchError::UnsafeUrl},
+        {m_server.url(QStringLiteral("/busy")), FetchError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.left(60).toStdString());
+        const FetchResult r = Page(c.url);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.ok, c.error == FetchError::None);
+        if (!r.ok) EXPECT_TRUE(r.body.isEmpty());
+    }
+    const FetchResult busy = Page(m_server.url(QStringLiteral("/busy")));
+    EXPECT_EQ(busy.httpStatus, 429);
+    EXPECT_EQ(busy.retryAfter, QStringLiteral("120"));
+    // A time limit, here one fetch's own, shorter than the process's.
+    FetchOptions shortLimit;
+    shortLimit.timeoutMs = 200;
+    EXPECT_EQ(Page(m_server.url(QStringLiteral("/slow")), shortLimit).error, FetchError::Timeout);
+}
+
+// What a loopback server sees of our requests: a browser's headers, and the cookies
+// of a session sent back for the rest of the run, never outside it.
+class RequestHeadersTest : public FetchTest {
+protected:
+    void SetUp() override {
+        m_server.fallback([this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back({req.path, req.get_header_value("User-Agent"), req.get_header_value("Accept-Language"),
+                              req.get_header_value("Cookie")});
+            if (req.path == "/set") {
+                res.set_header("Set-Cookie", "BAIDUID=7F3A; Path=/");
+                res.set_header("Set-Cookie", "H_PS=1; Path=/s");
+            }
+            res.set_content("ok", "text/html");
+        });
+    }
+    void TearDown() override {
+        SetFetchUserAgent(QString());
+        FetchTest::TearDown();
+    }
+    struct Seen {
+        std::string path, userAgent, acceptLanguage, cookie;
+    };
+    Seen last() {
+        std::lock_guard lock(m_mutex);
+        return m_seen.empty() ? Seen{} : m_seen.back();
+    }
+    std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
+
+TEST_F(RequestHeadersTest, LookLikeADesktopBrowser) {
+    Page(m_server.url(QStringLiteral("/a")));
+    const Seen seen = last();
+    EXPECT_EQ(seen.acceptLanguage, "zh-CN,zh;q=0.9");
+    EXPECT_EQ(QString::fromStdString(seen.userAgent), DefaultUserAgent());
+    EXPECT_TRUE(seen.userAgent.rfind("Mozilla/5.0 (", 0) == 0) << seen.userAgent;
+    EXPECT_NE(seen.userAgent.find("Chrome/"), std::string::npos);
+    EXPECT_EQ(seen.userAgent.find("curl"), std::string::npos);
+
+    SetFetchUserAgent(QStringLiteral("  OrvexTest/1.0 (X11; Linux)  "));
+    Page(m_server.url(QStringLiteral("/b")));
+    EXPECT_EQ(last().userAgent, "OrvexTest/1.0 (X11; Linux)");
+    // A value that would add header lines is not used.
+    SetFetchUserAgent(QStringLiteral("Evil/1\r\nX-Injected: 1"));
+    Page(m_server.url(QStringLiteral("/c")));
+    EXPECT_EQ(QString::fromStdString(last().userAgent), DefaultUserAgent());
+    SetFetchUserAgent(QString());
+    EXPECT_EQ(FetchUserAgent(), DefaultUserAgent());
+}
+
+TEST_F(RequestHeadersTest, CookiesLastForTheSessionOnly) {
+    FetchOptions run;
+    run.session = std::make_shared<FetchSession>();
+    Page(m_server.url(QStringLiteral("/set")), run);
+    // The same session on another thread (the other thread of a query) sends them back,
+    // each cookie only where its path says.
+    Page(m_server.url(QStringLiteral("/s?wd=x")), run);
+    EXPECT_EQ(last().cookie, "H_PS=1; BAIDUID=7F3A");
+    Page(m_server.url(QStringLiteral("/other")), run);
+    EXPECT_EQ(last().cookie, "BAIDUID=7F3A");
+
+    // No session, or another session: no cookies, on a fresh thread and on this one.
+    Page(m_server.url(QStringLiteral("/s?wd=y")));
+    EXPECT_EQ(last().cookie, "");
+    FetchOptions other;
+    other.session = std::make_shared<FetchSession>();
+    Page(m_server.url(QStringLiteral("/s?wd=z")), other);
+    EXPECT_EQ(last().cookie, "");
+    const std::vector<std::string> cookies = Off([&] {
+        std::vector<std::string> got;
+        FetchPage(m_server.url(QStringLiteral("/s?wd=1")), run);
+        got.push_back(last().cookie);
+        FetchPage(m_server.url(QStringLiteral("/s?wd=2")));
+        got.push_back(last().cookie);
+        FetchPage(m_server.url(QStringLiteral("/s?wd=3")), other);
+        got.push_back(last().cookie);
+        FetchPage(m_server.url(QStringLiteral("/s?wd=4")), run);
+        got.push_back(last().cookie);
+        return got;
+    });
+    // One thread, sessions taking turns: each sees only its own cookies.
+    EXPECT_EQ(cookies, (std::vector<std::string>{"H_PS=1; BAIDUID=7F3A", "", "", "H_PS=1; BAIDUID=7F3A"}));
+    // The session goes when its last holder lets go; nothing was written anywhere.
+    run.session.reset();
 }
 
 struct DecodeCase {

@@ -3,6 +3,7 @@
 
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
+#include "core/fetch/BoundedValue.h"
 #include "core/base/TextCodec.h"
 #include "support/LoopbackServer.h"
 
@@ -92,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"capitals_kept", "charset=GB2312\"", "GB2312"}),
     [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
+TEST(CutProbeValueBoundTest, AValueOfMegabytesIsBounded) {
+    // A start marker and no end marker: three megabytes would be the value.
+    const QString tail = QStringLiteral("1,2").repeated(1024 * 1024);
+    const QString value = CutProbeValue(U("找到") + tail, U("找到"), U("条"));
+    EXPECT_EQ(value.size(), kMaxValueLength + 1);
+    EXPECT_EQ(value, QStringLiteral("12").repeated(kMaxValueLength / 2) + U("…"));
+    // Commas do not count: 256 characters once they are gone stay whole.
+    const QString exact = QStringLiteral("1,2").repeated(kMaxValueLength / 2);
+    EXPECT_EQ(CutProbeValue(U("找到") + exact + U("条"), U("找到"), U("条")), QStringLiteral("12").repeated(kMaxValueLength / 2));
+}
+
 // The reference cut, built on Qt's own search; the product's search is its own code
 // (SIMD with a linear fallback), so random pages over a tiny alphabet, which put
 // partial matches and block boundaries everywhere, must agree with it.
@@ -145,11 +157,10 @@ TEST(CutProbeValueSearchTest, PathologicalPagesStayCorrect) {
               QStringLiteral("9"));
 }
 
-// ProbeCount against a server: how many fetches, which decoding, which value.
+// ProbeCount against a server: which decoding, which value, and always one request.
 struct ProbeCase {
     const char* name;
     QByteArray body;
-    int fetches;
     const char* value;
 };
 
@@ -176,29 +187,29 @@ protected:
     LoopbackServer m_server;
 };
 
-TEST_P(ProbeCountTest, FetchesInTheDeclaredCharset) {
+TEST_P(ProbeCountTest, ReadsTheDeclaredCharsetFromOneRequest) {
     const ProbeCase& c = GetParam();
     m_server.page("/s?wd=site%3Aa.example", c.body);
     EXPECT_EQ(Probe(QStringLiteral("a.example")), U(c.value));
-    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), c.fetches);
+    EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProbeCountTest,
     ::testing::Values(
-        ProbeCase{"gb2312_twice_as_gbk", Gbk("<meta charset=gb2312\">共约一百条"), 2, kValue},
-        ProbeCase{"utf8_again_as_utf8", Utf8("<meta charset=utf-8\">共约一百条"), 2, kValue},
-        ProbeCase{"none_once_as_gbk", Gbk("<p>共约一百条</p>"), 1, kValue},
-        ProbeCase{"thousands_separators", Gbk("共12,345,678条"), 1, "12345678"},
-        ProbeCase{"missing_end_marker", Gbk("<meta charset=gb2312\">共1,2 项"), 2, "12 项"},
-        ProbeCase{"second_start_bounds", Gbk("共3条 共4条"), 1, "3"},
-        ProbeCase{"start_missing", Gbk("<p>nothing</p>"), 1, "X"},
-        ProbeCase{"empty_body", QByteArray(), 1, "X"},
-        ProbeCase{"declaration_at_end", Gbk("共约一百条 charset="), 1, kValue}),
+        ProbeCase{"gb2312_as_gbk", Gbk("<meta charset=gb2312\">共约一百条"), kValue},
+        ProbeCase{"utf8_again_as_utf8", Utf8("<meta charset=utf-8\">共约一百条"), kValue},
+        ProbeCase{"none_as_gbk", Gbk("<p>共约一百条</p>"), kValue},
+        ProbeCase{"thousands_separators", Gbk("共12,345,678条"), "12345678"},
+        ProbeCase{"missing_end_marker", Gbk("<meta charset=gb2312\">共1,2 项"), "12 项"},
+        ProbeCase{"second_start_bounds", Gbk("共3条 共4条"), "3"},
+        ProbeCase{"start_missing", Gbk("<p>nothing</p>"), "X"},
+        ProbeCase{"empty_body", QByteArray(), "X"},
+        ProbeCase{"declaration_at_end", Gbk("共约一百条 charset="), kValue}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProbeCountTest, OtherDeclaredNamesLeadToUtf8) {
-    // gb2312 only in exactly this spelling fetches as gb2312; the name in quotes right
+    // gb2312 only in exactly this spelling reads as gb2312; the name in quotes right
     // after "charset=" is the empty name. Each page is in GBK, so UTF-8 misreads it.
     // ASCII markers, so that they are found whichever table reads the page.
     const std::vector<std::string> pages = {"<meta charset=\"gb2312\"><b>约一百</b>",
@@ -208,17 +219,19 @@ TEST_F(ProbeCountTest, OtherDeclaredNamesLeadToUtf8) {
         const std::string target = "/s?wd=site%3Ad" + std::to_string(i);
         m_server.page(target, Gbk(pages[i].c_str()));
         EXPECT_EQ(Probe(QStringLiteral("d%1").arg(i), "<b>", "</b>"), MisreadAsUtf8(kValue)) << pages[i];
-        EXPECT_EQ(m_server.hits(target), 2) << pages[i];
+        EXPECT_EQ(m_server.hits(target), 1) << pages[i];
     }
 }
 
-TEST_F(ProbeCountTest, SecondFetchReplacesThePage) {
+TEST_F(ProbeCountTest, TheFirstAnswerIsTheOneRead) {
+    // A server that would answer a second request differently: the value comes from
+    // the first answer, read again in the character set it declares.
     std::atomic<int> calls{0};
     m_server.handle("/s?wd=site%3Ac.example", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(++calls == 1 ? "charset=utf-8\" 共1条" : "共2条", "text/html");
     });
-    EXPECT_EQ(Probe(QStringLiteral("c.example")), QStringLiteral("2"));
-    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(Probe(QStringLiteral("c.example")), QStringLiteral("1"));
+    EXPECT_EQ(calls.load(), 1);
 }
 
 TEST_F(ProbeCountTest, ErrorPageBodyIsCutLikeAnyOther) {

@@ -43,6 +43,23 @@ const CutCase kCutCases[] = {
     {"end marker of several characters", "x/ 2011-2-24 </font> - y", "/ ", " </font> ", 1, "2011-2-24"},
 };
 
+// A page with a start marker and no end marker would make the rest of it the value:
+// the value is bounded before it can reach a widget or a file.
+TEST(CutBetween, AValueOfMegabytesIsBounded) {
+    const QString tail = QString(3 * 1024 * 1024, QLatin1Char('7'));
+    const std::optional<QString> got = CutBetween(QString(U("百度权重值为") + tail), U("百度权重值为"), U("，"), 1);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->size(), kMaxValueLength + 1);
+    EXPECT_EQ(*got, QString(kMaxValueLength, QLatin1Char('7')) + U("…"));
+    // At the bound itself nothing is dropped; a larger bound for a piece that is cut again.
+    EXPECT_EQ(CutBetween(QString(U("[") + QString(kMaxValueLength, QLatin1Char('a'))), U("["), U("]"), 1),
+              std::optional<QString>(QString(kMaxValueLength, QLatin1Char('a'))));
+    EXPECT_EQ(CutBetween(QString(U("[") + tail), U("["), U("]"), 1, kMaxBlockLength)->size(), kMaxBlockLength + 1);
+    // A character outside the BMP is never cut in half.
+    const QString emoji = QString(kMaxValueLength - 1, QLatin1Char('a')) + U("😀") + U("zz");
+    EXPECT_EQ(*CutBetween(QString(U("[") + emoji), U("["), U("]"), 1), QString(kMaxValueLength - 1, QLatin1Char('a')) + U("…"));
+}
+
 TEST(CutBetween, Table) {
     for (const CutCase& c : kCutCases) {
         SCOPED_TRACE(c.name);

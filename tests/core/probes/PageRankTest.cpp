@@ -1,5 +1,7 @@
 #include "core/probes/PageRank.h"
 
+#include "core/fetch/BoundedValue.h"
+
 #include "support/EngineServers.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,12 @@ TEST(PageRankCut, RankOfTheSecondPage) {
         ASSERT_EQ(got.has_value(), c.rank.has_value());
         if (got) EXPECT_EQ(*got, U(*c.rank));
     }
+}
+
+TEST(PageRankCut, AHugeRankIsBounded) {
+    const std::optional<QString> got = CutPageRank(U("Rank_") + QString(3 * 1024 * 1024, QLatin1Char('9')));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, QString(kMaxValueLength, QLatin1Char('9')) + U("…"));
 }
 
 TEST(PageRankCut, FrameAddressOfTheFirstPage) {

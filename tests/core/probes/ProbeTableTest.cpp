@@ -101,15 +101,17 @@ TEST_F(BaiduFallback, OnlyTheSecondMarkerReportsXThenTheFallbackValue) {
     const auto all = runWorkerGroup1();
     EXPECT_EQ(reportsFor(all, Slot::BaiduIndexed), (std::vector<QString>{U("X"), U("约4560")}));
     EXPECT_EQ(reportsFor(all, Slot::BaiduBacklinks), (std::vector<QString>{U("X"), U("78")}));
-    // Two probes, each fetching twice for its declared character set.
-    EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 4);
+    // The fallback pair is cut out of the page already read: one request, although
+    // the page declares its character set and two marker pairs are tried.
+    EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 1);
+    EXPECT_EQ(servers.at(Endpoint::Baidu).hits(domainTarget()), 1);
 }
 
 TEST_F(BaiduFallback, NeitherMarkerLeavesX) {
     servers.at(Endpoint::Baidu).page(siteTarget(), PageBytes(U("没有找到该URL"), PageCharset::None));
     const auto all = runWorkerGroup1();
     EXPECT_EQ(reportsFor(all, Slot::BaiduIndexed), (std::vector<QString>{U("X"), U("X")}));
-    EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 2);
+    EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 1);
 }
 
 TEST_F(BaiduFallback, OtherRowsHaveNoFallback) {

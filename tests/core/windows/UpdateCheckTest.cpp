@@ -1,41 +1,97 @@
-// The decision of the update check on the fetched update file, and its texts.
+// The update check's decision: the first CR LF piece of an HTTP 200 answer against the
+// own version, and every answer that cannot be a version refused as a failure.
 
 #include "core/windows/UpdateCheck.h"
 
+#include "core/base/TextCodec.h"
+#include "support/LoopbackServer.h"
+
 #include <gtest/gtest.h>
 
-namespace orvex::test {
+#include <thread>
+
+namespace orvex {
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+struct TextCase {
+    const char* file;
+    UpdateState state;
+    const char* version;
+};
+
 TEST(CheckForUpdate, FirstCrLfPieceAgainstTheOwnVersion) {
-    struct Case {
-        const char* file;
-        bool offer;
-        const char* version;
+    const TextCase cases[] = {
+        {"8.8", UpdateState::Current, "8.8"},
+        {"8.8\r\n9.0\r\nnotes", UpdateState::Current, "8.8"},
+        {"8.8 \r\n", UpdateState::Offer, "8.8 "},            // nothing is trimmed
+        {" 8.8", UpdateState::Offer, " 8.8"},
+        {"8.8\n9.0\n", UpdateState::Offer, "8.8\n9.0\n"},    // bare line feeds: one piece
+        {"8.8\r", UpdateState::Offer, "8.8\r"},
+        {"8.7\r\n", UpdateState::Offer, "8.7"},              // an older version is offered as well
+        {"9.0", UpdateState::Offer, "9.0"},
+        {"8.80", UpdateState::Offer, "8.80"},                // text, not a number
+        {"V8.8", UpdateState::Offer, "V8.8"},
+        {"新版9", UpdateState::Offer, "新版9"},
+        // No version: nothing, an empty first line, markup, a line longer than 32.
+        {"", UpdateState::Failed, ""},
+        {"\r\n9.0", UpdateState::Failed, ""},
+        {"<html>Not Found</html>", UpdateState::Failed, ""},
+        {"9.0 <b>new</b>\r\n", UpdateState::Failed, ""},
+        {"a > b", UpdateState::Failed, ""},
+        {"123456789012345678901234567890123\r\n", UpdateState::Failed, ""},
+        {"12345678901234567890123456789012\r\n", UpdateState::Offer, "12345678901234567890123456789012"},
     };
-    const Case cases[] = {
-        {"8.8", false, "8.8"},
-        {"8.8\r\n9.0\r\nnotes", false, "8.8"},
-        {"8.8 \r\n", true, "8.8 "},            // nothing is trimmed
-        {" 8.8", true, " 8.8"},
-        {"8.8\n9.0\n", true, "8.8\n9.0\n"},    // bare line feeds: one piece
-        {"8.8\r", true, "8.8\r"},
-        {"8.7\r\n", true, "8.7"},              // an older version is offered as well
-        {"9.0", true, "9.0"},
-        {"8.80", true, "8.80"},                // text, not a number
-        {"V8.8", true, "V8.8"},
-        {"", false, ""},
-        {"\r\n9.0", false, ""},                // empty first line: no message
-        {"<html>Not Found</html>", true, "<html>Not Found</html>"},
-    };
-    for (const Case& c : cases) {
+    for (const TextCase& c : cases) {
         SCOPED_TRACE(c.file);
         const UpdateOffer r = CheckForUpdate(U(c.file));
-        EXPECT_EQ(r.offer, c.offer);
+        EXPECT_EQ(r.state, c.state);
+        EXPECT_EQ(r.offer, c.state == UpdateState::Offer);
         EXPECT_EQ(r.version, U(c.version));
+        EXPECT_EQ(r.reason.isEmpty(), c.state != UpdateState::Failed);
     }
+    EXPECT_EQ(UpdateStateName(UpdateState::Offer), QStringLiteral("offer"));
+    EXPECT_EQ(UpdateStateName(UpdateState::Current), QStringLiteral("current"));
+    EXPECT_EQ(UpdateStateName(UpdateState::Failed), QStringLiteral("failed"));
+}
+
+TEST(CheckForUpdate, OnlyAnHttp200AnswerCanOffer) {
+    struct Case {
+        FetchResult answer;
+        UpdateState state;
+    };
+    FetchResult ok{true, QByteArray("9.0\r\n")};
+    ok.httpStatus = 200;
+    FetchResult notFound = ok;
+    notFound.httpStatus = 404;
+    FetchResult serverError = ok;
+    serverError.httpStatus = 500;
+    FetchResult redirect = ok;   // a 3xx that was not followed
+    redirect.httpStatus = 302;
+    FetchResult dead;
+    dead.error = FetchError::ConnectFailed;
+    const Case cases[] = {
+        {ok, UpdateState::Offer},       {notFound, UpdateState::Failed}, {serverError, UpdateState::Failed},
+        {redirect, UpdateState::Failed}, {dead, UpdateState::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.httpStatus);
+        const UpdateOffer r = CheckUpdateAnswer(c.answer);
+        EXPECT_EQ(r.state, c.state);
+        EXPECT_EQ(r.offer, c.state == UpdateState::Offer);
+    }
+    EXPECT_EQ(CheckUpdateAnswer(serverError).reason, U("更新服务器返回 HTTP 500，不是版本信息"));
+    EXPECT_EQ(CheckUpdateAnswer(dead).reason, U("更新服务器无法连接"));
+}
+
+TEST(CheckForUpdate, AHugeAnswerIsRefusedQuicklyAndNeverCopiedWhole) {
+    // 3 MB of one line: the check looks at no more than the bound of a value.
+    const QString huge = QString(3 * 1024 * 1024, QLatin1Char('9'));
+    const UpdateOffer r = CheckForUpdate(huge);
+    EXPECT_EQ(r.state, UpdateState::Failed);
+    EXPECT_TRUE(r.version.isEmpty());
+    EXPECT_LT(r.reason.size(), 100);
 }
 
 TEST(CheckForUpdate, AddressesQuestionAndVersion) {
@@ -48,5 +104,23 @@ TEST(CheckForUpdate, AddressesQuestionAndVersion) {
     EXPECT_EQ(UpdateQuestionCaption(), U("发现最新版本"));
 }
 
+TEST(FetchUpdateOffer, AgainstAnUpdateServer) {
+    test::LoopbackServer server;
+    Endpoints e = Endpoints::Defaults();
+    e.hosts[std::size_t(Endpoint::Update)] = server.hostPort();
+    auto check = [&] {
+        UpdateOffer r;
+        std::thread t([&] { r = FetchUpdateOffer(e); });
+        t.join();
+        return r;
+    };
+    server.page("/tamsel/shenji.txt", EncodeGbk(U("9.0\r\n更新说明")), 200, "text/plain");
+    EXPECT_EQ(check().version, QStringLiteral("9.0"));
+    server.page("/tamsel/shenji.txt", "<html><head><title>Error</title></head></html>", 500);
+    EXPECT_EQ(check().state, UpdateState::Failed);
+    server.page("/tamsel/shenji.txt", "9.0", 503);
+    EXPECT_EQ(check().state, UpdateState::Failed);
+}
+
 }  // namespace
-}  // namespace orvex::test
+}  // namespace orvex

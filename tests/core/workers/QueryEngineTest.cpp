@@ -1,9 +1,11 @@
 #include "core/workers/QueryEngine.h"
 
+#include "core/fetch/BoundedValue.h"
 #include "core/fetch/Fetch.h"
 #include "support/EngineServers.h"
 #include "core/workers/CollectingSink.h"
 
+#include <httplib.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <map>
 
 namespace orvex::test {
@@ -67,13 +72,10 @@ TEST_F(OverviewQuery, EverySlotComesFromItsOwnRequest) {
     EXPECT_EQ(m[SlotIndex(Slot::PageRank)], U("6"));
     EXPECT_EQ(sink->groupsDone(), 4);
 
-    // Each server saw exactly its rows' requests: one fetch for a page without a
-    // declared character set, two for one with it.
+    // Each server saw exactly its rows' requests, each once: a page that declares its
+    // character set is read again from the same bytes, not fetched again.
     std::map<Endpoint, std::vector<std::string>> expected;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int fetches = CharsetOfRow(i) == PageCharset::None ? 1 : 2;
-        for (int k = 0; k < fetches; ++k) expected[rows[i].endpoint].push_back(Target(rows[i]));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i) expected[rows[i].endpoint].push_back(Target(rows[i]));
     expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
     for (Endpoint e : EngineServers::kUsed) {
         std::vector<std::string> got = servers.at(e).requests();
@@ -160,6 +162,94 @@ TEST_F(OverviewQuery, ServerThatNeverAnswersCompletesAfterTheTimeLimits) {
     EXPECT_EQ(m[SlotIndex(Slot::YahooIndexed)], kNotFound);
 }
 
+// Bounded waiting. The time limit of one fetch is long here (20 s, as shipped), so
+// only the query's deadline and the rule for dead hosts can end these queries soon.
+TEST_F(OverviewQuery, EveryEngineHangingEndsAtTheDeadline) {
+    SilentListener silent;
+    Endpoints ep;
+    for (auto& h : ep.hosts) h = silent.hostPort();
+    ep.queryDeadlineMs = 1500;
+    SetFetchTimeoutMs(20000);
+    const auto start = std::chrono::steady_clock::now();
+    runQuery(ep);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    SetFetchTimeoutMs(0);
+    std::printf("[ figures  ] every engine hanging, deadline 1500 ms: query %lld ms\n", (long long)ms);
+    EXPECT_GE(ms, 1400);
+    EXPECT_LT(ms, 1500 + 5000);   // a hang shows as 20 s or more
+
+    EXPECT_EQ(sink->groupsDone(), 4);
+    const auto states = sink->states();
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        SCOPED_TRACE(kSlotTable[i].key);
+        if (Slot(i) == Slot::PageRank) {
+            EXPECT_EQ(states[i].state, ProbeState::Pending);
+            continue;
+        }
+        EXPECT_EQ(states[i].state, ProbeState::Failed);
+        EXPECT_TRUE(states[i].reason.startsWith(U("查询超过总时限"))) << states[i].reason.toStdString();
+    }
+    EXPECT_EQ(states[SlotIndex(Slot::BaiduIndexed)].reason, U("查询超过总时限，没有等到百度"));
+}
+
+TEST_F(OverviewQuery, OneEngineDownCostsOneTimeLimitAndTheOthersAnswer) {
+    serveAllRows();
+    SilentListener silent;
+    Endpoints ep = endpoints;
+    ep.hosts[std::size_t(Endpoint::Google)] = silent.hostPort();
+    SetFetchTimeoutMs(1000);
+    const auto start = std::chrono::steady_clock::now();
+    runQuery(ep);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    SetFetchTimeoutMs(0);
+    std::printf("[ figures  ] Google hanging, fetch limit 1000 ms: query %lld ms\n", (long long)ms);
+    EXPECT_LT(ms, 1000 + 5000);
+
+    const auto states = sink->states();
+    EXPECT_EQ(states[SlotIndex(Slot::GoogleIndexed)], (SlotStatus{ProbeState::Failed, U("谷歌超时")}));
+    // Google's second probe was not sent: the host timed out earlier in this query.
+    EXPECT_EQ(states[SlotIndex(Slot::GoogleBacklinks)],
+              (SlotStatus{ProbeState::Failed, U("谷歌超时（本次查询中不再等待）")}));
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const Slot slot = Slot(i);
+        if (slot == Slot::GoogleIndexed || slot == Slot::GoogleBacklinks) continue;
+        EXPECT_EQ(states[i].state, ProbeState::Ok) << kSlotTable[i].key << " " << states[i].reason.toStdString();
+    }
+}
+
+TEST_F(OverviewQuery, CookiesOfOneQueryAreSentForTheRestOfIt) {
+    serveAllRows();
+    // Baidu sets a cookie with its first page; the second Baidu request (the other
+    // slot) sends it back. A batch run hands one session to every query.
+    const std::string first = Target(ExpectedProbeFor(Slot::BaiduBacklinks));
+    const std::string second = Target(ExpectedProbeFor(Slot::BaiduIndexed));
+    std::mutex mutex;
+    std::vector<std::string> cookies;
+    LoopbackServer& baidu = servers.at(Endpoint::Baidu);
+    for (const std::string& target : {first, second}) {
+        baidu.handle(target, [&, target](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                cookies.push_back(req.get_header_value("Cookie"));
+            }
+            if (target == first) res.set_header("Set-Cookie", "BAIDUID=Q1; Path=/");
+            res.set_content(EncodeGbk(U("找到相关网页5篇")).toStdString(), "text/html");
+        });
+    }
+    auto session = std::make_shared<FetchSession>();
+    StartOverviewQuery(kDomain, endpoints, sink->engineHandle(), session);
+    ASSERT_TRUE(sink->waitForRelease(kLimitMs));
+    auto next = std::make_shared<CollectingSink>();
+    StartOverviewQuery(kDomain, endpoints, next->engineHandle(), session);
+    ASSERT_TRUE(next->waitForRelease(kLimitMs));
+    // A query of its own starts without any.
+    auto alone = std::make_shared<CollectingSink>();
+    StartOverviewQuery(kDomain, endpoints, alone->engineHandle());
+    ASSERT_TRUE(alone->waitForRelease(kLimitMs));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "BAIDUID=Q1", "BAIDUID=Q1", "BAIDUID=Q1", "", "BAIDUID=Q1"}));
+}
+
 TEST_F(OverviewQuery, ValuesKeepWhatStandsBetweenTheMarkers) {
     // Sogou rank: an empty end marker takes the rest of the page.
     servers.at(Endpoint::SogouRank).page(Target(ExpectedProbeFor(Slot::SogouRank)),
@@ -189,6 +279,19 @@ TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
     EXPECT_EQ(m[SlotIndex(Slot::BaiduIndexed)], U("3000"));
     EXPECT_EQ(m[SlotIndex(Slot::GoogleIndexed)], QStringLiteral("1") + QChar(0xFFFD) + QStringLiteral("2"));
     EXPECT_EQ(m[SlotIndex(Slot::SosoIndexed)], U("99"));
+}
+
+TEST_F(OverviewQuery, AValueOfMegabytesReachesTheSinkBounded) {
+    serveAllRows();
+    // Bing's page holds its start marker and no end marker before 3 MB of text.
+    servers.at(Endpoint::Bing).page(Target(ExpectedProbeFor(Slot::BingIndexed)),
+                                    PageBytes(U("结果(共") + QString(3 * 1024 * 1024, QLatin1Char('8')), PageCharset::Utf8));
+    runQuery();
+    for (const QString& v : slotValuesReported(Slot::BingIndexed)) EXPECT_LE(v.size(), kMaxValueLength + 1);
+    const QString shown = sink->metrics()[SlotIndex(Slot::BingIndexed)];
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("8888"))) << shown.left(20).toStdString();
+    EXPECT_TRUE(shown.endsWith(U("…")));
+    EXPECT_EQ(sink->state(Slot::BingIndexed).state, ProbeState::Ok);
 }
 
 class MarkersAThousandTimes : public OverviewQuery, public ::testing::WithParamInterface<bool> {};

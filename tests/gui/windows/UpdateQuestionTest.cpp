@@ -84,8 +84,7 @@ TEST_F(RunUpdateCheckTest, QuestionShowsWhatTheFileSays) {
     const Case cases[] = {
         {QByteArray("8.8 \r\nrest"), 200, QStringLiteral("8.8 ")},
         {QByteArray("8.8\n9.0\n"), 200, QStringLiteral("8.8\n9.0\n")},
-        {Gbk(U("新版<b>9</b>")), 200, U("新版<b>9</b>")},   // markup stays text (decoded from GBK)
-        {QByteArray("Internal Server Error"), 500, QStringLiteral("Internal Server Error")},
+        {Gbk(U("新版9")), 200, U("新版9")},   // decoded from GBK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
@@ -98,12 +97,22 @@ TEST_F(RunUpdateCheckTest, QuestionShowsWhatTheFileSays) {
 }
 
 TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
-    const QByteArray bodies[] = {QByteArray("8.8"), QByteArray("8.8\r\n9.9\r\n"), QByteArray(),
-                                 QByteArray("\r\n9.0")};
-    for (const QByteArray& body : bodies) {
-        SCOPED_TRACE(body.toStdString());
+    // The own version, no version, and answers that are no version: an error page,
+    // markup, a first line too long for a version (a megabyte of it).
+    const std::pair<QByteArray, int> answers[] = {
+        {QByteArray("8.8"), 200},
+        {QByteArray("8.8\r\n9.9\r\n"), 200},
+        {QByteArray(), 200},
+        {QByteArray("\r\n9.0"), 200},
+        {QByteArray("Internal Server Error"), 500},
+        {QByteArray("9.0"), 404},
+        {Gbk(U("新版<b>9</b>")), 200},
+        {QByteArray(1024 * 1024, '9'), 200},
+    };
+    for (const auto& [body, status] : answers) {
+        SCOPED_TRACE(body.left(40).toStdString());
         server.clearRequests();
-        serve(body);
+        serve(body, status);
         runAndSettle(&window, endpoints(server.hostPort()));
         EXPECT_EQ(server.hits("/tamsel/shenji.txt"), 1);
     }

@@ -1,0 +1,104 @@
+#include "core/fetch/ProbeState.h"
+
+#include "core/fetch/MarkerSearch.h"
+
+#include <array>
+
+namespace orvex {
+namespace {
+
+constexpr std::array<const char*, 5> kStateNames = {"ok", "not_found", "blocked", "failed", "pending"};
+
+// In Endpoint order.
+constexpr std::array<const char*, kEndpointCount> kServiceNames = {
+    "百度", "谷歌", "雅虎", "搜狗", "SOSO", "必应", "有道",
+    "ChinaRank", "Alexa", "搜狗评级", "Chinaz", "爱站", "更新服务器",
+};
+
+QString nameOr(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("网站") : name;
+}
+
+QString statusNote(int status) {
+    return QStringLiteral("（HTTP ") + QString::number(status) + QStringLiteral("）");
+}
+
+}  // namespace
+
+QString ProbeStateName(ProbeState state) {
+    return QString::fromLatin1(kStateNames[std::size_t(state)]);
+}
+
+std::optional<ProbeState> ProbeStateFromName(QStringView name) {
+    for (std::size_t i = 0; i < kStateNames.size(); ++i)
+        if (name == QLatin1String(kStateNames[i])) return ProbeState(int(i));
+    return std::nullopt;
+}
+
+QString SlotStatus::PendingReason() {
+    return QStringLiteral("尚未取得数值");
+}
+
+QString ServiceName(Endpoint endpoint) {
+    return QString::fromUtf8(kServiceNames[std::size_t(endpoint)]);
+}
+
+qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures) {
+    for (qsizetype i = 0; i < signatures.size(); ++i) {
+        const QString& s = signatures[i];
+        if (s.isEmpty()) continue;
+        if (FindMarker(pageText, s) >= 0 || FindMarker(finalUrl, s) >= 0) return i;
+    }
+    return -1;
+}
+
+QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
+    const QString name = nameOr(serviceName);
+    const QString again = fetch.skipped ? QStringLiteral("（本次查询中不再等待）") : QString();
+    switch (fetch.error) {
+    case FetchError::None: break;
+    case FetchError::UnsafeUrl: return QStringLiteral("请求地址无效，没有向") + name + QStringLiteral("发出请求");
+    case FetchError::ConnectFailed: return name + QStringLiteral("无法连接") + again;
+    case FetchError::Timeout: return name + QStringLiteral("超时") + again;
+    case FetchError::TooBig: return name + QStringLiteral("返回的页面过大");
+    case FetchError::TooManyRedirects: return name + QStringLiteral("重定向次数过多");
+    case FetchError::BadResponse: return name + QStringLiteral("的响应不完整或无法识别");
+    case FetchError::Shutdown: return QStringLiteral("程序正在退出，没有等待") + name;
+    case FetchError::Deadline: return QStringLiteral("查询超过总时限，没有等到") + name;
+    }
+    return name + QStringLiteral("没有返回页面");
+}
+
+QString FoundReason(const QString& serviceName) {
+    return nameOr(serviceName) + QStringLiteral("返回了数值");
+}
+
+QString NotFoundReason(const QString& serviceName) {
+    return nameOr(serviceName) + QStringLiteral("页面上没有找到数值（没有此项数据，或页面已改版）");
+}
+
+SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
+                     const PageService& service) {
+    const QString name = nameOr(service.name);
+    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
+    if (FindSignature(pageText, fetch.finalUrl, service.signatures) >= 0) {
+        if (fetch.redirects > 0) return {ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
+        return {ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +
+                                         (fetch.httpStatus > 0 ? statusNote(fetch.httpStatus) : QString())};
+    }
+    if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
+    if (fetch.httpStatus == 403) return {ProbeState::Blocked, name + QStringLiteral("拒绝了请求") + statusNote(403)};
+    if (fetch.httpStatus == 429) {
+        QString reason = name + QStringLiteral("限制了请求频率") + statusNote(429);
+        bool seconds = false;
+        const int wait = fetch.retryAfter.toInt(&seconds);
+        if (seconds && wait > 0)
+            reason += QStringLiteral("，") + QString::number(wait) + QStringLiteral(" 秒后可再试");
+        return {ProbeState::Blocked, reason};
+    }
+    if (fetch.httpStatus >= 400)
+        return {ProbeState::Failed, name + QStringLiteral("返回错误") + statusNote(fetch.httpStatus)};
+    return {ProbeState::NotFound, NotFoundReason(service.name)};
+}
+
+}  // namespace orvex

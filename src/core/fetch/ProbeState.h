@@ -1,0 +1,72 @@
+#pragma once
+// Why a slot shows what it shows: the state of the probe that wrote it and one short
+// Chinese sentence for people. The value texts stay as they are ("X" for every probe
+// that found nothing); the state tells a figure from a refusal or an outage.
+//
+//   ok         a page was read and the value cut out of it (whatever its HTTP status)
+//   not_found  a page was read but the markers were not on it
+//   blocked    the engine refused: HTTP 403 or 429, a verification page, a redirect to one
+//   failed     no page: no connection, a time limit, an HTTP error without markers, a
+//              body over the cap, an unsafe request, a host that already failed in the
+//              same query, the query's deadline
+//   pending    the slot was never written ("...")
+//
+// Pure functions; safe on any thread.
+
+#include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace orvex {
+
+enum class ProbeState { Ok, NotFound, Blocked, Failed, Pending };
+
+// "ok", "not_found", "blocked", "failed", "pending": the names of the query documents.
+QString ProbeStateName(ProbeState state);
+std::optional<ProbeState> ProbeStateFromName(QStringView name);
+
+struct SlotStatus {
+    ProbeState state = ProbeState::Pending;
+    QString reason = PendingReason();   // "" never: every state has its sentence
+
+    static QString PendingReason();     // "尚未取得数值"
+    friend bool operator==(const SlotStatus&, const SlotStatus&) = default;
+};
+
+// The name people know a service by, as the reasons use it ("百度", "必应", "Chinaz").
+QString ServiceName(Endpoint endpoint);
+
+// Where a page came from, for the verdict: the service's name and the texts that
+// mark its verification pages.
+struct PageService {
+    QString name;             // "" : "网站"
+    QStringList signatures;   // a page or final address holding one of them is blocked
+};
+
+// The verdict on one fetched page once the probe has cut from it (valueFound: the
+// start marker was there and something followed it), in this order:
+//   the fetch gave no page                        -> failed, its reason
+//   the page or its final address holds a signature -> blocked
+//   a value was cut                               -> ok
+//   HTTP 403 or 429                               -> blocked
+//   any other HTTP status of 400 or more          -> failed
+//   otherwise                                     -> not_found
+// pageText is the body as the probe decoded it.
+SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
+                     const PageService& service);
+
+// The first signature the page text or the final address holds; -1 for none.
+qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures);
+
+// The reason sentence of a fetch that gave no page ("雅虎无法连接", "必应超时").
+QString FailureReason(const FetchResult& fetch, const QString& serviceName);
+
+// The reason of an ok verdict, and of a page without the markers.
+QString FoundReason(const QString& serviceName);
+QString NotFoundReason(const QString& serviceName);
+
+}  // namespace orvex

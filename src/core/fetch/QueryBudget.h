@@ -1,0 +1,50 @@
+#pragma once
+// The waiting one overview query may do. A host that could not be reached or timed
+// out is not asked again in the same query: its later fetches fail at once with that
+// reason. And the query has an overall deadline: no fetch waits beyond it, and every
+// fetch after it fails at once. So a query with every engine hanging ends in about the
+// deadline, and one engine that is down costs one time limit, not one per probe.
+//
+// Thread-safe: both threads of a query fetch through one budget.
+
+#include "core/fetch/Fetch.h"
+
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace orvex {
+
+class QueryBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    inline static constexpr int kDefaultDeadlineMs = 60000;
+
+    // The deadline runs from now; deadlineMs < 1 means kDefaultDeadlineMs. The session
+    // (may be nullptr) keeps the cookies of every fetch made through this budget.
+    QueryBudget(int deadlineMs, std::shared_ptr<FetchSession> session);
+
+    // One fetch of url (FetchPage), bounded by the fetch time limit and the deadline.
+    // Without a request: error Deadline once the deadline has passed; skipped = true and
+    // the host's first error when that host could not be reached or timed out earlier.
+    // A fetch cut short by the deadline reports Deadline. Blocks: background threads only.
+    FetchResult fetch(const QString& url);
+
+    bool expired() const;
+    const std::shared_ptr<FetchSession>& session() const { return m_session; }
+
+    // "host:port" of url as hosts are told apart here (port 80 when none is written).
+    static QString HostKey(const QString& url);
+
+private:
+    const Clock::time_point m_deadline;
+    const std::shared_ptr<FetchSession> m_session;
+    mutable std::mutex m_mutex;
+    QHash<QString, FetchError> m_failedHosts;
+};
+
+}  // namespace orvex

@@ -176,7 +176,11 @@ TEST_F(CliHistory, AFifoInTheFilesPlaceIsAnErrorAtOnce) {
         QStringList full = args;
         full.prepend(m_home.path());
         full.prepend(QStringLiteral("--home"));
+        QElapsedTimer clock;
+        clock.start();
         const CliResult r = RunCli(full, {}, 20000);
+        std::printf("[ figures  ] FIFO history.txt, %s: exit %d after %lld ms\n", qPrintable(args.join(u' ')),
+                    r.exitCode, (long long)clock.elapsed());
         EXPECT_EQ(r.exitCode, 1) << "-1 is a hang";
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(QString::fromUtf8(r.err),
@@ -268,14 +272,21 @@ TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
 // Each holds the directory's lock from its read to its rename, so every saved section is
 // there and every deleted one is gone. (Without the lock most sections were lost, and
 // deletes came back with the next save that had read the file before them.)
-TEST(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
+struct WriterCount {
+    int savers;
+    int deleters;
+};
+
+class CliWriters : public ::testing::TestWithParam<WriterCount> {};
+
+TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     demo::DemoServer server;
     ASSERT_TRUE(server.isRunning());
     ASSERT_TRUE(server.writeEndpointsIni(home.path()));
-    constexpr int kSavers = 16;
-    constexpr int kDeleters = 8;
+    const int kSavers = GetParam().savers;
+    const int kDeleters = GetParam().deleters;
     constexpr int kKept = 4;
     QString seeded;
     for (int k = 0; k < kDeleters; ++k) seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
@@ -310,13 +321,18 @@ TEST(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
         if (err.contains("waiting for the lock")) ++waitedNotices;
         EXPECT_FALSE(err.contains("cannot")) << err.toStdString();
     }
-    std::printf("[ figures  ] %d query --save and %d history delete started together: %lld ms, %d said they waited\n",
-                kSavers, kDeleters, (long long)clock.elapsed(), waitedNotices);
+    const qint64 ms = clock.elapsed();
 
     QFile f(home.filePath(QStringLiteral("history.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = DecodeFileBytes(f.readAll());
     const QStringList domains = ListHistoryDomains(text);
+    int kept = 0, back = 0;
+    for (int k = 0; k < kSavers; ++k) kept += domains.contains(QStringLiteral("saved%1.example").arg(k)) ? 1 : 0;
+    for (int k = 0; k < kDeleters; ++k) back += domains.contains(QStringLiteral("gone%1.example").arg(k)) ? 1 : 0;
+    std::printf("[ figures  ] %d query --save and %d history delete started together: %lld ms; saved sections "
+                "there %d of %d, deleted ones back %d of %d; %d said they waited\n",
+                kSavers, kDeleters, (long long)ms, kept, kSavers, back, kDeleters, waitedNotices);
     for (int k = 0; k < kSavers; ++k) EXPECT_EQ(domains.count(QStringLiteral("saved%1.example").arg(k)), 1) << k;
     for (int k = 0; k < kDeleters; ++k) EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
     for (int k = 0; k < kKept; ++k) {
@@ -328,9 +344,15 @@ TEST(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     EXPECT_EQ(domains.size(), kSavers + kKept);
 }
 
+INSTANTIATE_TEST_SUITE_P(Counts, CliWriters, ::testing::Values(WriterCount{16, 8}, WriterCount{60, 40}),
+                         [](const ::testing::TestParamInfo<WriterCount>& info) {
+                             return std::to_string(info.param.savers) + "_saves_" +
+                                    std::to_string(info.param.deleters) + "_deletes";
+                         });
+
 // A writer that finds the directory locked says so on stderr after a second, and goes
 // on as soon as the holder lets go.
-TEST(CliWriters, AWriterThatWaitsSaysSo) {
+TEST(CliWriter, AWriterThatWaitsSaysSo) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(home.path()));

@@ -138,7 +138,7 @@ FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::mil
             return FileError{FileError::Action::Lock, path, reason, EWOULDBLOCK};
         }
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
     if (writable) writeHolder(fd);
     return DataDirLock(fd);
@@ -146,8 +146,13 @@ FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::mil
 
 FileValue<DataDirLock> DataDirLock::AcquireForWriting(const QString& file, std::chrono::milliseconds giveUpAfter) {
     FileValue<DataDirLock> lock = Acquire(QFileInfo(file).absolutePath(), giveUpAfter);
-    // Held; or given up on a live holder, or a lock file that is no file: about the lock.
-    if (lock || lock.error().code == EWOULDBLOCK || lock.error().code == 0) return lock;
+    if (lock) return lock;
+    // Only what keeps a new file from being made in the directory is about file too;
+    // a live holder given up on, or something odd in the lock file's place, is the lock's.
+    switch (lock.error().code) {
+        case EACCES: case EPERM: case EROFS: case ENOENT: case ENOTDIR: case ENOSPC: case EDQUOT: break;
+        default: return lock;
+    }
     FileError error = lock.error();
     error.action = FileError::Action::Write;
     error.path = file;

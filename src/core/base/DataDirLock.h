@@ -58,8 +58,9 @@ public:
     static FileValue<DataDirLock> Acquire(const QString& dir,
                                           std::chrono::milliseconds giveUpAfter = kLockGiveUpAfter);
     // The lock of the directory that holds file, for a writer of file. When the lock
-    // file cannot be made, the directory cannot take file's new copy either, for the
-    // same reason: the error then names file (Action Write), as its write would have.
+    // file cannot be made (no permission, a read-only or full disk, no such directory),
+    // the directory cannot take file's new copy either, for the same reason: the error
+    // then names file (Action Write), as its write would have.
     static FileValue<DataDirLock> AcquireForWriting(const QString& file,
                                                     std::chrono::milliseconds giveUpAfter = kLockGiveUpAfter);
 

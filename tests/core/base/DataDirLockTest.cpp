@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,8 +119,14 @@ TEST_F(DataDirLockTest, NoPlaceForTheLockIsAnErrorNamingIt) {
     EXPECT_EQ(none.error().code, ENOENT);
     EXPECT_EQ(none.message(), QStringLiteral("cannot lock the data directory (%1): No such file or directory")
                                   .arg(DataDirLockPath(missing)));
+    // For a writer, a missing directory is the reason its file cannot be written.
+    const QString file = missing + QStringLiteral("/history.txt");
+    EXPECT_EQ(DataDirLock::AcquireForWriting(file).message(),
+              QStringLiteral("cannot write %1: No such file or directory").arg(file));
+    // A directory in the lock file's place is the lock's problem, not the file's.
     ASSERT_TRUE(QDir(dir()).mkdir(QFileInfo(DataDirLockPath(dir())).fileName()));
-    EXPECT_FALSE(DataDirLock::Acquire(dir()));
+    EXPECT_EQ(DataDirLock::AcquireForWriting(dir() + QStringLiteral("/history.txt")).message(),
+              QStringLiteral("cannot lock the data directory (%1): Is a directory").arg(DataDirLockPath(dir())));
 }
 
 }  // namespace

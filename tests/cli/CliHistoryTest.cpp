@@ -191,6 +191,10 @@ TEST_F(CliHistory, AFifoInTheFilesPlaceIsAnErrorAtOnce) {
     put(kExample);
     const CliResult r = RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("history")}, {}, 20000);
     EXPECT_NE(r.exitCode, -1) << "hangs on endpoints.ini";
+    // The hosts it would name are unknown, so the command does not run on the defaults.
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("endpoints.ini")));
 }
 
 // Domains that GBK cannot hold, saved by query --save: each keeps a section of its own

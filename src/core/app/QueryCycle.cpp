@@ -4,6 +4,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/history/History.h"
+#include "core/history/HistorySaves.h"
 #include "core/windows/DomainList.h"
 #include "core/workers/QueryEngine.h"
 
@@ -357,10 +358,15 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     auto report = std::make_shared<Report>();
     report->cycle = self;
     report->domain = domain;
-    RunSerial([report, dataDir, domain, metrics]() mutable {
-        report->ok = static_cast<bool>(SaveHistory(dataDir, domain, metrics));
-        report.reset();
-    });
+    // While a batch run goes on, its saves are merged into one rewrite of the file; the
+    // save of its last entry, or of a query of its own, is written at once.
+    const int p = outcome.target.entry;
+    const bool more = m_batchMode && p >= 0 && p + 1 < int(m_box.entries.size());
+    QueueHistorySave(dataDir, domain, metrics, more ? SaveTiming::Merged : SaveTiming::Soon,
+                     [report](const FileResult& saved) mutable {
+                         report->ok = saved.ok();
+                         report.reset();
+                     });
 }
 
 void QueryCycle::historySaved(const QString& domain, bool ok) {

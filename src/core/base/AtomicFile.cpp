@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -163,7 +164,7 @@ FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByte
 
 }  // namespace
 
-FileRead ReadWholeFile(const QString& path) {
+FileRead ReadWholeFile(const QString& path, qsizetype spare) {
     FileRead result;
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) return result;
@@ -193,11 +194,15 @@ FileRead ReadWholeFile(const QString& path) {
         ::close(fd);
         return unreadable(NotRegularReason(st.st_mode), S_ISDIR(st.st_mode) ? EISDIR : 0);
     }
+    // The size the file had; one that grows meanwhile is read to its end all the same.
     QByteArray bytes;
-    if (st.st_size > 0) bytes.reserve(qsizetype(st.st_size));
-    char buffer[65536];
+    qsizetype capacity = qsizetype(st.st_size) + 1;   // one more: the end is seen without a regrowth
+    bytes.reserve(capacity + std::max<qsizetype>(spare, 0));
+    bytes.resize(capacity);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size()) bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 65536));
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (n < 0) {
             const int err = errno;
             if (err == EINTR) continue;
@@ -205,9 +210,10 @@ FileRead ReadWholeFile(const QString& path) {
             return unreadable(FileError::FromErrno(FileError::Action::Read, path, err).reason, err);
         }
         if (n == 0) break;
-        bytes.append(buffer, qsizetype(n));
+        filled += n;
     }
     ::close(fd);
+    bytes.truncate(filled);
     result.status = ReadStatus::Ok;
     result.bytes = std::move(bytes);
     return result;

@@ -23,8 +23,10 @@ struct FileRead {
 };
 // Reads a whole file. Missing: no such file; Unreadable: it exists but cannot be read,
 // or it is not a regular file (a FIFO, a device, a directory), which is found at once:
-// nothing here waits for a writer at the other end of a FIFO.
-FileRead ReadWholeFile(const QString& path);
+// nothing here waits for a writer at the other end of a FIFO. The bytes are read
+// straight into their buffer, which has room for spare more bytes: a caller that adds
+// a little to a file of many megabytes does so without a second copy of it.
+FileRead ReadWholeFile(const QString& path, qsizetype spare = 0);
 
 // Why a file of this mode (st_mode) is not read or replaced: "is a FIFO (named pipe),
 // not a regular file", "Is a directory", ...

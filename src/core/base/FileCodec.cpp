@@ -263,6 +263,13 @@ bool IsCharBoundary(QByteArrayView bytes, qsizetype pos) {
     return i == pos;
 }
 
+int FileCharLength(QByteArrayView bytes, qsizetype pos) {
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.data());
+    if (data[pos] < 0x80) return 1;
+    const Char c = charAt(data, bytes.size(), pos, tables());
+    return c.length ? c.length : 1;
+}
+
 QString DecodeFileBytes(const QByteArray& bytes) { return decode<true>(bytes); }
 
 QString DecodeFileText(const QByteArray& bytes) { return decode<false>(bytes); }

@@ -31,6 +31,11 @@ QString DecodeFileBytes(const QByteArray& bytes);
 QString DecodeFileText(const QByteArray& bytes);
 // True when a character of the decoded text begins at byte pos (pos == size included).
 bool IsCharBoundary(QByteArrayView bytes, qsizetype pos);
+// The number of bytes of the character that begins at byte pos (pos < size, a
+// boundary): 2 or 4 for a character of GBK or GB18030, 1 for anything else (ASCII, or
+// a byte that is part of no character). Walking from a boundary by these steps meets
+// every boundary up to the end.
+int FileCharLength(QByteArrayView bytes, qsizetype pos);
 // Text to file bytes: GBK, GB18030 for what GBK cannot hold, escape characters back to
 // their bytes. Only what neither can hold (a lone surrogate, a few characters whose
 // GB18030 bytes GBK reads as another character) becomes "?". Never fails.

@@ -5,6 +5,8 @@
 #include "core/base/DataDirLock.h"
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
+#include "core/history/HistorySaves.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,12 +146,6 @@ void collapseInPlace(S& text) {
         if (hit < 0) break;
     }
     text.truncate(write);
-}
-
-template <typename S>
-S collapsed(S text) {
-    collapseInPlace(text);
-    return text;
 }
 
 template <typename S>
@@ -331,13 +327,9 @@ QString RemoveDomainSection(const QString& text, const QString& domain) {
     return t.left(at) + t.mid(s.nextHeader);
 }
 
-namespace {
-
-// The file's bytes; a missing file is created empty and reads as no bytes. An error
-// when the file exists but cannot be read (or is no regular file).
-FileValue<QByteArray> readHistoryBytes(const QString& dataDir) {
+FileValue<QByteArray> ReadHistoryBytes(const QString& dataDir, qsizetype spare) {
     const QString path = HistoryPath(dataDir);
-    FileRead read = ReadWholeFile(path);
+    FileRead read = ReadWholeFile(path, spare);
     switch (read.status) {
         case ReadStatus::Ok: return std::move(read.bytes);
         case ReadStatus::Unreadable: return std::move(read.error);
@@ -346,11 +338,12 @@ FileValue<QByteArray> readHistoryBytes(const QString& dataDir) {
     // Later reads find the (empty) file; NewOnly never empties one that appeared meanwhile.
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.close();
-    return QByteArray();
+    QByteArray none;
+    none.reserve(spare);
+    return none;
 }
 
-// Called with the directory's lock held.
-FileResult writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
+FileResult WriteHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
     const QString path = HistoryPath(dataDir);
     // The atomic rename would replace even a file the user made read-only; such a file
     // keeps its content, as it would if it were opened for writing.
@@ -359,6 +352,8 @@ FileResult writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
         return FileError::FromErrno(FileError::Action::Write, path, errno);
     return WriteFileAtomically(path, bytes);
 }
+
+namespace {
 
 QByteArray historyBytesOf(const QString& text) {
     QByteArray bytes = EncodeFileText(text);
@@ -369,7 +364,7 @@ QByteArray historyBytesOf(const QString& text) {
 }  // namespace
 
 FileValue<QString> ReadHistoryText(const QString& dataDir) {
-    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
+    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir);
     if (!bytes) return bytes.error();
     return DecodeFileBytes(*bytes);
 }
@@ -377,7 +372,24 @@ FileValue<QString> ReadHistoryText(const QString& dataDir) {
 FileResult WriteHistoryText(const QString& dataDir, const QString& text) {
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
-    return writeHistoryBytes(dataDir, historyBytesOf(text));
+    return WriteHistoryBytes(dataDir, historyBytesOf(text));
+}
+
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& dayLine) {
+    const QString h = header(domain);
+    const QByteArray hBytes = EncodeFileText(h);
+    const QByteArray lineBytes = EncodeFileText(dayLine);
+    if (DecodeFileBytes(hBytes) == h && DecodeFileBytes(lineBytes) == dayLine) {
+        saveInPlace(bytes, hBytes, lineBytes);
+    } else {
+        // A header the file's encoding cannot hold as it is: only the text finds (or
+        // misses) it exactly.
+        QString text = DecodeFileBytes(bytes);
+        saveInPlace(text, h, dayLine);
+        bytes = EncodeFileText(text);
+    }
+    bytes.append("\r\n", 2);
+    return bytes;
 }
 
 FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
@@ -385,38 +397,18 @@ FileResult SaveHistory(const QString& dataDir, const QString& domain, const Site
     // would plant sections and days of its own.
     if (!IsQueryableAddress(domain))
         return FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL};
-    // From the read to the rename, no other writer of the directory changes the file.
-    FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
-    if (!lock) return lock.error();
-    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
-    // A file that could not be read is never replaced by a history of one section.
-    if (!bytes) return bytes.error();
-    const QString h = header(domain);
-    const QString line = DayLine(ShortDate(Now().date()), metrics);
-    const QByteArray hBytes = EncodeFileText(h);
-    const QByteArray lineBytes = EncodeFileText(line);
-    QByteArray out;
-    if (DecodeFileBytes(hBytes) == h && DecodeFileBytes(lineBytes) == line) {
-        out = std::move(*bytes);
-        saveInPlace(out, hBytes, lineBytes);
-    } else {
-        // A header the file's encoding cannot hold as it is: only the text finds (or
-        // misses) it exactly.
-        QString text = DecodeFileBytes(*bytes);
-        saveInPlace(text, h, line);
-        out = EncodeFileText(text);
-    }
-    out.append("\r\n", 2);
-    return writeHistoryBytes(dataDir, out);
+    return WriteHistorySaves(dataDir, {HistorySave{domain, DayLine(ShortDate(Now().date()), metrics)}});
 }
 
 FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
+    // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
-    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
+    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, 2);
     if (!bytes) return bytes.error();
-    const QString text = DecodeFileBytes(*bytes);
-    return writeHistoryBytes(dataDir, historyBytesOf(collapsed(RemoveDomainSection(text, domain))));
+    // The bytes of the section's removal from the decoded text, made on the bytes.
+    DeleteDomainSectionInBytes(*bytes, domain);
+    return WriteHistoryBytes(dataDir, *bytes);
 }
 
 }  // namespace orvex

@@ -25,6 +25,12 @@ QString HistoryPath(const QString& dataDir);   // dataDir + "/history.txt"
 FileValue<QString> ReadHistoryText(const QString& dataDir);
 // Rewrites the file with text + CR LF (atomic). On failure the old file is kept.
 FileResult WriteHistoryText(const QString& dataDir, const QString& text);
+// The file's bytes as they are, errors as ReadHistoryText, with room for spare more
+// bytes in their buffer (HistoryBytes.h works on them without decoding the file).
+FileValue<QByteArray> ReadHistoryBytes(const QString& dataDir, qsizetype spare = 0);
+// Rewrites the file with exactly these bytes (atomic); called with the data directory's
+// lock held (DataDirLock::AcquireForWriting of HistoryPath).
+FileResult WriteHistoryBytes(const QString& dataDir, const QByteArray& bytes);
 
 QString CollapseBlankLines(const QString& text);
 
@@ -32,9 +38,14 @@ QString CollapseBlankLines(const QString& text);
 QString DayLine(const QString& date, const SiteMetrics& metrics);
 // The history text after saving today's line for domain (before WriteHistoryText).
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine);
+// The same on the file's bytes, with WriteHistoryText's final CR LF: the bytes one save
+// makes of the file (SaveHistoryText of the decoded bytes, encoded; undecodable bytes
+// kept as they are).
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& dayLine);
 // Reads, updates and rewrites the file with today's line (date from Now()). An error
 // when nothing was written: an unreadable file, a failed write, or a domain that
-// IsQueryableAddress refuses (no section header is ever made from one).
+// IsQueryableAddress refuses (no section header is ever made from one). Saves of a
+// batch run are merged into one rewrite by HistorySaves.h.
 FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics);
 
 struct HistoryRow {

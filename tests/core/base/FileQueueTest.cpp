@@ -46,6 +46,28 @@ TEST(FileQueue, RunsTasksOneAfterTheOtherInTheirOrder) {
     EXPECT_NE(*threads.begin(), std::this_thread::get_id());
 }
 
+// A task for later waits for its moment without holding up the tasks posted after it.
+TEST(FileQueue, ATaskForLaterRunsWhenItsMomentHasCome) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::vector<int> order;
+    auto record = [&](int i) {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+    };
+    const auto posted = Clock::now();
+    std::promise<Clock::time_point> ran;
+    RunSerialAt(posted + std::chrono::milliseconds(150), [&] {
+        record(2);
+        ran.set_value(Clock::now());
+    });
+    RunSerialAt(posted + std::chrono::milliseconds(50), [&] { record(1); });
+    RunSerial([&] { record(0); });
+    const Clock::time_point at = ran.get_future().get();
+    EXPECT_GE(at - posted, std::chrono::milliseconds(150));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 // Runs in the child. Exit codes tell the parent what went wrong.
 [[noreturn]] void ShutdownScenario() {
     std::atomic<int> done{0};
@@ -55,11 +77,15 @@ TEST(FileQueue, RunsTasksOneAfterTheOtherInTheirOrder) {
         ++done;
     });
     for (int i = 0; i < 10; ++i) RunSerial([&] { ++done; });
+    // One for an hour from now runs at the shutdown, at once.
+    RunSerialAt(std::chrono::steady_clock::now() + std::chrono::hours(1), [&] { ++done; });
+    const auto before = std::chrono::steady_clock::now();
     ShutdownBackground();
-    if (done != 11) std::_Exit(10);
-    RunSerial([&] { ++done; });   // after the shutdown: dropped
+    if (done != 12) std::_Exit(10);
+    if (std::chrono::steady_clock::now() - before > std::chrono::minutes(1)) std::_Exit(12);
+    if (RunSerial([&] { ++done; })) std::_Exit(13);   // after the shutdown: dropped
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::_Exit(done == 11 ? 0 : 11);
+    std::_Exit(done == 12 ? 0 : 11);
 }
 
 TEST(FileQueueDeathTest, ShutdownFinishesThePostedTasksAndDropsLaterOnes) {

@@ -1,0 +1,82 @@
+#pragma once
+// history.txt worked on as its bytes: one domain's section found, the domains listed,
+// one table read and a section deleted without decoding the file, so that a history of
+// many megabytes costs a pass over its bytes and the decode of the one section shown.
+//
+// GBK and GB18030 keep every ASCII byte below 0x40 ("=", CR, LF, blanks, digits aside)
+// outside their characters, but "[" (0x5B), "]" (0x5D) and "|" (0x7C) may also be the
+// second byte of a two-byte character (the trail runs 0x40 to 0xFE), and digits the
+// second and fourth byte of a four-byte one. So a "[" or "]" counts only where a
+// character begins (CharBoundaryScan), and fields are split after the section's decode.
+// Every result is exactly that of the text operation on the decoded file (History.h).
+
+#include "core/history/History.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace orvex {
+
+// Where the characters of a file's bytes begin, asked in increasing order of position:
+// each answer walks the bytes since the previous one, or back to the nearest byte that
+// always ends a character, so the questions of one pass over a file cost one pass.
+class CharBoundaryScan {
+public:
+    explicit CharBoundaryScan(QByteArrayView bytes) : m_bytes(bytes) {}
+    // True when a character begins at pos (0 and the size included).
+    bool at(qsizetype pos);
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_known = 0;   // a character begins here, at or before the last position asked
+};
+
+// The first occurrence of header (bytes that decode to a header text and back) that
+// starts where a character begins, at or after from; -1 when there is none.
+qsizetype FindHeaderBytes(QByteArrayView bytes, QByteArrayView header, qsizetype from = 0);
+// Where the section after a header that ends at headerEnd ends: the start of its first
+// piece (split at CR LF, the rest of the header line first) that begins with "[", which
+// is the next section's header line; -1 when no such piece follows.
+qsizetype NextHeaderPiece(QByteArrayView bytes, qsizetype headerEnd);
+
+// One domain's section in the bytes: from its header's first occurrence to the next
+// header piece (or the end of the bytes).
+struct SectionSpan {
+    qsizetype begin = -1;       // the header; -1 when the domain has no section
+    qsizetype headerEnd = -1;
+    qsizetype end = -1;         // the next header piece, or the size
+    bool last = false;          // no header piece follows
+    bool found() const { return begin >= 0; }
+};
+SectionSpan FindDomainSection(QByteArrayView bytes, const QString& domain);
+
+// ListHistoryDomains, DomainHistoryRows and the history window's delete (the text
+// without the section, blank lines collapsed, the final CR LF of WriteHistoryText) of
+// the decoded bytes, worked on the bytes.
+QStringList ListHistoryDomainsInBytes(QByteArrayView bytes);
+std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes, const std::optional<QString>& domain);
+void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain);
+
+// CollapseBlankLines on the bytes, in their own buffer.
+void CollapseBlankLinesInBytes(QByteArray& bytes);
+// The first CR LF CR LF at or after from; -1 when there is none.
+qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from = 0);
+
+// The file read for the history window and orvex-cli: the domains, and the rows of one
+// domain's table (none for nullopt), from one read of the file. The file's bytes are
+// released before these return, on the thread that read them.
+struct HistoryListing {
+    QStringList domains;
+    std::vector<HistoryRow> rows;
+};
+FileValue<QStringList> ReadHistoryDomains(const QString& dataDir);
+FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain);
+// The domains and the table of the first of them, as the window shows them when it opens.
+FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir);
+
+}  // namespace orvex

@@ -1,0 +1,352 @@
+#include "core/history/HistorySaves.h"
+
+#include "core/base/AddressText.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
+#include "core/base/FileQueue.h"
+#include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace orvex {
+namespace {
+
+constexpr QByteArrayView kCrLf("\r\n", 2);
+
+// A file as every save leaves it: no two line breaks in a row but at its very end,
+// which is one line break (or one empty last line).
+bool settledFile(QByteArrayView f) {
+    if (!f.endsWith(kCrLf)) return false;
+    const qsizetype blank = FindBlankLineBytes(f);
+    return blank < 0 || blank == f.size() - 4;
+}
+
+QByteArrayView keyOf(QByteArrayView line) {
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? line : line.first(eq);
+}
+
+QByteArray joined(QByteArrayView a, QByteArrayView b, QByteArrayView c = {}) {
+    QByteArray out;
+    out.reserve(a.size() + b.size() + c.size());
+    out.append(a).append(b).append(c);
+    return out;
+}
+
+// A save with its bytes: the header (nothing when the header cannot stand in the file
+// as it is, so that no section is ever its own) and the day line.
+struct PreparedSave {
+    const HistorySave* save = nullptr;
+    std::optional<QByteArray> header;
+    QByteArray line;
+};
+
+PreparedSave prepare(const HistorySave& save) {
+    PreparedSave p;
+    p.save = &save;
+    const QString h = QLatin1Char('[') + save.domain + QLatin1Char(']');
+    QByteArray bytes = EncodeFileText(h);
+    if (DecodeFileBytes(bytes) == h) p.header = std::move(bytes);
+    p.line = EncodeFileText(save.dayLine);
+    return p;
+}
+
+// The saves applied to a settled file, each to its own section, and the file put
+// together once at the end.
+//
+// On a settled file the save of a domain whose header begins a line before the file's
+// last header line changes that section alone: its day line replaced in place, or the
+// new one inserted before the next header (and the rest of the header line moved onto
+// a line of its own); the blank-line collapse then only turns the file's end back into
+// one line break. Sections are kept apart in the index as they stood in the file read,
+// which holds as long as no "[" comes or goes between them (a day line with a "[", a
+// replaced line with one: the save is then left to the plain way). Everything from the
+// last header line on (the last section, and every new one) is one piece of text that
+// the plain save works on directly.
+class SectionEdits {
+public:
+    SectionEdits(QByteArrayView file, const std::vector<PreparedSave>& saves, std::size_t from);
+
+    bool usable() const { return !m_lineHeaders.empty(); }
+    // False when this save does not fit; nothing has changed then.
+    bool apply(const PreparedSave& save);
+    // The file with every section edited, in bytes (the buffer the file was read from).
+    void putTogether(QByteArray& bytes) const;
+
+private:
+    struct Section {
+        qsizetype end = 0;   // in the file read
+        QByteArray bytes;    // from the header on, as edited
+    };
+    bool beginsLine(qsizetype pos) const {
+        return std::binary_search(m_lineHeaders.begin(), m_lineHeaders.end(), pos);
+    }
+    static bool editSection(QByteArray& section, qsizetype headerSize, const QByteArray& line);
+
+    QByteArrayView m_file;
+    std::vector<qsizetype> m_lineHeaders;   // pieces (lines) that begin with "[", in order
+    qsizetype m_lastStart = -1;             // the last of them
+    QHash<QByteArray, qsizetype> m_first;   // header bytes of the saves -> first occurrence, -1 none
+    std::map<qsizetype, Section> m_sections;
+    QByteArray m_last;                      // the file from m_lastStart on, as edited
+};
+
+SectionEdits::SectionEdits(QByteArrayView file, const std::vector<PreparedSave>& saves, std::size_t from)
+    : m_file(file) {
+    qsizetype longest = 0;
+    std::vector<QByteArray> inner;   // headers with a "]" of their own before the last
+    for (std::size_t k = from; k < saves.size(); ++k) {
+        const PreparedSave& s = saves[k];
+        if (!s.header || m_first.contains(*s.header)) continue;
+        m_first.insert(*s.header, -1);
+        longest = std::max(longest, s.header->size());
+        if (s.save->domain.contains(u']')) inner.push_back(*s.header);
+    }
+
+    // Every "[" where a character begins: a header occurrence starts at one of them,
+    // and reaches up to the first "]" where a character begins (its own last byte).
+    const char* d = file.data();
+    const qsizetype size = file.size();
+    CharBoundaryScan scan(file);
+    for (const char* hit = static_cast<const char*>(std::memchr(d, '[', size_t(size))); hit;
+         hit = static_cast<const char*>(std::memchr(hit + 1, '[', size_t(d + size - hit - 1)))) {
+        const qsizetype p = hit - d;
+        if (p == 0 || (p >= 2 && d[p - 2] == '\r' && d[p - 1] == '\n'))
+            m_lineHeaders.push_back(p);
+        else if (!scan.at(p))
+            continue;
+        if (m_first.isEmpty()) continue;
+        for (qsizetype i = p + 1; i < size && i - p < longest;) {
+            const char c = d[i];
+            if (c == '\r' || c == '\n') break;
+            if (c == ']') {
+                const auto it = m_first.find(QByteArray::fromRawData(d + p, i + 1 - p));
+                if (it != m_first.end() && *it < 0) *it = p;
+                break;
+            }
+            i += FileCharLength(file, i);
+        }
+        for (const QByteArray& h : inner) {
+            qsizetype& first = m_first[h];
+            if (first < 0 && file.sliced(p).startsWith(h)) first = p;
+        }
+    }
+    if (m_lineHeaders.empty()) return;
+    m_lastStart = m_lineHeaders.back();
+    m_last = QByteArray(d + m_lastStart, size - m_lastStart);
+}
+
+bool SectionEdits::editSection(QByteArray& section, qsizetype headerSize, const QByteArray& line) {
+    // The pieces after the header, each ended by its CR LF; the next header follows the
+    // last one.
+    const QByteArrayView today = keyOf(line);
+    for (qsizetype pos = headerSize; pos < section.size();) {
+        const qsizetype crlf = section.indexOf(kCrLf, pos);
+        const qsizetype end = crlf < 0 ? section.size() : crlf;
+        const QByteArrayView piece(section.constData() + pos, end - pos);
+        if (!piece.isEmpty() && keyOf(piece) == today) {
+            if (piece.contains('[')) return false;
+            section.replace(pos, piece.size(), pos == headerSize ? joined(kCrLf, line) : line);
+            return true;
+        }
+        if (crlf < 0) break;
+        pos = crlf + 2;
+    }
+    if (section.size() == headerSize) {
+        // No piece: the next header stood right after this one, on the same line.
+        section.append(joined(kCrLf, line, kCrLf));
+        return true;
+    }
+    const bool restOnHeaderLine = !QByteArrayView(section).sliced(headerSize).startsWith(kCrLf);
+    section.insert(section.size() - 2, joined(kCrLf, line));
+    if (restOnHeaderLine) section.insert(headerSize, kCrLf);
+    return true;
+}
+
+bool SectionEdits::apply(const PreparedSave& save) {
+    const qsizetype at = save.header ? m_first.value(*save.header, -1) : -1;
+    if (at < 0 || at >= m_lastStart) {
+        // A new section, or the last one: the plain save on the file's end does it.
+        m_last = SaveHistoryBytes(std::move(m_last), save.save->domain, save.save->dayLine);
+        return true;
+    }
+    if (!beginsLine(at) || save.line.contains('[')) return false;
+    auto it = m_sections.find(at);
+    if (it == m_sections.end()) {
+        const qsizetype headerEnd = at + save.header->size();
+        const qsizetype end = m_file[headerEnd] == '['
+                                  ? headerEnd
+                                  : *std::upper_bound(m_lineHeaders.begin(), m_lineHeaders.end(), at);
+        it = m_sections.emplace(at, Section{end, QByteArray(m_file.data() + at, end - at)}).first;
+    }
+    if (!editSection(it->second.bytes, save.header->size(), save.line)) return false;
+    // The collapse of the whole text changes only the end, which the write's CR LF follows.
+    CollapseBlankLinesInBytes(m_last);
+    m_last.append(kCrLf);
+    return true;
+}
+
+void SectionEdits::putTogether(QByteArray& bytes) const {
+    // The unchanged stretches move to their new places inside the buffer: those that go
+    // down front to back, then those that go up back to front, so that none is
+    // overwritten before it has moved; then the edited pieces are copied in.
+    struct Stretch {
+        qsizetype from, to, dest;
+    };
+    std::vector<Stretch> kept;
+    std::vector<std::pair<qsizetype, const QByteArray*>> edited;
+    qsizetype source = 0;
+    qsizetype dest = 0;
+    auto keep = [&](qsizetype upTo) {
+        if (upTo > source) kept.push_back({source, upTo, dest});
+        dest += upTo - source;
+    };
+    for (const auto& [at, section] : m_sections) {
+        keep(at);
+        edited.emplace_back(dest, &section.bytes);
+        dest += section.bytes.size();
+        source = section.end;
+    }
+    keep(m_lastStart);
+    edited.emplace_back(dest, &m_last);
+    const qsizetype newSize = dest + m_last.size();
+
+    const qsizetype oldSize = bytes.size();
+    if (newSize > oldSize) bytes.resize(newSize);
+    char* d = bytes.data();
+    for (const Stretch& s : kept)
+        if (s.dest < s.from) std::memmove(d + s.dest, d + s.from, size_t(s.to - s.from));
+    for (auto s = kept.rbegin(); s != kept.rend(); ++s)
+        if (s->dest > s->from) std::memmove(d + s->dest, d + s->from, size_t(s->to - s->from));
+    for (const auto& [at, piece] : edited) std::memcpy(d + at, piece->constData(), size_t(piece->size()));
+    if (newSize < oldSize) bytes.truncate(newSize);
+}
+
+}  // namespace
+
+QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& saves) {
+    std::vector<PreparedSave> prepared;
+    prepared.reserve(saves.size());
+    for (const HistorySave& s : saves) prepared.push_back(prepare(s));
+
+    for (std::size_t k = 0; k < saves.size();) {
+        if (settledFile(bytes)) {
+            SectionEdits edits(bytes, prepared, k);
+            if (edits.usable()) {
+                const std::size_t first = k;
+                while (k < saves.size() && edits.apply(prepared[k])) ++k;
+                if (k > first) {
+                    edits.putTogether(bytes);
+                    continue;
+                }
+            }
+        }
+        // A file not yet settled, or a save that does not fit: the plain way, which
+        // leaves the file settled for the saves after it.
+        bytes = SaveHistoryBytes(std::move(bytes), saves[k].domain, saves[k].dayLine);
+        ++k;
+    }
+    return bytes;
+}
+
+FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves) {
+    // From the read to the rename, no other writer of the directory changes the file.
+    FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
+    if (!lock) return lock.error();
+    // Room in the buffer for what the saves add, so that the file is not copied to grow.
+    qsizetype spare = 64 * 1024;
+    for (const HistorySave& s : saves) spare += 4 * (s.domain.size() + s.dayLine.size()) + 16;
+    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, spare);
+    // A file that could not be read is never replaced by a history of one section.
+    if (!bytes) return bytes.error();
+    const QByteArray out = ApplyHistorySaves(std::move(*bytes), saves);
+    return WriteHistoryBytes(dataDir, out);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct QueuedSave {
+    HistorySave save;
+    std::function<void(const FileResult&)> done;
+};
+
+struct DirectorySaves {
+    std::vector<QueuedSave> waiting;
+    bool writePosted = false;       // a merged write is on its way to the file thread
+    Clock::time_point lastWrite{};  // when the last rewrite began
+};
+
+struct SaveQueue {
+    std::mutex mutex;
+    std::map<QString, DirectorySaves> directories;
+};
+
+SaveQueue& saveQueue() {
+    static SaveQueue* q = new SaveQueue;   // never destroyed: the file thread may use it at exit
+    return *q;
+}
+
+void writeWaiting(const QString& dataDir) {
+    std::vector<QueuedSave> batch;
+    {
+        SaveQueue& q = saveQueue();
+        std::lock_guard lock(q.mutex);
+        DirectorySaves& d = q.directories[dataDir];
+        batch.swap(d.waiting);
+        d.writePosted = false;
+        d.lastWrite = Clock::now();
+    }
+    if (batch.empty()) return;
+    std::vector<HistorySave> saves;
+    saves.reserve(batch.size());
+    for (const QueuedSave& s : batch) saves.push_back(s.save);
+    const FileResult written = WriteHistorySaves(dataDir, saves);
+    for (QueuedSave& s : batch) {
+        if (s.done) s.done(written);
+        s.done = nullptr;   // what it holds goes here, after its call
+    }
+}
+
+}  // namespace
+
+void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, SaveTiming timing,
+                      std::function<void(const FileResult&)> done) {
+    // A header is written only from a domain that may be queried.
+    if (!IsQueryableAddress(domain)) {
+        if (done) done(FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL});
+        return;
+    }
+    // The day is the day of the query's end, not of the rewrite.
+    HistorySave save{domain, DayLine(ShortDate(Now().date()), metrics)};
+    SaveQueue& q = saveQueue();
+    std::unique_lock lock(q.mutex);
+    DirectorySaves& d = q.directories[dataDir];
+    d.waiting.push_back(QueuedSave{std::move(save), std::move(done)});
+    bool posted = true;
+    if (timing == SaveTiming::Soon) {
+        posted = RunSerial([dataDir] { writeWaiting(dataDir); });
+    } else if (!d.writePosted) {
+        d.writePosted = true;
+        const Clock::time_point when = std::max(Clock::now(), d.lastWrite + kMergedSaveInterval);
+        posted = RunSerialAt(when, [dataDir] { writeWaiting(dataDir); });
+    }
+    lock.unlock();
+    // The file thread has ended (the program is ending): the save is the last file
+    // work there is, and is written here rather than lost.
+    if (!posted) writeWaiting(dataDir);
+}
+
+void WriteQueuedHistorySaves(const QString& dataDir) { writeWaiting(dataDir); }
+
+}  // namespace orvex

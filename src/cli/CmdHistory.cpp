@@ -9,6 +9,7 @@
 #include "core/base/DataFiles.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,13 +24,15 @@ constexpr const char* kUsage =
 
 void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
 
-std::optional<QString> ReadOrComplain(const Invocation& inv) {
-    FileValue<QString> text = ReadHistoryText(inv.dataDir);
-    if (!text) {
-        Complain(text.error());
+// The file is read as bytes: finding a section and listing the domains decode nothing
+// but the names and the one section shown.
+template <typename T>
+std::optional<T> OrComplain(FileValue<T> value) {
+    if (!value) {
+        Complain(value.error());
         return std::nullopt;
     }
-    return *std::move(text);
+    return *std::move(value);
 }
 
 void PrintDomains(const Invocation& inv, const QStringList& domains) {
@@ -41,25 +44,24 @@ void PrintDomains(const Invocation& inv, const QStringList& domains) {
 }
 
 int ListDomains(Invocation& inv) {
-    const std::optional<QString> text = ReadOrComplain(inv);
-    if (!text) return kFileError;
-    PrintDomains(inv, ListHistoryDomains(*text));
+    const std::optional<QStringList> domains = OrComplain(ReadHistoryDomains(inv.dataDir));
+    if (!domains) return kFileError;
+    PrintDomains(inv, *domains);
     return kOk;
 }
 
 int ShowDomain(Invocation& inv, const QString& domain) {
-    const std::optional<QString> text = ReadOrComplain(inv);
-    if (!text) return kFileError;
-    const std::vector<HistoryRow> rows = DomainHistoryRows(*text, domain);
+    const std::optional<std::vector<HistoryRow>> rows = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
+    if (!rows) return kFileError;
     if (inv.json()) {
         QJsonArray array;
-        for (const HistoryRow& row : rows) {
+        for (const HistoryRow& row : *rows) {
             array.append(QJsonObject{{QStringLiteral("key"), row.key},
                                      {QStringLiteral("fields"), QJsonArray::fromStringList(row.fields)}});
         }
         PrintJson(array);
     } else {
-        for (const HistoryRow& row : rows) PrintText(row.key + QLatin1Char('\t') + row.fields.join(u'\t'));
+        for (const HistoryRow& row : *rows) PrintText(row.key + QLatin1Char('\t') + row.fields.join(u'\t'));
     }
     return kOk;
 }
@@ -70,13 +72,12 @@ int DeleteDomain(Invocation& inv, const QString& domain) {
         Complain(deleted.error());
         return kFileError;
     }
-    const std::optional<QString> text = ReadOrComplain(inv);
-    if (!text) return kFileError;
-    const QStringList domains = ListHistoryDomains(*text);
+    const std::optional<QStringList> domains = OrComplain(ReadHistoryDomains(inv.dataDir));
+    if (!domains) return kFileError;
     if (inv.json()) {
-        PrintJson(QJsonObject{{QStringLiteral("domains"), QJsonArray::fromStringList(domains)}});
+        PrintJson(QJsonObject{{QStringLiteral("domains"), QJsonArray::fromStringList(*domains)}});
     } else {
-        PrintDomains(inv, domains);
+        PrintDomains(inv, *domains);
     }
     return kOk;
 }
@@ -88,10 +89,10 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
                                   "choose another file for the workbook").arg(file));
         return kFileError;
     }
-    const std::optional<QString> text = ReadOrComplain(inv);
-    if (!text) return kFileError;
+    const std::optional<std::vector<HistoryRow>> table = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
+    if (!table) return kFileError;
     // The table as the window shows it after choosing DOMAIN: title row and row numbers.
-    const TextGrid grid = HistoryGrid(DomainHistoryRows(*text, domain));
+    const TextGrid grid = HistoryGrid(*table);
     QString error;
     if (!WriteExportWorkbook(file, grid, &error)) {
         PrintError(QStringLiteral("orvex-cli: cannot write %1: %2").arg(file, error));

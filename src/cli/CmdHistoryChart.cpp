@@ -4,6 +4,7 @@
 #include "cli/CmdHistoryChart.h"
 
 #include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/Trend.h"
 #include "draw/history/TrendPicture.h"
 
@@ -59,12 +60,12 @@ int RunHistoryChart(Invocation& inv) {
                                             .arg(kPictureMinSide)
                                             .arg(kPictureMaxSide));
 
-    const std::optional<QString> text = ReadHistoryText(inv.dataDir);
-    if (!text) {
+    const std::optional<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(inv.dataDir, domain);
+    if (!rows) {
         PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(HistoryPath(inv.dataDir)));
         return kFileError;
     }
-    const Trend trend = ReadTrend(DomainHistoryRows(*text, domain));
+    const Trend trend = ReadTrend(*rows);
     const TrendKind kind = inv.has("--backlinks") ? TrendKind::Backlinks : TrendKind::Indexed;
     const PictureResult picture = WriteTrendPicture(file, trend, kind, QSize(*width, *height));
     if (!picture.written) {

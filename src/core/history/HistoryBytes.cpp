@@ -1,9 +1,16 @@
 #include "core/history/HistoryBytes.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/FileCodec.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvex {
 namespace {
@@ -169,29 +176,236 @@ void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain) {
     bytes.append(kCrLf.data(), kCrLf.size());
 }
 
-FileValue<QStringList> ReadHistoryDomains(const QString& dataDir) {
-    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir);
-    if (!bytes) return bytes.error();
-    QStringList domains = ListHistoryDomainsInBytes(*bytes);
-    *bytes = QByteArray();
+namespace {
+
+// history.txt read a piece at a time: the bytes from the last place a scan may still
+// need to the end of what has been read. What lies before that is let go, so a scan of
+// the whole file holds one piece of it (plus the line it stands in) at a time.
+class StreamedFile {
+public:
+    StreamedFile(QString path, qsizetype chunk) : m_path(std::move(path)), m_chunk(std::max<qsizetype>(chunk, 1)) {}
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+    ~StreamedFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // Opens the file; a missing one is created empty, as ReadHistoryText does. An error
+    // when it exists but cannot be read, or is no regular file.
+    std::optional<FileError> open() {
+        const QByteArray name = QFile::encodeName(m_path);
+        do {
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (m_fd < 0 && errno == EINTR);
+        if (m_fd < 0) {
+            const int err = errno;
+            if (err != ENOENT && err != ENOTDIR) return FileError::FromErrno(FileError::Action::Read, m_path, err);
+            QFile file(m_path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.close();
+            m_end = true;
+            return std::nullopt;
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) return FileError::FromErrno(FileError::Action::Read, m_path, errno);
+        if (!S_ISREG(st.st_mode))
+            return FileError{FileError::Action::Read, m_path, NotRegularReason(st.st_mode), S_ISDIR(st.st_mode) ? EISDIR : 0};
+        return std::nullopt;
+    }
+
+    // The bytes held, and the file offset of the first of them.
+    QByteArrayView bytes() const { return m_buffer; }
+    qsizetype base() const { return m_base; }
+    qsizetype held() const { return m_base + m_buffer.size(); }   // the offset after them
+    bool atEnd() const { return m_end; }
+    const std::optional<FileError>& error() const { return m_error; }
+
+    // Reads the next piece; false at the end of the file (or after a read error).
+    bool more() {
+        if (m_end) return false;
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + m_chunk);
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer.data() + old, size_t(m_chunk));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) m_error = FileError::FromErrno(FileError::Action::Read, m_path, errno);
+            m_buffer.resize(old + std::max<ssize_t>(n, 0));
+            if (n <= 0) m_end = true;
+            return n > 0;
+        }
+    }
+    // Makes the bytes up to offset end (exclusive) held; false when the file ends first.
+    bool reach(qsizetype end) {
+        while (held() < end)
+            if (!more()) return false;
+        return true;
+    }
+    // Lets go of the bytes before offset keep, or of fewer: what stays begins where a
+    // character begins (after a byte that always ends one), so scans of what stays see
+    // the characters the decoder sees.
+    void release(qsizetype keep) {
+        qsizetype q = std::min(keep - m_base, m_buffer.size());
+        while (q > 0 && !endsCharacter(uchar(m_buffer[q - 1]))) --q;
+        if (q <= 0) return;
+        m_buffer.remove(0, q);
+        m_base += q;
+    }
+
+private:
+    QString m_path;
+    qsizetype m_chunk;
+    int m_fd = -1;
+    QByteArray m_buffer;
+    qsizetype m_base = 0;
+    bool m_end = false;
+    std::optional<FileError> m_error;
+};
+
+// The longest look ahead that deciding one character takes.
+constexpr qsizetype kCharLookahead = 4;
+
+// ListHistoryDomains of the file, read as a stream.
+FileValue<QStringList> streamDomains(StreamedFile& f) {
+    QStringList domains;
+    // Blanks at the start go first; those at the end are seen when a name reaches it.
+    qsizetype begin = 0;
+    for (;; ++begin) {
+        if (!f.reach(begin + 1)) {
+            if (f.error()) return *f.error();
+            return domains;
+        }
+        if (f.bytes()[begin - f.base()] != ' ') break;
+    }
+    qsizetype from = begin;   // the next "[" to look at
+    for (;;) {
+        const QByteArrayView b = f.bytes();
+        const qsizetype base = f.base();
+        bool needMore = false;
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+            from = base + p + 1;
+            const qsizetype at = base + p;
+            if (at != begin && !(at - 2 >= begin && b[p - 2] == '\r' && b[p - 1] == '\n')) continue;
+            // The name runs to the line's next "[" or its end, the domain to its first
+            // "]": as on the whole bytes (ListHistoryDomainsInBytes), with the blanks at
+            // the file's end trimmed off where the name reaches the end.
+            qsizetype i = p + 1;
+            bool complete = false;
+            bool closed = false;   // ended by its "]": an empty domain is one ("[]")
+            for (;;) {
+                if (i + kCharLookahead > b.size() && !f.atEnd()) break;   // more bytes first
+                if (i >= b.size()) {
+                    complete = true;
+                    while (i > p + 1 && b[i - 1] == ' ') --i;
+                    break;
+                }
+                const char c = b[i];
+                if (c == '[' || c == ']' || (c == '\r' && i + 1 < b.size() && b[i + 1] == '\n')) {
+                    complete = true;
+                    closed = c == ']';
+                    break;
+                }
+                i += FileCharLength(b, i);
+            }
+            if (!complete) {
+                from = at;
+                needMore = true;
+                break;
+            }
+            if (i > p + 1 || closed) domains.append(DecodeFileBytes(copyOf(b, p + 1, i)));
+        }
+        if (!needMore) from = std::max(from, f.held());
+        if (f.atEnd() && !needMore) break;
+        // Two bytes before the next "[" tell whether it begins a line.
+        f.release(from - 2);
+        if (!f.more() && !needMore) break;
+    }
+    if (f.error()) return *f.error();
     return domains;
 }
 
-FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain) {
-    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir);
-    if (!bytes) return bytes.error();
-    std::vector<HistoryRow> rows = DomainHistoryRowsInBytes(*bytes, domain);
-    *bytes = QByteArray();
-    return rows;
+// DomainHistoryRows of the file for domain, read as a stream up to the end of its section.
+FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f, const std::optional<QString>& domain) {
+    const std::optional<QByteArray> h = domain ? headerBytes(*domain) : std::nullopt;
+    if (!h) return std::vector<HistoryRow>();
+    const qsizetype need = std::max(h->size(), kCharLookahead);
+    // The header's first occurrence where a character begins.
+    qsizetype at = -1;
+    qsizetype from = 0;
+    while (at < 0) {
+        const QByteArrayView b = f.bytes();
+        const qsizetype base = f.base();
+        CharBoundaryScan scan(b);   // what is held begins where a character does
+        bool needMore = false;
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+            if (p + need > b.size() && !f.atEnd()) {
+                from = base + p;
+                needMore = true;
+                break;
+            }
+            from = base + p + 1;
+            if (b.sliced(p).startsWith(*h) && scan.at(p)) {
+                at = base + p;
+                break;
+            }
+        }
+        if (at >= 0) break;
+        if (!needMore) from = f.held();
+        if (f.atEnd()) {
+            if (f.error()) return *f.error();
+            return std::vector<HistoryRow>();
+        }
+        f.release(from);
+        f.more();
+    }
+    // The section runs to the next piece that begins with "[" (NextHeaderPiece).
+    f.release(at);
+    const qsizetype headerEnd = at + h->size();
+    qsizetype end = -1;
+    if (f.reach(headerEnd + 1) && f.bytes()[headerEnd - f.base()] == '[') end = headerEnd;
+    for (qsizetype pos = headerEnd; end < 0;) {
+        const QByteArrayView b = f.bytes();
+        const qsizetype crlf = findIn(b, kCrLf, pos - f.base());
+        if (crlf < 0 || crlf + 3 > b.size()) {
+            if (f.atEnd()) {
+                end = f.held();
+                break;
+            }
+            if (crlf < 0) pos = std::max(pos, f.held() - 1);
+            f.more();
+            continue;
+        }
+        pos = f.base() + crlf + 2;
+        if (b[crlf + 2] == '[') end = pos;
+    }
+    if (f.error()) return *f.error();
+    const QByteArrayView b = f.bytes();
+    return DomainHistoryRows(DecodeFileBytes(copyOf(b, at - f.base(), end - f.base())), domain);
 }
 
-FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir) {
-    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir);
-    if (!bytes) return bytes.error();
+}  // namespace
+
+FileValue<QStringList> ReadHistoryDomains(const QString& dataDir, qsizetype chunk) {
+    StreamedFile f(HistoryPath(dataDir), chunk);
+    if (const std::optional<FileError> error = f.open()) return *error;
+    return streamDomains(f);
+}
+
+FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain,
+                                                         qsizetype chunk) {
+    StreamedFile f(HistoryPath(dataDir), chunk);
+    if (const std::optional<FileError> error = f.open()) return *error;
+    return streamRows(f, domain);
+}
+
+FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk) {
+    FileValue<QStringList> domains = ReadHistoryDomains(dataDir, chunk);
+    if (!domains) return domains.error();
     HistoryListing listing;
-    listing.domains = ListHistoryDomainsInBytes(*bytes);
-    if (!listing.domains.isEmpty()) listing.rows = DomainHistoryRowsInBytes(*bytes, listing.domains.first());
-    *bytes = QByteArray();
+    listing.domains = *std::move(domains);
+    if (listing.domains.isEmpty()) return listing;
+    // The first domain's section is as a rule the file's first: its read stops there.
+    FileValue<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(dataDir, listing.domains.first(), chunk);
+    if (!rows) return rows.error();
+    listing.rows = *std::move(rows);
     return listing;
 }
 

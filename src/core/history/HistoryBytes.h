@@ -67,16 +67,20 @@ void CollapseBlankLinesInBytes(QByteArray& bytes);
 // The first CR LF CR LF at or after from; -1 when there is none.
 qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from = 0);
 
-// The file read for the history window and orvex-cli: the domains, and the rows of one
-// domain's table (none for nullopt), from one read of the file. The file's bytes are
-// released before these return, on the thread that read them.
+// The file read for the history window and orvex-cli, a piece of kHistoryReadChunk
+// bytes at a time: the domains, and the rows of one domain's table (none for nullopt),
+// as the text operations give them on ReadHistoryText. Neither holds the file: a scan
+// keeps the piece it is in, a table read stops at the end of the section. Errors (and a
+// missing file, created empty) as ReadHistoryText.
+inline constexpr qsizetype kHistoryReadChunk = 1024 * 1024;
 struct HistoryListing {
     QStringList domains;
     std::vector<HistoryRow> rows;
 };
-FileValue<QStringList> ReadHistoryDomains(const QString& dataDir);
-FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain);
+FileValue<QStringList> ReadHistoryDomains(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
+FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain,
+                                                         qsizetype chunk = kHistoryReadChunk);
 // The domains and the table of the first of them, as the window shows them when it opens.
-FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir);
+FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
 
 }  // namespace orvex

@@ -5,6 +5,8 @@
 #include "gui/kit/UiWidgets.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
+#include "core/history/HistoryBytes.h"
+#include "core/history/HistorySaves.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -252,17 +254,16 @@ void HistoryWindow::loadDomains() {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
     RunSerial([self, dataDir] {
-        const std::optional<QString> text = ReadHistoryText(dataDir);
-        const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
-        // Selecting the first domain shows its table, as choosing it does.
-        std::vector<HistoryRow> rows;
-        if (text && !domains.isEmpty()) rows = DomainHistoryRows(*text, domains.first());
-        PostTo(qApp, [self, domains, rows] {
+        // Saves queued for a merged rewrite come first; the file's bytes are released
+        // here, before the window gets the list and the first domain's table.
+        WriteQueuedHistorySaves(dataDir);
+        HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
+        PostTo(qApp, [self, listing = std::move(listing)] {
             if (!self) return;
-            self->fillDomains(domains);
-            if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
+            self->fillDomains(listing.domains);
+            if (listing.domains.isEmpty()) return;   // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
-            self->fillTable(rows);
+            self->fillTable(listing.rows);
         });
     });
 }
@@ -277,9 +278,9 @@ void HistoryWindow::showTable() {
     const QString dataDir = m_dataDir;
     const std::optional<QString> domain = selectedDomain();
     RunSerial([self, dataDir, domain] {
-        const std::optional<QString> text = ReadHistoryText(dataDir);
-        const std::vector<HistoryRow> rows = text ? DomainHistoryRows(*text, domain) : std::vector<HistoryRow>();
-        PostTo(qApp, [self, rows] {
+        WriteQueuedHistorySaves(dataDir);
+        std::vector<HistoryRow> rows = ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>());
+        PostTo(qApp, [self, rows = std::move(rows)] {
             if (self) self->fillTable(rows);
         });
     });
@@ -296,19 +297,16 @@ void HistoryWindow::deleteDomain() {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
             RunSerial([self, dataDir, domain] {
+                // A save queued before the delete is written before it, as it was made.
+                WriteQueuedHistorySaves(dataDir);
                 // An unreadable file is not rewritten; the refill shows what is there.
                 DeleteHistoryDomain(dataDir, domain);
-                const std::optional<QString> text = ReadHistoryText(dataDir);
-                const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
-                std::optional<QString> first;
-                if (!domains.isEmpty()) first = domains.first();
-                const std::vector<HistoryRow> rows =
-                    text ? DomainHistoryRows(*text, first) : std::vector<HistoryRow>();
-                PostTo(qApp, [self, domains, rows] {
+                HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
+                PostTo(qApp, [self, listing = std::move(listing)] {
                     if (!self) return;
-                    self->fillDomains(domains);
+                    self->fillDomains(listing.domains);
                     self->m_deleteButton->setEnabled(false);
-                    self->fillTable(rows);
+                    self->fillTable(listing.rows);
                 });
             });
         });

@@ -139,13 +139,59 @@ TEST(HistoryBytesTest, RandomHistoriesReadAsTheirText) {
                                  "2011-2-24=1/2|3", "2011-2-25=4", G("=乕|乚]"), "[", "]", "=", " ", "\x81", "\xFF",
                                  "[a]b]", "x", G("乕a.example]")};
     std::mt19937 random(11);
+    QTemporaryDir dir;
     for (int round = 0; round < 500; ++round) {
         QByteArray bytes;
         const int n = int(random() % 24);
         for (int k = 0; k < n; ++k) bytes += pieces[random() % std::size(pieces)];
         SCOPED_TRACE(Printable(bytes).toStdString());
         ExpectAsTheText(bytes);
+        // And read from the file in pieces.
+        {
+            QFile f(HistoryPath(dir.path()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        const QString text = DecodeFileBytes(bytes);
+        const qsizetype chunk = 1 + qsizetype(random() % 6);
+        EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
+        for (const QString& domain : DomainsToTry(text))
+            EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)))
+                << domain.toStdString() << " in pieces of " << chunk;
         if (HasFailure()) return;
+    }
+}
+
+// The file read a few bytes at a time: every piece boundary falls somewhere inside a
+// character, a header or a line break of some history.
+TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
+    QTemporaryDir dir;
+    std::vector<QByteArray> files;
+    for (const History& h : Histories()) files.push_back(h.bytes);
+    files.push_back(QByteArray("   "));
+    files.push_back(QByteArray("  [a   "));
+    files.push_back(QByteArray("[   "));
+    files.push_back(QByteArray("[] "));
+    for (const QByteArray& bytes : files) {
+        {
+            QFile f(HistoryPath(dir.path()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        const QString text = DecodeFileBytes(bytes);
+        for (const qsizetype chunk : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(Printable(bytes).toStdString() + " in pieces of " + std::to_string(chunk));
+            EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
+            for (const QString& domain : DomainsToTry(text)) {
+                SCOPED_TRACE(domain.toStdString());
+                EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)));
+            }
+            const HistoryListing listing = *ReadHistoryListing(dir.path(), chunk);
+            EXPECT_EQ(listing.domains, ListHistoryDomains(text));
+            if (!listing.domains.isEmpty())
+                EXPECT_TRUE(SameRows(listing.rows, DomainHistoryRows(text, listing.domains.first())));
+            if (HasFailure()) return;
+        }
     }
 }
 

@@ -1,0 +1,128 @@
+// orvex-cli on a history of 10,000 domains x 365 days (268 MB), each command a process
+// of its own measured from outside (wall time, and peak resident memory by wait4):
+//
+// - `history show` of a domain in the middle of the file, against a plain read of the
+//   same file (dd into /dev/null, 1 MiB at a time): the ratio should stay below 3, as
+//   the section is found on the bytes and only it is decoded;
+// - peak resident memory over the file's size for show, the save of a new day's line
+//   (`query --save` against the in-process demo server) and the delete of a domain:
+//   each below 2.
+
+#include "BenchHistory.h"
+#include "DemoServer.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace orvex;
+using namespace orvex::bench;
+
+constexpr int kDomains = 10000;
+constexpr int kDays = 365;
+
+struct Fixture {
+    QTemporaryDir home;
+    QString generated;
+    qint64 fileBytes = 0;
+    QString domain = BenchDomain(kDomains / 2);
+    Fixture() {
+        generated = GeneratedHistory(kDomains, kDays, QDate::currentDate().addDays(-1));
+        fileBytes = QFileInfo(generated).size();
+        InstallHistory(generated, home.path());
+    }
+    QString history() const { return home.path() + QStringLiteral("/history.txt"); }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+double Mb(long kb) { return kb / 1024.0; }
+
+void BM_ShowOverPlainRead(benchmark::State& state) {
+    Fixture& f = fixture();
+    double showSeconds = 0;
+    double readSeconds = 0;
+    long showRss = 0;
+    for (auto _ : state) {
+        const ChildRun read = RunChild({QStringLiteral("/usr/bin/dd"), QStringLiteral("if=") + f.history(),
+                                        QStringLiteral("of=/dev/null"), QStringLiteral("bs=1M")});
+        const ChildRun show = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
+                                        QStringLiteral("show"), f.domain, QStringLiteral("--json")});
+        if (read.exitCode != 0 || show.exitCode != 0) state.SkipWithError("a child failed");
+        readSeconds += read.seconds;
+        showSeconds += show.seconds;
+        showRss = std::max(showRss, show.maxRssKb);
+        state.SetIterationTime(show.seconds);
+    }
+    const double n = double(state.iterations());
+    const double rssRatio = showRss * 1024.0 / double(f.fileBytes);
+    state.counters["show_ms"] = showSeconds / n * 1000;
+    state.counters["read_ms"] = readSeconds / n * 1000;
+    state.counters["ratio"] = showSeconds / readSeconds;
+    state.counters["rss_over_file"] = rssRatio;
+    std::printf("history show on %.0f MB: %.0f ms; plain read %.0f ms; ratio %.2f (want <= 3); "
+                "peak memory %.0f MB, %.2f x the file (want <= 2)\n",
+                double(f.fileBytes) / 1e6, showSeconds / n * 1000, readSeconds / n * 1000, showSeconds / readSeconds,
+                Mb(showRss), rssRatio);
+}
+BENCHMARK(BM_ShowOverPlainRead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    demo::DemoServer server;
+    if (!server.writeEndpointsIni(f.home.path())) state.SkipWithError("cannot write endpoints.ini");
+    long rss = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InstallHistory(f.generated, f.home.path());
+        state.ResumeTiming();
+        const ChildRun save = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("query"),
+                                        QStringLiteral("--save"), f.domain});
+        if (save.exitCode != 0) state.SkipWithError("query --save failed");
+        rss = std::max(rss, save.maxRssKb);
+        seconds += save.seconds;
+        state.SetIterationTime(save.seconds);
+    }
+    QFile::remove(f.home.path() + QStringLiteral("/endpoints.ini"));
+    const double ratio = rss * 1024.0 / double(f.fileBytes);
+    state.counters["rss_over_file"] = ratio;
+    std::printf("query --save (a new day's line) on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file "
+                "(want <= 2)\n",
+                double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss), ratio);
+}
+BENCHMARK(BM_SaveMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DeleteMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    long rss = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InstallHistory(f.generated, f.home.path());
+        state.ResumeTiming();
+        const ChildRun del = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
+                                       QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
+        if (del.exitCode != 0) state.SkipWithError("history delete failed");
+        rss = std::max(rss, del.maxRssKb);
+        seconds += del.seconds;
+        state.SetIterationTime(del.seconds);
+    }
+    InstallHistory(f.generated, f.home.path());
+    const double ratio = rss * 1024.0 / double(f.fileBytes);
+    state.counters["rss_over_file"] = ratio;
+    std::printf("history delete on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file (want <= 2)\n",
+                double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss), ratio);
+}
+BENCHMARK(BM_DeleteMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -19,7 +19,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
@@ -80,6 +83,60 @@ public:
 private:
     QTableWidget* m_grid;
     QTableView* m_titleRow;
+};
+
+// A cell of the grid. A value wider than its column (the Sogou counts carry their
+// words) shows whole when the pointer rests on it; that tooltip, escaped since the text
+// came from a page, is made when it is asked for, not for each of a year's cells.
+class GridCell final : public QTableWidgetItem {
+public:
+    QVariant data(int role) const override {
+        if (role != Qt::ToolTipRole) return QTableWidgetItem::data(role);
+        const QString t = text();
+        if (t.isEmpty()) return QVariant();
+        return QString(QStringLiteral("<p style='white-space:pre'>") + t.toHtmlEscaped() + QStringLiteral("</p>"));
+    }
+};
+
+// Paints a cell as the style does (background or selection, the text elided to its
+// width, the focus frame), laying its text out once: the style's own item painting
+// lays each text out several times, which a year's table pays on every repaint.
+class GridCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (!opt.text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+            const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+            const QFontMetrics metrics(opt.font);
+            const QString text = metrics.horizontalAdvance(opt.text) > box.width()
+                                     ? metrics.elidedText(opt.text, Qt::ElideRight, box.width())
+                                     : opt.text;
+            painter->save();
+            painter->setFont(opt.font);
+            painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
+            painter->restore();
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
+        }
+    }
 };
 
 }  // namespace
@@ -171,6 +228,7 @@ void HistoryWindow::layOutGrid() {
     m_grid->setColumnWidth(0, kNumberWidth);
     for (int c = 1; c < kColumns; ++c) m_grid->setColumnWidth(c, kColumnWidth);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setWordWrap(false);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -186,6 +244,7 @@ void HistoryWindow::layOutGrid() {
     m_titleRow->setFrameShape(QFrame::NoFrame);
     m_titleRow->setSelectionMode(QAbstractItemView::NoSelection);
     m_titleRow->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_titleRow->setItemDelegate(new GridCellDelegate(m_titleRow));
     m_titleRow->setWordWrap(false);
     m_titleRow->setColumnWidth(0, kNumberWidth);
     for (int c = 1; c < kColumns; ++c) m_titleRow->setColumnWidth(c, kColumnWidth);
@@ -198,7 +257,7 @@ void HistoryWindow::layOutGrid() {
 void HistoryWindow::setCell(int row, int column, const QString& text) {
     QTableWidgetItem* item = m_grid->item(row, column);
     if (!item) {
-        item = new QTableWidgetItem;
+        item = new GridCell;
         if (column >= 1) item->setTextAlignment(Qt::AlignCenter);
         if (row == 0 || column == 0) {
             // The fixed cells: the grid's title look, and nothing to select.
@@ -208,14 +267,11 @@ void HistoryWindow::setCell(int row, int column, const QString& text) {
         } else {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         }
+        item->setText(text);
         m_grid->setItem(row, column, item);
+        return;
     }
-    item->setText(text);
-    // A value wider than its column (the Sogou counts carry their words) shows whole
-    // when the pointer rests on it; escaped, since the text came from a page.
-    item->setToolTip(text.isEmpty() ? QString()
-                                    : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
-                                          QStringLiteral("</p>"));
+    if (item->text() != text) item->setText(text);
 }
 
 std::optional<QString> HistoryWindow::selectedDomain() const {
@@ -224,29 +280,38 @@ std::optional<QString> HistoryWindow::selectedDomain() const {
 }
 
 void HistoryWindow::fillDomains(const QStringList& domains) {
-    m_domainList->clear();
-    m_domainList->addItems(domains);
+    // Ten thousand domains go in as one list model, not one item at a time; the old
+    // model, the list's own, goes with the change.
+    m_domainList->setModel(new QStringListModel(domains, m_domainList));
     m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
 }
 
 void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
-    m_grid->setRowCount(1);   // down to the title row: the earlier rows and their texts go
+    // Down to the title row and up to the new table: the rows beyond it go with their
+    // texts, every cell of the rows kept takes its new text.
     const TextGrid texts = HistoryGrid(rows);
+    m_grid->setUpdatesEnabled(false);
     m_grid->setRowCount(int(texts.size()));
+    // The texts go in without a change signal per cell; one for the whole table follows.
+    QAbstractItemModel* model = m_grid->model();
+    const bool wasBlocked = model->blockSignals(true);
     for (int r = 0; r < int(texts.size()); ++r) {
-        m_grid->setRowHeight(r, kRowHeight);
+        if (m_grid->rowHeight(r) != kRowHeight) m_grid->setRowHeight(r, kRowHeight);
         if (r == 0) {
             setCell(0, 0, texts[0][0]);
             continue;
         }
         for (int c = 0; c < kColumns; ++c) setCell(r, c, texts[size_t(r)].value(c));
     }
+    model->blockSignals(wasBlocked);
+    Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, kColumns - 1));
     // A year of days numbers its rows in three digits, which the narrow row-number
     // column would cut to "…": it widens just enough for the largest number.
     const int numberWidth =
         std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(texts.size())) + 10);
     m_grid->setColumnWidth(0, numberWidth);
     m_titleRow->setColumnWidth(0, numberWidth);
+    m_grid->setUpdatesEnabled(true);
     m_deleteButton->setEnabled(true);
 }
 

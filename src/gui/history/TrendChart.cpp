@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolTip>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -194,7 +195,10 @@ void TrendChartView::scheduleRebuild() {
     m_dirty = true;
     if (m_pending) return;
     m_pending = true;
-    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    // On a timer of its own (a zero one would be a posted call): the table's change and
+    // its repaint come first, the chart and its repaint after, and the window gets to its
+    // other events in between.
+    QTimer::singleShot(1, this, [this] { flush(); });
 }
 
 // Runs the rebuild a change of the table asked for, now rather than later.

@@ -79,6 +79,7 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     double worst[4] = {0, 0, 0, 0};
+    double worstIdle = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!InstallHistory(generated, home.path())) state.SkipWithError("cannot copy the history");
@@ -113,23 +114,26 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
                                  [&saved](const FileResult&) { PostTo(qApp, [&saved] { saved = true; }); });
             },
             [&] { return saved; });
+        // Half a second with nothing to do: what the machine itself costs the heartbeat.
         QElapsedTimer idleClock;
-        const double idle = LongestStallMs([&] { idleClock.start(); }, [&] { return idleClock.isValid() && idleClock.elapsed() > 500; });
-        std::printf("idle %.1f\n", idle);
+        const double idle = LongestStallMs([&] { idleClock.start(); },
+                                           [&] { return idleClock.isValid() && idleClock.elapsed() > 500; });
+        worstIdle = std::max(worstIdle, idle);
         delete window;
         const double phases[4] = {open, fill, remove, save};
         for (int k = 0; k < 4; ++k) worst[k] = std::max(worst[k], phases[k]);
         if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE"))
-            std::printf("open %.1f  fill %.1f  delete %.1f  save %.1f ms\n", open, fill, remove, save);
+            std::printf("open %.1f  fill %.1f  delete %.1f  save %.1f  idle %.1f ms\n", open, fill, remove, save, idle);
         state.SetIterationTime(*std::max_element(phases, phases + 4) / 1000.0);
     }
     state.counters["open_ms"] = worst[0];
     state.counters["fill_ms"] = worst[1];
     state.counters["delete_ms"] = worst[2];
     state.counters["save_ms"] = worst[3];
+    state.counters["idle_ms"] = worstIdle;
     std::printf("window thread with a %d-domain history: longest stall opening %.1f ms, filling %.1f ms, "
-                "deleting %.1f ms, saving %.1f ms (want < 20 ms each)\n",
-                kDomains, worst[0], worst[1], worst[2], worst[3]);
+                "deleting %.1f ms, saving %.1f ms (want < 20 ms each; idle %.1f ms)\n",
+                kDomains, worst[0], worst[1], worst[2], worst[3], worstIdle);
 }
 BENCHMARK(BM_HistoryWindowStalls)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

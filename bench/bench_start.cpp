@@ -1,0 +1,81 @@
+// From the start of the process to the end of the main window's first paint, for
+// orvex (with a fresh data directory) and for bare_window, a Qt Widgets program of ten
+// lines built the same way, on the offscreen platform. The time of the first paint
+// comes from a plugin that any Qt program loads when asked (FirstPaintProbe.cpp), so
+// neither program is changed to be measured.
+//
+// The programs run in turns, many times; the medians' ratio is the figure, which
+// should stay at or below 1.5.
+
+#include "BenchHistory.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+using namespace orvex::bench;
+
+long long MonotonicNs() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Milliseconds from the start of the process to the end of its first paint; < 0 when
+// the program did not report one.
+double TimeToFirstPaint(const QStringList& argv, const QString& stampFile) {
+    QFile::remove(stampFile);
+    const long long start = MonotonicNs();
+    const ChildRun run = RunChild(argv);
+    QFile f(stampFile);
+    if (run.exitCode != 0 || !f.open(QIODevice::ReadOnly)) return -1;
+    return double(f.readAll().trimmed().toLongLong() - start) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+    QTemporaryDir home;
+    const QString stamp = home.path() + QStringLiteral("/first-paint");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_PLUGIN_PATH", ORVEX_BENCH_PLUGIN_DIR);
+    qputenv("QT_QPA_GENERIC_PLUGINS", "orvexfirstpaint");
+    qputenv("ORVEX_FIRST_PAINT_FILE", QFile::encodeName(stamp));
+    const QStringList orvex{QStringLiteral(ORVEX_BIN_DIR "/orvex"), QStringLiteral("--home"), home.path() + QStringLiteral("/data")};
+    const QStringList bare{QStringLiteral(ORVEX_BIN_DIR "/bare_window")};
+    // Both once before counting: libraries and fonts into the page cache.
+    TimeToFirstPaint(orvex, stamp);
+    TimeToFirstPaint(bare, stamp);
+    std::vector<double> orvexMs, bareMs;
+    for (auto _ : state) {
+        const double a = TimeToFirstPaint(orvex, stamp);
+        const double b = TimeToFirstPaint(bare, stamp);
+        if (a < 0 || b < 0) state.SkipWithError("a program did not report its first paint");
+        orvexMs.push_back(a);
+        bareMs.push_back(b);
+        state.SetIterationTime(a / 1000);
+    }
+    qunsetenv("QT_QPA_GENERIC_PLUGINS");
+    qunsetenv("ORVEX_FIRST_PAINT_FILE");
+    const double a = Median(orvexMs), b = Median(bareMs);
+    state.counters["orvex_ms"] = a;
+    state.counters["bare_ms"] = b;
+    state.counters["ratio"] = a / b;
+    std::printf("start to first paint: orvex %.1f ms, a bare Qt Widgets window %.1f ms (medians of %zu); "
+                "ratio %.2f (want <= 1.5)\n",
+                a, b, orvexMs.size(), a / b);
+}
+BENCHMARK(BM_StartToFirstPaint)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "cli/CycleRun.h"
 
+#include "core/app/QueryCycleSummary.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -14,9 +15,7 @@ public:
 
     void queryCompleted(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
     void entrySkipped(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
-    void historySaved(const QString& domain, bool ok) override {
-        if (!ok) run.unsavedDomains.append(domain);
-    }
+    void historySaved(const SaveOutcome& outcome) override { run.saves.push_back(outcome); }
     void settled() override { m_loop.quit(); }
 
     CycleRun run;
@@ -37,12 +36,37 @@ CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function
     // A start that ran nothing (the prompt text) has settled already.
     if (!cycle.isSettled()) loop.exec();
     observer.run.shown = cycle.slotTexts();
+    observer.run.shownStates = cycle.slotStates();
     return std::move(observer.run);
 }
 
-void ReportUnsaved(const Invocation& inv, const QString& domain) {
-    PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\" to %2")
-                   .arg(domain, QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
+void WarnTroubles(const QString& domain, const SlotStates& states) {
+    for (const ServiceTrouble& t : ServiceTroubles(states)) {
+        QStringList keys;
+        for (Slot slot : t.slots) keys.append(SlotKey(slot));
+        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)").arg(domain, t.text, keys.join(QStringLiteral(", "))));
+    }
+}
+
+int ReportSaves(const Invocation& inv, const CycleRun& run) {
+    int code = kOk;
+    for (const SaveOutcome& save : run.saves) {
+        switch (save.kind) {
+        case SaveOutcome::Kind::Saved: break;
+        case SaveOutcome::Kind::NothingLearned:
+            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine gave a value, "
+                                      "so the history keeps what it had")
+                           .arg(save.domain));
+            break;
+        case SaveOutcome::Kind::Failed:
+            PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\" to %2%3")
+                           .arg(save.domain, QDir::toNativeSeparators(HistoryPath(inv.dataDir)),
+                                save.error.isEmpty() ? QString() : QStringLiteral(": ") + save.error));
+            code = kFileError;
+            break;
+        }
+    }
+    return code;
 }
 
 }  // namespace orvex::cli

@@ -1,5 +1,6 @@
 #include "core/app/QueryCycle.h"
 
+#include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
@@ -37,6 +38,15 @@ public:
             if (cycle) cycle->applySlotValue(generation, ofQuery, slot, value);
         });
     }
+    void slotState(Slot slot, ProbeState state, const QString& reason) override {
+        QPointer<QueryCycle> cycle = m_cycle;
+        const std::uint64_t generation = m_generation;
+        const bool ofQuery = m_ofQuery;
+        const SlotStatus status{state, reason};
+        PostTo(QCoreApplication::instance(), [cycle, generation, ofQuery, slot, status] {
+            if (cycle) cycle->applySlotState(generation, ofQuery, slot, status);
+        });
+    }
     void groupDone() override {
         QPointer<QueryCycle> cycle = m_cycle;
         const std::uint64_t generation = m_generation;
@@ -70,6 +80,7 @@ QueryCycle::~QueryCycle() = default;
 
 void QueryCycle::load() {
     m_resultCache = QStringList{QString(), QString()};
+    m_stateCache.clear();
     m_batchActive = false;
     m_queryDone = false;
     const QStringList entries = ReadDomainList(m_dataDir);
@@ -121,8 +132,14 @@ void QueryCycle::listClick() {
     if (p < 0) return;   // no entry selected (the list was just emptied)
     if (p < m_resultCache.size()) {
         const auto fields = RecordFields(m_resultCache[p]);
-        for (std::size_t k = 0; k < kSlotCount; ++k)
-            if (fields[k]) show(Slot(k), *fields[k]);
+        // The states of a record stored by this program; a field without one has no
+        // reason to show but that its query left it so.
+        const SlotStates* states = std::size_t(p) < m_stateCache.size() ? &m_stateCache[std::size_t(p)] : nullptr;
+        for (std::size_t k = 0; k < kSlotCount; ++k) {
+            if (!fields[k]) continue;
+            show(Slot(k), *fields[k]);
+            if (states) showState(Slot(k), (*states)[k]);
+        }
     }
     bool previous = m_previousArrow;
     bool next = m_nextArrow;
@@ -156,6 +173,7 @@ void QueryCycle::setAddressBoxEnabled(bool enabled) {
 
 void QueryCycle::switchBatchMode(bool on) {
     m_batchMode = on;
+    m_batchSession.reset();
     setAddressBoxEnabled(!on);
     if (on) {
         replaceEntries(ReadDomainList(m_dataDir));
@@ -191,9 +209,18 @@ void QueryCycle::show(Slot slot, const QString& text) {
     m_observer.showSlot(slot, text);
 }
 
+void QueryCycle::showState(Slot slot, const SlotStatus& status) {
+    m_shownStates[SlotIndex(slot)] = status;
+    m_observer.showSlotState(slot, status);
+}
+
 void QueryCycle::resetSlots() {
-    for (Slot slot : kResetOrder) show(slot, kPending);
+    for (Slot slot : kResetOrder) {
+        show(slot, kPending);
+        showState(slot, SlotStatus{});
+    }
     m_queryMetrics.fill(kPending);
+    m_queryStates.fill(SlotStatus{});
 }
 
 void QueryCycle::start() {
@@ -209,6 +236,8 @@ void QueryCycle::start() {
     // must show, and be stored, as pending rather than as the old figure.
     if (m_batchMode && !m_batchActive) {
         m_batchActive = true;
+        // A new run: cookies of an earlier one stay behind.
+        m_batchSession.reset();
         selectEntry(0);
     }
     resetSlots();
@@ -254,10 +283,18 @@ void QueryCycle::start() {
 void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
     ++m_engineRuns;
     auto sink = std::make_shared<EngineSink>(this, target.generation, true);
-    if (pageRankOnly)
+    if (pageRankOnly) {
         StartPageRankLookup(target.domain, m_endpoints, std::move(sink));
-    else
-        StartOverviewQuery(target.domain, m_endpoints, std::move(sink));
+        return;
+    }
+    // The queries of one batch run share their cookies, as one browser session would;
+    // a query on its own keeps them to itself (the engine makes it a session).
+    std::shared_ptr<FetchSession> session;
+    if (target.entry >= 0) {
+        if (!m_batchSession) m_batchSession = std::make_shared<FetchSession>();
+        session = m_batchSession;
+    }
+    StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session));
 }
 
 void QueryCycle::lookUpPageRank() {
@@ -269,6 +306,12 @@ void QueryCycle::applySlotValue(std::uint64_t generation, bool ofQuery, Slot slo
     if (generation != m_generation) return;
     if (ofQuery) m_queryMetrics[SlotIndex(slot)] = value;
     show(slot, value);
+}
+
+void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slot, const SlotStatus& status) {
+    if (generation != m_generation) return;
+    if (ofQuery) m_queryStates[SlotIndex(slot)] = status;
+    showState(slot, status);
 }
 
 void QueryCycle::applyGroupDone(std::uint64_t generation) {
@@ -292,7 +335,7 @@ void QueryCycle::completeQuery() {
     m_queryDone = true;
     m_running = false;
     m_poll.stop();
-    const QueryOutcome outcome{m_target, true, m_queryMetrics};
+    const QueryOutcome outcome{m_target, true, m_queryMetrics, m_queryStates};
     m_observer.queryCompleted(outcome);
     setAddressBoxEnabled(true);
     // Outside batch mode typing now replaces the domain.
@@ -303,7 +346,7 @@ void QueryCycle::completeQuery() {
 }
 
 void QueryCycle::skipEntry(const QueryTarget& target) {
-    const QueryOutcome outcome{target, false, m_queryMetrics};
+    const QueryOutcome outcome{target, false, m_queryMetrics, m_queryStates};
     m_observer.entrySkipped(outcome);
     storeRecordAndAdvance(outcome);
 }
@@ -322,6 +365,8 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
         // run keeps its record however long the list is.
         while (m_resultCache.size() <= p) m_resultCache.append(QString());
         m_resultCache[p] = JoinRecord(outcome.metrics);
+        if (m_stateCache.size() <= std::size_t(p)) m_stateCache.resize(std::size_t(p) + 1);
+        m_stateCache[std::size_t(p)] = outcome.states;
     }
     if (p < n - 1) {
         selectEntry(p + 1);
@@ -329,43 +374,50 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
     } else {
         // The last entry (or a list that shrank under the run) ends it.
         m_batchActive = false;
+        m_batchSession.reset();
         m_observer.showBatchProgress(-1, n);
         selectEntry(0);
     }
 }
 
 void QueryCycle::saveHistory(const QueryOutcome& outcome) {
+    const QString domain = outcome.target.domain;
+    // A query that learned nothing (every engine refused or could not be reached) has
+    // nothing to keep: its "X" would only stand where a figure belongs.
+    if (!AnySlotOk(outcome.states)) {
+        m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, QString()});
+        return;
+    }
     // The day line of the domain the query ran for, with its own figures, written on
     // the file thread behind every file task before it.
     ++m_pendingSaves;
     QPointer<QueryCycle> self = this;
     const QString dataDir = m_dataDir;
-    const QString domain = outcome.target.domain;
     const SiteMetrics metrics = outcome.metrics;
+    const SlotStates states = outcome.states;
     // The report comes back however the task ends: run, or dropped at shutdown.
     struct Report {
         QPointer<QueryCycle> cycle;
-        QString domain;
-        bool ok = false;
+        SaveOutcome outcome;
         ~Report() {
             QPointer<QueryCycle> target = cycle;
-            PostTo(QCoreApplication::instance(), [target, domain = domain, ok = ok] {
-                if (target) target->historySaved(domain, ok);
+            PostTo(QCoreApplication::instance(), [target, outcome = outcome] {
+                if (target) target->historySaved(outcome);
             });
         }
     };
     auto report = std::make_shared<Report>();
     report->cycle = self;
-    report->domain = domain;
-    RunSerial([report, dataDir, domain, metrics]() mutable {
-        report->ok = SaveHistory(dataDir, domain, metrics);
+    report->outcome = SaveOutcome{domain, SaveOutcome::Kind::Failed, QString()};
+    RunSerial([report, dataDir, domain, metrics, states]() mutable {
+        if (SaveHistory(dataDir, domain, metrics)) report->outcome.kind = SaveOutcome::Kind::Saved;
         report.reset();
     });
 }
 
-void QueryCycle::historySaved(const QString& domain, bool ok) {
+void QueryCycle::historySaved(const SaveOutcome& outcome) {
     --m_pendingSaves;
-    m_observer.historySaved(domain, ok);
+    m_observer.historySaved(outcome);
     notifyIfSettled();
 }
 

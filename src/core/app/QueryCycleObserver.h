@@ -4,13 +4,18 @@
 // of the cycle's operations or its queued reports; none of them may block.
 
 #include "core/base/Slots.h"
+#include "core/fetch/ProbeState.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 
 namespace orvex {
+
+// Why each of the 18 slots shows what it shows, in SiteMetrics order.
+using SlotStates = std::array<SlotStatus, kSlotCount>;
 
 // The address box as the cycle keeps it: the saved domain list, the selected entry
 // (-1: none) and the address text (the domain of the next query).
@@ -33,6 +38,19 @@ struct QueryOutcome {
     QueryTarget target;
     bool complete = false;      // all groups counted; false for a skipped empty entry
     SiteMetrics metrics;        // the figures the query itself produced ("..." where none came)
+    SlotStates states;          // why each figure is what it is (pending where nothing came)
+};
+
+// What became of the auto-save of a completed query.
+struct SaveOutcome {
+    enum class Kind {
+        Saved,            // the day line is written
+        NothingLearned,   // no slot was ok: nothing written, the file is as it was
+        Failed,           // the file could not be read or written: as it was
+    };
+    QString domain;
+    Kind kind = Kind::Saved;
+    QString error;        // Failed: what went wrong, for people
 };
 
 class QueryCycleObserver {
@@ -41,6 +59,9 @@ public:
 
     // Slot `slot` now shows `text`.
     virtual void showSlot(Slot slot, const QString& text) { (void)slot; (void)text; }
+    // Why slot `slot` shows its text: comes after its last showSlot of a query, when the
+    // query start resets it (pending), and when a batch record is shown again.
+    virtual void showSlotState(Slot slot, const SlotStatus& status) { (void)slot; (void)status; }
     // The address box changed: show box. listReplaced: the entries are new (a refill);
     // otherwise only the selection and text moved.
     virtual void showAddressBox(const AddressBox& box, bool listReplaced) { (void)box; (void)listReplaced; }
@@ -56,8 +77,9 @@ public:
     virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }
     // A batch run passed over an empty entry of the list; the run goes on.
     virtual void entrySkipped(const QueryOutcome& outcome) { (void)outcome; }
-    // The auto-save of a completed query has been written (ok) or could not be.
-    virtual void historySaved(const QString& domain, bool ok) { (void)domain; (void)ok; }
+    // The auto-save of a completed query has been written, left out (nothing was
+    // learned) or could not be written.
+    virtual void historySaved(const SaveOutcome& outcome) { (void)outcome; }
     // Nothing of the cycle is under way any more: no query or batch run, no engine
     // thread, no save. May come more than once.
     virtual void settled() {}

@@ -1,5 +1,6 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/app/QueryCycleSummary.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/probes/DetailQuery.h"
 #include "core/windows/Links.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
@@ -54,6 +56,7 @@ struct ControlNames {
     const char* previousArrow = "Image12";
     const char* nextArrow = "Image13";
     const char* batchProgress = "LabelBatchProgress";
+    const char* queryStatus = "LabelQueryStatus";   // under the tables: what went wrong
     // The engine table.
     const char* engineTable = "Image39";
     const char* engineHeader = "Label3";        // "搜索引擎"
@@ -125,7 +128,67 @@ void keepSpaceWhenHidden(QWidget* w) {
     w->setSizePolicy(policy);
 }
 
+// The quiet colours of a value that did not come from a page: grey for no page at all,
+// a muted amber for an engine that refused.
+const QColor kFailedColour(0x8C, 0x96, 0xA5);
+const QColor kBlockedColour(0xB0, 0x6A, 0x12);
+
 }  // namespace
+
+// A result slot. A value that did not come from a page (the engine refused, or there
+// was no page; a PageRank that its lookup never found) keeps its text but shows in a
+// quieter colour with a small mark in its corner, and its tooltip says why.
+class SlotValueLabel final : public ClickLabel {
+public:
+    SlotValueLabel(Slot slot, QWidget* parent) : ClickLabel(kPending, parent), m_slot(slot) {
+        setObjectName(SlotObjectName(slot));
+        setFont(UiFont(9, true));
+        setAlignment(Qt::AlignCenter);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (clickable()) setCursor(Qt::PointingHandCursor);
+        setStatus(SlotStatus{});
+    }
+
+    // The PageRank slot has no page to open.
+    bool clickable() const { return m_slot != Slot::PageRank; }
+
+    void setStatus(const SlotStatus& status) {
+        const bool unreached = status.state == ProbeState::Pending && status.reason != SlotStatus::PendingReason();
+        m_mark = status.state == ProbeState::Blocked ? kBlockedColour
+                 : status.state == ProbeState::Failed || unreached ? kFailedColour
+                                                                  : QColor();
+        setProperty("troubled", m_mark.isValid());
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, m_mark.isValid() ? m_mark : clickable() ? palette::kAccent : palette::kText);
+        setPalette(pal);
+        // A figure keeps the tooltip it always had; anything else says why first.
+        const bool plain = status.state == ProbeState::Ok ||
+                           (status.state == ProbeState::Pending && !unreached);
+        setToolTip(plain ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ClickLabel::paintEvent(event);
+        if (!m_mark.isValid()) return;
+        // A small corner triangle, as a spreadsheet marks a cell that carries a note.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_mark);
+        const QRectF r = QRectF(rect()).adjusted(0, 3, -3, 0);
+        constexpr qreal kSide = 7;
+        const QPointF corner(r.right(), r.top());
+        const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
+        p.drawPolygon(triangle, 3);
+    }
+
+private:
+    const Slot m_slot;
+    QColor m_mark;   // invalid: a figure as it came
+};
 
 MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidget* parent)
     : QWidget(parent), m_dataDir(dataDir), m_endpoints(endpoints) {
@@ -174,6 +237,19 @@ void MainWindow::buildControls() {
     outer->addWidget(buildAddressRow());
     outer->addWidget(buildRatingsRow());
     outer->addWidget(buildEngineTable());
+
+    // One line under the tables that says what went wrong in the last query; empty
+    // while all is well. Its room is kept, so the window does not jump.
+    m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
+    QPalette warm = m_statusLine->palette();
+    warm.setColor(QPalette::WindowText, kBlockedColour);
+    m_statusLine->setPalette(warm);
+    m_statusLine->setContentsMargins(6, 0, 6, 0);
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height() + 2);
+    keepSpaceWhenHidden(m_statusLine);
+    m_statusLine->hide();
+    outer->addWidget(m_statusLine);
 
     // The weight button and the home page title found by the detail query.
     auto* weightRow = new QHBoxLayout;
@@ -339,20 +415,8 @@ QWidget* MainWindow::buildAddressRow() {
     return card;
 }
 
-ClickLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
-    auto* label = new ClickLabel(kPending, parent);
-    label->setObjectName(SlotObjectName(slot));
-    label->setFont(UiFont(9, true));
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(kDetailTip);
-    label->setMinimumWidth(40);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (slot != Slot::PageRank) {
-        label->setCursor(Qt::PointingHandCursor);
-        QPalette link = label->palette();
-        link.setColor(QPalette::WindowText, palette::kAccent);
-        label->setPalette(link);
-    }
+SlotValueLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
+    auto* label = new SlotValueLabel(slot, parent);
     connect(label, &ClickLabel::clicked, this,
             [this, slot] { openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText())); });
     m_slotLabels[SlotIndex(slot)] = label;
@@ -543,6 +607,8 @@ void MainWindow::LookupPageRank() { m_cycle->lookUpPageRank(); }
 
 void MainWindow::showSlot(Slot slot, const QString& text) { m_slotLabels[SlotIndex(slot)]->setText(text); }
 
+void MainWindow::showSlotState(Slot slot, const SlotStatus& status) { m_slotLabels[SlotIndex(slot)]->setStatus(status); }
+
 void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
     m_showingAddressBox = true;
     if (listReplaced) {
@@ -576,9 +642,45 @@ void MainWindow::showBatchProgress(int entry, int count) {
     m_batchProgress->show();
 }
 
-void MainWindow::queryStarted(const QueryTarget&) { m_queryButton->setEnabled(false); }
+void MainWindow::queryStarted(const QueryTarget&) {
+    m_queryButton->setEnabled(false);
+    m_queryTrouble.clear();
+    m_saveTrouble.clear();
+    showStatusLine();
+}
 
-void MainWindow::queryCompleted(const QueryOutcome&) { m_queryButton->setEnabled(true); }
+void MainWindow::queryCompleted(const QueryOutcome& outcome) {
+    m_queryButton->setEnabled(true);
+    m_queryTrouble = TroubleSentence(outcome.states);
+    showStatusLine();
+}
+
+void MainWindow::historySaved(const SaveOutcome& outcome) {
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::Saved: return;
+    case SaveOutcome::Kind::NothingLearned:
+        m_saveTrouble = QStringLiteral("没有取得任何数值，本次结果未保存");
+        break;
+    case SaveOutcome::Kind::Failed:
+        // Each failed try says so again, in this one line.
+        m_saveTrouble = QStringLiteral("无法保存") + outcome.domain + QStringLiteral("的历史记录") +
+                        (outcome.error.isEmpty() ? QString() : QStringLiteral("：") + outcome.error);
+        break;
+    }
+    showStatusLine();
+}
+
+QString MainWindow::statusLineText() const { return m_statusLine->text(); }
+
+void MainWindow::showStatusLine() {
+    QStringList parts;
+    for (const QString& part : {m_queryTrouble, m_saveTrouble})
+        if (!part.isEmpty()) parts.append(part);
+    const QString text = parts.join(QStringLiteral("。"));
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(text);
+    m_statusLine->setVisible(!text.isEmpty());
+}
 
 // --- companion windows and links ----------------------------------------------------
 

@@ -59,9 +59,11 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
                            .arg(save.domain));
             break;
         case SaveOutcome::Kind::Failed:
-            PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\" to %2%3")
-                           .arg(save.domain, QDir::toNativeSeparators(HistoryPath(inv.dataDir)),
-                                save.error.isEmpty() ? QString() : QStringLiteral(": ") + save.error));
+            // The file and the system's reason ("cannot write …/history.txt: No space left on device").
+            PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\": %2")
+                           .arg(save.domain, save.error ? save.error->message()
+                                                        : QStringLiteral("cannot write ") +
+                                                              QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
             code = kFileError;
             break;
         }

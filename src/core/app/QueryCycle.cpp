@@ -385,7 +385,7 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     // A query that learned nothing (every engine refused or could not be reached) has
     // nothing to keep: its "X" would only stand where a figure belongs.
     if (!AnySlotOk(outcome.states)) {
-        m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, QString()});
+        m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
         return;
     }
     // The day line of the domain the query ran for, with its own figures, written on
@@ -408,9 +408,11 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     };
     auto report = std::make_shared<Report>();
     report->cycle = self;
-    report->outcome = SaveOutcome{domain, SaveOutcome::Kind::Failed, QString()};
+    report->outcome = SaveOutcome{domain, SaveOutcome::Kind::Failed, std::nullopt};
     RunSerial([report, dataDir, domain, metrics, states]() mutable {
-        if (SaveHistory(dataDir, domain, metrics)) report->outcome.kind = SaveOutcome::Kind::Saved;
+        const FileResult saved = SaveHistory(dataDir, domain, metrics);
+        if (saved) report->outcome.kind = SaveOutcome::Kind::Saved;
+        else report->outcome.error = saved.error();
         report.reset();
     });
 }

@@ -3,6 +3,7 @@
 // values it tells it with. Every call comes on the cycle's own thread, from inside one
 // of the cycle's operations or its queued reports; none of them may block.
 
+#include "core/base/FileError.h"
 #include "core/base/Slots.h"
 #include "core/fetch/ProbeState.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
 
@@ -50,7 +52,7 @@ struct SaveOutcome {
     };
     QString domain;
     Kind kind = Kind::Saved;
-    QString error;        // Failed: what went wrong, for people
+    std::optional<FileError> error;   // Failed: which file, and the system's reason
 };
 
 class QueryCycleObserver {

@@ -664,7 +664,7 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
     case SaveOutcome::Kind::Failed:
         // Each failed try says so again, in this one line.
         m_saveTrouble = QStringLiteral("无法保存") + outcome.domain + QStringLiteral("的历史记录") +
-                        (outcome.error.isEmpty() ? QString() : QStringLiteral("：") + outcome.error);
+                        (outcome.error ? QStringLiteral("：") + outcome.error->chineseMessage() : QString());
         break;
     }
     showStatusLine();

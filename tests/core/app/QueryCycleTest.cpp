@@ -7,12 +7,14 @@
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/DataDirLock.h"
 #include "core/history/History.h"
 #include "support/EngineServers.h"
 #include "support/QtWait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <httplib.h>
@@ -345,9 +347,10 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
         std::lock_guard lock(mutex);
         EXPECT_EQ(cookies, (std::vector<std::string>{"b.example: ", "b.example: seen_b=1"}));
     }
-    // The data directory holds the list and the history, nothing else.
+    // The data directory holds the list, the history and its writers' lock, nothing else.
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("config.ini"), QStringLiteral("history.txt")}));
+              (QStringList{QFileInfo(DataDirLockPath(home.path())).fileName(), QStringLiteral("config.ini"),
+                           QStringLiteral("history.txt")}));
 }
 
 }  // namespace

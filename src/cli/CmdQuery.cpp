@@ -5,6 +5,7 @@
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/base/DateText.h"
 #include "core/windows/ReportText.h"
 
@@ -17,6 +18,8 @@ int RunQueryCommand(Invocation& inv) {
     if (inv.arguments.size() != 1)
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("query takes one DOMAIN"));
     const QString address = inv.arguments.front();
+    // Text that cannot be a domain asks nothing and saves nothing.
+    if (!IsQueryableAddress(address)) return UsageError(QString::fromUtf8(kUsage), AddressRefusalMessage());
 
     const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [&address](QueryCycle& cycle) {
         cycle.setAddressText(address);

@@ -1,6 +1,7 @@
 #include "cli/CycleRun.h"
 
 #include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -16,6 +17,11 @@ public:
     void queryCompleted(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
     void entrySkipped(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
     void historySaved(const SaveOutcome& outcome) override { run.saves.push_back(outcome); }
+    void addressRefused(const QString&, int entry) override {
+        // Only a batch run gets here: the query command refuses such a text itself.
+        PrintError(QStringLiteral("orvex-cli: warning: entry %1 of the domain list passed over: ").arg(entry + 1) +
+                   AddressRefusalMessage());
+    }
     void settled() override { m_loop.quit(); }
 
     CycleRun run;
@@ -54,8 +60,8 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
         switch (save.kind) {
         case SaveOutcome::Kind::Saved: break;
         case SaveOutcome::Kind::NothingLearned:
-            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine gave a value, "
-                                      "so the history keeps what it had")
+            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine gave a figure "
+                                      "the history stores, so it keeps what it had")
                            .arg(save.domain));
             break;
         case SaveOutcome::Kind::Failed:

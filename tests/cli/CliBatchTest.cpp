@@ -2,6 +2,7 @@
 // entry in list order, empty entries passed over as the window passes them.
 
 #include "CliQueryFixture.h"
+#include "core/history/History.h"
 
 #include <QDir>
 
@@ -107,6 +108,26 @@ TEST_F(CliBatch, AQueryThatLearnedNothingGoesOnAndExitsWithThree) {
 
     // Without --save the status is the same: the run learned nothing about one domain.
     EXPECT_EQ(cli({QStringLiteral("batch")}).exitCode, 3);
+}
+
+TEST_F(CliBatch, AnEntryThatCannotBeADomainIsPassedOver) {
+    // A tab in the saved list (hand-edited): that entry asks nothing and saves nothing.
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=bad\t.example,a.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray docs = r.json().array();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_FALSE(docs[0].toObject().value(QStringLiteral("complete")).toBool());
+    EXPECT_EQ(Slots(docs[0].toObject()).value(QStringLiteral("baidu_indexed")), PendingSlot());
+    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: 域名中不能含有")))
+        << r.err.toStdString();
+    for (const auto& target : servers.at(Endpoint::Baidu).requests())
+        EXPECT_EQ(target.find("bad"), std::string::npos) << target;
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ListHistoryDomains(DecodeGbk(history.readAll())), QStringList{QStringLiteral("a.example")});
 }
 
 TEST_F(CliBatch, SaveThatCannotWriteExitsWithOne) {

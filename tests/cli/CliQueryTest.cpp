@@ -258,5 +258,26 @@ TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
     EXPECT_EQ(r.json().object(), Expected(QStringLiteral("a.example"), 3));
 }
 
+TEST_F(CliQuery, TextThatCannotBeADomainIsAUsageErrorAndAsksNothing) {
+    serveDomain(QStringLiteral("a.example"), 7);
+    const QString texts[] = {
+        QStringLiteral("a.example\n[evil.example]\n2026-12-23=0/0"),
+        QStringLiteral("a.example\r"),
+        QStringLiteral("a\t.example"),
+        QString(QStringLiteral("a.example") + QChar(0x2028)),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json"), QStringLiteral("--save")}}) {
+            const CliResult r = cli(QStringList{QStringLiteral("query")} + extra + QStringList{text});
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("域名中不能含有换行、制表符等控制字符"))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
 }  // namespace
 }  // namespace orvex::test

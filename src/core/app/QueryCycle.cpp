@@ -2,6 +2,7 @@
 
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
+#include "core/base/AddressText.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/history/History.h"
@@ -230,6 +231,14 @@ void QueryCycle::start() {
         notifyIfSettled();
         return;
     }
+    // Text that cannot be a domain (a line break, a tab, another control character)
+    // asks nothing and saves nothing; the slots keep what they show.
+    if (!m_batchMode && !IsQueryableAddress(m_box.text)) {
+        m_observer.addressRefused(m_box.text, -1);
+        m_observer.focusAddressBox(false);
+        notifyIfSettled();
+        return;
+    }
     setArrows(false, false);
     // The batch start comes before the reset: selecting entry 0 shows that entry's
     // stored record, and a value this query cannot find (a failed PageRank lookup)
@@ -251,18 +260,25 @@ void QueryCycle::start() {
     target.generation = ++m_generation;
     m_target = target;
 
-    if (target.domain.isEmpty()) {
+    const bool refused = !IsQueryableAddress(target.domain);
+    if (refused) m_observer.addressRefused(target.domain, target.entry);
+    if (target.domain.isEmpty() || refused) {
         m_observer.focusAddressBox(false);
         if (target.entry >= 0) {
             // An empty entry of the saved list has nothing to ask, and its query would
             // never complete: the run would stop at it for good. It keeps the pending
             // record and the run goes on with the next entry, once this start is over.
+            // So does an entry that cannot be a domain.
             ++m_pendingSkips;
             QTimer::singleShot(0, this, [this, target] {
                 --m_pendingSkips;
                 if (m_batchMode && target.generation == m_generation) skipEntry(target);
                 notifyIfSettled();
             });
+            return;
+        }
+        if (refused) {
+            notifyIfSettled();
             return;
         }
         startEngine(target, true);
@@ -298,6 +314,7 @@ void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
 }
 
 void QueryCycle::lookUpPageRank() {
+    if (!IsQueryableAddress(m_box.text)) return;
     ++m_engineRuns;
     StartPageRankLookup(m_box.text, m_endpoints, std::make_shared<EngineSink>(this, m_generation, false));
 }
@@ -382,9 +399,13 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
 
 void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     const QString domain = outcome.target.domain;
-    // A query that learned nothing (every engine refused or could not be reached) has
-    // nothing to keep: its "X" would only stand where a figure belongs.
-    if (!AnySlotOk(outcome.states)) {
+    // A query that learned none of the figures the day line stores (every engine
+    // refused, could not be reached or had nothing) has nothing to keep: its "X" would
+    // only stand where a figure belongs.
+    bool learned = false;
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        if (DayLineStores(Slot(k)) && outcome.states[k].state == ProbeState::Ok) learned = true;
+    if (!learned) {
         m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
         return;
     }
@@ -394,7 +415,9 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     QPointer<QueryCycle> self = this;
     const QString dataDir = m_dataDir;
     const SiteMetrics metrics = outcome.metrics;
-    const SlotStates states = outcome.states;
+    // A figure that did not come from a page keeps the one saved earlier today.
+    SlotMask keep{};
+    for (std::size_t k = 0; k < kSlotCount; ++k) keep[k] = IsTrouble(outcome.states[k].state);
     // The report comes back however the task ends: run, or dropped at shutdown.
     struct Report {
         QPointer<QueryCycle> cycle;
@@ -409,8 +432,8 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     auto report = std::make_shared<Report>();
     report->cycle = self;
     report->outcome = SaveOutcome{domain, SaveOutcome::Kind::Failed, std::nullopt};
-    RunSerial([report, dataDir, domain, metrics, states]() mutable {
-        const FileResult saved = SaveHistory(dataDir, domain, metrics);
+    RunSerial([report, dataDir, domain, metrics, keep]() mutable {
+        const FileResult saved = SaveHistory(dataDir, domain, metrics, keep);
         if (saved) report->outcome.kind = SaveOutcome::Kind::Saved;
         else report->outcome.error = saved.error();
         report.reset();

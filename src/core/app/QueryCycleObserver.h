@@ -38,7 +38,7 @@ struct QueryTarget {
 
 struct QueryOutcome {
     QueryTarget target;
-    bool complete = false;      // all groups counted; false for a skipped empty entry
+    bool complete = false;      // all groups counted; false for a skipped entry
     SiteMetrics metrics;        // the figures the query itself produced ("..." where none came)
     SlotStates states;          // why each figure is what it is (pending where nothing came)
 };
@@ -47,7 +47,7 @@ struct QueryOutcome {
 struct SaveOutcome {
     enum class Kind {
         Saved,            // the day line is written
-        NothingLearned,   // no slot was ok: nothing written, the file is as it was
+        NothingLearned,   // no figure the day line stores was ok: nothing written, the file is as it was
         Failed,           // the file could not be read or written: as it was
     };
     QString domain;
@@ -77,7 +77,12 @@ public:
     // A query began: the query button is locked until queryCompleted.
     virtual void queryStarted(const QueryTarget& target) { (void)target; }
     virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }
-    // A batch run passed over an empty entry of the list; the run goes on.
+    // The query start refused address: it cannot be a domain (AddressRefusalMessage
+    // says why). entry: the list position a batch run passes over for it, -1 for a
+    // query of its own, which asks nothing and changes nothing else.
+    virtual void addressRefused(const QString& address, int entry) { (void)address; (void)entry; }
+    // A batch run passed over an empty entry of the list, or one that cannot be a
+    // domain; the run goes on.
     virtual void entrySkipped(const QueryOutcome& outcome) { (void)outcome; }
     // The auto-save of a completed query has been written, left out (nothing was
     // learned) or could not be written.

@@ -1,7 +1,11 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 #include "core/probes/DetailQuery.h"
 #include "core/windows/Links.h"
 #include "gui/app/Artwork.h"
@@ -218,6 +222,25 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
     m_cycle = new QueryCycle(m_dataDir, m_endpoints, *this, this);
     m_cycle->completionPoll()->setObjectName(Name(kControl.completionPoll));
     buildControls();
+
+    // A writer of the data directory that has waited a second for its lock (another
+    // window or orvex-cli holds it) says so in the status line, until the file work
+    // queued so far is done.
+    QPointer<MainWindow> self = this;
+    SetLockWaitNotice([self](const LockWait& wait) {
+        PostTo(qApp, [self, text = wait.chineseMessage()] {
+            if (!self) return;
+            self->m_lockWait = text;
+            self->showStatusLine();
+            RunSerial([self] {
+                PostTo(qApp, [self] {
+                    if (!self) return;
+                    self->m_lockWait.clear();
+                    self->showStatusLine();
+                });
+            });
+        });
+    });
     load();
 }
 
@@ -228,6 +251,7 @@ MainWindow::~MainWindow() {
     disconnect(m_addressBox->lineEdit(), nullptr, this, nullptr);
     delete m_cycle;
     m_cycle = nullptr;
+    SetLockWaitNotice(nullptr);
 }
 
 void MainWindow::buildControls() {
@@ -642,10 +666,12 @@ void MainWindow::showBatchProgress(int entry, int count) {
     m_batchProgress->show();
 }
 
-void MainWindow::queryStarted(const QueryTarget&) {
+void MainWindow::queryStarted(const QueryTarget& target) {
     m_queryButton->setEnabled(false);
     m_queryTrouble.clear();
     m_saveTrouble.clear();
+    // What a batch run passed over stays in view until the next run.
+    if (target.entry <= 0) m_skipTrouble.clear();
     showStatusLine();
 }
 
@@ -659,7 +685,7 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
     switch (outcome.kind) {
     case SaveOutcome::Kind::Saved: return;
     case SaveOutcome::Kind::NothingLearned:
-        m_saveTrouble = QStringLiteral("没有取得任何数值，本次结果未保存");
+        m_saveTrouble = QStringLiteral("没有取得可保存的数值，本次结果未保存");
         break;
     case SaveOutcome::Kind::Failed:
         // Each failed try says so again, in this one line.
@@ -670,11 +696,28 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
     showStatusLine();
 }
 
+void MainWindow::addressRefused(const QString&, int entry) {
+    if (entry >= 0) {
+        // A batch run goes on: a dialog would stop it at every such entry.
+        m_skipTrouble = QStringLiteral("批量查询跳过了第") + QString::number(entry + 1) +
+                        QStringLiteral("个地址：") + AddressRefusalMessage();
+        showStatusLine();
+        return;
+    }
+    // One message at a time, however often the button is pressed.
+    if (m_refusalShown) return;
+    m_refusalShown = true;
+    QPointer<MainWindow> self = this;
+    UiSeams().message(this, kProgramTitle, AddressRefusalMessage(), MessageIcon::Warning, [self] {
+        if (self) self->m_refusalShown = false;
+    });
+}
+
 QString MainWindow::statusLineText() const { return m_statusLine->text(); }
 
 void MainWindow::showStatusLine() {
     QStringList parts;
-    for (const QString& part : {m_queryTrouble, m_saveTrouble})
+    for (const QString& part : {m_queryTrouble, m_saveTrouble, m_skipTrouble, m_lockWait})
         if (!part.isEmpty()) parts.append(part);
     const QString text = parts.join(QStringLiteral("。"));
     m_statusLine->setText(text);
@@ -693,7 +736,15 @@ void MainWindow::openReport() {
     (new ReportWindow(addressText(), slotTexts(), this))->show();
 }
 
-void MainWindow::openHistory() { (new HistoryWindow(m_dataDir, this))->show(); }
+void MainWindow::openHistory() {
+    auto* window = new HistoryWindow(m_dataDir, this);
+    // Each failed delete says so again, in the one status line.
+    connect(window, &HistoryWindow::deleteFailed, this, [this](const QString& message) {
+        m_saveTrouble = message;
+        showStatusLine();
+    });
+    window->show();
+}
 
 void MainWindow::openDomainList() {
     auto* window = new DomainListWindow(m_dataDir, this);

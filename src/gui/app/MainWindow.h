@@ -93,6 +93,7 @@ private:
     void queryStarted(const QueryTarget& target) override;
     void queryCompleted(const QueryOutcome& outcome) override;
     void historySaved(const SaveOutcome& outcome) override;
+    void addressRefused(const QString& address, int entry) override;
     // The status line from its parts: the query's trouble, then the save's.
     void showStatusLine();
 
@@ -116,8 +117,11 @@ private:
     QTimer* m_updateCheckTimer = nullptr;
     std::array<SlotValueLabel*, kSlotCount> m_slotLabels{};
     QLabel* m_statusLine = nullptr;   // under the tables: what went wrong in the last query
-    QString m_queryTrouble;           // the status line's parts
-    QString m_saveTrouble;
+    QString m_queryTrouble;           // the status line's parts, in their order
+    QString m_saveTrouble;            // a save or delete that failed, or was left out
+    QString m_skipTrouble;            // an entry a batch run passed over
+    QString m_lockWait;               // a writer waiting for the data directory's lock
+    bool m_refusalShown = false;      // the address refusal's message is up
 
     // While the cycle's address box is put into the combo box, the combo box's own
     // signals are not the user's and go nowhere.

@@ -297,7 +297,11 @@ void HistoryWindow::deleteDomain() {
             const QString dataDir = self->m_dataDir;
             RunSerial([self, dataDir, domain] {
                 // An unreadable file is not rewritten; the refill shows what is there.
-                DeleteHistoryDomain(dataDir, domain);
+                const FileResult deleted = DeleteHistoryDomain(dataDir, domain);
+                if (!deleted)
+                    PostTo(qApp, [self, message = deleted.error().chineseMessage()] {
+                        if (self) Q_EMIT self->deleteFailed(message);
+                    });
                 const std::optional<QString> text = ReadHistoryText(dataDir);
                 const QStringList domains = text ? ListHistoryDomains(*text) : QStringList();
                 std::optional<QString> first;

@@ -27,6 +27,10 @@ class HistoryWindow : public QWidget {
 public:
     explicit HistoryWindow(const QString& dataDir, QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    // A delete could not rewrite the file: which file, and the system's reason.
+    void deleteFailed(const QString& message);
+
 private:
     void layOutGrid();
     void loadDomains();

@@ -8,6 +8,7 @@
 #include "core/app/ResultRecord.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
 #include "core/history/History.h"
 #include "support/EngineServers.h"
 #include "support/QtWait.h"
@@ -39,7 +40,10 @@ public:
     void queryStarted(const QueryTarget& t) override { started.push_back(t); }
     void queryCompleted(const QueryOutcome& o) override { ended.push_back(o); }
     void entrySkipped(const QueryOutcome& o) override { ended.push_back(o); }
-    void historySaved(const SaveOutcome& o) override { saved.push_back({o.domain, o.kind == SaveOutcome::Kind::Saved}); }
+    void historySaved(const SaveOutcome& o) override {
+        saved.push_back({o.domain, o.kind == SaveOutcome::Kind::Saved});
+        saves.push_back(o);
+    }
 
     SiteMetrics shown = [] {
         SiteMetrics m;
@@ -55,6 +59,7 @@ public:
     std::vector<QueryTarget> started;
     std::vector<QueryOutcome> ended;
     std::vector<std::pair<QString, bool>> saved;
+    std::vector<SaveOutcome> saves;
 };
 
 class CycleTest : public ::testing::Test {
@@ -351,6 +356,51 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QFileInfo(DataDirLockPath(home.path())).fileName(), QStringLiteral("config.ini"),
                            QStringLiteral("history.txt")}));
+}
+
+TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
+    SetClockForTesting([] { return QDateTime(QDate(2026, 12, 23), QTime(9, 0)); });
+    const QString domain = QStringLiteral("a.example");
+    const auto historyBytes = [&] {
+        QFile f(HistoryPath(home.path()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const auto run = [&] {
+        cycle->setAddressText(domain);
+        cycle->start();
+        waitSettled();
+    };
+    serve(domain, 3);
+    run();
+    const SiteMetrics first = Expected(3);
+    EXPECT_EQ(historyBytes(), "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), first).toLatin1() + "\r\n");
+
+    // Later that day Baidu refuses and Google answers 500; the others have new figures.
+    serve(domain, 4);
+    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks})
+        servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(slot), domain), "denied", 403);
+    for (Slot slot : {Slot::GoogleIndexed, Slot::GoogleBacklinks})
+        servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot), domain), "", 500);
+    run();
+    SiteMetrics kept = Expected(4);
+    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks}) {
+        EXPECT_EQ(observer.shown[SlotIndex(slot)], kNotFound);   // the window shows what came
+        kept[SlotIndex(slot)] = first[SlotIndex(slot)];          // the file keeps what was
+    }
+    const QByteArray keptFile = "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), kept).toLatin1() + "\r\n\r\n";
+    EXPECT_EQ(historyBytes(), keptFile);
+    ASSERT_EQ(observer.saves.size(), 2u);
+    EXPECT_EQ(observer.saves[1].kind, SaveOutcome::Kind::Saved);
+
+    // Then every engine behind the day line fails (the PageRank lookup still answers,
+    // but the line does not store it): nothing is written at all.
+    for (const ExpectedProbe& row : ExpectedProbes()) servers.at(row.endpoint).page(Target(row, domain), "", 404);
+    run();
+    EXPECT_EQ(historyBytes(), keptFile);
+    ASSERT_EQ(observer.saves.size(), 3u);
+    EXPECT_EQ(observer.saves[2].domain, domain);
+    EXPECT_EQ(observer.saves[2].kind, SaveOutcome::Kind::NothingLearned);
+    SetClockForTesting({});
 }
 
 }  // namespace

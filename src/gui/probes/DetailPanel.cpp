@@ -282,6 +282,7 @@ void DetailPanel::startDetailQuery() {
     // thread never touches the panel itself: its calls go to the application object,
     // and the panel is looked up there, on the window thread, where it may be gone.
     auto panel = std::make_shared<QPointer<DetailPanel>>(this);
+    showReasons(DetailState::Initial(QString()).reasons);
     StartDetailQuery(
         currentState(), m_endpoints,
         [panel](DetailLabel l, const QString& v) {
@@ -289,15 +290,23 @@ void DetailPanel::startDetailQuery() {
                 if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
-        [panel](const DetailState&) {
-            PostTo(QCoreApplication::instance(), [panel] {
+        [panel](const DetailState& final) {
+            PostTo(QCoreApplication::instance(), [panel, reasons = final.reasons] {
                 if (DetailPanel* p = *panel) {
+                    p->showReasons(reasons);
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);
                     Q_EMIT p->detailQueryFinished();
                 }
             });
         });
+}
+
+void DetailPanel::showReasons(const std::array<QString, kDetailLabelCount>& reasons) {
+    // A value whose page could not be read keeps its not-found text; its tooltip says why.
+    for (DetailLabel l : kDetailValueLabels)
+        if (QLabel* value = m_valueLabels[std::size_t(l)]) value->setToolTip(reasons[std::size_t(l)]);
+    if (m_titleLabel) m_titleLabel->setToolTip(reasons[std::size_t(DetailLabel::Title)]);
 }
 
 }  // namespace orvex

@@ -203,6 +203,9 @@ void WeightWindow::start(WeightStep step) {
     sink.keywordCell = [post](int row, int column, const QString& v) {
         post([row, column, v](WeightWindow* w) { w->showCell(row, column, v); });
     };
+    sink.pageRead = [post](WeightPage page, const QString& reason) {
+        post([page, reason](WeightWindow* w) { w->showPageReason(page, reason); });
+    };
     StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
                      std::move(sink),
                      [post] {
@@ -237,6 +240,16 @@ void WeightWindow::rebuildKeywordList(int rows) {
     m_keywordList->addTopLevelItems(items);
 }
 
+void WeightWindow::showPageReason(WeightPage page, const QString& reason) {
+    // The texts a page that could not be read leaves as they were say why.
+    if (page == WeightPage::KeywordList) {
+        m_listReason = reason;
+        return;
+    }
+    for (QLabel* label : m_summaryLabels)
+        if (label) label->setToolTip(reason);
+}
+
 void WeightWindow::showCell(int row, int column, const QString& text) {
     // A row the list does not have gets nothing.
     if (QTreeWidgetItem* item = m_keywordList->topLevelItem(row - 1)) item->setText(column - 1, text);
@@ -263,6 +276,7 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
             const int right = left + header->sectionSize(c);
             if (left < pos.x() && right > pos.x()) {
                 m_listTip = KeywordToolTip(c + 1, row + 1, m_keywordList->topLevelItem(row)->text(c));
+                if (!m_listReason.isEmpty()) m_listTip = m_listReason + u'\n' + m_listTip;
                 break;
             }
         }

@@ -50,6 +50,8 @@ private:
     QString summaryText(WeightLabel label) const;
     void rebuildKeywordList(int rows);
     void showCell(int row, int column, const QString& text);
+    // Why a page could not be read ("" when it was): the tooltip of what it left unchanged.
+    void showPageReason(WeightPage page, const QString& reason);
     // The row under a point of the list's viewport (rows span the whole width): its
     // 0-based index, or -1 below the last row.
     int rowAt(int y) const;
@@ -63,6 +65,7 @@ private:
     QPushButton* m_queryButton = nullptr;
     QTreeWidget* m_keywordList = nullptr;
     QString m_listTip;
+    QString m_listReason;   // why the keyword list's page could not be read; "" when it was
     bool m_running = false;
 };
 

@@ -177,14 +177,15 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         ClickLabel::paintEvent(event);
         if (!m_mark.isValid()) return;
-        // A small corner triangle, as a spreadsheet marks a cell that carries a note.
+        // A small triangle at the upper right of the text, as a spreadsheet marks a
+        // cell that carries a note: the tooltip has one.
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(m_mark);
-        const QRectF r = QRectF(rect()).adjusted(0, 3, -3, 0);
-        constexpr qreal kSide = 7;
-        const QPointF corner(r.right(), r.top());
+        const QRect textRect = fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
+        constexpr qreal kSide = 6;
+        const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(width()) - 2), qreal(textRect.top()) + 1);
         const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
         p.drawPolygon(triangle, 3);
     }

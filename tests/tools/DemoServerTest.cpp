@@ -217,7 +217,7 @@ TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
         std::set<std::pair<Endpoint, std::string>> distinct;
         for (const DemoRequest& r : requests) EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
         for (const ProbeRow& row : OverviewProbeTable())
-            EXPECT_EQ(server.hits(row.endpoint, row.path.toString().toStdString() + domain.toStdString()), 1)
+            EXPECT_EQ(server.hits(row.endpoint, row.path.toStdString() + domain.toStdString()), 1)
                 << SlotKey(row.slot).toStdString();
     }
 }

@@ -5,7 +5,7 @@
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
 #include "core/fetch/Fetch.h"
-#include "core/probes/ProbesIniBlocked.h"
+#include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     const Endpoints endpoints = Endpoints::Load(dataDir);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
-    LoadBlockedSignatures(dataDir);
+    const QStringList probeProblems = LoadProbesIni(dataDir);
 
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));
@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     // The start-up shows the main window once per process.
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     window->show();
+    window->reportStartProblems(probeProblems);
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.

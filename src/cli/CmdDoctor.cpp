@@ -29,9 +29,11 @@ JsonValue DiagnosisDocument(const ProbeDiagnosis& d) {
     JsonValue item = JsonValue::Object();
     item.insert(QStringLiteral("slot"), SlotKey(d.row.slot));
     item.insert(QStringLiteral("url"), r.page.url);
-    item.insert(QStringLiteral("http_status"), r.page.fetch.httpStatus > 0 ? Number(r.page.fetch.httpStatus) : JsonValue());
+    item.insert(QStringLiteral("http_status"),
+                r.page.fetch.httpStatus > 0 ? Number(r.page.fetch.httpStatus) : JsonValue());
     item.insert(QStringLiteral("bytes"), Number(r.page.fetch.bytes));
-    item.insert(QStringLiteral("charset"), r.page.declaredCharset ? JsonValue(*r.page.declaredCharset) : JsonValue());
+    item.insert(QStringLiteral("charset"),
+                r.page.declaredCharset ? JsonValue(*r.page.declaredCharset) : JsonValue());
     item.insert(QStringLiteral("start_found"), shown.startFound);
     item.insert(QStringLiteral("end_found"), shown.endFound);
     item.insert(QStringLiteral("state"), ProbeStateName(shown.status.state));
@@ -43,9 +45,9 @@ JsonValue DiagnosisDocument(const ProbeDiagnosis& d) {
 QString YesNo(bool found) { return found ? QStringLiteral("yes") : QStringLiteral("no"); }
 
 QString DoctorText(const std::vector<ProbeDiagnosis>& all) {
-    TextTable table({QStringLiteral("slot"), QStringLiteral("state"), QStringLiteral("http"), QStringLiteral("bytes"),
-                     QStringLiteral("charset"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("value"),
-                     QStringLiteral("url")});
+    TextTable table({QStringLiteral("slot"), QStringLiteral("state"), QStringLiteral("http"),
+                     QStringLiteral("bytes"), QStringLiteral("charset"), QStringLiteral("start"),
+                     QStringLiteral("end"), QStringLiteral("value"), QStringLiteral("url")});
     QStringList reasons;
     bool anyFallback = false;
     for (const ProbeDiagnosis& d : all) {
@@ -55,25 +57,33 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all) {
         const std::optional<QString>& charset = r.page.declaredCharset;
         table.add({SlotKey(d.row.slot) + (r.fallback ? QStringLiteral("*") : QString()),
                    ProbeStateName(shown.status.state),
-                   r.page.fetch.httpStatus > 0 ? QString::number(r.page.fetch.httpStatus) : QStringLiteral("-"),
+                   r.page.fetch.httpStatus > 0 ? QString::number(r.page.fetch.httpStatus)
+                                               : QStringLiteral("-"),
                    QString::number(r.page.fetch.bytes),
-                   !charset ? QStringLiteral("-") : charset->isEmpty() ? QStringLiteral("\"\"") : CellText(*charset, 16),
-                   YesNo(shown.startFound), YesNo(shown.endFound), CellText(shown.value, 24), r.page.url});
+                   !charset             ? QStringLiteral("-")
+                   : charset->isEmpty() ? QStringLiteral("\"\"")
+                                        : CellText(*charset, 16),
+                   YesNo(shown.startFound), YesNo(shown.endFound), CellText(shown.value, 24),
+                   r.page.url});
         if (shown.status.state != ProbeState::Ok)
             reasons.append(SlotKey(d.row.slot) + QStringLiteral(": ") + shown.status.reason);
     }
     QString text = table.text();
     if (anyFallback)
-        text += QStringLiteral("\n* 第一对标记没有取得数值，这一行显示的是备用标记（fallback_start、fallback_end）的结果");
+        text += QStringLiteral(
+            "\n* "
+            "第一对标记没有取得数值，这一行显示的是备用标记（fallback_start、fallback_end）的结果");
     if (!reasons.isEmpty()) text += QStringLiteral("\n\n") + reasons.join(u'\n');
     return text;
 }
 
 int RunDoctor(Invocation& inv) {
     const QString usage = QString::fromUtf8(kUsage);
-    if (inv.arguments.size() != 1) return UsageError(usage, QStringLiteral("doctor takes one DOMAIN"));
+    if (inv.arguments.size() != 1)
+        return UsageError(usage, QStringLiteral("doctor takes one DOMAIN"));
     const QString domain = inv.arguments.front();
-    if (HasControlCharacters(domain)) return UsageError(usage, QStringLiteral("the domain holds control characters"));
+    if (HasControlCharacters(domain))
+        return UsageError(usage, QStringLiteral("the domain holds control characters"));
 
     ProbeContext context;
     context.domain = domain;

@@ -26,7 +26,8 @@ std::vector<ProbeRow> RowsInSlotOrder() {
 }
 
 int RunProbes(Invocation& inv) {
-    if (!inv.arguments.isEmpty()) return UsageError(QString::fromUtf8(kUsage), QStringLiteral("probes takes no argument"));
+    if (!inv.arguments.isEmpty())
+        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("probes takes no argument"));
     const std::vector<ProbeRow> rows = RowsInSlotOrder();
     if (inv.json()) {
         JsonValue list = JsonValue::Array();
@@ -45,14 +46,17 @@ int RunProbes(Invocation& inv) {
         PrintJson(list);
         return kOk;
     }
-    TextTable table({QStringLiteral("slot"), QStringLiteral("name"), QStringLiteral("endpoint"), QStringLiteral("path"),
-                     QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("fallback_start"),
-                     QStringLiteral("fallback_end"), QStringLiteral("source")});
+    TextTable table({QStringLiteral("slot"), QStringLiteral("name"), QStringLiteral("endpoint"),
+                     QStringLiteral("path"), QStringLiteral("start"), QStringLiteral("end"),
+                     QStringLiteral("fallback_start"), QStringLiteral("fallback_end"),
+                     QStringLiteral("source")});
     for (const ProbeRow& row : rows) {
         const bool fallback = row.hasFallback();
-        table.add({SlotKey(row.slot), SlotLabel(row.slot), QString::fromLatin1(EndpointKey(row.endpoint)), row.path,
-                   Quoted(row.start), Quoted(row.end), fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
-                   fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"), ProbeSourceName(row.source)});
+        table.add({SlotKey(row.slot), SlotLabel(row.slot),
+                   QString::fromLatin1(EndpointKey(row.endpoint)), row.path, Quoted(row.start),
+                   Quoted(row.end), fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
+                   fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"),
+                   ProbeSourceName(row.source)});
     }
     PrintText(table.text());
     return kOk;

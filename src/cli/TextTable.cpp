@@ -6,10 +6,12 @@ namespace orvex::cli {
 namespace {
 
 bool IsWide(char32_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+           (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
 int Width(char32_t c) { return IsWide(c) ? 2 : 1; }
@@ -26,13 +28,14 @@ QString CellText(const QString& text, int maxWidth) {
     QList<uint> chars = text.toUcs4();
     for (uint& c : chars)
         if (c < 0x20 || c == 0x7F) c = u' ';
-    const QString whole = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
+    const QString whole =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
     if (DisplayWidth(whole) <= maxWidth) return whole;
     QString out;
     int width = 0;
     for (uint c : chars) {
         const int w = Width(c);
-        if (width + w > maxWidth - 1) break;   // one column for the mark of the cut
+        if (width + w > maxWidth - 1) break;  // one column for the mark of the cut
         const char32_t one = c;
         out += QString::fromUcs4(&one, 1);
         width += w;

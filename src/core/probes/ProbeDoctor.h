@@ -17,8 +17,8 @@
 namespace orvex {
 
 struct ProbeDiagnosis {
-    ProbeRow row;           // the row as it ran (of the active table)
-    ProbeReading reading;   // what it saw
+    ProbeRow row;          // the row as it ran (of the active table)
+    ProbeReading reading;  // what it saw
 };
 
 // The 17 rows of context.table, in SiteMetrics order (the PageRank slot has none).

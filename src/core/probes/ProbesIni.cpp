@@ -31,13 +31,15 @@ QStringView TrimBlanks(QStringView s) {
 // A value in double quotes is what stands between them; otherwise the trimmed text.
 QString ValueText(QStringView raw) {
     const QStringView t = TrimBlanks(raw);
-    if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"')) return t.sliced(1, t.size() - 2).toString();
+    if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"'))
+        return t.sliced(1, t.size() - 2).toString();
     return t.toString();
 }
 
 std::optional<Endpoint> EndpointOfKey(QStringView key) {
     for (std::size_t i = 0; i < kEndpointCount; ++i)
-        if (key.compare(QLatin1String(EndpointKey(Endpoint(i))), Qt::CaseInsensitive) == 0) return Endpoint(i);
+        if (key.compare(QLatin1String(EndpointKey(Endpoint(i))), Qt::CaseInsensitive) == 0)
+            return Endpoint(i);
     return std::nullopt;
 }
 
@@ -53,9 +55,12 @@ enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd };
 
 std::optional<Key> KeyOf(QStringView name) {
     static const std::pair<const char*, Key> kKeys[] = {
-        {"endpoint", Key::Endpoint},      {"path", Key::Path},
-        {"start", Key::Start},            {"end", Key::End},
-        {"fallback_start", Key::FallbackStart}, {"fallback_end", Key::FallbackEnd},
+        {"endpoint", Key::Endpoint},
+        {"path", Key::Path},
+        {"start", Key::Start},
+        {"end", Key::End},
+        {"fallback_start", Key::FallbackStart},
+        {"fallback_end", Key::FallbackEnd},
     };
     for (const auto& [text, key] : kKeys)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return key;
@@ -71,7 +76,8 @@ struct SlotSection {
 
 class Parser {
 public:
-    Parser(const QString& fileName, bool undecodable) : m_file(fileName), m_undecodable(undecodable) {}
+    Parser(const QString& fileName, bool undecodable)
+        : m_file(fileName), m_undecodable(undecodable) {}
 
     void line(int number, QStringView text) {
         m_line = number;
@@ -97,7 +103,7 @@ public:
                 problem(QStringLiteral("键 %1 不在任何节中，被忽略").arg(name));
                 return;
             case In::Ignored:
-                return;   // the section itself was reported
+                return;  // the section itself was reported
             case In::Blocked:
                 blocked(name, raw);
                 return;
@@ -123,7 +129,8 @@ private:
     enum class In { Nothing, Ignored, Blocked, Slot };
 
     void problem(const QString& what) {
-        m_result.problems.append(m_file + u':' + QString::number(m_line) + QStringLiteral(": ") + what);
+        m_result.problems.append(m_file + u':' + QString::number(m_line) + QStringLiteral(": ") +
+                                 what);
     }
     // A problem in a slot's section: the whole section is dropped.
     void slotProblem(const QString& what) {
@@ -152,7 +159,9 @@ private:
         }
         const ProbeRow* row = RowOfSection(name);
         if (!row) {
-            problem(QStringLiteral("没有名为 [%1] 的探针，这一节被忽略（探针名见 orvex-cli probes）").arg(name));
+            problem(
+                QStringLiteral("没有名为 [%1] 的探针，这一节被忽略（探针名见 orvex-cli probes）")
+                    .arg(name));
             m_in = In::Ignored;
             return;
         }
@@ -164,7 +173,10 @@ private:
     void blocked(QStringView name, QStringView raw) {
         const std::optional<Endpoint> endpoint = EndpointOfKey(name);
         if (!endpoint) {
-            problem(QStringLiteral("[blocked] 中没有名为 %1 的端点（应为 endpoints.ini [hosts] 中的键），被忽略").arg(name));
+            problem(
+                QStringLiteral(
+                    "[blocked] 中没有名为 %1 的端点（应为 endpoints.ini [hosts] 中的键），被忽略")
+                    .arg(name));
             return;
         }
         QStringList& list = m_result.blocked[std::size_t(*endpoint)];
@@ -177,7 +189,10 @@ private:
     void slotKey(QStringView name, QStringView raw) {
         const std::optional<Key> key = KeyOf(name);
         if (!key) {
-            slotProblem(QStringLiteral("未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end）").arg(name));
+            slotProblem(
+                QStringLiteral(
+                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end）")
+                    .arg(name));
             return;
         }
         SlotSection& s = m_sections.at(m_slot);
@@ -186,7 +201,9 @@ private:
             case Key::Endpoint: {
                 const std::optional<Endpoint> endpoint = EndpointOfKey(value);
                 if (!endpoint) {
-                    slotProblem(QStringLiteral("endpoint = %1：没有这个端点（应为 endpoints.ini [hosts] 中的键，如 bing）").arg(value));
+                    slotProblem(QStringLiteral("endpoint = %1：没有这个端点（应为 endpoints.ini "
+                                               "[hosts] 中的键，如 bing）")
+                                    .arg(value));
                     return;
                 }
                 s.row.endpoint = *endpoint;
@@ -206,9 +223,15 @@ private:
                 }
                 s.row.start = value;
                 break;
-            case Key::End: s.row.end = value; break;
-            case Key::FallbackStart: s.row.fallbackStart = value; break;
-            case Key::FallbackEnd: s.row.fallbackEnd = value; break;
+            case Key::End:
+                s.row.end = value;
+                break;
+            case Key::FallbackStart:
+                s.row.fallbackStart = value;
+                break;
+            case Key::FallbackEnd:
+                s.row.fallbackEnd = value;
+                break;
         }
         s.amended = true;
     }
@@ -247,7 +270,8 @@ ProbesIni ReadProbesIni(const QString& dataDir) {
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            none.problems.append(path + QStringLiteral(": 无法读取：") + QString::fromLocal8Bit(std::strerror(errno)));
+            none.problems.append(path + QStringLiteral(": 无法读取：") +
+                                 QString::fromLocal8Bit(std::strerror(errno)));
         return none;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -259,11 +283,12 @@ ProbesIni ReadProbesIni(const QString& dataDir) {
     const int err = errno;
     if (file.status == ReadStatus::Missing) return none;
     if (file.status != ReadStatus::Ok) {
-        none.problems.append(path + QStringLiteral(": 无法读取") +
-                             (err ? QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(err)) : QString()));
+        none.problems.append(
+            path + QStringLiteral(": 无法读取") +
+            (err ? QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(err)) : QString()));
         return none;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);   // a leading byte-order mark is skipped
+    QStringDecoder utf8(QStringDecoder::Utf8);  // a leading byte-order mark is skipped
     QString text = utf8.decode(file.bytes);
     bool undecodable = false;
     if (utf8.hasError()) {

@@ -32,9 +32,9 @@
 namespace orvex {
 
 struct ProbesIni {
-    ProbeRows rows = OverviewProbeTable();   // the built-in rows with the accepted sections
-    SignatureTable blocked;                  // the [blocked] texts, by endpoint
-    QStringList problems;                    // "FILE:LINE: what", in the order of the file
+    ProbeRows rows = OverviewProbeTable();  // the built-in rows with the accepted sections
+    SignatureTable blocked;                 // the [blocked] texts, by endpoint
+    QStringList problems;                   // "FILE:LINE: what", in the order of the file
 };
 
 // dataDir + "/probes.ini".

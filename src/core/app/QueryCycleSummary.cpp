@@ -1,5 +1,7 @@
 #include "core/app/QueryCycleSummary.h"
 
+#include "core/probes/ProbeTable.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -40,6 +42,9 @@ QString Fill(QString shape, const QString& names) {
 }  // namespace
 
 Endpoint SlotService(Slot slot) {
+    // The service the slot's probe asks, as probes.ini may have moved it.
+    const ProbeRows table = ActiveProbeTable();
+    if (const ProbeRow* row = FindProbeRow(table, slot)) return row->endpoint;
     switch (slot) {
     case Slot::ChinaRank: return Endpoint::ChinaRank;
     case Slot::AlexaRank: return Endpoint::Alexa;

@@ -14,8 +14,8 @@
 
 namespace orvex {
 
-// The service a slot's figure is about: the engine of an indexed-pages or backlinks
-// slot, the rating service of a rating, Chinaz for the PageRank.
+// The service a slot's figure comes from: the endpoint its probe asks (the active
+// probe table's, as probes.ini may set it); Chinaz for the PageRank.
 Endpoint SlotService(Slot slot);
 
 // A figure that did not come from a page: the engine refused, or there was no page.

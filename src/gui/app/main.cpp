@@ -4,9 +4,8 @@
 #include "core/app/DataDirectory.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
 #include "core/fetch/Fetch.h"
-#include "core/probes/ProbesIniBlocked.h"
+#include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -162,7 +161,7 @@ int main(int argc, char** argv) {
     const Endpoints endpoints = Endpoints::Load(dataDir, &endpointsProblem);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
-    LoadBlockedSignatures(dataDir);
+    const QStringList probeProblems = LoadProbesIni(dataDir);
 
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));
@@ -171,11 +170,10 @@ int main(int argc, char** argv) {
     // The start-up shows the main window once per process.
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     window->show();
-    if (endpointsProblem) {
-        // The window runs with the built-in hosts; say once why the file was not used.
-        UiSeams().message(window.get(), QStringLiteral("endpoints.ini"),
-                          endpointsProblem->chineseMessage(), MessageIcon::Warning);
-    }
+    QStringList startProblems = probeProblems;
+    // The window runs with the built-in hosts then; say why the file was not used.
+    if (endpointsProblem) startProblems.prepend(endpointsProblem->chineseMessage());
+    window->reportStartProblems(startProblems);
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.

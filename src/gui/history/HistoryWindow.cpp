@@ -83,7 +83,7 @@ private:
 }  // namespace
 
 HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -116,11 +116,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_domainList->setFont(songFont(15.75));
     m_domainList->setGeometry(100, 14, 300, 34);
     m_domainList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_domainList->setFocus();   // the window opens on its list: arrow keys choose a domain
 
     auto button = [this](const char* name, const QString& text, int x) {
         QPushButton* b = MakeButton(Name(name), text, this);
         b->setGeometry(x, 14, 72, 34);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);   // Enter on the focused button works it, as Space does
         return b;
     };
     // "查询" and "导出" each have a place of their own: choosing a domain shows its table

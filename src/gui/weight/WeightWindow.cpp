@@ -120,6 +120,14 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     m_queryButton = MakeButton(Name(control::kQueryButton), QStringLiteral("查 询"), backdrop);
     auto* back = MakeButton(Name(control::kBackButton), QStringLiteral("返回其他"), backdrop);
     connect(m_queryButton, &QPushButton::clicked, this, &WeightWindow::FillWeightSummary);
+    // Enter in the domain box is the query button, while the button may be pressed.
+    connect(m_domainBox, &QLineEdit::returnPressed, this, [this] {
+        if (m_queryButton->isEnabled()) FillWeightSummary();
+    });
+    m_queryButton->setAutoDefault(true);
+    back->setAutoDefault(true);
+    // Esc and Ctrl+W close the weight window as they close every companion window.
+    AddCloseKeys(this, [this] { Q_EMIT backRequested(); });
     connect(back, &QPushButton::clicked, this, &WeightWindow::backRequested);
 
     auto* top = new QHBoxLayout;
@@ -173,6 +181,27 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     fill->hide();
     connect(setUp, &QPushButton::clicked, this, &WeightWindow::SetUpKeywordList);
     connect(fill, &QPushButton::clicked, this, &WeightWindow::FillKeywordList);
+}
+
+void WeightWindow::showWithDomain(const QString& domain) {
+    if (!domain.isEmpty() && !m_running) m_domainBox->setText(domain);
+    show();
+    m_domainBox->setFocus(Qt::OtherFocusReason);
+    m_domainBox->selectAll();
+}
+
+bool WeightWindow::focusNextPrevChild(bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w))
+            chain.append(w);
+    }
+    if (chain.isEmpty()) return false;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void WeightWindow::FillWeightSummary() { start(WeightStep::FillWeightSummary); }

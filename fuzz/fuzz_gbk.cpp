@@ -1,6 +1,6 @@
 // The byte-to-text conversions on arbitrary bytes: GBK for pages and config.ini
-// (DecodeGbk, EncodeGbk), the history file's lossless GBK (DecodeHistoryBytes,
-// EncodeHistoryText, IsCharBoundary), UTF-8 pages (DecodeUtf8) and the fetcher's
+// (DecodeGbk, EncodeGbk), the files' lossless GBK and GB18030 (DecodeFileBytes,
+// EncodeFileText, IsCharBoundary), UTF-8 pages (DecodeUtf8) and the fetcher's
 // choice between them (BytesToText).
 //
 // Invariants: the history file's bytes come back byte for byte; a character begins
@@ -11,7 +11,7 @@
 #include "FuzzInput.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/TextCodec.h"
-#include "core/history/HistoryCodec.h"
+#include "core/base/FileCodec.h"
 
 namespace {
 
@@ -25,17 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     // The history file: lossless.
-    const QString history = orvex::DecodeHistoryBytes(bytes);
-    Check(orvex::EncodeHistoryText(history) == bytes, "history bytes do not come back", {Hex(bytes)});
-    // Boundaries: walk the text and count the bytes each character takes.
+    const QString history = orvex::DecodeFileBytes(bytes);
+    Check(orvex::EncodeFileText(history) == bytes, "history bytes do not come back", {Hex(bytes)});
+    // Boundaries: walk the text and count the bytes each character takes (a character
+    // beyond the BMP is two units of the text and four bytes).
     qsizetype pos = 0;
     for (qsizetype i = 0; i < history.size(); ++i) {
         Check(orvex::IsCharBoundary(bytes, pos), "no boundary where a character begins",
               {Hex(bytes), QString::number(pos)});
-        const qsizetype width = orvex::EncodeHistoryText(history.mid(i, 1)).size();
-        if (width == 2)
-            Check(!orvex::IsCharBoundary(bytes, pos + 1), "a boundary inside a character",
-                  {Hex(bytes), QString::number(pos + 1)});
+        const bool pair = history[i].isHighSurrogate() && i + 1 < history.size() && history[i + 1].isLowSurrogate();
+        const qsizetype width = orvex::EncodeFileText(history.mid(i, pair ? 2 : 1)).size();
+        if (pair) ++i;
+        for (qsizetype inside = 1; inside < width; ++inside)
+            Check(!orvex::IsCharBoundary(bytes, pos + inside), "a boundary inside a character",
+                  {Hex(bytes), QString::number(pos + inside)});
         pos += width;
     }
     Check(pos == bytes.size(), "the characters do not cover the bytes", {Hex(bytes)});

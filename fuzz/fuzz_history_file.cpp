@@ -3,7 +3,7 @@
 //
 // SaveHistory changes the file's bytes in place where the header and the day line are
 // plain GBK, and goes through the text otherwise; both must give exactly the bytes of
-// the text operation: EncodeHistoryText(SaveHistoryText(DecodeHistoryBytes(file))) and
+// the text operation: EncodeFileText(SaveHistoryText(DecodeFileBytes(file))) and
 // the final CR LF. Undecodable bytes come back unchanged, so a damaged file loses
 // nothing but the line that the save replaced.
 //
@@ -12,7 +12,8 @@
 
 #include "FuzzInput.h"
 #include "core/history/History.h"
-#include "core/history/HistoryCodec.h"
+#include "core/base/AddressText.h"
+#include "core/base/FileCodec.h"
 #include "core/base/DateText.h"
 
 #include <QDir>
@@ -67,7 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.close();
     }
 
-    Check(orvex::SaveHistory(dir, domain, metrics), "SaveHistory failed on a writable file", {domain});
+    const bool saved = bool(orvex::SaveHistory(dir, domain, metrics));
+    // A domain that cannot be queried never becomes a header: the file stays as it was.
+    if (!orvex::IsQueryableAddress(domain)) {
+        Check(!saved, "SaveHistory wrote a domain holding control characters", {domain});
+        QFile f(path);
+        const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        Check(noFile ? !QFile::exists(path) : after == before, "a refused save changed the file", {domain});
+        return 0;
+    }
+    Check(saved, "SaveHistory failed on a writable file", {domain});
 
     QFile f(path);
     Check(f.open(QIODevice::ReadOnly), "the history file is gone after the save", {domain});
@@ -76,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QString line = orvex::DayLine(QStringLiteral("2011-2-25"), metrics);
     const QByteArray expected =
-        orvex::EncodeHistoryText(orvex::SaveHistoryText(orvex::DecodeHistoryBytes(before), domain, line)) + "\r\n";
+        orvex::EncodeFileText(orvex::SaveHistoryText(orvex::DecodeFileBytes(before), domain, line)) + "\r\n";
     Check(after == expected, "the saved file differs from the text operation's bytes",
           {domain, QString::fromLatin1(before.toHex()), QString::fromLatin1(after.toHex()),
            QString::fromLatin1(expected.toHex())});

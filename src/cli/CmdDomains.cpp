@@ -1,6 +1,7 @@
 // orvex-cli domains: the saved domain list.
 // orvex-cli domains save FILE: the domain list window's save with the editor text
-// read from FILE ("-": standard input).
+// read from FILE ("-": standard input): UTF-8 when its bytes are valid UTF-8, otherwise
+// GBK, as a file saved by an editor on either kind of system comes.
 
 #include "cli/Cli.h"
 #include "core/base/TextCodec.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -30,13 +32,15 @@ std::optional<QByteArray> ReadStdin() {
     return bytes;
 }
 
+void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
+
 int ListDomains(Invocation& inv) {
-    const QString path = ConfigPath(inv.dataDir);
-    if (ReadWholeFile(path).status == ReadStatus::Unreadable) {
-        PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(path));
+    const FileValue<QString> value = ReadDomainListFile(inv.dataDir);
+    if (!value) {
+        Complain(value.error());
         return kFileError;
     }
-    const QStringList domains = ReadDomainList(inv.dataDir);
+    const QStringList domains = SplitDomainList(*value);
     if (inv.json()) {
         PrintJson(QJsonArray::fromStringList(domains));
     } else {
@@ -49,17 +53,23 @@ int SaveDomains(Invocation& inv, const QString& file) {
     std::optional<QByteArray> bytes;
     if (file == QLatin1String("-")) {
         bytes = ReadStdin();
+        if (!bytes) {
+            PrintError(QStringLiteral("orvex-cli: cannot read the standard input"));
+            return kFileError;
+        }
     } else {
         FileRead read = ReadWholeFile(file);
-        if (read.status == ReadStatus::Ok) bytes = std::move(read.bytes);
-    }
-    if (!bytes) {
-        PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(file));
-        return kFileError;
+        if (read.status == ReadStatus::Missing)
+            read.error = FileError::FromErrno(FileError::Action::Read, file, ENOENT);
+        if (read.status != ReadStatus::Ok) {
+            Complain(read.error);
+            return kFileError;
+        }
+        bytes = std::move(read.bytes);
     }
     // The editor's line breaks are CR LF; JoinEditorText takes a lone LF as one as well,
     // so a file with either kind of line break saves the same value.
-    const std::optional<QString> joined = JoinEditorText(DecodeUtf8(*bytes));
+    const std::optional<QString> joined = JoinEditorText(DecodeUtf8OrGbk(*bytes));
     if (!joined) {
         const QString message = QStringLiteral("地址不能为空");
         if (inv.json()) {
@@ -71,15 +81,15 @@ int SaveDomains(Invocation& inv, const QString& file) {
         }
         return kOk;
     }
-    const bool saved = WriteDomainListValue(inv.dataDir, *joined);
+    const FileResult saved = WriteDomainListValue(inv.dataDir, *joined);
     if (inv.json()) {
-        PrintJson(QJsonObject{{QStringLiteral("saved"), saved},
+        PrintJson(QJsonObject{{QStringLiteral("saved"), saved.ok()},
                               {QStringLiteral("value"), *joined}});
     } else if (saved) {
         PrintText(QStringLiteral("saved: ") + *joined);
     }
     if (!saved) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1").arg(ConfigPath(inv.dataDir)));
+        Complain(saved.error());
         return kFileError;
     }
     return kOk;

@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CmdHistoryChart.h"
+#include "core/base/DataFiles.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
 
@@ -20,10 +21,15 @@ namespace {
 constexpr const char* kUsage =
     "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
+void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
+
 std::optional<QString> ReadOrComplain(const Invocation& inv) {
-    std::optional<QString> text = ReadHistoryText(inv.dataDir);
-    if (!text) PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(HistoryPath(inv.dataDir)));
-    return text;
+    FileValue<QString> text = ReadHistoryText(inv.dataDir);
+    if (!text) {
+        Complain(text.error());
+        return std::nullopt;
+    }
+    return *std::move(text);
 }
 
 void PrintDomains(const Invocation& inv, const QStringList& domains) {
@@ -59,9 +65,9 @@ int ShowDomain(Invocation& inv, const QString& domain) {
 }
 
 int DeleteDomain(Invocation& inv, const QString& domain) {
-    if (!ReadOrComplain(inv)) return kFileError;
-    if (!DeleteHistoryDomain(inv.dataDir, domain)) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1").arg(HistoryPath(inv.dataDir)));
+    // The delete reads the file itself, under the data directory's lock.
+    if (const FileResult deleted = DeleteHistoryDomain(inv.dataDir, domain); !deleted) {
+        Complain(deleted.error());
         return kFileError;
     }
     const std::optional<QString> text = ReadOrComplain(inv);
@@ -76,6 +82,12 @@ int DeleteDomain(Invocation& inv, const QString& domain) {
 }
 
 int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
+    // A workbook in the place of history.txt or config.ini would be the end of them.
+    if (IsDataDirectoryFile(inv.dataDir, file)) {
+        PrintError(QStringLiteral("orvex-cli: cannot write %1: it is one of the data directory's own files; "
+                                  "choose another file for the workbook").arg(file));
+        return kFileError;
+    }
     const std::optional<QString> text = ReadOrComplain(inv);
     if (!text) return kFileError;
     // The table as the window shows it after choosing DOMAIN: title row and row numbers.

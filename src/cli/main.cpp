@@ -175,7 +175,14 @@ int main(int argc, char** argv) {
         return kFileError;
     }
     inv.dataDir = data.path;
-    inv.endpoints = Endpoints::Load(inv.dataDir);
+    std::optional<FileError> endpointsProblem;
+    inv.endpoints = Endpoints::Load(inv.dataDir, &endpointsProblem);
+    if (endpointsProblem) {
+        // An endpoints.ini that is there but cannot be read would send every request
+        // to the real engines instead of the hosts it names.
+        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->message());
+        return kFileError;
+    }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
     LoadBlockedSignatures(inv.dataDir);

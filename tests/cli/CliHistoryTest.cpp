@@ -1,17 +1,31 @@
 // orvex-cli history, history show, history delete and history export on a temporary
-// data directory.
+// data directory; many orvex-cli writers on one directory at once; files that are no
+// files; domains beyond GBK.
 
 #include "support/HistoryExample.h"
 #include "support/WorkbookReader.h"
 #include "support/CliRunner.h"
+#include "support/QtWait.h"
+#include "DemoServer.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileCodec.h"
+#include "core/history/History.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace orvex::test {
 namespace {
@@ -118,6 +132,112 @@ TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     EXPECT_EQ((*book)[u"max_column"].toInt(), 10);
 }
 
+// A workbook never takes the place of one of the data directory's own files, however
+// the name is spelt; the refusal names the file.
+TEST_F(CliHistory, ExportNeverOverwritesTheDataDirectorysFiles) {
+    put(kExample);
+    QFile config(file("config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[section]\r\nurl=shop.example\r\n");
+    config.close();
+    QTemporaryDir other;
+    const QString link = other.filePath(QStringLiteral("looks-harmless.xlsx"));
+    ASSERT_TRUE(QFile::link(file("history.txt"), link));
+    const QString targets[] = {file("history.txt"), file("config.ini"), m_home.path() + QStringLiteral("/./history.txt"),
+                               m_home.path() + QStringLiteral("/../") + QFileInfo(m_home.path()).fileName() +
+                                   QStringLiteral("/config.ini"),
+                               link, file("endpoints.ini"), file("probes.ini")};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(QStringLiteral("orvex-cli: cannot write %1: it is one of the data directory's own files").arg(target)))
+            << r.err.toStdString();
+    }
+    EXPECT_EQ(history(), kExample);
+    EXPECT_FALSE(QFile::exists(file("endpoints.ini")));
+    EXPECT_FALSE(QFile::exists(file("probes.ini")));
+    // Beside them, any other name is written.
+    const CliResult ok = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), file("history.xlsx")});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+}
+
+// A FIFO in the place of history.txt used to hang every command that read it (open()
+// waits for a writer); now each says which file and why, at once. A FIFO in the place
+// of endpoints.ini no longer holds up a command either. The bound only catches a hang.
+TEST_F(CliHistory, AFifoInTheFilesPlaceIsAnErrorAtOnce) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("history.txt")).constData(), 0600), 0);
+    const QStringList calls[] = {Words({"history"}), Words({"history", "show", "a.example", "--json"}),
+                                 Words({"history", "delete", "a.example"}),
+                                 {QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), file("a.xlsx")}};
+    for (const QStringList& args : calls) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        QStringList full = args;
+        full.prepend(m_home.path());
+        full.prepend(QStringLiteral("--home"));
+        QElapsedTimer clock;
+        clock.start();
+        const CliResult r = RunCli(full, {}, 20000);
+        std::printf("[ figures  ] FIFO history.txt, %s: exit %d after %lld ms\n", qPrintable(args.join(u' ')),
+                    r.exitCode, (long long)clock.elapsed());
+        EXPECT_EQ(r.exitCode, 1) << "-1 is a hang";
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("history.txt")));
+    }
+    ASSERT_TRUE(QFile::remove(file("history.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("endpoints.ini")).constData(), 0600), 0);
+    put(kExample);
+    const CliResult r = RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("history")}, {}, 20000);
+    EXPECT_NE(r.exitCode, -1) << "hangs on endpoints.ini";
+    // The hosts it would name are unknown, so the command does not run on the defaults.
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("endpoints.ini")));
+}
+
+// Domains that GBK cannot hold, saved by query --save: each keeps a section of its own
+// (they all were "[??.kr]"-like before), and history show finds it.
+TEST_F(CliHistory, DomainsBeyondGbkKeepTheirSectionsAndAreFound) {
+    demo::DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_TRUE(server.writeEndpointsIni(m_home.path()));
+    const QString domains[] = {QString::fromUtf8("한국.kr"), QString::fromUtf8("중국.kr"),
+                               QString::fromUtf8("😀.example"), QString::fromUtf8("🎉.example")};
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& d : domains) {
+            const CliResult r = run({QStringLiteral("query"), QStringLiteral("--save"), d});
+            ASSERT_NE(r.exitCode, -1);
+            ASSERT_NE(r.exitCode, 1) << r.err.toStdString();
+        }
+    }
+    const CliResult list = run(Words({"history", "--json"}));
+    ASSERT_EQ(list.exitCode, 0);
+    QJsonArray expected;
+    for (const QString& d : domains) expected.append(d);
+    EXPECT_EQ(list.json().array(), expected);
+    const CliResult show = run({QStringLiteral("history"), QStringLiteral("show"), domains[0], QStringLiteral("--json")});
+    ASSERT_EQ(show.exitCode, 0);
+    ASSERT_EQ(show.json().array().size(), 1);   // the second save of the day replaced the first
+    EXPECT_FALSE(show.json().array()[0].toObject()[u"fields"].toArray()[0].toString().isEmpty());
+    // On disk: GB18030, which the GB18030 decoder reads back.
+    EXPECT_TRUE(QString(QStringDecoder("GB18030").decode(history())).contains(QLatin1Char('[') + domains[2] + QLatin1Char(']')));
+}
+
+// The domain with a line break that used to plant "[evil.example]" with a made-up day:
+// nothing of it reaches the file.
+TEST_F(CliHistory, AForgedSectionNeverReachesTheFile) {
+    demo::DemoServer server;
+    ASSERT_TRUE(server.writeEndpointsIni(m_home.path()));
+    put(kExample);
+    const CliResult r = run({QStringLiteral("query"), QStringLiteral("--save"),
+                             QStringLiteral("a.example\n[evil.example]\n2026-12-23=0/0")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, -1);
+    EXPECT_EQ(history(), kExample);
+}
+
 TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
     put(kExample);
     const CliResult unwritable = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"),
@@ -145,10 +265,118 @@ TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
         const CliResult r = run(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("orvex-cli: cannot read %1: Is a directory\n").arg(file("history.txt")));
     }
     EXPECT_TRUE(QFileInfo(file("history.txt")).isDir());
     EXPECT_FALSE(QFile::exists(file("a.xlsx")));
+}
+
+// Many orvex-cli writers on one data directory at once: query --save of different
+// domains against the demo server and history delete of others, all started together.
+// Each holds the directory's lock from its read to its rename, so every saved section is
+// there and every deleted one is gone. (Without the lock most sections were lost, and
+// deletes came back with the next save that had read the file before them.)
+struct WriterCount {
+    int savers;
+    int deleters;
+};
+
+class CliWriters : public ::testing::TestWithParam<WriterCount> {};
+
+TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    demo::DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_TRUE(server.writeEndpointsIni(home.path()));
+    const int kSavers = GetParam().savers;
+    const int kDeleters = GetParam().deleters;
+    constexpr int kKept = 4;
+    QString seeded;
+    for (int k = 0; k < kDeleters; ++k) seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
+    for (int k = 0; k < kKept; ++k) seeded += QStringLiteral("[kept%1.example]\r\n2011-2-24=%1\r\n").arg(k);
+    {
+        QFile f(home.filePath(QStringLiteral("history.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeFileText(seeded));
+    }
+
+    std::vector<std::unique_ptr<QProcess>> processes;
+    auto launch = [&](const QStringList& args) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"),
+                                QStringList{QStringLiteral("--home"), home.path()} + args);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 0; k < std::max(kSavers, kDeleters); ++k) {
+        if (k < kSavers) launch({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("saved%1.example").arg(k)});
+        if (k < kDeleters) launch({QStringLiteral("history"), QStringLiteral("delete"), QStringLiteral("gone%1.example").arg(k)});
+    }
+    for (auto& p : processes) {
+        ASSERT_TRUE(p->waitForStarted(20000));
+    }
+    int waitedNotices = 0;
+    for (auto& p : processes) {
+        ASSERT_TRUE(p->waitForFinished(120000)) << "hangs";
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->arguments().join(u' ').toStdString();
+        const QByteArray err = p->readAllStandardError();
+        if (err.contains("waiting for the lock")) ++waitedNotices;
+        EXPECT_FALSE(err.contains("cannot")) << err.toStdString();
+    }
+    const qint64 ms = clock.elapsed();
+
+    QFile f(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = DecodeFileBytes(f.readAll());
+    const QStringList domains = ListHistoryDomains(text);
+    int kept = 0, back = 0;
+    for (int k = 0; k < kSavers; ++k) kept += domains.contains(QStringLiteral("saved%1.example").arg(k)) ? 1 : 0;
+    for (int k = 0; k < kDeleters; ++k) back += domains.contains(QStringLiteral("gone%1.example").arg(k)) ? 1 : 0;
+    std::printf("[ figures  ] %d query --save and %d history delete started together: %lld ms; saved sections "
+                "there %d of %d, deleted ones back %d of %d; %d said they waited\n",
+                kSavers, kDeleters, (long long)ms, kept, kSavers, back, kDeleters, waitedNotices);
+    for (int k = 0; k < kSavers; ++k) EXPECT_EQ(domains.count(QStringLiteral("saved%1.example").arg(k)), 1) << k;
+    for (int k = 0; k < kDeleters; ++k) EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
+    for (int k = 0; k < kKept; ++k) {
+        const std::vector<HistoryRow> rows = DomainHistoryRows(text, QStringLiteral("kept%1.example").arg(k));
+        ASSERT_EQ(rows.size(), 1u) << k;
+        EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
+        EXPECT_EQ(rows[0].fields.value(0), QString::number(k));
+    }
+    EXPECT_EQ(domains.size(), kSavers + kKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CliWriters, ::testing::Values(WriterCount{16, 8}, WriterCount{60, 40}),
+                         [](const ::testing::TestParamInfo<WriterCount>& info) {
+                             return std::to_string(info.param.savers) + "_saves_" +
+                                    std::to_string(info.param.deleters) + "_deletes";
+                         });
+
+// A writer that finds the directory locked says so on stderr after a second, and goes
+// on as soon as the holder lets go.
+TEST(CliWriter, AWriterThatWaitsSaysSo) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(home.path()));
+    ASSERT_TRUE(*held);
+    QProcess cli;
+    cli.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"),
+              {QStringLiteral("--home"), home.path(), QStringLiteral("history"), QStringLiteral("delete"), QStringLiteral("a.example")});
+    ASSERT_TRUE(cli.waitForStarted(20000));
+    QByteArray err;
+    EXPECT_TRUE(WaitUntil([&] {
+        err += cli.readAllStandardError();
+        return err.contains("waiting for the lock") || cli.state() == QProcess::NotRunning;
+    }, 20000));
+    EXPECT_EQ(cli.state(), QProcess::Running) << "did not wait";
+    held.reset();
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    err += cli.readAllStandardError();
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(err),
+              QStringLiteral("orvex-cli: waiting for the lock of %1 (held by process %2)\n").arg(home.path()).arg(::getpid()));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // past permissions). The child calls the core functions only and leaves with _exit.
 
 #include "core/history/History.h"
-#include "core/history/HistoryCodec.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileCodec.h"
 #include "core/base/DateText.h"
 #include "core/base/ProfileFile.h"
 
@@ -25,9 +26,13 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <type_traits>
 #include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,30 +59,52 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     f.close();
 }
 
-// Files in dir other than the ones named: what a failed or killed save left behind.
+// Files in dir other than the ones named and the directory's lock file (which every
+// writer leaves for the next): what a failed or killed save left behind.
 QStringList Leftovers(const QString& dir, const QStringList& expected) {
     QStringList rest;
+    const QString lock = QFileInfo(DataDirLockPath(dir)).fileName();
     for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (!expected.contains(name)) rest << name;
+        if (!expected.contains(name) && name != lock) rest << name;
     return rest;
 }
 
-// Runs fn in a forked child (as "nobody" when asRoot is false and the test is root);
-// returns the child's exit status: 0 when fn returned true, 1 when false, another value
-// when the child died or could not drop its privileges.
-int InChild(const std::function<bool()>& fn, bool dropRoot, const std::function<void()>& setUp = {}) {
+// Runs fn in a forked child (as "nobody" when dropRoot is set and the test is root);
+// returns the child's exit status: 0 when fn succeeded (true), 1 when it failed, another
+// value when the child died or could not drop its privileges. A FileResult's message
+// comes back in *message.
+template <typename Fn>
+int InChild(const Fn& fn, bool dropRoot, const std::function<void()>& setUp = {}, QString* message = nullptr) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return -1;
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        ::close(pipeFds[0]);
         if (dropRoot && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
                 ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(kNoPrivilegeDrop);
         }
         if (setUp) setUp();
-        ::_exit(fn() ? 0 : 1);
+        const auto result = fn();
+        if constexpr (std::is_same_v<std::decay_t<decltype(result)>, FileResult>) {
+            const QByteArray text = result.message().toUtf8();
+            if (::write(pipeFds[1], text.constData(), size_t(text.size())) < 0) ::_exit(3);
+        }
+        ::_exit(bool(result) ? 0 : 1);
     }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, qsizetype(n));
+    }
+    ::close(pipeFds[0]);
+    if (message) *message = QString::fromUtf8(text);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -127,7 +154,7 @@ protected:
     // The result of the text operation, as the file holds it after a save.
     static QByteArray SavedBytes(const QByteArray& before, const QString& domain, const SiteMetrics& m) {
         const QString line = DayLine(QStringLiteral("2011-2-25"), m);
-        return EncodeHistoryText(SaveHistoryText(DecodeHistoryBytes(before), domain, line)) + "\r\n";
+        return EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
     }
 
     QTemporaryDir dir;
@@ -138,8 +165,8 @@ protected:
 // ---------------------------------------------------------------- permissions
 
 TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
-    const QByteArray oldHistory = EncodeHistoryText(LargeHistory(20, 5)) + "\r\n";
-    const QByteArray oldConfig = EncodeHistoryText(QStringLiteral("[section]\r\nurl=a.example,例子.example\r\n"));
+    const QByteArray oldHistory = EncodeFileText(LargeHistory(20, 5)) + "\r\n";
+    const QByteArray oldConfig = EncodeFileText(QStringLiteral("[section]\r\nurl=a.example,例子.example\r\n"));
     WriteBytes(history, oldHistory);
     WriteBytes(config, oldConfig);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
@@ -147,7 +174,7 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
     const QString d = dir.path();
     struct Case {
         const char* what;
-        std::function<bool()> op;
+        std::function<FileResult()> op;
     };
     const Case cases[] = {
         {"SaveHistory", [&] { return SaveHistory(d, QStringLiteral("site3.example"), Metrics(1)); }},
@@ -159,9 +186,14 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int status = InChild(c.op, true);
+        QString message;
+        const int status = InChild(c.op, true, {}, &message);
         if (status == kNoPrivilegeDrop) GTEST_SKIP() << "cannot run as an ordinary user here";
         EXPECT_EQ(status, 1) << "the write did not report its failure";
+        // Named, with the system's reason: the lock file cannot be made, or the new copy.
+        EXPECT_TRUE(message.endsWith(QStringLiteral(": Permission denied")) && message.contains(d))
+            << message.toStdString();
+        std::printf("[ figures  ] read-only directory, %s: %s\n", c.what, qPrintable(message));
         EXPECT_EQ(ReadBytes(history), oldHistory);
         EXPECT_EQ(ReadBytes(config), oldConfig);
         EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}), QStringList());
@@ -169,15 +201,15 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
     // Reading still works.
     const int reads = InChild([&] {
         const std::optional<QString> text = ReadHistoryText(d);
-        return text && EncodeHistoryText(*text) == oldHistory &&
-               ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url")) ==
-                   QStringLiteral("a.example,例子.example");
+        const std::optional<std::optional<QString>> url =
+            ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url"));
+        return text && EncodeFileText(*text) == oldHistory && url && *url == QStringLiteral("a.example,例子.example");
     }, true);
     EXPECT_EQ(reads, 0);
 }
 
 TEST_F(FileFaultTest, UnreadableFilesAreNeverRewritten) {
-    const QByteArray oldHistory = EncodeHistoryText(LargeHistory(5, 3)) + "\r\n";
+    const QByteArray oldHistory = EncodeFileText(LargeHistory(5, 3)) + "\r\n";
     const QByteArray oldConfig = QByteArrayLiteral("[section]\r\nurl=a.example\r\n");
     WriteBytes(history, oldHistory);
     WriteBytes(config, oldConfig);
@@ -198,24 +230,27 @@ TEST_F(FileFaultTest, UnreadableFilesAreNeverRewritten) {
     const QString d = dir.path();
     struct Case {
         const char* what;
-        std::function<bool()> op;
+        std::function<FileResult()> op;
     };
     const Case cases[] = {
-        {"ReadHistoryText", [&] { return ReadHistoryText(d).has_value(); }},
+        {"ReadHistoryText", [&] { return ReadHistoryText(d).result(); }},
         {"SaveHistory", [&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }},
         {"DeleteHistoryDomain", [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
         {"ReadProfileString", [&] { return ReadProfileString(config, QStringLiteral("section"),
-                                                              QStringLiteral("url")).has_value(); }},
+                                                              QStringLiteral("url")).result(); }},
         {"WriteProfileString", [&] { return WriteProfileString(config, QStringLiteral("section"),
                                                                 QStringLiteral("url"), QStringLiteral("b.example")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         permissions(0200);
-        const int status = InChild(c.op, true);
+        QString message;
+        const int status = InChild(c.op, true, {}, &message);
         permissions(0600);
         if (status == kNoPrivilegeDrop) GTEST_SKIP() << "cannot run as an ordinary user here";
         EXPECT_EQ(status, 1);
+        const QString file = QString::fromLatin1(c.what).contains(QLatin1String("Profile")) ? config : history;
+        EXPECT_EQ(message, QStringLiteral("cannot read %1: Permission denied").arg(file));
         EXPECT_EQ(ReadBytes(history), oldHistory);
         EXPECT_EQ(ReadBytes(config), oldConfig);
         EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}), QStringList());
@@ -240,7 +275,7 @@ void LimitFileSize(rlim_t limit) {
 }
 
 TEST_F(FileFaultTest, FullDiskKeepsTheOldHistoryAndLeavesNoPartFile) {
-    const QByteArray old = EncodeHistoryText(LargeHistory(2000, 30)) + "\r\n";
+    const QByteArray old = EncodeFileText(LargeHistory(2000, 30)) + "\r\n";
     WriteBytes(history, old);
     const QString d = dir.path();
     const SiteMetrics m = Metrics(7);
@@ -282,6 +317,89 @@ TEST_F(FileFaultTest, FullDiskKeepsTheOldSettings) {
         EXPECT_EQ(ReadBytes(config), old);
         EXPECT_EQ(Leftovers(dir.path(), {QStringLiteral("config.ini")}), QStringList());
     }
+}
+
+// A disk that is really full: a small tmpfs, mounted in a mount namespace of the child
+// alone (as root, or in a user namespace of its own otherwise), filled to its last
+// byte. The save names the file and gives the system's reason, and so does orvex-cli,
+// which the child then runs on the same directory.
+TEST_F(FileFaultTest, ReallyFullDiskNamesTheFileAndTheReason) {
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString cliErr = dir.path() + QStringLiteral("/cli-stderr.txt");
+    const QByteArray diskName = QFile::encodeName(disk);
+    const QByteArray errName = QFile::encodeName(cliErr);
+    const QByteArray cli = QByteArrayLiteral(ORVEX_BIN_DIR "/orvex-cli");
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    auto writeFile = [](const char* path, const QByteArray& text) {
+        const int fd = ::open(path, O_WRONLY);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        ::close(fd);
+        return ok;
+    };
+    QString message;
+    const int status = InChild(
+        [&]() -> FileResult {
+            if (uid == 0) {
+                if (::unshare(CLONE_NEWNS) != 0) ::_exit(kNoPrivilegeDrop);
+            } else {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNoPrivilegeDrop);
+                writeFile("/proc/self/setgroups", "deny");
+                if (!writeFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                    !writeFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                    ::_exit(kNoPrivilegeDrop);
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", diskName.constData(), "tmpfs", 0, "size=256k") != 0)
+                ::_exit(kNoPrivilegeDrop);
+            {
+                QFile history(HistoryPath(disk));
+                if (!history.open(QIODevice::WriteOnly) ||
+                    history.write(EncodeFileText(LargeHistory(60, 20)) + "\r\n") < 0)
+                    ::_exit(4);
+            }
+            // Every block that is left goes into a filler file.
+            const QByteArray fillerName = diskName + "/filler";
+            const int filler = ::open(fillerName.constData(), O_WRONLY | O_CREAT, 0600);
+            const QByteArray block(4096, 'f');
+            while (::write(filler, block.constData(), size_t(block.size())) > 0) {}
+            while (::write(filler, block.constData(), 1) > 0) {}
+            ::close(filler);
+            const FileResult saved = SaveHistory(disk, QStringLiteral("site1.example"), Metrics(5));
+            // orvex-cli on the same full disk, its standard error into a file outside it.
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int err = ::open(errName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(err, 2);
+                ::execl(cli.constData(), cli.constData(), "--home", diskName.constData(), "history", "delete",
+                        "site2.example", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            int cliStatus = 0;
+            ::waitpid(child, &cliStatus, 0);
+            const QByteArray code = QByteArray::number(WIFEXITED(cliStatus) ? WEXITSTATUS(cliStatus) : -1);
+            const int fd = ::open(errName.constData(), O_WRONLY | O_APPEND);
+            if (fd >= 0) {
+                const QByteArray tail = "exit " + code + "\n";
+                if (::write(fd, tail.constData(), size_t(tail.size())) < 0) {}
+                ::close(fd);
+            }
+            return saved;
+        },
+        false, {}, &message);
+    if (status == kNoPrivilegeDrop) GTEST_SKIP() << "no mount namespace for a tmpfs here";
+    EXPECT_EQ(status, 1) << "a save on a full disk did not report its failure";
+    EXPECT_EQ(message, QStringLiteral("cannot write %1: No space left on device").arg(HistoryPath(disk)));
+    const QByteArray err = ReadBytes(cliErr);
+    EXPECT_EQ(err, "orvex-cli: cannot write " + QFile::encodeName(HistoryPath(disk)) +
+                       ": No space left on device\nexit 1\n");
+    std::printf("[ figures  ] full tmpfs: SaveHistory: %s; orvex-cli history delete: %s", qPrintable(message),
+                err.constData());
+    // The namespace went with the child: the directory is empty again out here.
+    EXPECT_FALSE(QFile::exists(HistoryPath(disk)));
 }
 
 // ---------------------------------------------------------------- killed while saving
@@ -327,7 +445,7 @@ KillTally KillDuringSaves(const QString& path, int rounds, Expected expected, Sa
 }
 
 TEST_F(FileFaultTest, KilledSavesLeaveTheOldOrTheNewHistoryNeverAThird) {
-    WriteBytes(history, EncodeHistoryText(LargeHistory(2000, 30)) + "\r\n");
+    WriteBytes(history, EncodeFileText(LargeHistory(2000, 30)) + "\r\n");
     const QString d = dir.path();
     // Each round saves another domain's day line, so every round changes the file.
     auto domain = [](int round) { return QStringLiteral("site%1.example").arg((round * 37) % 2100); };
@@ -352,7 +470,7 @@ TEST_F(FileFaultTest, KilledSavesLeaveTheOldOrTheNewHistoryNeverAThird) {
 // (".history.txt.XXXXXX", as large as the history) beside it; the next save removes
 // every such file that no live writer holds.
 TEST_F(FileFaultTest, PartFilesOfKilledSavesDoNotStayBehind) {
-    WriteBytes(history, EncodeHistoryText(LargeHistory(2000, 30)) + "\r\n");
+    WriteBytes(history, EncodeFileText(LargeHistory(2000, 30)) + "\r\n");
     const QString d = dir.path();
     KillDuringSaves(
         history, 50,
@@ -365,7 +483,7 @@ TEST_F(FileFaultTest, PartFilesOfKilledSavesDoNotStayBehind) {
 TEST_F(FileFaultTest, KilledSettingsWritesLeaveTheOldOrTheNewFile) {
     QByteArray start = QByteArrayLiteral("; 域名列表\r\n[section]\r\nurl=a.example\r\n[other]\r\n");
     for (int i = 0; i < 20000; ++i) start += "key" + QByteArray::number(i) + "=value\r\n";
-    WriteBytes(config, EncodeHistoryText(QString::fromUtf8(start)));
+    WriteBytes(config, EncodeFileText(QString::fromUtf8(start)));
     auto value = [](int round) { return QStringLiteral("round%1.example,例子.example").arg(round); };
     const KillTally t = KillDuringSaves(
         config, 200,
@@ -374,7 +492,7 @@ TEST_F(FileFaultTest, KilledSettingsWritesLeaveTheOldOrTheNewFile) {
             QByteArray b = before;
             const qsizetype at = b.indexOf("\r\nurl=") + 6;
             const qsizetype end = b.indexOf("\r\n", at);
-            b.replace(at, end - at, EncodeHistoryText(value(round)));
+            b.replace(at, end - at, EncodeFileText(value(round)));
             return b;
         },
         [&](int round) {

@@ -4,7 +4,7 @@
 
 #include "core/base/TextCodec.h"
 #include "core/history/History.h"
-#include "core/history/HistoryCodec.h"
+#include "core/base/FileCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(FuzzRegression, Utf8PageWithTwoByteOrderMarks) {
     EXPECT_EQ(text, QString(reinterpret_cast<const QChar*>(expected), 9));
     EXPECT_EQ(text, QString::fromUtf8(bytes));
     // The history codec brings any bytes back as they were.
-    EXPECT_EQ(EncodeHistoryText(DecodeHistoryBytes(bytes)), bytes);
+    EXPECT_EQ(EncodeFileText(DecodeFileBytes(bytes)), bytes);
 }
 
 // fuzz_history_text: saving a new section elsewhere collapses the blank lines of the

@@ -1,17 +1,16 @@
 #pragma once
-// One running program per data directory: the first start holds a lock file in the
-// temporary directory named after the directory's canonical path; a second start with
-// the same data directory finds it held and ends. Different data directories have
-// different lock files, so those programs run side by side.
+// One running window per data directory: the first start holds an flock() on the file
+// ".orvex-window.lock" inside the data directory, and a second start with the same
+// directory finds it held and ends. The lock lives in the directory itself, so every
+// spelling of it (a link, "dir/") and every environment (another TMPDIR) meets the same
+// lock, while programs with different data directories run side by side. The kernel
+// drops the lock when its holder ends, however it ends.
 
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 namespace orvex {
 
-// The lock file of a data directory (QDir::tempPath() + "/orvex-<hash>.lock").
+// dataDir + "/.orvex-window.lock"
 QString InstanceLockPath(const QString& dataDir);
 
 class InstanceLock {
@@ -24,14 +23,18 @@ public:
     enum class Result {
         Acquired,       // this process now holds the lock
         HeldElsewhere,  // a running program holds it
-        Unavailable,    // the lock file cannot be made (no writable temporary directory)
+        Unavailable,    // the lock file cannot be opened or made (see errorText())
     };
-    // A lock left behind by a program that no longer runs is taken over; a lock held by
-    // a running program is never stale, however old it is.
+    // A lock left behind by a program that no longer runs is free; a lock held by a
+    // running program is never taken over, however old it is.
     Result tryAcquire();
+    // Why the last tryAcquire() gave Unavailable (the system's reason).
+    QString errorText() const { return m_error; }
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    QString m_error;
+    int m_fd = -1;
 };
 
 }  // namespace orvex

@@ -358,7 +358,7 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     report->cycle = self;
     report->domain = domain;
     RunSerial([report, dataDir, domain, metrics]() mutable {
-        report->ok = SaveHistory(dataDir, domain, metrics);
+        report->ok = static_cast<bool>(SaveHistory(dataDir, domain, metrics));
         report.reset();
     });
 }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,13 +13,8 @@
 namespace orvex {
 namespace {
 
-QString errnoText(const char* what, int err) {
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
-}
-
-bool fail(QString* error, const QString& why) {
-    if (error) *error = why;
-    return false;
+FileError writeError(const QString& path, int err) {
+    return FileError::FromErrno(FileError::Action::Write, path, err);
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -79,14 +73,22 @@ void removeDeadPartFiles(const QString& dir, const QString& fileName) {
 // One attempt: the new file beside the target, written, flushed and renamed over it.
 // *vanished is set when the part file disappeared before the rename (a cleaner in
 // another process took it in the instant between its creation and its lock).
-bool writeOnce(const QByteArray& dirName, const QByteArray& targetName, const QString& fileName,
-               const QByteArray& bytes, bool exists, const struct stat& old, mode_t mode,
-               QString* error, bool* vanished);
+FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
+                     const QString& fileName, const QByteArray& bytes, bool exists, const struct stat& old,
+                     mode_t mode, bool* vanished);
 
 }  // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    if (path.isEmpty()) return fail(error, QStringLiteral("no file name"));
+QString NotRegularReason(unsigned mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("Is a directory");
+    if (S_ISFIFO(mode)) return QStringLiteral("is a FIFO (named pipe), not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("is a device, not a regular file");
+    if (S_ISSOCK(mode)) return QStringLiteral("is a socket, not a regular file");
+    return QStringLiteral("is not a regular file");
+}
+
+FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty()) return FileError{FileError::Action::Write, path, QStringLiteral("no file name"), 0};
     // A symbolic link stays a link: the file it points at is the one replaced.
     QString target = path;
     const QFileInfo info(path);
@@ -100,58 +102,63 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
     struct stat old {};
     const bool exists = ::stat(targetName.constData(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return fail(error, QStringLiteral("is a directory"));
+    // A FIFO, a device or a directory in the file's place is not replaced by a file.
+    if (exists && !S_ISREG(old.st_mode))
+        return FileError{FileError::Action::Write, path, NotRegularReason(old.st_mode),
+                         S_ISDIR(old.st_mode) ? EISDIR : 0};
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
     removeDeadPartFiles(targetInfo.absolutePath(), targetInfo.fileName());
     bool vanished = false;
-    if (!writeOnce(dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, error, &vanished)) {
-        if (!vanished) return false;
+    FileResult written =
+        writeOnce(path, dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, &vanished);
+    if (!written && vanished) {
         vanished = false;
-        if (!writeOnce(dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, error, &vanished))
-            return false;
+        written = writeOnce(path, dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, &vanished);
     }
+    if (!written) return written;
     // The rename itself lives in the directory; flush that too so it survives a crash.
     const int dirFd = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return {};
 }
 
 namespace {
 
-bool writeOnce(const QByteArray& dirName, const QByteArray& targetName, const QString& fileName,
-               const QByteArray& bytes, bool exists, const struct stat& old, mode_t mode,
-               QString* error, bool* vanished) {
+FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
+                     const QString& fileName, const QByteArray& bytes, bool exists, const struct stat& old,
+                     mode_t mode, bool* vanished) {
     QByteArray tempName = dirName + "/." + QFile::encodeName(fileName) + ".XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) return fail(error, errnoText("cannot create a file beside it", errno));
+    if (fd < 0) return writeError(path, errno);
     ::flock(fd, LOCK_EX);
 
-    auto abandon = [&](const char* what) {
+    auto abandon = [&]() -> FileResult {
         const int err = errno;
         ::close(fd);
         ::unlink(tempName.constData());
-        return fail(error, errnoText(what, err));
+        return writeError(path, err);
     };
-    if (!writeAll(fd, bytes.constData(), bytes.size())) return abandon("write");
-    if (::fchmod(fd, mode) != 0) return abandon("chmod");
+    if (!writeAll(fd, bytes.constData(), bytes.size())) return abandon();
+    if (::fchmod(fd, mode) != 0) return abandon();
     if (exists && ::geteuid() == 0) {
         // Only root can hand the file back to its owner; others keep their own.
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep going: the data matters more */ }
     }
-    if (::fsync(fd) != 0) return abandon("fsync");
+    if (::fsync(fd) != 0) return abandon();
     // Renamed while still open and locked, so that no cleaner ever sees this part file
     // unlocked under its temporary name.
     if (::rename(tempName.constData(), targetName.constData()) != 0) {
         const int err = errno;
         if (err == ENOENT && vanished) *vanished = true;
-        return abandon("rename");
+        errno = err;
+        return abandon();
     }
     ::close(fd);   // the data is on disk already (fsync above)
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -160,20 +167,31 @@ FileRead ReadWholeFile(const QString& path) {
     FileRead result;
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) return result;
+    auto unreadable = [&](QString reason, int code) {
+        result.status = ReadStatus::Unreadable;
+        result.error = FileError{FileError::Action::Read, path, std::move(reason), code};
+        return result;
+    };
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come; the
+    // flag changes nothing for a regular file, and anything else is refused below.
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing
-                                                               : ReadStatus::Unreadable;
-        return result;
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return result;   // Missing
+        return unreadable(FileError::FromErrno(FileError::Action::Read, path, err).reason, err);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        result.status = ReadStatus::Unreadable;
-        return result;
+        return unreadable(FileError::FromErrno(FileError::Action::Read, path, err).reason, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unreadable(NotRegularReason(st.st_mode), S_ISDIR(st.st_mode) ? EISDIR : 0);
     }
     QByteArray bytes;
     if (st.st_size > 0) bytes.reserve(qsizetype(st.st_size));
@@ -181,10 +199,10 @@ FileRead ReadWholeFile(const QString& path) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            const int err = errno;
+            if (err == EINTR) continue;
             ::close(fd);
-            result.status = ReadStatus::Unreadable;
-            return result;
+            return unreadable(FileError::FromErrno(FileError::Action::Read, path, err).reason, err);
         }
         if (n == 0) break;
         bytes.append(buffer, qsizetype(n));

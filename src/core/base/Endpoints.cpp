@@ -4,8 +4,6 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/ProfileFile.h"
 
-#include <QStringDecoder>
-
 namespace orvex {
 namespace {
 
@@ -34,15 +32,6 @@ constexpr std::array<Default, kEndpointCount> kDefaults = {{
 constexpr int kDefaultTimeoutMs = 20000;
 constexpr int kDefaultQueryDeadlineMs = 60000;
 
-// endpoints.ini is written by people and by the demo server, not by the program, so
-// it may come in UTF-8 as well as in the system's GBK: valid UTF-8 is taken as such.
-QString decodeSettings(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return DecodeGbk(bytes);
-}
-
 bool isWebAddress(const QString& url) {
     // The home page goes to the browser: only a web address, never file: or a script.
     return (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && url.size() > 7) ||
@@ -64,11 +53,17 @@ Endpoints Endpoints::Defaults() {
     return d;
 }
 
-Endpoints Endpoints::Load(const QString& dataDir) {
+QString EndpointsPath(const QString& dataDir) { return dataDir + QStringLiteral("/endpoints.ini"); }
+
+Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* problem) {
     Endpoints e = Defaults();
-    const FileRead file = ReadWholeFile(dataDir + QStringLiteral("/endpoints.ini"));
+    if (problem) problem->reset();
+    FileRead file = ReadWholeFile(EndpointsPath(dataDir));
+    if (file.status == ReadStatus::Unreadable && problem) *problem = std::move(file.error);
     if (file.status != ReadStatus::Ok) return e;
-    const QString text = decodeSettings(file.bytes);
+    // endpoints.ini is written by people and by the demo server, not by the program, so
+    // it may come in UTF-8 as well as in the system's GBK: valid UTF-8 is taken as such.
+    const QString text = DecodeUtf8OrGbk(file.bytes);
 
     const QString hosts = QStringLiteral("hosts");
     for (std::size_t i = 0; i < kEndpointCount; ++i) {

@@ -4,8 +4,11 @@
 // User-Agent of every request. Read from endpoints.ini in the data directory (never
 // written); a missing file, section or key means the built-in default.
 
+#include "core/base/FileError.h"
+
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace orvex {
 
@@ -24,13 +27,18 @@ struct Endpoints {
 
     // Built-in defaults.
     static Endpoints Defaults();
-    // Defaults overlaid with dataDir + "/endpoints.ini". Never fails.
-    static Endpoints Load(const QString& dataDir);
+    // Defaults overlaid with dataDir + "/endpoints.ini"; a missing file means the
+    // defaults. When the file exists but cannot be read, or is not a regular file (a
+    // FIFO, a device, a directory: found at once, never waited on), the defaults are
+    // returned and, when problem is given, *problem names the file and the reason.
+    static Endpoints Load(const QString& dataDir, std::optional<FileError>* problem = nullptr);
 
     const QString& host(Endpoint e) const { return hosts[std::size_t(e)]; }
     // "http://" + host(e) + pathAndQuery
     QString url(Endpoint e, const QString& pathAndQuery) const;
 };
+
+QString EndpointsPath(const QString& dataDir);   // dataDir + "/endpoints.ini"
 
 // The key of each endpoint in section [hosts] ("baidu", "google", ...).
 const char* EndpointKey(Endpoint e);

@@ -1,5 +1,7 @@
 #include "core/base/TextCodec.h"
 
+#include "core/base/FileCodec.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,6 +60,46 @@ QString DecodeUtf8(const QByteArray& bytes) {
     // A leading byte-order mark is dropped, invalid sequences become U+FFFD.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     return decodeWhole(decoder, bytes);
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+    // The rules of RFC 3629: no overlong forms, no surrogates, nothing beyond U+10FFFF,
+    // no sequence cut off by the end.
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = d[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80, high = 0xBF;   // the range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > n) return false;
+        if (d[i + 1] < low || d[i + 1] > high) return false;
+        for (int k = 2; k < length; ++k)
+            if (d[i + k] < 0x80 || d[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+QString DecodeUtf8OrGbk(const QByteArray& bytes) {
+    if (IsValidUtf8(bytes)) return DecodeUtf8(bytes);
+    return DecodeFileText(bytes);
 }
 
 }  // namespace orvex

@@ -17,6 +17,7 @@
 // forms give the empty text. The HTTP status decides nothing here: an error page's
 // body is returned like any other.
 
+#include "core/fetch/PageCharset.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -120,13 +121,5 @@ FetchResult FetchPage(const QString& url, const FetchOptions& options = {});
 QString FetchUtf8(const QString& url);
 QString FetchGb2312(const QString& url);
 
-// The bytes decoded in the named character set ("UTF-8" or "gb2312", case-insensitive;
-// "gb2312" uses the GBK table). Invalid sequences become U+FFFD, a UTF-8 byte-order
-// mark is dropped. std::nullopt for a character set this system does not know.
-std::optional<QString> BytesToText(const QByteArray& body, const QString& charset);
-
-// The charset parameter of a Content-Type header value ("text/html; charset=GBK" gives
-// "GBK"), quotes removed; "" when there is none.
-QString CharsetOfContentType(const QByteArray& contentType);
 
 }  // namespace orvex

@@ -1,13 +1,12 @@
 #include "core/fetch/ProbeCount.h"
 
+#include "core/base/Slots.h"
 #include "core/base/TextCodec.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/MarkerSearch.h"
 
 namespace orvex {
 namespace {
-
-const QString kNotFound = QStringLiteral("X");
 
 struct Cut {
     std::optional<QString> value;   // nullopt: "X"

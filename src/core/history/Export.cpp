@@ -140,8 +140,8 @@ bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* err
 
     const FileRead written = ReadWholeFile(scratch.fileName());
     if (written.status != ReadStatus::Ok) return fail(error, QStringLiteral("cannot read the workbook back"));
-    QString why;
-    if (!WriteFileAtomically(path, written.bytes, &why)) return fail(error, why);
+    const FileResult saved = WriteFileAtomically(path, written.bytes);
+    if (!saved) return fail(error, saved.error().reason);
     return true;
 }
 

@@ -1,14 +1,17 @@
 #include "core/history/History.h"
 
-#include "core/history/HistoryCodec.h"
+#include "core/base/AddressText.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/DataDirLock.h"
 #include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringView>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -17,7 +20,8 @@ namespace {
 
 // The save works on the text, or on the file's bytes themselves: a history of many
 // megabytes is not converted twice for one changed line. CR, LF, "=" and blanks are
-// never part of a GBK character and every line begins where a character begins, so
+// never part of a character of the file (FileCodec) and every line begins where a
+// character begins, so
 // lines, keys and blank lines are the same in both; a header, whose "[" may also be the
 // second byte of a character, is matched only where a character begins. Both run the
 // same code.
@@ -329,14 +333,14 @@ QString RemoveDomainSection(const QString& text, const QString& domain) {
 
 namespace {
 
-// The file's bytes; a missing file is created empty and reads as no bytes. nullopt when
-// the file exists but cannot be read.
-std::optional<QByteArray> readHistoryBytes(const QString& dataDir) {
+// The file's bytes; a missing file is created empty and reads as no bytes. An error
+// when the file exists but cannot be read (or is no regular file).
+FileValue<QByteArray> readHistoryBytes(const QString& dataDir) {
     const QString path = HistoryPath(dataDir);
     FileRead read = ReadWholeFile(path);
     switch (read.status) {
         case ReadStatus::Ok: return std::move(read.bytes);
-        case ReadStatus::Unreadable: return std::nullopt;
+        case ReadStatus::Unreadable: return std::move(read.error);
         case ReadStatus::Missing: break;
     }
     // Later reads find the (empty) file; NewOnly never empties one that appeared meanwhile.
@@ -345,56 +349,74 @@ std::optional<QByteArray> readHistoryBytes(const QString& dataDir) {
     return QByteArray();
 }
 
-bool writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
+// Called with the directory's lock held.
+FileResult writeHistoryBytes(const QString& dataDir, const QByteArray& bytes) {
     const QString path = HistoryPath(dataDir);
     // The atomic rename would replace even a file the user made read-only; such a file
     // keeps its content, as it would if it were opened for writing.
     const QByteArray name = QFile::encodeName(path);
-    if (QFileInfo::exists(path) && ::access(name.constData(), W_OK) != 0) return false;
+    if (::access(name.constData(), W_OK) != 0 && errno != ENOENT)
+        return FileError::FromErrno(FileError::Action::Write, path, errno);
     return WriteFileAtomically(path, bytes);
+}
+
+QByteArray historyBytesOf(const QString& text) {
+    QByteArray bytes = EncodeFileText(text);
+    bytes.append("\r\n", 2);
+    return bytes;
 }
 
 }  // namespace
 
-std::optional<QString> ReadHistoryText(const QString& dataDir) {
-    const std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
-    if (!bytes) return std::nullopt;
-    return DecodeHistoryBytes(*bytes);
+FileValue<QString> ReadHistoryText(const QString& dataDir) {
+    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
+    if (!bytes) return bytes.error();
+    return DecodeFileBytes(*bytes);
 }
 
-bool WriteHistoryText(const QString& dataDir, const QString& text) {
-    QByteArray bytes = EncodeHistoryText(text);
-    bytes.append("\r\n", 2);
-    return writeHistoryBytes(dataDir, bytes);
+FileResult WriteHistoryText(const QString& dataDir, const QString& text) {
+    FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
+    if (!lock) return lock.error();
+    return writeHistoryBytes(dataDir, historyBytesOf(text));
 }
 
-bool SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
-    std::optional<QByteArray> bytes = readHistoryBytes(dataDir);
+FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
+    // A header is written only from a domain that may be queried: a line break in it
+    // would plant sections and days of its own.
+    if (!IsQueryableAddress(domain))
+        return FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL};
+    // From the read to the rename, no other writer of the directory changes the file.
+    FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
+    if (!lock) return lock.error();
+    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
     // A file that could not be read is never replaced by a history of one section.
-    if (!bytes) return false;
+    if (!bytes) return bytes.error();
     const QString h = header(domain);
     const QString line = DayLine(ShortDate(Now().date()), metrics);
-    const QByteArray hBytes = EncodeHistoryText(h);
-    const QByteArray lineBytes = EncodeHistoryText(line);
+    const QByteArray hBytes = EncodeFileText(h);
+    const QByteArray lineBytes = EncodeFileText(line);
     QByteArray out;
-    if (DecodeHistoryBytes(hBytes) == h && DecodeHistoryBytes(lineBytes) == line) {
+    if (DecodeFileBytes(hBytes) == h && DecodeFileBytes(lineBytes) == line) {
         out = std::move(*bytes);
         saveInPlace(out, hBytes, lineBytes);
     } else {
-        // A header GBK cannot hold as it is: only the text finds (or misses) it exactly.
-        QString text = DecodeHistoryBytes(*bytes);
-        bytes.reset();
+        // A header the file's encoding cannot hold as it is: only the text finds (or
+        // misses) it exactly.
+        QString text = DecodeFileBytes(*bytes);
         saveInPlace(text, h, line);
-        out = EncodeHistoryText(text);
+        out = EncodeFileText(text);
     }
     out.append("\r\n", 2);
     return writeHistoryBytes(dataDir, out);
 }
 
-bool DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
-    const std::optional<QString> text = ReadHistoryText(dataDir);
-    if (!text) return false;
-    return WriteHistoryText(dataDir, collapsed(RemoveDomainSection(*text, domain)));
+FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
+    FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
+    if (!lock) return lock.error();
+    FileValue<QByteArray> bytes = readHistoryBytes(dataDir);
+    if (!bytes) return bytes.error();
+    const QString text = DecodeFileBytes(*bytes);
+    return writeHistoryBytes(dataDir, historyBytesOf(collapsed(RemoveDomainSection(text, domain))));
 }
 
 }  // namespace orvex

@@ -20,10 +20,16 @@ QString ConfigPath(const QString& dataDir) {
     return dataDir + QStringLiteral("/config.ini");
 }
 
-QString ReadDomainListValue(const QString& dataDir) {
+FileValue<QString> ReadDomainListFile(const QString& dataDir) {
     // The whole value: a list longer than 254 bytes read with a cut would lose its last
     // domains at the next save from the domain list window.
-    return ReadProfileString(ConfigPath(dataDir), kSection, kKey).value_or(QString());
+    FileValue<std::optional<QString>> value = ReadProfileString(ConfigPath(dataDir), kSection, kKey);
+    if (!value) return value.error();
+    return value->value_or(QString());
+}
+
+QString ReadDomainListValue(const QString& dataDir) {
+    return ReadDomainListFile(dataDir).value_or(QString());
 }
 
 QStringList SplitDomainList(const QString& value) {
@@ -62,7 +68,7 @@ QString EditorTextForValue(const QString& value) {
     return text;
 }
 
-bool WriteDomainListValue(const QString& dataDir, const QString& value) {
+FileResult WriteDomainListValue(const QString& dataDir, const QString& value) {
     return WriteProfileString(ConfigPath(dataDir), kSection, kKey, value);
 }
 

@@ -303,7 +303,10 @@ PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKi
     } else {
         bytes = svgBytes(panels, size);
     }
-    if (!WriteFileAtomically(path, bytes, &result.error)) return result;
+    if (const FileResult written = WriteFileAtomically(path, bytes); !written) {
+        result.error = written.message();
+        return result;
+    }
     result.written = true;
     result.points = panels.points();
     return result;

@@ -4,6 +4,7 @@
 #include "core/app/DataDirectory.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
 #include "core/fetch/Fetch.h"
 #include "core/probes/ProbesIniBlocked.h"
 #include "core/base/Endpoints.h"
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
     }
 
     SetWindowThread(std::this_thread::get_id());
-    const Endpoints endpoints = Endpoints::Load(dataDir);
+    std::optional<FileError> endpointsProblem;
+    const Endpoints endpoints = Endpoints::Load(dataDir, &endpointsProblem);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
     LoadBlockedSignatures(dataDir);
@@ -169,6 +171,11 @@ int main(int argc, char** argv) {
     // The start-up shows the main window once per process.
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     window->show();
+    if (endpointsProblem) {
+        // The window runs with the built-in hosts; say once why the file was not used.
+        UiSeams().message(window.get(), QStringLiteral("endpoints.ini"),
+                          endpointsProblem->chineseMessage(), MessageIcon::Warning);
+    }
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.

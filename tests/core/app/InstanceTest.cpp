@@ -1,9 +1,11 @@
-// The program itself: one running program per data directory.
+// The program itself: one running program per data directory, whatever else differs
+// between the two starts.
 
 #include "core/app/InstanceLock.h"
 #include "support/LoopbackServer.h"
 #include "support/QtWait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,6 +82,29 @@ TEST_F(InstanceTest, SecondStartWithTheSameHomeEndsSilently) {
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
+// The lock lives in the data directory itself: another temporary directory, or another
+// spelling of the same directory, meets the same lock.
+TEST_F(InstanceTest, ASecondStartWithAnotherTmpdirOrSpellingStillEnds) {
+    auto home = makeHome();
+    QTemporaryDir tmpA;
+    QTemporaryDir tmpB;
+    QTemporaryDir links;
+    const QString link = links.path() + QStringLiteral("/home-link");
+    ASSERT_TRUE(QFile::link(home->path(), link));
+    auto first = start(home->path(), tmpA.path());
+    ASSERT_TRUE(WaitUntil([&] {
+        return lockHolder(home->path()) == first->processId() || first->state() == QProcess::NotRunning;
+    }));
+    for (const QString& spelling : QStringList{home->path(), home->path() + QStringLiteral("/"), link}) {
+        SCOPED_TRACE(spelling.toStdString());
+        auto second = start(spelling, tmpB.path());
+        ASSERT_TRUE(second->waitForFinished(20000));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(InstanceTest, DifferentHomesRunSideBySide) {
     auto homeA = makeHome();
     auto homeB = makeHome();
@@ -100,13 +125,10 @@ TEST_F(InstanceTest, LockOfAProgramThatEndedIsTakenOver) {
 
 TEST_F(InstanceTest, NoPlaceForTheLockStillStartsTheProgram) {
     auto home = makeHome();
-    // A temporary "directory" that is a plain file: no lock file can be made in it.
-    QTemporaryDir parent;
-    const QString notADir = parent.path() + QStringLiteral("/plain-file");
-    QFile file(notADir);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    QProcess* process = start(home->path(), notADir);
+    // A directory in the lock file's place: no lock file can be made (as with a
+    // directory the user may not write, which binds no root).
+    ASSERT_TRUE(QDir().mkdir(InstanceLockPath(home->path())));
+    QProcess* process = start(home->path());
     QByteArray err;
     ASSERT_TRUE(WaitUntil([&] {
         err += process->readAllStandardError();

@@ -1,5 +1,6 @@
 // Atomic rewrites: the old file survives every failure, permissions stay, and a read
-// tells a missing file from one that cannot be read.
+// tells a missing file from one that cannot be read. Every failure names the file and
+// the system's reason.
 
 #include "core/base/AtomicFile.h"
 
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <future>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -68,7 +72,7 @@ TEST_F(AtomicFileTest, KeepsPermissions) {
 
 TEST_F(AtomicFileTest, NewFileFollowsTheUmask) {
     const mode_t saved = ::umask(027);
-    const bool written = WriteFileAtomically(path(), "new");
+    const bool written = bool(WriteFileAtomically(path(), "new"));
     ::umask(saved);
     ASSERT_TRUE(written);
     struct stat st {};
@@ -81,10 +85,11 @@ TEST_F(AtomicFileTest, ReadOnlyDirectoryFailsAndKeepsTheOldFile) {
     ASSERT_TRUE(WriteFileAtomically(path(), "old"));
     const QByteArray dir = QFile::encodeName(m_dir.path());
     ASSERT_EQ(::chmod(dir.constData(), 0555), 0);
-    QString error;
-    EXPECT_FALSE(WriteFileAtomically(path(), "new", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const FileResult written = WriteFileAtomically(path(), "new");
     ::chmod(dir.constData(), 0755);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EACCES);
+    EXPECT_EQ(written.message(), QStringLiteral("cannot write %1: Permission denied").arg(path()));
     EXPECT_EQ(ReadWholeFile(path()).bytes, QByteArray("old"));
 }
 
@@ -98,12 +103,12 @@ TEST_F(AtomicFileTest, FullDiskKeepsTheOldFile) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool written = WriteFileAtomically(path(), QByteArray(100000, 'n'), &error);
+    const FileResult written = WriteFileAtomically(path(), QByteArray(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(error.isEmpty());
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EFBIG);
+    EXPECT_EQ(written.message(), QStringLiteral("cannot write %1: %2").arg(path(), QString::fromLocal8Bit(std::strerror(EFBIG))));
     EXPECT_EQ(ReadWholeFile(path()).bytes, QByteArray("old"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});
 }
@@ -112,8 +117,14 @@ TEST_F(AtomicFileTest, FailsCleanlyWhereNothingCanBeWritten) {
     EXPECT_FALSE(WriteFileAtomically(path(QStringLiteral("no/such/dir/config.ini")), "x"));
     EXPECT_FALSE(WriteFileAtomically(QStringLiteral("/proc/orvex-test.ini"), "x"));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
-    EXPECT_FALSE(WriteFileAtomically(path(QStringLiteral("sub")), "x"));
+    const FileResult onDirectory = WriteFileAtomically(path(QStringLiteral("sub")), "x");
+    ASSERT_FALSE(onDirectory);
+    EXPECT_EQ(onDirectory.error().reason, QStringLiteral("Is a directory"));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("sub"))).isDir());
+    const FileResult noDirectory = WriteFileAtomically(path(QStringLiteral("no/such/dir/config.ini")), "x");
+    ASSERT_FALSE(noDirectory);
+    EXPECT_EQ(noDirectory.error().code, ENOENT);
+    EXPECT_TRUE(noDirectory.message().contains(QStringLiteral("no/such/dir/config.ini")));
 }
 
 TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
@@ -127,13 +138,50 @@ TEST_F(AtomicFileTest, SymbolicLinkStaysALink) {
 TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadable) {
     EXPECT_EQ(ReadWholeFile(path()).status, ReadStatus::Missing);
     EXPECT_EQ(ReadWholeFile(path(QStringLiteral("no/such/file"))).status, ReadStatus::Missing);
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("dir")));
-    EXPECT_EQ(ReadWholeFile(path(QStringLiteral("dir"))).status, ReadStatus::Unreadable);
     if (::geteuid() != 0) {
         ASSERT_TRUE(WriteFileAtomically(path(), "secret"));
         ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0), 0);
-        EXPECT_EQ(ReadWholeFile(path()).status, ReadStatus::Unreadable);
+        const FileRead r = ReadWholeFile(path());
+        EXPECT_EQ(r.status, ReadStatus::Unreadable);
+        EXPECT_EQ(r.error.message(), QStringLiteral("cannot read %1: Permission denied").arg(path()));
     }
+}
+
+// A FIFO in a data file's place used to hang its reader in open() until some writer
+// came; a device would be read for ever. Each is refused at once, by name. The bound
+// only catches a hang: a read that blocks is released by opening the FIFO's other end.
+TEST_F(AtomicFileTest, OnlyRegularFilesAreReadAndReplaced) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("dir")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("fifo")), "is a FIFO (named pipe), not a regular file"},
+        {path(QStringLiteral("dir")), "Is a directory"},
+        {QStringLiteral("/dev/zero"), "is a device, not a regular file"},
+        {QStringLiteral("/dev/null"), "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto read = std::async(std::launch::async, [&] { return ReadWholeFile(c.path); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read hangs";
+            const int writer = ::open(QFile::encodeName(c.path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        const FileRead r = read.get();
+        EXPECT_EQ(r.status, ReadStatus::Unreadable);
+        EXPECT_EQ(r.error.message(), QStringLiteral("cannot read %1: %2").arg(c.path, QString::fromLatin1(c.reason)));
+    }
+    // Nor is a FIFO replaced by a file.
+    const FileResult written = WriteFileAtomically(path(QStringLiteral("fifo")), "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().reason, QStringLiteral("is a FIFO (named pipe), not a regular file"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

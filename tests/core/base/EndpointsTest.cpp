@@ -1,11 +1,20 @@
-// endpoints.ini: defaults, overrides, and what is ignored.
+// endpoints.ini: defaults, overrides, what is ignored, and files that are no files.
 
 #include "core/base/Endpoints.h"
+#include "core/base/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvex {
 namespace {
@@ -99,6 +108,50 @@ TEST_F(EndpointsTest, GarbageFileGivesDefaults) {
     for (int i = 0; i < junk.size(); ++i) junk[i] = char((i * 131) ^ (i >> 3));
     const Endpoints e = load(junk);
     EXPECT_EQ(e.hosts, Endpoints::Defaults().hosts);
+}
+
+// endpoints.ini is written by people: UTF-8 or GBK alike.
+TEST_F(EndpointsTest, Utf8OrGbk) {
+    const QString host = QString::fromUtf8("百度.example");
+    EXPECT_EQ(load("[hosts]\nbaidu=" + host.toUtf8() + "\n").host(Endpoint::Baidu), host);
+    EXPECT_EQ(load("[hosts]\nbaidu=" + EncodeGbk(host) + "\n").host(Endpoint::Baidu), host);
+}
+
+// A FIFO, a device or a directory named endpoints.ini: the defaults at once (a FIFO used
+// to hang every command in open()), and the caller learns which file and why. The
+// bound only catches a hang; opening the FIFO's other end would release it.
+TEST_F(EndpointsTest, NoRegularFileGivesTheDefaultsAtOnceAndSaysWhy) {
+    const QString path = EndpointsPath(m_dir.path());
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "directory");
+        QFile::remove(path);
+        QDir(m_dir.path()).rmdir(QStringLiteral("endpoints.ini"));
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("endpoints.ini")));
+        auto loaded = std::async(std::launch::async, [&] {
+            std::optional<FileError> problem;
+            const Endpoints e = Endpoints::Load(m_dir.path(), &problem);
+            return std::make_pair(e, problem);
+        });
+        if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "hangs";
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        const auto [e, problem] = loaded.get();
+        EXPECT_EQ(e.hosts, Endpoints::Defaults().hosts);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->message(),
+                  QStringLiteral("cannot read %1: %2")
+                      .arg(path, fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file") : QStringLiteral("Is a directory")));
+    }
+    // A missing file is no problem.
+    QDir(m_dir.path()).rmdir(QStringLiteral("endpoints.ini"));
+    std::optional<FileError> problem;
+    Endpoints::Load(m_dir.path(), &problem);
+    EXPECT_FALSE(problem);
 }
 
 }  // namespace

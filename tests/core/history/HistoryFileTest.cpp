@@ -1,18 +1,26 @@
-// history.txt on disk: GBK, CR LF, atomic rewrites, and files that are damaged, edited
-// by hand or out of reach.
+// history.txt on disk: GBK (GB18030 beyond it), CR LF, atomic rewrites under the data
+// directory's lock, and files that are damaged, edited by hand, out of reach or no
+// files at all.
 
 #include "support/HistoryExample.h"
-#include "core/base/TextCodec.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileCodec.h"
 #include "core/history/History.h"
-#include "core/history/HistoryCodec.h"
 #include "core/base/DateText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <random>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +53,11 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
+    // What the directory holds beside the lock file, which writers leave for the next.
     QStringList entries() const {
-        return QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList names = QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QFileInfo(DataDirLockPath(home())).fileName());
+        return names;
     }
     static bool root() { return ::geteuid() == 0; }
 
@@ -86,7 +97,7 @@ TEST_F(HistoryFileTest, WorkedExampleOnDisk) {
 }
 
 TEST_F(HistoryFileTest, AMissingFileReadsEmptyAndIsCreated) {
-    const std::optional<QString> text = ReadHistoryText(home());
+    const FileValue<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, QString());
     ASSERT_TRUE(QFile::exists(path()));
@@ -105,20 +116,48 @@ TEST_F(HistoryFileTest, ChineseIsGbkOnDiskAndComesBack) {
     EXPECT_EQ(ListHistoryDomains(*text), QStringList{domain});
 }
 
-TEST_F(HistoryFileTest, AFileThatCannotBeReadIsNeverRewritten) {
-    ASSERT_TRUE(QDir(home()).mkdir(QStringLiteral("history.txt")));   // unreadable even for root
-    EXPECT_FALSE(ReadHistoryText(home()).has_value());
-    EXPECT_FALSE(SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)));
-    EXPECT_FALSE(DeleteHistoryDomain(home(), QStringLiteral("a.example")));
-    EXPECT_TRUE(QFileInfo(path()).isDir());
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("history.txt")});
+// A directory (unreadable even for root) or a FIFO in the file's place: every operation
+// fails at once with the file's name and the reason, and the thing stays as it is. A
+// FIFO used to hang every reader in open() until a writer came; the bound only
+// catches such a hang, which opening the FIFO's other end then releases.
+TEST_F(HistoryFileTest, NoRegularFileIsNeverReadOrRewritten) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "directory");
+        QDir(home()).rmdir(QStringLiteral("history.txt"));
+        QFile::remove(path());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir(home()).mkdir(QStringLiteral("history.txt")));
+        const QString expected = QStringLiteral("cannot read %1: %2")
+                                     .arg(path(), fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file")
+                                                       : QStringLiteral("Is a directory"));
+        auto all = std::async(std::launch::async, [&] {
+            return std::vector<QString>{ReadHistoryText(home()).message(),
+                                        SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)).message(),
+                                        DeleteHistoryDomain(home(), QStringLiteral("a.example")).message()};
+        });
+        if (all.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "hangs";
+            for (int k = 0; k < 3; ++k) {
+                const int writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        for (const QString& message : all.get()) EXPECT_EQ(message, expected);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("history.txt")});
+    }
 }
 
 TEST_F(HistoryFileTest, AFileWithoutReadPermissionIsNeverRewritten) {
     if (root()) GTEST_SKIP() << "permissions do not bind root";
     put("[a.example]\r\n2011-2-24=1\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0200), 0);
-    EXPECT_FALSE(ReadHistoryText(home()).has_value());
+    EXPECT_EQ(ReadHistoryText(home()).message(), QStringLiteral("cannot read %1: Permission denied").arg(path()));
     EXPECT_FALSE(SaveHistory(home(), QStringLiteral("b.example"), AllValues(kNotFound)));
     ::chmod(QFile::encodeName(path()).constData(), 0600);
     EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-24=1\r\n"));
@@ -142,8 +181,84 @@ TEST_F(HistoryFileTest, AReadOnlyFileOrDirectoryKeepsTheOldFileWhole) {
 
 TEST_F(HistoryFileTest, AMissingDataDirectorySavesNothing) {
     const QString missing = home() + QStringLiteral("/not-there");
-    EXPECT_FALSE(SaveHistory(missing, QStringLiteral("a.example"), AllValues(kNotFound)));
+    const FileResult saved = SaveHistory(missing, QStringLiteral("a.example"), AllValues(kNotFound));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, ENOENT);
+    EXPECT_TRUE(saved.message().contains(missing)) << saved.message().toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Writers on other threads of the process: each save and delete holds the directory's
+// lock from its read to its rename, so none of them is lost. (Without the lock, most
+// of the sections of such a run go missing.)
+TEST_F(HistoryFileTest, WritersOnManyThreadsLoseNothing) {
+    setToday(2011, 2, 25);
+    QString seeded;
+    for (int k = 0; k < 40; ++k) seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
+    put(EncodeFileText(seeded));
+    constexpr int kThreads = 8;
+    constexpr int kSaves = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kSaves; ++k) {
+                if (!SaveHistory(home(), QStringLiteral("t%1-%2.example").arg(t).arg(k), AllValues(QString::number(k))))
+                    ++failures;
+                if (k % 5 == 0 && !DeleteHistoryDomain(home(), QStringLiteral("gone%1.example").arg(t * 5 + k / 5)))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    const FileValue<QString> text = ReadHistoryText(home());
+    ASSERT_TRUE(text);
+    const QStringList domains = ListHistoryDomains(*text);
+    EXPECT_EQ(domains.size(), kThreads * kSaves);
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kSaves; ++k)
+            EXPECT_EQ(DomainHistoryRows(*text, QStringLiteral("t%1-%2.example").arg(t).arg(k)).size(), 1u) << t << " " << k;
+    for (int k = 0; k < 40; ++k) EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
+}
+
+// Domains that GBK cannot hold keep their own sections: "한국.kr" and "😀.example" were
+// both "[??.kr]"-like before, so every save added a section and two domains collided.
+// Their headers survive the file's encoding, so the save takes its path over the bytes.
+TEST_F(HistoryFileTest, DomainsBeyondGbkKeepTheirOwnSections) {
+    const QString korean = QString::fromUtf8("한국.kr");
+    const QString other = QString::fromUtf8("중국.kr");
+    const QString emoji = QString::fromUtf8("😀.example");
+    for (const QString& d : {korean, other, emoji}) {
+        const QString h = QLatin1Char('[') + d + QLatin1Char(']');
+        ASSERT_EQ(DecodeFileBytes(EncodeFileText(h)), h) << d.toStdString();
+    }
+    put("[a.example]\r\n2011-2-24=1\r\n");
+    setToday(2011, 2, 24);
+    ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("1"))));
+    ASSERT_TRUE(SaveHistory(home(), emoji, AllValues(QStringLiteral("2"))));
+    ASSERT_TRUE(SaveHistory(home(), other, AllValues(QStringLiteral("3"))));
+    setToday(2011, 2, 25);
+    ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("4"))));
+    ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("5"))));   // the same day: replaced
+
+    const QString line = QStringLiteral("=%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1");
+    const QString expected = QStringLiteral("[a.example]\r\n2011-2-24=1\r\n") +
+                             QLatin1Char('[') + korean + QStringLiteral("]\r\n2011-2-24") + line.arg(1) +
+                             QStringLiteral("\r\n2011-2-25") + line.arg(5) + QStringLiteral("\r\n") +
+                             QLatin1Char('[') + emoji + QStringLiteral("]\r\n2011-2-24") + line.arg(2) + QStringLiteral("\r\n") +
+                             QLatin1Char('[') + other + QStringLiteral("]\r\n2011-2-24") + line.arg(3) + QStringLiteral("\r\n\r\n");
+    // On disk: exactly what a GB18030 encoder makes of the text.
+    QStringEncoder gb18030("GB18030");
+    EXPECT_EQ(bytes(), QByteArray(gb18030.encode(expected)));
+    const FileValue<QString> text = ReadHistoryText(home());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, expected);
+    EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), korean, emoji, other}));
+    ASSERT_EQ(DomainHistoryRows(*text, korean).size(), 2u);
+    EXPECT_EQ(DomainHistoryRows(*text, korean)[1].fields.value(7), QStringLiteral("5"));
+    ASSERT_TRUE(DeleteHistoryDomain(home(), emoji));
+    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(home())), (QStringList{QStringLiteral("a.example"), korean, other}));
 }
 
 // Bytes that are no text: every byte value but CR, so the file has no blank line for a
@@ -202,11 +317,16 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
 
 // The save rewrites the file's bytes without turning them into text; it must give what
 // the text operation gives, also where "[" is the second byte of a character (0x81 0x5B),
-// next to bytes that are no character, and for a domain in GBK.
+// where digits are the second and fourth bytes of a GB18030 character, next to bytes
+// that are no character, and for domains in GBK and beyond it.
 TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
+    const QByteArray korean = QStringEncoder("GB18030").encode(QString::fromUtf8("한"));
     const QByteArray pieces[] = {"\r\n", "\r\n", "[a]", "[a]", "[\xD6\xD0]", "\x81[a]", "\x81", "\xFF", "\x80",
-                                 "\xD6\xD0", "d=1", "2011-2-25=old", "=", " ", "x", "[", "\xB0\r\n"};
-    const QString domains[] = {QStringLiteral("a"), QString::fromUtf8("中"), QStringLiteral("x")};
+                                 "\xD6\xD0", "d=1", "2011-2-25=old", "=", " ", "x", "[", "\xB0\r\n",
+                                 "[" + korean + "]", korean, "\x81\x30", "\x81\x30\x81", "5", "\x90\x30\x81\x30",
+                                 "[\x95\x32\x82\x36]", "\x84\x31\xA4\x39", "\xE3\x32\x9A\x36"};
+    const QString domains[] = {QStringLiteral("a"), QString::fromUtf8("中"), QStringLiteral("x"),
+                               QString::fromUtf8("한"), QString::fromUtf8("😀")};
     setToday(2011, 2, 25);
     const SiteMetrics metrics = AllValues(QString::fromUtf8("一"));
     const QString line = DayLine(QStringLiteral("2011-2-25"), metrics);
@@ -215,35 +335,13 @@ TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
         QByteArray before;
         const int length = int(random() % 14);
         for (int i = 0; i < length; ++i) before += pieces[random() % std::size(pieces)];
-        const QString domain = domains[k % 3];
+        const QString domain = domains[k % std::size(domains)];
         put(before);
         ASSERT_TRUE(SaveHistory(home(), domain, metrics));
         const QByteArray expected =
-            EncodeHistoryText(SaveHistoryText(DecodeHistoryBytes(before), domain, line)) + "\r\n";
+            EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
         ASSERT_EQ(bytes(), expected) << before.toHex().toStdString() << " / " << domain.toStdString();
     }
-}
-
-TEST(HistoryCodecTest, ValidGbkDecodesAsTheCodecDoes) {
-    const QString text = QString::fromUtf8("[站长工具.中国]\r\n2011-2-25=一百/二十|镕|€|ＡＢ|¥|X");
-    const QByteArray gbk = EncodeGbk(text);
-    EXPECT_EQ(DecodeHistoryBytes(gbk), DecodeGbk(gbk));
-    EXPECT_EQ(EncodeHistoryText(DecodeHistoryBytes(gbk)), gbk);
-    // GBK cannot hold these: one "?" each, a character beyond the BMP being one.
-    EXPECT_EQ(EncodeHistoryText(QString::fromUtf8("a😀b\u0E01")), QByteArray("a?b?"));
-}
-
-TEST(HistoryCodecTest, AnyBytesComeBackUnchanged) {
-    std::mt19937 random(11);
-    for (int k = 0; k < 200; ++k) {
-        QByteArray bytes;
-        const int size = int(random() % 64);
-        for (int i = 0; i < size; ++i) bytes.append(char(random() % 256));
-        ASSERT_EQ(EncodeHistoryText(DecodeHistoryBytes(bytes)), bytes) << bytes.toHex().toStdString();
-    }
-    QByteArray all;
-    for (int b = 0; b < 256; ++b) all.append(char(b));
-    EXPECT_EQ(EncodeHistoryText(DecodeHistoryBytes(all)), all);
 }
 
 }  // namespace

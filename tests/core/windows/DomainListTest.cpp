@@ -5,6 +5,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/windows/DomainList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -89,8 +90,33 @@ TEST_F(DomainListTest, WriteCreatesTheFile) {
     EXPECT_EQ(ReadWholeFile(ConfigPath(dir())).bytes, QByteArray("[section]\r\nurl=a.com\r\n"));
 }
 
-TEST_F(DomainListTest, WriteFailureIsReported) {
-    EXPECT_FALSE(WriteDomainListValue(dir() + U("/missing-dir"), U("a.com")));
+// The save changes the one key line: the other lines keep their bytes, their lone
+// LFs and the byte-order mark an editor put in front.
+TEST_F(DomainListTest, WriteKeepsEveryOtherByte) {
+    const QByteArray before = QByteArray("; ") + EncodeGbk(U("常用域名")) +
+                              "\n[window]\nleft=10\r\n\xFF\xFE odd\n[section]\nurl=old\n[tail]\nx=1";
+    putConfig(before);
+    ASSERT_TRUE(WriteDomainListValue(dir(), U("a.com,例子.com")));
+    QByteArray after = before;
+    const QByteArray line = QByteArray("url=a.com,") + EncodeGbk(U("例子")) + ".com";
+    after.replace(QByteArray("url=old"), line);
+    EXPECT_EQ(ReadWholeFile(ConfigPath(dir())).bytes, after);
+
+    putConfig("\xEF\xBB\xBF[section]\nurl=old\n");
+    ASSERT_TRUE(WriteDomainListValue(dir(), U("b.com")));
+    EXPECT_EQ(ReadWholeFile(ConfigPath(dir())).bytes, QByteArray("\xEF\xBB\xBF[section]\nurl=b.com\n"));
+}
+
+TEST_F(DomainListTest, FailuresNameTheFileAndTheReason) {
+    const FileResult written = WriteDomainListValue(dir() + U("/missing-dir"), U("a.com"));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.message(),
+              U("cannot write %1: No such file or directory").arg(ConfigPath(dir() + U("/missing-dir"))));
+    ASSERT_TRUE(QDir(dir()).mkdir(U("config.ini")));
+    const FileValue<QString> read = ReadDomainListFile(dir());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.message(), U("cannot read %1: Is a directory").arg(ConfigPath(dir())));
+    EXPECT_EQ(ReadDomainListValue(dir()), QString());
 }
 
 struct JoinCase {

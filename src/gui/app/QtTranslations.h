@@ -4,12 +4,13 @@
 // The interface is Chinese whatever the desktop's language, so Qt's texts are too.
 
 class QCoreApplication;
+class QTranslator;
 
 namespace orvex {
 
-// Loads Qt's catalogue qtbase_zh_CN from Qt's translations directory into app (the
-// translator lives as long as app). false when the catalogue is not installed
-// (package qt6-translations-l10n); Qt then keeps its English texts.
-bool InstallQtTranslations(QCoreApplication& app);
+// Loads Qt's catalogue qtbase_zh_CN from Qt's translations directory into app; the
+// translator is app's child. nullptr when the catalogue is not installed (package
+// qt6-translations-l10n); Qt then keeps its English texts.
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 }  // namespace orvex

@@ -121,7 +121,7 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
             "QPushButton:hover { border-color: #1f6fd1; }"
             "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"
             // The sheet hides the style's focus frame: a ring of its own for the keyboard.
-            "QPushButton:focus { border: 2px solid #0a2b66; padding: 0 9px; }"));
+            "QPushButton:focus { border: 2px solid #0a2b66; padding: 0 9px; outline: none; }"));
         m_kinds->addButton(b);
     }
     m_indexedButton->setChecked(true);

@@ -30,6 +30,8 @@ QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& tex
                      MessageIcon icon, QMessageBox::StandardButtons buttons) {
     auto* box = new QMessageBox(toQt(icon), caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);  // texts may hold values cut from pages
+    // A path or a version in a message can be selected and copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     return box;

@@ -35,7 +35,7 @@ inline void MakeAccentButton(QPushButton* button) {
         " padding: 4px 16px; font-weight: bold; }"
         "QPushButton:hover { background: #2b7fe3; border-color: #2b7fe3; }"
         "QPushButton:pressed { background: #1a5fb4; border-color: #1a5fb4; }"
-        "QPushButton:focus { border-color: #0a2b66; }"
+        "QPushButton:focus { border-color: #0a2b66; outline: none; }"
         "QPushButton:disabled { background: #a9c2e3; color: #eef3fa; border-color: #a9c2e3; }"));
 }
 

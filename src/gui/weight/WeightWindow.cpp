@@ -4,6 +4,7 @@
 #include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -211,6 +212,9 @@ void WeightWindow::FillKeywordList() { start(WeightStep::FillKeywordList); }
 void WeightWindow::start(WeightStep step) {
     if (m_running) return;
     m_running = true;
+    // A disabled button loses the focus to the next control ("返回其他", where Enter
+    // would close the window); it gets it back when the query ends.
+    const bool hadFocus = m_queryButton->hasFocus();
     m_queryButton->setEnabled(false);
 
     WeightSummaryState summary;
@@ -234,10 +238,12 @@ void WeightWindow::start(WeightStep step) {
     };
     StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
                      std::move(sink),
-                     [post] {
-                         post([](WeightWindow* w) {
+                     [post, hadFocus] {
+                         post([hadFocus](WeightWindow* w) {
                              w->m_running = false;
                              w->m_queryButton->setEnabled(true);
+                             if (hadFocus && w->isAncestorOf(QApplication::focusWidget()))
+                                 w->m_queryButton->setFocus(Qt::OtherFocusReason);
                              Q_EMIT w->weightQueryFinished();
                          });
                      });

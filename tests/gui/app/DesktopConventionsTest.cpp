@@ -237,6 +237,32 @@ TEST_F(DesktopConventionsTest, TheWeightWindowOpensOnTheCurrentDomainAndEnterQue
     }
 }
 
+// A query button pressed from the keyboard is disabled while its query runs, which
+// sends the focus on to the next button ("访问此站", "返回其他"); it comes back when the
+// query ends, so a second Space queries again instead of leaving or opening the site.
+TEST_F(DesktopConventionsTest, AQueryButtonGetsTheFocusBackWhenItsQueryEnds) {
+    auto* detailButton = child<QPushButton>("Command7");
+    detailButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), detailButton);
+    QTest::keyClick(detailButton, Qt::Key_Space);
+    EXPECT_FALSE(detailButton->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return detailButton->isEnabled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), detailButton);
+
+    QTest::mouseClick(child<QPushButton>("Command9"), Qt::LeftButton);
+    auto* weight = window->findChild<WeightWindow*>(QStringLiteral("Form17"));
+    ASSERT_TRUE(weight);
+    auto* weightButton = weight->findChild<QPushButton*>(QStringLiteral("Command3"));
+    weightButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(weightButton, Qt::Key_Space);
+    EXPECT_TRUE(weight->isQueryRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !weight->isQueryRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), weightButton);
+    EXPECT_TRUE(child("Picture1")->isVisible());
+}
+
 TEST(WeightWindowDomain, AnEmptyAddressBoxKeepsTheExampleDomain) {
     Endpoints e = Endpoints::Defaults();
     WeightWindow weight(e);

@@ -48,6 +48,9 @@ constexpr const char* kHelp =
     "  --help       show this help and exit\n"
     "  --version    show the name and version and exit\n"
     "\n"
+    "One window runs per data directory: a second start with the same one brings the\n"
+    "running window to the front and ends.\n"
+    "\n"
     "It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as\n"
     "-platform NAME are passed to Qt. Without a display: orvex-cli --help.\n";
 

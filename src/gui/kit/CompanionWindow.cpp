@@ -5,6 +5,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace orvex {
 
 void SetUpCompanionWindow(QWidget* window, const QString& name, int width, int height) {
@@ -44,8 +46,10 @@ void CentreOnScreen(QWidget* window) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    window->move(area.left() + (area.width() - window->width()) / 2,
-                 area.top() + (area.height() - window->height()) / 2);
+    // A window larger than the screen (a small screen at a large scale) keeps its
+    // title bar and its left edge on it, where the user can reach them.
+    window->move(area.left() + std::max(0, (area.width() - window->width()) / 2),
+                 area.top() + std::max(0, (area.height() - window->height()) / 2));
 }
 
 }  // namespace orvex

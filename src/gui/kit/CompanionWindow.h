@@ -32,7 +32,8 @@ QList<QKeySequence> CloseKeys();
 QShortcut* AddCloseKeys(QWidget* window, std::function<void()> close = {});
 
 // Centres a window on the screen it opens on (its parent's, else the primary one),
-// within the area the desktop's panels leave free.
+// within the area the desktop's panels leave free; a window larger than that area
+// lies at its top or left edge instead of beyond it.
 void CentreOnScreen(QWidget* window);
 
 }  // namespace orvex

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTranslator>
@@ -276,6 +277,25 @@ TEST(WeightWindowDomain, AnEmptyAddressBoxKeepsTheExampleDomain) {
     EXPECT_EQ(domainBox->text(), QStringLiteral("a.example"));
 }
 
+TEST(CentreOnScreen, AWindowLargerThanTheScreenKeepsItsTitleBarOnIt) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    QWidget small;
+    small.resize(area.width() / 2, area.height() / 2);
+    CentreOnScreen(&small);
+    EXPECT_EQ(small.pos(), QPoint(area.left() + (area.width() - small.width()) / 2,
+                                  area.top() + (area.height() - small.height()) / 2));
+    QWidget wide;
+    wide.resize(area.width() + 200, area.height() / 2);
+    CentreOnScreen(&wide);
+    EXPECT_EQ(wide.pos(), QPoint(area.left(), area.top() + (area.height() - wide.height()) / 2));
+    QWidget tall;
+    tall.resize(area.width() / 2, area.height() + 100);
+    CentreOnScreen(&tall);
+    EXPECT_EQ(tall.pos().y(), area.top());
+}
+
 TEST(QtTranslations, StandardButtonsReadInChinese) {
     QTranslator* translator = InstallQtTranslations(*qApp);
     if (!translator) GTEST_SKIP() << "qt6-translations-l10n is not installed";
@@ -319,8 +339,9 @@ TEST_F(DesktopConventionsTest, ButtonsTablesAndLabelsShareOneFaceAndTheReportKee
         ASSERT_TRUE(opened);
         for (QWidget* w : opened->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->objectName() == QLatin1String("Text1")) continue;
-            if (qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w) || qobject_cast<QComboBox*>(w))
+            if (qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w) || qobject_cast<QComboBox*>(w)) {
                 EXPECT_EQ(QFontInfo(w->font()).family(), face) << name << " " << w->objectName().toStdString();
+            }
         }
         if (auto* report = opened->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))) {
             // Its columns line up: every Latin letter as wide as any other.
@@ -332,8 +353,9 @@ TEST_F(DesktopConventionsTest, ButtonsTablesAndLabelsShareOneFaceAndTheReportKee
         opened->close();
         ASSERT_TRUE(WaitUntil([&] { return !opened; }));
     }
-    for (QPushButton* b : window->findChildren<QPushButton*>())
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
         if (b->isVisible()) EXPECT_EQ(QFontInfo(b->font()).family(), face) << b->objectName().toStdString();
+    }
     QApplication::setFont(appFont);
 }
 

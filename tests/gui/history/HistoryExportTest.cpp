@@ -106,7 +106,7 @@ protected:
         return result.value_or(false);
     }
     // Presses "导出" and waits until the workbook has been handed on (or refused).
-    void pressExport(std::size_t handedOn) {
+    void pressExport(qsizetype handedOn) {
         m_window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
         ASSERT_TRUE(WaitUntil([&] { return m_seams.openedFiles.size() == handedOn || !m_seams.messages.empty(); }));
     }

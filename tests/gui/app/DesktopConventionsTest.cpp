@@ -354,7 +354,8 @@ TEST_F(DesktopConventionsTest, ButtonsTablesAndLabelsShareOneFaceAndTheReportKee
         ASSERT_TRUE(WaitUntil([&] { return !opened; }));
     }
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
-        if (b->isVisible()) EXPECT_EQ(QFontInfo(b->font()).family(), face) << b->objectName().toStdString();
+        if (!b->isVisible()) continue;
+        EXPECT_EQ(QFontInfo(b->font()).family(), face) << b->objectName().toStdString();
     }
     QApplication::setFont(appFont);
 }

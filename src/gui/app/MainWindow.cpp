@@ -534,6 +534,15 @@ void MainWindow::ReloadAddressList() { m_cycle->reloadAddressList(); }
 
 void MainWindow::LookupPageRank() { m_cycle->lookUpPageRank(); }
 
+void MainWindow::reportStartProblems(const QStringList& problems) {
+    if (problems.isEmpty()) return;
+    // Queued: the box comes once the event loop runs, over the window already shown.
+    QTimer::singleShot(0, this, [this, problems] {
+        UiSeams().message(this, kProgramTitle, QStringLiteral("读取设置文件时发现以下问题：\n") +
+                          problems.join(u'\n'), MessageIcon::Warning);
+    });
+}
+
 // --- what the query cycle shows ------------------------------------------------------
 
 void MainWindow::showSlot(Slot slot, const QString& text) { m_slotLabels[SlotIndex(slot)]->setText(text); }

@@ -60,6 +60,9 @@ public:
     void ReloadAddressList();
     // The hidden PageRank lookup of the address text alone.
     void LookupPageRank();
+    // What was wrong in the files read at start (probes.ini): one message, once the
+    // window is up. Nothing for an empty list.
+    void reportStartProblems(const QStringList& problems);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,9 +6,8 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/QtTranslations.h"
 #include "gui/app/SecondStart.h"
-#include "gui/kit/UiSeams.h"
 #include "core/fetch/Fetch.h"
-#include "core/probes/ProbesIniBlocked.h"
+#include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
     const Endpoints endpoints = Endpoints::Load(dataDir, &endpointsProblem);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
-    LoadBlockedSignatures(dataDir);
+    const QStringList probeProblems = LoadProbesIni(dataDir);
 
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));
@@ -194,11 +193,10 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     shown = window.get();
     window->show();
-    if (endpointsProblem) {
-        // The window runs with the built-in hosts; say once why the file was not used.
-        UiSeams().message(window.get(), QStringLiteral("endpoints.ini"),
-                          endpointsProblem->chineseMessage(), MessageIcon::Warning);
-    }
+    QStringList startProblems = probeProblems;
+    // The window runs with the built-in hosts then; say why the file was not used.
+    if (endpointsProblem) startProblems.prepend(endpointsProblem->chineseMessage());
+    window->reportStartProblems(startProblems);
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.

@@ -390,12 +390,7 @@ QWidget* MainWindow::buildAddressRow() {
 
     m_queryButton = makeButton(kControl.queryButton, QStringLiteral("查询"), card);
     m_queryButton->setMinimumWidth(72);
-    m_queryButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1f6fd1; color: white; border: none; border-radius: 4px;"
-        " padding: 6px 18px; font-weight: bold; }"
-        "QPushButton:hover { background: #2b7fe3; }"
-        "QPushButton:pressed { background: #1a5fb4; }"
-        "QPushButton:disabled { background: #a9c2e3; color: #eef3fa; }"));
+    MakeAccentButton(m_queryButton);
     connect(m_queryButton, &QPushButton::clicked, this, &MainWindow::StartQuery);
     row->addWidget(m_queryButton);
 
@@ -773,7 +768,10 @@ void MainWindow::openWeight() {
     }
     m_weightPanel->raise();
     m_weightPanel->show();
-    m_weightWindow->show();
+    // It opens on the address box's domain; the box's own name, shown while no saved
+    // list has been loaded, is no domain.
+    const QString domain = addressText();
+    m_weightWindow->showWithDomain(domain == m_addressBox->objectName() ? QString() : domain);
 }
 
 void MainWindow::openUrl(const QString& url) {

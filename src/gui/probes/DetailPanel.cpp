@@ -5,6 +5,7 @@
 #include "core/base/Mailbox.h"
 #include "core/windows/Links.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -276,6 +277,9 @@ void DetailPanel::show(DetailLabel label, const QString& text) {
 void DetailPanel::startDetailQuery() {
     if (m_running) return;
     m_running = true;
+    // A disabled button loses the focus to the next control ("访问此站", where Enter
+    // would open the site); it gets it back when the query ends.
+    const bool hadFocus = m_queryButton->hasFocus();
     m_queryButton->setEnabled(false);
     // The query takes the domain once, here; it reports back on its own thread and
     // every report is shown on the window thread in the order it was made. The query
@@ -290,12 +294,14 @@ void DetailPanel::startDetailQuery() {
                 if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
-        [panel](const DetailState& final) {
-            PostTo(QCoreApplication::instance(), [panel, reasons = final.reasons] {
+        [panel, hadFocus](const DetailState& final) {
+            PostTo(QCoreApplication::instance(), [panel, hadFocus, reasons = final.reasons] {
                 if (DetailPanel* p = *panel) {
                     p->showReasons(reasons);
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);
+                    if (hadFocus && p->isAncestorOf(QApplication::focusWidget()))
+                        p->m_queryButton->setFocus(Qt::OtherFocusReason);
                     Q_EMIT p->detailQueryFinished();
                 }
             });

@@ -36,6 +36,11 @@ public:
     // The list's tooltip as the last pointer move set it, as plain text ("" for none).
     QString listToolTip() const { return m_listTip; }
 
+    // The showing of the window: the domain box takes domain (the main window's
+    // current domain) unless it is empty or a query runs, and gets the focus with its
+    // text selected, so Enter queries it at once and typing replaces it.
+    void showWithDomain(const QString& domain);
+
 Q_SIGNALS:
     void backRequested();
     // After the last value of a query has been shown and the query button is enabled again.
@@ -43,6 +48,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go round the window's own controls: the main window's controls
+    // under the panel are out of sight and must not take the focus.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void start(WeightStep step);

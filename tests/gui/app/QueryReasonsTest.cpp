@@ -229,6 +229,9 @@ public:
     }
     bool setClipboardText(const QString&) override { return true; }
     bool openUrl(const QString&) override { return true; }
+    void openFile(const QString&, std::function<void(bool)> done) override {
+        if (done) done(true);
+    }
     void answer() {
         auto done = std::move(pending.front());
         pending.erase(pending.begin());

@@ -110,7 +110,7 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
             [&] {
                 SiteMetrics metrics;
                 metrics.fill(QStringLiteral("123"));
-                QueueHistorySave(home.path(), BenchDomain(kDomains / 3), metrics, SaveTiming::Soon,
+                QueueHistorySave(home.path(), BenchDomain(kDomains / 3), metrics, {}, SaveTiming::Soon,
                                  [&saved](const FileResult&) { PostTo(qApp, [&saved] { saved = true; }); });
             },
             [&] { return saved; });

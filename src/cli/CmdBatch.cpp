@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
+#include "core/app/QueryCycleSummary.h"
 
 namespace orvex::cli {
 namespace {
@@ -19,19 +20,22 @@ int RunBatchCommand(Invocation& inv) {
         cycle.start();
     });
 
-    int code = kOk;
-    for (const QString& unsaved : run.unsavedDomains) {
-        ReportUnsaved(inv, unsaved);
-        code = kFileError;
-    }
     // One document per entry of the list, in list order: an empty entry is passed
-    // over (nothing asked, every slot pending) and the run goes on.
+    // over (nothing asked, every slot pending) and the run goes on, as it does after a
+    // query that learned nothing.
     JsonValue documents = JsonValue::Array();
     QStringList blocks;
+    bool nothingLearned = false;
     for (const QueryOutcome& outcome : run.outcomes) {
-        documents.append(QueryDocument(outcome.target.domain, outcome.complete, outcome.metrics));
-        blocks.append(QueryText(outcome.target.domain, outcome.complete, outcome.metrics));
+        if (outcome.complete) {
+            WarnTroubles(outcome.target.domain, outcome.states);
+            if (!AnySlotOk(outcome.states)) nothingLearned = true;
+        }
+        documents.append(QueryDocument(outcome.target.domain, outcome.complete, outcome.metrics, outcome.states));
+        blocks.append(QueryText(outcome.target.domain, outcome.complete, outcome.metrics, outcome.states));
     }
+    int code = ReportSaves(inv, run);
+    if (code == kOk && nothingLearned) code = kNothingLearned;
     if (inv.json())
         PrintJson(documents);
     else if (!blocks.isEmpty())

@@ -4,6 +4,8 @@
 #include "cli/Cli.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
+#include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/base/DateText.h"
 #include "core/windows/ReportText.h"
 
@@ -16,6 +18,8 @@ int RunQueryCommand(Invocation& inv) {
     if (inv.arguments.size() != 1)
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("query takes one DOMAIN"));
     const QString address = inv.arguments.front();
+    // Text that cannot be a domain asks nothing and saves nothing.
+    if (!IsQueryableAddress(address)) return UsageError(QString::fromUtf8(kUsage), AddressRefusalMessage());
 
     const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [&address](QueryCycle& cycle) {
         cycle.setAddressText(address);
@@ -26,16 +30,18 @@ int RunQueryCommand(Invocation& inv) {
     const QueryOutcome* done = run.outcomes.empty() ? nullptr : &run.outcomes.front();
     const QString domain = done ? done->target.domain : address;
     const SiteMetrics& metrics = done ? done->metrics : run.shown;
+    const SlotStates& states = done ? done->states : run.shownStates;
 
+    WarnTroubles(domain, states);
     int code = kOk;
     if (inv.has("--save")) {
         if (!done)
             PrintError(QStringLiteral("orvex-cli: nothing saved: the query of this address does not complete"));
-        for (const QString& unsaved : run.unsavedDomains) {
-            ReportUnsaved(inv, unsaved);
-            code = kFileError;
-        }
+        code = ReportSaves(inv, run);
     }
+    // A query that ran to its end and learned nothing: an outage, not data. (The prompt
+    // text and the empty address run no query.) A file that could not be written says more.
+    if (code == kOk && done && !AnySlotOk(states)) code = kNothingLearned;
 
     // The report window opens only after a completed query.
     std::optional<QString> report;
@@ -47,13 +53,13 @@ int RunQueryCommand(Invocation& inv) {
     }
 
     if (inv.json()) {
-        JsonValue doc = QueryDocument(domain, done != nullptr, metrics);
+        JsonValue doc = QueryDocument(domain, done != nullptr, metrics, states);
         if (inv.has("--report")) doc.insert(QStringLiteral("report"), report ? JsonValue(*report) : JsonValue());
         PrintJson(doc);
     } else if (inv.has("--report")) {
         if (report) PrintText(*report);
     } else {
-        PrintText(QueryText(domain, done != nullptr, metrics));
+        PrintText(QueryText(domain, done != nullptr, metrics, states));
     }
     return code;
 }

@@ -1,5 +1,7 @@
 #include "cli/CycleRun.h"
 
+#include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -14,8 +16,11 @@ public:
 
     void queryCompleted(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
     void entrySkipped(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
-    void historySaved(const QString& domain, bool ok) override {
-        if (!ok) run.unsavedDomains.append(domain);
+    void historySaved(const SaveOutcome& outcome) override { run.saves.push_back(outcome); }
+    void addressRefused(const QString&, int entry) override {
+        // Only a batch run gets here: the query command refuses such a text itself.
+        PrintError(QStringLiteral("orvex-cli: warning: entry %1 of the domain list passed over: ").arg(entry + 1) +
+                   AddressRefusalMessage());
     }
     void settled() override { m_loop.quit(); }
 
@@ -37,12 +42,39 @@ CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function
     // A start that ran nothing (the prompt text) has settled already.
     if (!cycle.isSettled()) loop.exec();
     observer.run.shown = cycle.slotTexts();
+    observer.run.shownStates = cycle.slotStates();
     return std::move(observer.run);
 }
 
-void ReportUnsaved(const Invocation& inv, const QString& domain) {
-    PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\" to %2")
-                   .arg(domain, QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
+void WarnTroubles(const QString& domain, const SlotStates& states) {
+    for (const ServiceTrouble& t : ServiceTroubles(states)) {
+        QStringList keys;
+        for (Slot slot : t.slots) keys.append(SlotKey(slot));
+        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)").arg(domain, t.text, keys.join(QStringLiteral(", "))));
+    }
+}
+
+int ReportSaves(const Invocation& inv, const CycleRun& run) {
+    int code = kOk;
+    for (const SaveOutcome& save : run.saves) {
+        switch (save.kind) {
+        case SaveOutcome::Kind::Saved: break;
+        case SaveOutcome::Kind::NothingLearned:
+            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine gave a figure "
+                                      "the history stores, so it keeps what it had")
+                           .arg(save.domain));
+            break;
+        case SaveOutcome::Kind::Failed:
+            // The file and the system's reason ("cannot write …/history.txt: No space left on device").
+            PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\": %2")
+                           .arg(save.domain, save.error ? save.error->message()
+                                                        : QStringLiteral("cannot write ") +
+                                                              QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
+            code = kFileError;
+            break;
+        }
+    }
+    return code;
 }
 
 }  // namespace orvex::cli

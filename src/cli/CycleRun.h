@@ -13,18 +13,29 @@
 
 namespace orvex::cli {
 
+// The exit status of a query that learned nothing (no slot ok), and of a batch run
+// with such a query: a cron job tells an outage from data by it.
+inline constexpr int kNothingLearned = 3;
+
 struct CycleRun {
     // Completed queries and passed-over empty entries, in the order they ended.
     std::vector<QueryOutcome> outcomes;
-    SiteMetrics shown;          // the slots as shown once the cycle settled
-    QStringList unsavedDomains; // domains whose day line could not be written
+    SiteMetrics shown;            // the slots as shown once the cycle settled
+    SlotStates shownStates;       // and why
+    std::vector<SaveOutcome> saves;   // every auto-save, in the order they ended
 };
 
 // Makes the cycle over the data directory (auto-save as given; the saved list loaded as
 // at start-up), calls begin with it and runs the event loop until nothing is under way.
 CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin);
 
-// Prints the message of an auto-save that could not be written (stderr).
-void ReportUnsaved(const Invocation& inv, const QString& domain);
+// One warning line on stderr per service that refused or could not be read in the
+// query of domain ("orvex-cli: warning: a.example: 百度拒绝了请求（安全验证） (baidu_indexed, …)").
+void WarnTroubles(const QString& domain, const SlotStates& states);
+
+// Prints what became of the saves that were not written (stderr): a query that
+// learned nothing, a file that could not be read or written. Returns kFileError when a
+// save failed, else kOk.
+int ReportSaves(const Invocation& inv, const CycleRun& run);
 
 }  // namespace orvex::cli

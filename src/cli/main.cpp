@@ -4,7 +4,7 @@
 #include "core/app/DataDirectory.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
-#include "core/probes/ProbesIniBlocked.h"
+#include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
-    LoadBlockedSignatures(inv.dataDir);
+    for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);
     ShutdownBackground();

@@ -2,6 +2,7 @@
 // entry in list order, empty entries passed over as the window passes them.
 
 #include "CliQueryFixture.h"
+#include "core/history/History.h"
 
 #include <QDir>
 
@@ -56,7 +57,7 @@ TEST_F(CliBatch, EmptyEntriesAreSkippedWithoutAskingAnything) {
         EXPECT_EQ(doc.value(QStringLiteral("domain")).toString(), QString()) << i;
         EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool()) << i;
         for (std::size_t k = 0; k < kSlotCount; ++k)
-            EXPECT_EQ(Slots(doc).value(SlotKey(Slot(k))), SlotObject(kPending, QJsonValue())) << i << kSlotTable[k].key;
+            EXPECT_EQ(Slots(doc).value(SlotKey(Slot(k))), PendingSlot()) << i << kSlotTable[k].key;
     }
     EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
     EXPECT_EQ(docs[3].toObject(), Expected(QStringLiteral("b.example"), 2));
@@ -79,6 +80,54 @@ TEST_F(CliBatch, TextOutputHasOneBlockPerEntry) {
     EXPECT_TRUE(blocks[0].startsWith(U("域名: a.example\n")));
     EXPECT_TRUE(blocks[1].startsWith(U("域名: b.example\n")));
     EXPECT_EQ(blocks[1].count(u'\n'), qsizetype(kSlotCount));
+}
+
+TEST_F(CliBatch, AQueryThatLearnedNothingGoesOnAndExitsWithThree) {
+    // dark.example has no page anywhere: every engine answers 404.
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=dark.example,a.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    const QJsonArray docs = r.json().array();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].toObject().value(QStringLiteral("domain")).toString(), QStringLiteral("dark.example"));
+    EXPECT_EQ(Slots(docs[0].toObject()).value(QStringLiteral("baidu_indexed")).toObject().value(QStringLiteral("state")),
+              QStringLiteral("failed"));
+    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("nothing saved for \"dark.example\""))) << r.err.toStdString();
+    EXPECT_TRUE(err.contains(U("orvex-cli: warning: dark.example: 百度返回错误（HTTP 404） (baidu_indexed, baidu_backlinks)")))
+        << r.err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("warning: a.example"))) << r.err.toStdString();
+    // Only the domain that learned something has a section.
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QString text = DecodeGbk(history.readAll());
+    EXPECT_TRUE(text.startsWith(U("[a.example]\r\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("dark.example"))) << text.toStdString();
+
+    // Without --save the status is the same: the run learned nothing about one domain.
+    EXPECT_EQ(cli({QStringLiteral("batch")}).exitCode, 3);
+}
+
+TEST_F(CliBatch, AnEntryThatCannotBeADomainIsPassedOver) {
+    // A tab in the saved list (hand-edited): that entry asks nothing and saves nothing.
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=bad\t.example,a.example\r\n");
+    serveDomain(QStringLiteral("a.example"), 1);
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray docs = r.json().array();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_FALSE(docs[0].toObject().value(QStringLiteral("complete")).toBool());
+    EXPECT_EQ(Slots(docs[0].toObject()).value(QStringLiteral("baidu_indexed")), PendingSlot());
+    EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: 域名中不能含有")))
+        << r.err.toStdString();
+    for (const auto& target : servers.at(Endpoint::Baidu).requests())
+        EXPECT_EQ(target.find("bad"), std::string::npos) << target;
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ListHistoryDomains(DecodeGbk(history.readAll())), QStringList{QStringLiteral("a.example")});
 }
 
 TEST_F(CliBatch, SaveThatCannotWriteExitsWithOne) {

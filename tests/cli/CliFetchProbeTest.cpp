@@ -12,6 +12,8 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace orvex::test {
 namespace {
 
@@ -55,8 +57,11 @@ TEST_F(CliFetchProbe, FetchDecodesInTheNamedCharset) {
 }
 
 TEST_F(CliFetchProbe, UserAgentOfEndpointsIniIsSent) {
+    // Written on the server's thread, read here once the client process has ended.
+    std::mutex mutex;
     std::string seen;
-    m_server.handle("/ua", [&seen](const httplib::Request& req, httplib::Response& res) {
+    m_server.handle("/ua", [&seen, &mutex](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
         seen = req.get_header_value("User-Agent") + " | " + req.get_header_value("Accept-Language");
         res.set_content("ok", "text/plain");
     });
@@ -65,6 +70,7 @@ TEST_F(CliFetchProbe, UserAgentOfEndpointsIniIsSent) {
     ini.write("[fetch]\r\nuser_agent = OrvexCliTest/2.0\r\n");
     ini.close();
     ASSERT_EQ(run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/ua")}).exitCode, 0);
+    std::lock_guard lock(mutex);
     EXPECT_EQ(seen, "OrvexCliTest/2.0 | zh-CN,zh;q=0.9");
 }
 

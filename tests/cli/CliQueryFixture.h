@@ -39,9 +39,35 @@ protected:
     static QString Value(int tag, std::size_t row) {
         return QString::number(tag) + QStringLiteral(",") + QString::number(10 + row);
     }
-    // {"text": text, "number": number}; the number a JSON number or null.
-    static QJsonObject SlotObject(const QString& text, const QJsonValue& number) {
-        return QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("number"), number}};
+    // {"text", "number", "state", "reason"}; the number a JSON number or null.
+    static QJsonObject SlotObject(const QString& text, const QJsonValue& number, const QString& state,
+                                  const QString& reason) {
+        return QJsonObject{{QStringLiteral("text"), text},
+                           {QStringLiteral("number"), number},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("reason"), reason}};
+    }
+    // A slot that no probe wrote.
+    static QJsonObject PendingSlot() {
+        return SlotObject(kPending, QJsonValue(), QStringLiteral("pending"), U("尚未取得数值"));
+    }
+    // The name people know the service of an endpoint by, as the reasons name it.
+    static QString ServiceCalled(Endpoint e) {
+        static const std::map<Endpoint, const char*> names = {
+            {Endpoint::Baidu, "百度"},         {Endpoint::Google, "谷歌"},   {Endpoint::Yahoo, "雅虎"},
+            {Endpoint::Sogou, "搜狗"},         {Endpoint::Soso, "SOSO"},     {Endpoint::Bing, "必应"},
+            {Endpoint::Youdao, "有道"},        {Endpoint::ChinaRank, "ChinaRank"},
+            {Endpoint::Alexa, "Alexa"},        {Endpoint::SogouRank, "搜狗评级"}, {Endpoint::Chinaz, "Chinaz"},
+        };
+        return U(names.at(e));
+    }
+    // The service each slot's value comes from.
+    static Endpoint ServiceOf(Slot slot) {
+        return slot == Slot::PageRank ? Endpoint::Chinaz : ExpectedProbeFor(slot).endpoint;
+    }
+    // A slot whose value was cut from its page.
+    static QJsonObject OkSlot(Slot slot, const QString& text, const QJsonValue& number) {
+        return SlotObject(text, number, QStringLiteral("ok"), ServiceCalled(ServiceOf(slot)) + U("返回了数值"));
     }
     // The slot texts the query of domain must show when served by serveDomain, in
     // SiteMetrics order.
@@ -65,7 +91,7 @@ protected:
             // Every served text starts with its figure.
             QString digits = texts[k];
             digits.truncate(digits.indexOf(u'<') < 0 ? digits.size() : digits.indexOf(u'<'));
-            slots.insert(SlotKey(Slot(k)), SlotObject(texts[k], digits.toDouble()));
+            slots.insert(SlotKey(Slot(k)), OkSlot(Slot(k), texts[k], digits.toDouble()));
         }
         return QJsonObject{{QStringLiteral("domain"), domain},
                            {QStringLiteral("complete"), true},

@@ -2,6 +2,7 @@
 // the start rules of the address box, --save and --report.
 
 #include "CliQueryFixture.h"
+#include "core/app/QueryCycleSummary.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -50,7 +51,7 @@ TEST_P(CliNumber, NumberIsTheFirstWholeNumberOfTheText) {
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(Slots(r.json().object()).value(QStringLiteral("pagerank")),
-              SlotObject(QString::fromUtf8(c.served), c.number));
+              OkSlot(Slot::PageRank, QString::fromUtf8(c.served), c.number));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,16 +64,100 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"NoDigitIsNull", "无", QJsonValue()}),
     [](const auto& info) { return std::string(info.param.title); });
 
-TEST_F(CliQuery, NotFoundAndPendingHaveNoNumber) {
-    // Nothing served for this domain: every probe finds nothing, the lookup fails.
-    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("none.example")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+TEST_F(CliQuery, AQueryThatLearnedNothingExitsWithThreeAfterItsDocument) {
+    // Nothing served for this domain: every engine answers 404 with an empty page, the
+    // lookup finds no frame.
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("none.example")});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     EXPECT_TRUE(doc.value(QStringLiteral("complete")).toBool());
     const QJsonObject slots = Slots(doc);
-    for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(slots.value(SlotKey(Slot(k))), SlotObject(Slot(k) == Slot::PageRank ? kPending : kNotFound, QJsonValue()))
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        const Slot slot = Slot(k);
+        const QString reason = ServiceCalled(ServiceOf(slot)) + U("返回错误（HTTP 404）");
+        EXPECT_EQ(slots.value(SlotKey(slot)),
+                  slot == Slot::PageRank ? SlotObject(kPending, QJsonValue(), QStringLiteral("pending"), reason)
+                                         : SlotObject(kNotFound, QJsonValue(), QStringLiteral("failed"), reason))
             << kSlotTable[k].key;
+    }
+    // One warning per service that failed (the ten behind the count probes; the
+    // PageRank stays pending), and the save that was left out.
+    const QStringList err = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(err.filter(QStringLiteral("orvex-cli: warning: none.example: ")).size(), 10) << r.err.toStdString();
+    EXPECT_TRUE(err.contains(U("orvex-cli: warning: none.example: 百度返回错误（HTTP 404） (baidu_indexed, baidu_backlinks)")))
+        << r.err.toStdString();
+    EXPECT_EQ(err.filter(QStringLiteral("nothing saved for \"none.example\"")).size(), 1) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+TEST_F(CliQuery, EveryValueSaysWhyAndOneOkSlotIsEnough) {
+    // Baidu shows its verification page, Google refuses, Yahoo has no listener, Bing
+    // answers without its markers; the rest answer with their figures.
+    serveDomain(QStringLiteral("a.example"), 7);
+    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks})
+        servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(slot)),
+                                         PageBytes(U("<title>百度安全验证</title>请完成下方验证后继续操作"), PageCharset::Gb2312));
+    for (Slot slot : {Slot::GoogleIndexed, Slot::GoogleBacklinks})
+        servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot)), "<h1>Forbidden</h1>", 403);
+    for (Slot slot : {Slot::BingIndexed, Slot::BingBacklinks})
+        servers.at(Endpoint::Bing).page(Target(ExpectedProbeFor(slot)), PageBytes(U("改版后的页面"), PageCharset::Utf8));
+    Endpoints ep = servers.endpoints();
+    ep.hosts[std::size_t(Endpoint::Yahoo)] = QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    writeFile(QStringLiteral("endpoints.ini"), servers.endpointsIni(ep));
+
+    CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject slots = Slots(r.json().object());
+    const QJsonObject expected = Slots(Expected(QStringLiteral("a.example"), 7));
+    struct Why {
+        Slot slot;
+        const char* state;
+        const char* reason;
+    };
+    const Why whys[] = {
+        {Slot::BaiduIndexed, "blocked", "百度返回安全验证页面（HTTP 200）"},
+        {Slot::BaiduBacklinks, "blocked", "百度返回安全验证页面（HTTP 200）"},
+        {Slot::GoogleIndexed, "blocked", "谷歌拒绝了请求（HTTP 403）"},
+        {Slot::GoogleBacklinks, "blocked", "谷歌拒绝了请求（HTTP 403）"},
+        // Whichever Yahoo probe comes second is not sent: that host failed earlier in
+        // this query ("…（本次查询中不再等待）").
+        {Slot::YahooIndexed, "failed", "雅虎无法连接"},
+        {Slot::YahooBacklinks, "failed", "雅虎无法连接"},
+        {Slot::BingIndexed, "not_found", "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
+        {Slot::BingBacklinks, "not_found", "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
+    };
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        const Slot slot = Slot(k);
+        SCOPED_TRACE(kSlotTable[k].key);
+        const Why* why = std::find_if(std::begin(whys), std::end(whys), [&](const Why& w) { return w.slot == slot; });
+        QJsonObject got = slots.value(SlotKey(slot)).toObject();
+        if (why == std::end(whys)) {
+            EXPECT_EQ(got, expected.value(SlotKey(slot)));
+            continue;
+        }
+        if (SlotService(slot) == Endpoint::Yahoo)
+            got.insert(QStringLiteral("reason"), got.value(QStringLiteral("reason")).toString().remove(U("（本次查询中不再等待）")));
+        EXPECT_EQ(got, SlotObject(kNotFound, QJsonValue(), QString::fromLatin1(why->state), U(why->reason)));
+    }
+    // One warning for each engine that refused or failed; none for Bing, whose page
+    // was read.
+    const QStringList warnings = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(warnings, (QStringList{
+                            U("orvex-cli: warning: a.example: 百度返回安全验证页面（HTTP 200） (baidu_indexed, baidu_backlinks)"),
+                            U("orvex-cli: warning: a.example: 谷歌拒绝了请求（HTTP 403） (google_indexed, google_backlinks)"),
+                            U("orvex-cli: warning: a.example: 雅虎无法连接 (yahoo_indexed, yahoo_backlinks)"),
+                        }));
+
+    // For people: the reason beside each value that is not ok, none beside a figure.
+    r = cli({QStringLiteral("query"), QStringLiteral("a.example")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(U("百度收录: X    [blocked] 百度返回安全验证页面（HTTP 200）"))) << r.out.toStdString();
+    EXPECT_EQ(lines.filter(U("雅虎反向链接: X    [failed] 雅虎无法连接")).size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(U("必应收录: X    [not_found] 必应页面上没有找到数值（没有此项数据，或页面已改版）")))
+        << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(U("有道收录: ") + ExpectedTexts(7)[SlotIndex(Slot::YoudaoIndexed)])) << r.out.toStdString();
 }
 
 TEST_F(CliQuery, TextOutputShowsEverySlotUnderItsChineseName) {
@@ -112,7 +197,7 @@ TEST_F(CliQuery, PromptTextAsksNothing) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
-    EXPECT_EQ(Slots(doc).value(QStringLiteral("pagerank")), SlotObject(kPending, QJsonValue()));
+    EXPECT_EQ(Slots(doc).value(QStringLiteral("pagerank")), PendingSlot());
     for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
 }
 
@@ -171,6 +256,27 @@ TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("history.txt"))) << r.err.toStdString();
     // The document is printed all the same.
     EXPECT_EQ(r.json().object(), Expected(QStringLiteral("a.example"), 3));
+}
+
+TEST_F(CliQuery, TextThatCannotBeADomainIsAUsageErrorAndAsksNothing) {
+    serveDomain(QStringLiteral("a.example"), 7);
+    const QString texts[] = {
+        QStringLiteral("a.example\n[evil.example]\n2026-12-23=0/0"),
+        QStringLiteral("a.example\r"),
+        QStringLiteral("a\t.example"),
+        QString(QStringLiteral("a.example") + QChar(0x2028)),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json"), QStringLiteral("--save")}}) {
+            const CliResult r = cli(QStringList{QStringLiteral("query")} + extra + QStringList{text});
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("域名中不能含有换行、制表符等控制字符"))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // platform, so that widget tests and queued calls work without a display.
 
 #include "core/base/BackgroundThreads.h"
+#include "gui/app/Artwork.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The faces the windows ask for map to installed ones, as in the program, before
+    // any window is made (a face once looked up is not looked up again).
+    orvex::InstallFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // As the programs do: no background thread may outlive main().

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <vector>
@@ -53,6 +54,15 @@ public:
         opened.append(url);
         return opens;
     }
+    // A file is recorded as its file URL among the opened addresses, and in openedFiles.
+    void openFile(const QString& path, std::function<void(bool)> done) override {
+        opened.append(QUrl::fromLocalFile(path).toString());
+        openedFiles.append(path);
+        if (fileOpener)
+            fileOpener(path, std::move(done));
+        else if (done)
+            done(opens);
+    }
 
     // What the program asked and did, in order.
     std::vector<ShownBox> boxes;       // every box
@@ -61,12 +71,16 @@ public:
     QStringList clipboardWrites;
     QString clipboard;                 // the last text the clipboard took
     QStringList opened;
+    QStringList openedFiles;
 
     // How the desktop answers.
     std::deque<bool> answers;          // the next answers to questions
     bool answerOk = false;             // when no preset answer is left
     bool clipboardWorks = true;
     bool opens = true;
+    // When set, files go to it instead of being answered with opens at once (a test
+    // hands them to the desktop's opener, OpenWithDesktopOpener, with a fake xdg-open).
+    std::function<void(const QString&, std::function<void(bool)>)> fileOpener;
 };
 
 }  // namespace orvex::test

@@ -11,6 +11,7 @@
 #include "core/probes/DetailQuery.h"
 #include "core/probes/PageRank.h"
 #include "core/probes/ProbeTable.h"
+#include "core/probes/ProbesIni.h"
 #include "core/weight/WeightQuery.h"
 #include "core/base/Endpoints.h"
 #include "core/probes/VerificationSignatures.h"
@@ -217,7 +218,7 @@ TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
         std::set<std::pair<Endpoint, std::string>> distinct;
         for (const DemoRequest& r : requests) EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
         for (const ProbeRow& row : OverviewProbeTable())
-            EXPECT_EQ(server.hits(row.endpoint, row.path.toString().toStdString() + domain.toStdString()), 1)
+            EXPECT_EQ(server.hits(row.endpoint, row.path.toStdString() + domain.toStdString()), 1)
                 << SlotKey(row.slot).toStdString();
     }
 }
@@ -273,6 +274,30 @@ TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
     server.setFault(Endpoint::Bing, Fault::None);
     SetExtraSignatures({});
     EXPECT_EQ(sink->state(Slot::BingBacklinks), (SlotStatus{ProbeState::Blocked, S("必应返回安全验证页面（HTTP 200）")}));
+}
+
+// The mend the README walks through: Bing in its new wording, two lines of probes.ini.
+TEST_F(DemoServerTest, ChangedBingIsMendedByTwoLinesOfProbesIni) {
+    const QString domain = QStringLiteral("example.com");
+    server.setFault(Endpoint::Bing, Fault::Changed);
+    auto sink = RunQuery(domain, server.endpoints());
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], kNotFound);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile ini(home.filePath(QStringLiteral("probes.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(S("[bing_indexed]\nstart = 结果(约\n").toUtf8());
+    ini.close();
+    ASSERT_TRUE(LoadProbesIni(home.path()).isEmpty());
+    sink = RunQuery(domain, server.endpoints());
+    SetActiveProbeTable(OverviewProbeTable());
+    server.setFault(Endpoint::Bing, Fault::None);
+
+    const SiteMetrics normal = ExpectedOverview(domain);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], normal[SlotIndex(Slot::BingIndexed)]);
+    EXPECT_EQ(sink->state(Slot::BingIndexed).state, ProbeState::Ok);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingBacklinks)], kNotFound);
 }
 
 TEST_F(DemoServerTest, EveryEngineChangedLeavesNoMarkerAnywhere) {

@@ -1,6 +1,8 @@
 #include "core/app/QueryCycle.h"
 
+#include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
+#include "core/base/AddressText.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/history/History.h"
@@ -38,6 +40,15 @@ public:
             if (cycle) cycle->applySlotValue(generation, ofQuery, slot, value);
         });
     }
+    void slotState(Slot slot, ProbeState state, const QString& reason) override {
+        QPointer<QueryCycle> cycle = m_cycle;
+        const std::uint64_t generation = m_generation;
+        const bool ofQuery = m_ofQuery;
+        const SlotStatus status{state, reason};
+        PostTo(QCoreApplication::instance(), [cycle, generation, ofQuery, slot, status] {
+            if (cycle) cycle->applySlotState(generation, ofQuery, slot, status);
+        });
+    }
     void groupDone() override {
         QPointer<QueryCycle> cycle = m_cycle;
         const std::uint64_t generation = m_generation;
@@ -71,6 +82,7 @@ QueryCycle::~QueryCycle() = default;
 
 void QueryCycle::load() {
     m_resultCache = QStringList{QString(), QString()};
+    m_stateCache.clear();
     m_batchActive = false;
     m_queryDone = false;
     const QStringList entries = ReadDomainList(m_dataDir);
@@ -122,8 +134,14 @@ void QueryCycle::listClick() {
     if (p < 0) return;   // no entry selected (the list was just emptied)
     if (p < m_resultCache.size()) {
         const auto fields = RecordFields(m_resultCache[p]);
-        for (std::size_t k = 0; k < kSlotCount; ++k)
-            if (fields[k]) show(Slot(k), *fields[k]);
+        // The states of a record stored by this program; a field without one has no
+        // reason to show but that its query left it so.
+        const SlotStates* states = std::size_t(p) < m_stateCache.size() ? &m_stateCache[std::size_t(p)] : nullptr;
+        for (std::size_t k = 0; k < kSlotCount; ++k) {
+            if (!fields[k]) continue;
+            show(Slot(k), *fields[k]);
+            if (states) showState(Slot(k), (*states)[k]);
+        }
     }
     bool previous = m_previousArrow;
     bool next = m_nextArrow;
@@ -157,6 +175,7 @@ void QueryCycle::setAddressBoxEnabled(bool enabled) {
 
 void QueryCycle::switchBatchMode(bool on) {
     m_batchMode = on;
+    m_batchSession.reset();
     setAddressBoxEnabled(!on);
     if (on) {
         replaceEntries(ReadDomainList(m_dataDir));
@@ -192,14 +211,31 @@ void QueryCycle::show(Slot slot, const QString& text) {
     m_observer.showSlot(slot, text);
 }
 
+void QueryCycle::showState(Slot slot, const SlotStatus& status) {
+    m_shownStates[SlotIndex(slot)] = status;
+    m_observer.showSlotState(slot, status);
+}
+
 void QueryCycle::resetSlots() {
-    for (Slot slot : kResetOrder) show(slot, kPending);
+    for (Slot slot : kResetOrder) {
+        show(slot, kPending);
+        showState(slot, SlotStatus{});
+    }
     m_queryMetrics.fill(kPending);
+    m_queryStates.fill(SlotStatus{});
 }
 
 void QueryCycle::start() {
     if (m_box.text == kAddressPrompt) {
         setText(QString());
+        m_observer.focusAddressBox(false);
+        notifyIfSettled();
+        return;
+    }
+    // Text that cannot be a domain (a line break, a tab, another control character)
+    // asks nothing and saves nothing; the slots keep what they show.
+    if (!m_batchMode && !IsQueryableAddress(m_box.text)) {
+        m_observer.addressRefused(m_box.text, -1);
         m_observer.focusAddressBox(false);
         notifyIfSettled();
         return;
@@ -210,6 +246,8 @@ void QueryCycle::start() {
     // must show, and be stored, as pending rather than as the old figure.
     if (m_batchMode && !m_batchActive) {
         m_batchActive = true;
+        // A new run: cookies of an earlier one stay behind.
+        m_batchSession.reset();
         selectEntry(0);
     }
     resetSlots();
@@ -223,18 +261,25 @@ void QueryCycle::start() {
     target.generation = ++m_generation;
     m_target = target;
 
-    if (target.domain.isEmpty()) {
+    const bool refused = !IsQueryableAddress(target.domain);
+    if (refused) m_observer.addressRefused(target.domain, target.entry);
+    if (target.domain.isEmpty() || refused) {
         m_observer.focusAddressBox(false);
         if (target.entry >= 0) {
             // An empty entry of the saved list has nothing to ask, and its query would
             // never complete: the run would stop at it for good. It keeps the pending
             // record and the run goes on with the next entry, once this start is over.
+            // So does an entry that cannot be a domain.
             ++m_pendingSkips;
             QTimer::singleShot(0, this, [this, target] {
                 --m_pendingSkips;
                 if (m_batchMode && target.generation == m_generation) skipEntry(target);
                 notifyIfSettled();
             });
+            return;
+        }
+        if (refused) {
+            notifyIfSettled();
             return;
         }
         startEngine(target, true);
@@ -255,13 +300,22 @@ void QueryCycle::start() {
 void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
     ++m_engineRuns;
     auto sink = std::make_shared<EngineSink>(this, target.generation, true);
-    if (pageRankOnly)
+    if (pageRankOnly) {
         StartPageRankLookup(target.domain, m_endpoints, std::move(sink));
-    else
-        StartOverviewQuery(target.domain, m_endpoints, std::move(sink));
+        return;
+    }
+    // The queries of one batch run share their cookies, as one browser session would;
+    // a query on its own keeps them to itself (the engine makes it a session).
+    std::shared_ptr<FetchSession> session;
+    if (target.entry >= 0) {
+        if (!m_batchSession) m_batchSession = std::make_shared<FetchSession>();
+        session = m_batchSession;
+    }
+    StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session));
 }
 
 void QueryCycle::lookUpPageRank() {
+    if (!IsQueryableAddress(m_box.text)) return;
     ++m_engineRuns;
     StartPageRankLookup(m_box.text, m_endpoints, std::make_shared<EngineSink>(this, m_generation, false));
 }
@@ -270,6 +324,12 @@ void QueryCycle::applySlotValue(std::uint64_t generation, bool ofQuery, Slot slo
     if (generation != m_generation) return;
     if (ofQuery) m_queryMetrics[SlotIndex(slot)] = value;
     show(slot, value);
+}
+
+void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slot, const SlotStatus& status) {
+    if (generation != m_generation) return;
+    if (ofQuery) m_queryStates[SlotIndex(slot)] = status;
+    showState(slot, status);
 }
 
 void QueryCycle::applyGroupDone(std::uint64_t generation) {
@@ -293,7 +353,7 @@ void QueryCycle::completeQuery() {
     m_queryDone = true;
     m_running = false;
     m_poll.stop();
-    const QueryOutcome outcome{m_target, true, m_queryMetrics};
+    const QueryOutcome outcome{m_target, true, m_queryMetrics, m_queryStates};
     m_observer.queryCompleted(outcome);
     setAddressBoxEnabled(true);
     // Outside batch mode typing now replaces the domain.
@@ -304,7 +364,7 @@ void QueryCycle::completeQuery() {
 }
 
 void QueryCycle::skipEntry(const QueryTarget& target) {
-    const QueryOutcome outcome{target, false, m_queryMetrics};
+    const QueryOutcome outcome{target, false, m_queryMetrics, m_queryStates};
     m_observer.entrySkipped(outcome);
     storeRecordAndAdvance(outcome);
 }
@@ -323,6 +383,8 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
         // run keeps its record however long the list is.
         while (m_resultCache.size() <= p) m_resultCache.append(QString());
         m_resultCache[p] = JoinRecord(outcome.metrics);
+        if (m_stateCache.size() <= std::size_t(p)) m_stateCache.resize(std::size_t(p) + 1);
+        m_stateCache[std::size_t(p)] = outcome.states;
     }
     if (p < n - 1) {
         selectEntry(p + 1);
@@ -330,48 +392,62 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
     } else {
         // The last entry (or a list that shrank under the run) ends it.
         m_batchActive = false;
+        m_batchSession.reset();
         m_observer.showBatchProgress(-1, n);
         selectEntry(0);
     }
 }
 
 void QueryCycle::saveHistory(const QueryOutcome& outcome) {
+    const QString domain = outcome.target.domain;
+    // A query that learned none of the figures the day line stores (every engine
+    // refused, could not be reached or had nothing) has nothing to keep: its "X" would
+    // only stand where a figure belongs.
+    bool learned = false;
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        if (DayLineStores(Slot(k)) && outcome.states[k].state == ProbeState::Ok) learned = true;
+    if (!learned) {
+        m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
+        return;
+    }
     // The day line of the domain the query ran for, with its own figures, written on
     // the file thread behind every file task before it.
     ++m_pendingSaves;
     QPointer<QueryCycle> self = this;
     const QString dataDir = m_dataDir;
-    const QString domain = outcome.target.domain;
     const SiteMetrics metrics = outcome.metrics;
+    // A figure that did not come from a page keeps the one saved earlier today.
+    SlotMask keep{};
+    for (std::size_t k = 0; k < kSlotCount; ++k) keep[k] = IsTrouble(outcome.states[k].state);
     // The report comes back however the task ends: run, or dropped at shutdown.
     struct Report {
         QPointer<QueryCycle> cycle;
-        QString domain;
-        bool ok = false;
+        SaveOutcome outcome;
         ~Report() {
             QPointer<QueryCycle> target = cycle;
-            PostTo(QCoreApplication::instance(), [target, domain = domain, ok = ok] {
-                if (target) target->historySaved(domain, ok);
+            PostTo(QCoreApplication::instance(), [target, outcome = outcome] {
+                if (target) target->historySaved(outcome);
             });
         }
     };
     auto report = std::make_shared<Report>();
     report->cycle = self;
-    report->domain = domain;
+    report->outcome = SaveOutcome{domain, SaveOutcome::Kind::Failed, std::nullopt};
     // While a batch run goes on, its saves are merged into one rewrite of the file; the
     // save of its last entry, or of a query of its own, is written at once.
     const int p = outcome.target.entry;
     const bool more = m_batchMode && p >= 0 && p + 1 < int(m_box.entries.size());
-    QueueHistorySave(dataDir, domain, metrics, more ? SaveTiming::Merged : SaveTiming::Soon,
+    QueueHistorySave(dataDir, domain, metrics, keep, more ? SaveTiming::Merged : SaveTiming::Soon,
                      [report](const FileResult& saved) mutable {
-                         report->ok = saved.ok();
+                         if (saved) report->outcome.kind = SaveOutcome::Kind::Saved;
+                         else report->outcome.error = saved.error();
                          report.reset();
                      });
 }
 
-void QueryCycle::historySaved(const QString& domain, bool ok) {
+void QueryCycle::historySaved(const SaveOutcome& outcome) {
     --m_pendingSaves;
-    m_observer.historySaved(domain, ok);
+    m_observer.historySaved(outcome);
     notifyIfSettled();
 }
 

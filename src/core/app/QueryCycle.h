@@ -4,7 +4,8 @@
 //
 // It owns the query state: QueryDone, BatchActive, GroupsDone, ResultCache, the
 // generation of the running query, the address box (list, selection, text), the 18
-// slot texts as shown, batch mode and auto-save. It starts queries on the engine's
+// slot texts as shown and why each shows what it does, batch mode and auto-save.
+// Cookies a site sets last for one query, or for a whole batch run; none reach the disk. It starts queries on the engine's
 // background threads and never blocks: every engine report comes back as a queued
 // call on the cycle's thread, and a report of an earlier query (generation) is dropped.
 //
@@ -22,8 +23,12 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace orvex {
+
+class FetchSession;
 
 // The address box's hint text: a query start only empties the box for it.
 inline const QString kAddressPrompt = QStringLiteral("请输入需要查询的URL");
@@ -50,7 +55,9 @@ public:
     // The query start (query button, Enter, the batch advance). The prompt text only
     // empties the box; in batch mode the first start of a run selects entry 0; an
     // empty address runs only the PageRank lookup, except an empty entry of a batch
-    // run, which is passed over (its record stays pending) and the run goes on.
+    // run, which is passed over (its record stays pending) and the run goes on. An
+    // address that cannot be a domain (IsQueryableAddress) is refused: nothing is
+    // asked or saved; a batch run passes over such an entry as over an empty one.
     void start();
     // The PageRank lookup of the address text alone (its value shows in the slot only).
     void lookUpPageRank();
@@ -76,6 +83,7 @@ public:
     int groupsDone() const { return m_groupsDone; }
     const QStringList& resultCache() const { return m_resultCache; }
     const SiteMetrics& slotTexts() const { return m_shown; }
+    const SlotStates& slotStates() const { return m_shownStates; }
     const AddressBox& addressBox() const { return m_box; }
     // The 10 ms completion poll, running while a query runs (the window names it).
     QTimer* completionPoll() { return &m_poll; }
@@ -87,6 +95,7 @@ private:
     friend class EngineSink;
 
     void show(Slot slot, const QString& text);
+    void showState(Slot slot, const SlotStatus& status);
     void resetSlots();
     void setText(const QString& text);
     void replaceEntries(const QStringList& entries);
@@ -105,9 +114,10 @@ private:
 
     // Queued reports of the engine, on the cycle's thread.
     void applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot, const QString& value);
+    void applySlotState(std::uint64_t generation, bool ofQuery, Slot slot, const SlotStatus& status);
     void applyGroupDone(std::uint64_t generation);
     void engineReleased();
-    void historySaved(const QString& domain, bool ok);
+    void historySaved(const SaveOutcome& outcome);
 
     const QString m_dataDir;
     const Endpoints m_endpoints;
@@ -116,11 +126,15 @@ private:
     AddressBox m_box;
     SiteMetrics m_shown;            // the slots as the front end shows them
     SiteMetrics m_queryMetrics;     // what the running query itself reported
+    SlotStates m_shownStates;       // why the slots show what they show
+    SlotStates m_queryStates;       // the running query's own states
     QueryTarget m_target;           // the running (or last) query
     bool m_queryDone = false;       // QueryDone
     bool m_batchActive = false;     // BatchActive
     std::int32_t m_groupsDone = 0;  // GroupsDone
     QStringList m_resultCache;      // ResultCache
+    std::vector<SlotStates> m_stateCache;   // beside each record: why its figures are what they are
+    std::shared_ptr<FetchSession> m_batchSession;   // the cookies of the batch run under way
     std::uint64_t m_generation = 0;
     bool m_batchMode = false;
     bool m_autoSave = true;

@@ -3,14 +3,21 @@
 // values it tells it with. Every call comes on the cycle's own thread, from inside one
 // of the cycle's operations or its queued reports; none of them may block.
 
+#include "core/base/FileError.h"
 #include "core/base/Slots.h"
+#include "core/fetch/ProbeState.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
+
+// Why each of the 18 slots shows what it shows, in SiteMetrics order.
+using SlotStates = std::array<SlotStatus, kSlotCount>;
 
 // The address box as the cycle keeps it: the saved domain list, the selected entry
 // (-1: none) and the address text (the domain of the next query).
@@ -31,8 +38,21 @@ struct QueryTarget {
 
 struct QueryOutcome {
     QueryTarget target;
-    bool complete = false;      // all groups counted; false for a skipped empty entry
+    bool complete = false;      // all groups counted; false for a skipped entry
     SiteMetrics metrics;        // the figures the query itself produced ("..." where none came)
+    SlotStates states;          // why each figure is what it is (pending where nothing came)
+};
+
+// What became of the auto-save of a completed query.
+struct SaveOutcome {
+    enum class Kind {
+        Saved,            // the day line is written
+        NothingLearned,   // no figure the day line stores was ok: nothing written, the file is as it was
+        Failed,           // the file could not be read or written: as it was
+    };
+    QString domain;
+    Kind kind = Kind::Saved;
+    std::optional<FileError> error;   // Failed: which file, and the system's reason
 };
 
 class QueryCycleObserver {
@@ -41,6 +61,9 @@ public:
 
     // Slot `slot` now shows `text`.
     virtual void showSlot(Slot slot, const QString& text) { (void)slot; (void)text; }
+    // Why slot `slot` shows its text: comes after its last showSlot of a query, when the
+    // query start resets it (pending), and when a batch record is shown again.
+    virtual void showSlotState(Slot slot, const SlotStatus& status) { (void)slot; (void)status; }
     // The address box changed: show box. listReplaced: the entries are new (a refill);
     // otherwise only the selection and text moved.
     virtual void showAddressBox(const AddressBox& box, bool listReplaced) { (void)box; (void)listReplaced; }
@@ -54,10 +77,16 @@ public:
     // A query began: the query button is locked until queryCompleted.
     virtual void queryStarted(const QueryTarget& target) { (void)target; }
     virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }
-    // A batch run passed over an empty entry of the list; the run goes on.
+    // The query start refused address: it cannot be a domain (AddressRefusalMessage
+    // says why). entry: the list position a batch run passes over for it, -1 for a
+    // query of its own, which asks nothing and changes nothing else.
+    virtual void addressRefused(const QString& address, int entry) { (void)address; (void)entry; }
+    // A batch run passed over an empty entry of the list, or one that cannot be a
+    // domain; the run goes on.
     virtual void entrySkipped(const QueryOutcome& outcome) { (void)outcome; }
-    // The auto-save of a completed query has been written (ok) or could not be.
-    virtual void historySaved(const QString& domain, bool ok) { (void)domain; (void)ok; }
+    // The auto-save of a completed query has been written, left out (nothing was
+    // learned) or could not be written.
+    virtual void historySaved(const SaveOutcome& outcome) { (void)outcome; }
     // Nothing of the cycle is under way any more: no query or batch run, no engine
     // thread, no save. May come more than once.
     virtual void settled() {}

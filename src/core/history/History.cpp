@@ -161,6 +161,25 @@ qsizetype findHeader(QByteArrayView bytes, QByteArrayView h) {
     return -1;
 }
 
+// Today's line of a section as it stands: the first line of the section under header
+// h whose key is today's date (the line the save replaces); nothing when there is none.
+template <typename S>
+std::optional<typename Chars<S>::View> findTodaysLine(const S& text, const S& h, typename Chars<S>::View today) {
+    using View = typename Chars<S>::View;
+    const View t(text);
+    const qsizetype at = findHeader(t, View(h));
+    if (at < 0) return std::nullopt;
+    for (qsizetype pos = at + h.size();;) {
+        const Piece p = pieceAt(t, pos);
+        const View line = lineOf(t, p);
+        if (line.startsWith(u'[')) break;
+        if (!line.isEmpty() && keyOf(line) == today) return line;
+        if (p.next < 0) break;
+        pos = p.next;
+    }
+    return std::nullopt;
+}
+
 // The save of today's line, made inside the text's own buffer: the text is changed
 // where the line goes and collapsed in place, never rebuilt. Each change is the
 // smallest one that gives, once blank lines are collapsed, the text that the save's
@@ -247,6 +266,45 @@ QString SaveHistoryText(const QString& text, const QString& domain, const QStrin
     QString result = text;
     saveInPlace(result, header(domain), dayLine);
     return result;
+}
+
+std::array<std::optional<QString>, kSlotCount> DayLineValues(QStringView line) {
+    std::array<std::optional<QString>, kSlotCount> values;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) return values;
+    const QList<QStringView> fields = line.mid(eq + 1).split(u'|');
+    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
+        if (qsizetype(engine) >= fields.size()) break;
+        const QStringView field = fields[qsizetype(engine)];
+        // The first "/" parts the two figures, as the line was joined; a field without
+        // one holds the indexed pages alone.
+        const qsizetype slash = field.indexOf(u'/');
+        values[SlotIndex(IndexedSlot(engine))] = (slash < 0 ? field : field.left(slash)).toString();
+        if (slash >= 0) values[SlotIndex(BacklinkSlot(engine))] = field.mid(slash + 1).toString();
+    }
+    // The last field is the rest of the line, as a "|" in the Alexa rank left it.
+    if (fields.size() > qsizetype(kEngineCount)) {
+        QStringList rest;
+        for (qsizetype i = qsizetype(kEngineCount); i < fields.size(); ++i) rest.append(fields[i].toString());
+        values[SlotIndex(Slot::AlexaRank)] = rest.join(u'|');
+    }
+    return values;
+}
+
+SiteMetrics KeepEarlierValues(const SiteMetrics& metrics, const SlotMask& keep,
+                              const std::optional<QString>& earlierLine) {
+    if (!earlierLine) return metrics;
+    SiteMetrics result = metrics;
+    const auto earlier = DayLineValues(*earlierLine);
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        // An empty field holds no figure to keep.
+        if (keep[k] && earlier[k] && !earlier[k]->isEmpty()) result[k] = *earlier[k];
+    return result;
+}
+
+std::optional<QString> TodaysLine(const QString& text, const QString& domain, const QString& date) {
+    const std::optional<QStringView> line = findTodaysLine(text, header(domain), QStringView(date));
+    return line ? std::optional<QString>(line->toString()) : std::nullopt;
 }
 
 QStringList ListHistoryDomains(const QString& text) {
@@ -375,29 +433,47 @@ FileResult WriteHistoryText(const QString& dataDir, const QString& text) {
     return WriteHistoryBytes(dataDir, historyBytesOf(text));
 }
 
-QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& dayLine) {
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date, const SiteMetrics& metrics,
+                            const SlotMask& keep) {
     const QString h = header(domain);
+    const bool keepsAny = std::find(keep.begin(), keep.end(), true) != keep.end();
     const QByteArray hBytes = EncodeFileText(h);
-    const QByteArray lineBytes = EncodeFileText(dayLine);
-    if (DecodeFileBytes(hBytes) == h && DecodeFileBytes(lineBytes) == dayLine) {
-        saveInPlace(bytes, hBytes, lineBytes);
-    } else {
-        // A header the file's encoding cannot hold as it is: only the text finds (or
-        // misses) it exactly.
+    bool saved = false;
+    if (DecodeFileBytes(hBytes) == h) {
+        std::optional<QString> earlier;
+        if (keepsAny) {
+            const QByteArray dateBytes = EncodeFileText(date);
+            if (const auto found = findTodaysLine(bytes, hBytes, QByteArrayView(dateBytes)))
+                earlier = DecodeFileBytes(found->toByteArray());
+        }
+        const QString line = DayLine(date, KeepEarlierValues(metrics, keep, earlier));
+        const QByteArray lineBytes = EncodeFileText(line);
+        if (DecodeFileBytes(lineBytes) == line) {
+            saveInPlace(bytes, hBytes, lineBytes);
+            saved = true;
+        }
+    }
+    if (!saved) {
+        // A header or line the file's encoding cannot hold as it is: only the text finds
+        // (or misses) it exactly.
         QString text = DecodeFileBytes(bytes);
-        saveInPlace(text, h, dayLine);
+        const std::optional<QString> earlier = keepsAny ? TodaysLine(text, domain, date) : std::nullopt;
+        saveInPlace(text, h, DayLine(date, KeepEarlierValues(metrics, keep, earlier)));
         bytes = EncodeFileText(text);
     }
     bytes.append("\r\n", 2);
     return bytes;
 }
 
-FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics) {
+FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
+                       const SlotMask& keep) {
     // A header is written only from a domain that may be queried: a line break in it
     // would plant sections and days of its own.
     if (!IsQueryableAddress(domain))
         return FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL};
-    return WriteHistorySaves(dataDir, {HistorySave{domain, DayLine(ShortDate(Now().date()), metrics)}});
+    // The line whose figures are kept is the one this save replaces, found under the
+    // lock of the rewrite.
+    return WriteHistorySaves(dataDir, {HistorySave{domain, ShortDate(Now().date()), metrics, keep}});
 }
 
 FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {

@@ -12,6 +12,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -34,19 +37,47 @@ FileResult WriteHistoryBytes(const QString& dataDir, const QByteArray& bytes);
 
 QString CollapseBlankLines(const QString& text);
 
+// Whether the day line stores the slot: the 15 figures of the engines and the Alexa
+// rank, not the ChinaRank overview, the PageRank or the Sogou rank.
+inline constexpr bool DayLineStores(Slot slot) {
+    return slot != Slot::ChinaRank && slot != Slot::PageRank && slot != Slot::SogouRank;
+}
+
 // The day line of a result: date + "=" + the eight fields joined by "|".
 QString DayLine(const QString& date, const SiteMetrics& metrics);
 // The history text after saving today's line for domain (before WriteHistoryText).
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine);
-// The same on the file's bytes, with WriteHistoryText's final CR LF: the bytes one save
-// makes of the file (SaveHistoryText of the decoded bytes, encoded; undecodable bytes
-// kept as they are).
-QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& dayLine);
-// Reads, updates and rewrites the file with today's line (date from Now()). An error
-// when nothing was written: an unreadable file, a failed write, or a domain that
-// IsQueryableAddress refuses (no section header is ever made from one). Saves of a
-// batch run are merged into one rewrite by HistorySaves.h.
-FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics);
+// Slots whose figure today's save takes from the line saved earlier the same day:
+// figures that did not come from a page (the engine refused, or there was no page), so
+// that a failure never writes "X" over a good figure. false everywhere: every value as
+// it is.
+using SlotMask = std::array<bool, kSlotCount>;
+
+// The values a day line stores, by slot: the indexed pages and backlinks of each engine
+// (a field parted at its first "/") and the Alexa rank; nothing for a slot the line
+// does not store or lacks.
+std::array<std::optional<QString>, kSlotCount> DayLineValues(QStringView line);
+// metrics with every slot of keep taken from earlierLine where that line holds a
+// value (an empty field holds none).
+SiteMetrics KeepEarlierValues(const SiteMetrics& metrics, const SlotMask& keep,
+                              const std::optional<QString>& earlierLine);
+// The line of domain's section whose key is date (the one a save on that date
+// replaces), as it stands; nothing when there is none.
+std::optional<QString> TodaysLine(const QString& text, const QString& domain, const QString& date);
+
+// The bytes one save makes of the file, with WriteHistoryText's final CR LF: today's
+// line (date) for domain, every slot of keep holding the value of the line it replaces
+// (SaveHistoryText of the decoded bytes, encoded; undecodable bytes kept as they are).
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date, const SiteMetrics& metrics,
+                            const SlotMask& keep = {});
+
+// Reads, updates and rewrites the file with today's line (date from Now()), every slot
+// of keep holding the value of the line it replaces (found under the same lock, so no
+// other writer comes between). An error when nothing was written: an unreadable file, a
+// failed write, or a domain that IsQueryableAddress refuses (no section header is ever
+// made from one). Saves of a batch run are merged into one rewrite by HistorySaves.h.
+FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
+                       const SlotMask& keep = {});
 
 struct HistoryRow {
     QString key;

@@ -43,11 +43,20 @@ QByteArray joined(QByteArrayView a, QByteArrayView b, QByteArrayView c = {}) {
 }
 
 // A save with its bytes: the header (nothing when the header cannot stand in the file
-// as it is, so that no section is ever its own) and the day line.
+// as it is, so that no section is ever its own), the day's key and the day line as it
+// is when there is no line of that day to keep figures from.
 struct PreparedSave {
     const HistorySave* save = nullptr;
     std::optional<QByteArray> header;
+    QByteArray date;
     QByteArray line;
+    bool keepsAny = false;
+    // The day line that replaces earlier, today's line as it stands.
+    QByteArray lineReplacing(QByteArrayView earlier) const {
+        if (!keepsAny) return line;
+        const std::optional<QString> text = DecodeFileBytes(earlier.toByteArray());
+        return EncodeFileText(DayLine(save->date, KeepEarlierValues(save->metrics, save->keep, text)));
+    }
 };
 
 PreparedSave prepare(const HistorySave& save) {
@@ -56,7 +65,9 @@ PreparedSave prepare(const HistorySave& save) {
     const QString h = QLatin1Char('[') + save.domain + QLatin1Char(']');
     QByteArray bytes = EncodeFileText(h);
     if (DecodeFileBytes(bytes) == h) p.header = std::move(bytes);
-    p.line = EncodeFileText(save.dayLine);
+    p.date = EncodeFileText(save.date);
+    p.line = EncodeFileText(DayLine(save.date, save.metrics));
+    p.keepsAny = std::find(save.keep.begin(), save.keep.end(), true) != save.keep.end();
     return p;
 }
 
@@ -90,7 +101,7 @@ private:
     bool beginsLine(qsizetype pos) const {
         return std::binary_search(m_lineHeaders.begin(), m_lineHeaders.end(), pos);
     }
-    static bool editSection(QByteArray& section, qsizetype headerSize, const QByteArray& line);
+    static bool editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save);
 
     QByteArrayView m_file;
     std::vector<qsizetype> m_lineHeaders;   // pieces (lines) that begin with "[", in order
@@ -145,22 +156,23 @@ SectionEdits::SectionEdits(QByteArrayView file, const std::vector<PreparedSave>&
     m_last = QByteArray(d + m_lastStart, size - m_lastStart);
 }
 
-bool SectionEdits::editSection(QByteArray& section, qsizetype headerSize, const QByteArray& line) {
+bool SectionEdits::editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save) {
     // The pieces after the header, each ended by its CR LF; the next header follows the
     // last one.
-    const QByteArrayView today = keyOf(line);
     for (qsizetype pos = headerSize; pos < section.size();) {
         const qsizetype crlf = section.indexOf(kCrLf, pos);
         const qsizetype end = crlf < 0 ? section.size() : crlf;
         const QByteArrayView piece(section.constData() + pos, end - pos);
-        if (!piece.isEmpty() && keyOf(piece) == today) {
-            if (piece.contains('[')) return false;
+        if (!piece.isEmpty() && keyOf(piece) == save.date) {
+            const QByteArray line = save.lineReplacing(piece);
+            if (piece.contains('[') || line.contains('[')) return false;
             section.replace(pos, piece.size(), pos == headerSize ? joined(kCrLf, line) : line);
             return true;
         }
         if (crlf < 0) break;
         pos = crlf + 2;
     }
+    const QByteArray& line = save.line;
     if (section.size() == headerSize) {
         // No piece: the next header stood right after this one, on the same line.
         section.append(joined(kCrLf, line, kCrLf));
@@ -176,7 +188,8 @@ bool SectionEdits::apply(const PreparedSave& save) {
     const qsizetype at = save.header ? m_first.value(*save.header, -1) : -1;
     if (at < 0 || at >= m_lastStart) {
         // A new section, or the last one: the plain save on the file's end does it.
-        m_last = SaveHistoryBytes(std::move(m_last), save.save->domain, save.save->dayLine);
+        const HistorySave& s = *save.save;
+        m_last = SaveHistoryBytes(std::move(m_last), s.domain, s.date, s.metrics, s.keep);
         return true;
     }
     if (!beginsLine(at) || save.line.contains('[')) return false;
@@ -188,7 +201,7 @@ bool SectionEdits::apply(const PreparedSave& save) {
                                   : *std::upper_bound(m_lineHeaders.begin(), m_lineHeaders.end(), at);
         it = m_sections.emplace(at, Section{end, QByteArray(m_file.data() + at, end - at)}).first;
     }
-    if (!editSection(it->second.bytes, save.header->size(), save.line)) return false;
+    if (!editSection(it->second.bytes, save.header->size(), save)) return false;
     // The collapse of the whole text changes only the end, which the write's CR LF follows.
     CollapseBlankLinesInBytes(m_last);
     m_last.append(kCrLf);
@@ -252,7 +265,8 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
         }
         // A file not yet settled, or a save that does not fit: the plain way, which
         // leaves the file settled for the saves after it.
-        bytes = SaveHistoryBytes(std::move(bytes), saves[k].domain, saves[k].dayLine);
+        const HistorySave& s = saves[k];
+        bytes = SaveHistoryBytes(std::move(bytes), s.domain, s.date, s.metrics, s.keep);
         ++k;
     }
     return bytes;
@@ -264,7 +278,10 @@ FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySa
     if (!lock) return lock.error();
     // Room in the buffer for what the saves add, so that the file is not copied to grow.
     qsizetype spare = 64 * 1024;
-    for (const HistorySave& s : saves) spare += 4 * (s.domain.size() + s.dayLine.size()) + 16;
+    for (const HistorySave& s : saves) {
+        spare += 4 * s.domain.size() + 64;
+        for (const QString& value : s.metrics) spare += 4 * value.size();
+    }
     FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, spare);
     // A file that could not be read is never replaced by a history of one section.
     if (!bytes) return bytes.error();
@@ -320,15 +337,15 @@ void writeWaiting(const QString& dataDir) {
 
 }  // namespace
 
-void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, SaveTiming timing,
-                      std::function<void(const FileResult&)> done) {
+void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, const SlotMask& keep,
+                      SaveTiming timing, std::function<void(const FileResult&)> done) {
     // A header is written only from a domain that may be queried.
     if (!IsQueryableAddress(domain)) {
         if (done) done(FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL});
         return;
     }
     // The day is the day of the query's end, not of the rewrite.
-    HistorySave save{domain, DayLine(ShortDate(Now().date()), metrics)};
+    HistorySave save{domain, ShortDate(Now().date()), metrics, keep};
     SaveQueue& q = saveQueue();
     std::unique_lock lock(q.mutex);
     DirectorySaves& d = q.directories[dataDir];

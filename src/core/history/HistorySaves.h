@@ -19,6 +19,7 @@
 
 #include "core/base/FileError.h"
 #include "core/base/Slots.h"
+#include "core/history/History.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,14 +30,18 @@
 
 namespace orvex {
 
-// One save: the domain (as the address box held it) and its day line.
+// One save: the domain (as the address box held it), the day, the figures, and the
+// slots whose figure is the one of the line saved earlier that day (SaveHistory).
 struct HistorySave {
     QString domain;
-    QString dayLine;
+    QString date;
+    SiteMetrics metrics;
+    SlotMask keep{};
 };
 
 // The bytes of a history file after the saves, in their order: SaveHistoryBytes applied
-// to the bytes one save after the other, computed without rewriting them per save.
+// to the bytes one save after the other (each keeping figures of the line as the saves
+// before it left it), computed without rewriting them per save.
 QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& saves);
 
 // Reads the file once, applies the saves and rewrites it once, holding the data
@@ -52,12 +57,13 @@ enum class SaveTiming {
     Merged,   // more saves follow (a batch run goes on): written with them, within the interval
 };
 
-// Queues the save of today's line (the date now) for domain with these figures; done
+// Queues the save of today's line (the date now) for domain with these figures, the
+// slots of keep holding the figures saved earlier that day, as SaveHistory does; done
 // (may be empty) is called on the file thread with the rewrite's outcome, once, also
 // when the program ends first. A domain that IsQueryableAddress refuses is never
 // written: done gets the refusal at once, on the calling thread.
-void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, SaveTiming timing,
-                      std::function<void(const FileResult&)> done);
+void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, const SlotMask& keep,
+                      SaveTiming timing, std::function<void(const FileResult&)> done);
 
 // On the file thread: writes every save queued for dataDir now. A task that reads the
 // history calls it first, so it sees every save queued before it, as if each had been

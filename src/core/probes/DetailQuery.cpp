@@ -5,7 +5,9 @@
 #include "core/base/Slots.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
+#include "core/fetch/ProbeState.h"
 #include "core/probes/CutBetween.h"
+#include "core/probes/VerificationSignatures.h"
 
 namespace orvex {
 namespace {
@@ -44,6 +46,16 @@ constexpr std::array<GooglePeriod, 3> kGooglePeriods = {{
 // weeks in a month).
 constexpr int kMonthPerWeekFactor = 7;
 
+PageService ServiceOf(Endpoint endpoint) {
+    return {ServiceName(endpoint), ActiveSignatures()[std::size_t(endpoint)]};
+}
+
+// Why a page gave no text to cut from: no page at all, or a refusal; "" otherwise (a
+// page without the markers was read).
+QString TroubleOf(const SlotStatus& verdict) {
+    return verdict.state == ProbeState::Failed || verdict.state == ProbeState::Blocked ? verdict.reason : QString();
+}
+
 bool IsHomeOf(const QString& host, const QString& domain) {
     return host == domain || host == QStringLiteral("www.") + domain;
 }
@@ -77,9 +89,23 @@ void DetailQuery::set(DetailLabel label, const QString& text) {
     if (m_sink) m_sink(label, text);
 }
 
-void DetailQuery::setCut(DetailLabel label, const QString& page, const QString& start,
+bool DetailQuery::setCut(DetailLabel label, const QString& page, const QString& start,
                          const QString& end) {
-    if (std::optional<QString> piece = CutBetween(page, start, end, 1)) set(label, *piece);
+    if (std::optional<QString> piece = CutBetween(page, start, end, 1)) {
+        set(label, *piece);
+        m_state.reasons[std::size_t(label)].clear();
+        return true;
+    }
+    m_state.reasons[std::size_t(label)] = m_trouble;
+    return false;
+}
+
+QString DetailQuery::read(const QString& url, const char* charset, Endpoint endpoint) {
+    const FetchResult fetch = FetchPage(url);
+    // A failed fetch is the empty text, which holds no marker.
+    const QString text = fetch.ok ? BytesToText(fetch.body, QString::fromLatin1(charset)).value_or(QString()) : QString();
+    m_trouble = TroubleOf(JudgePage(fetch, text, false, ServiceOf(endpoint)));
+    return text;
 }
 
 void DetailQuery::run() {
@@ -106,8 +132,8 @@ void DetailQuery::takeDomain() {
 // tried only while the value still shows "-", that is after a press reset.
 void DetailQuery::baiduPeriodCounts() {
     for (const BaiduPeriod& p : kBaiduPeriods) {
-        const QString page = FetchGb2312(m_endpoints.url(
-            Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)));
+        const QString page = read(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)),
+                                  "gb2312", Endpoint::Baidu);
         setCut(p.label, page, kBaiduCountStart, kBaiduCountEnd);
         if (m_state[p.label] == detail_text::kNothing)
             setCut(p.label, page, kBaiduAltCountStart, kBaiduAltCountEnd);
@@ -116,11 +142,14 @@ void DetailQuery::baiduPeriodCounts() {
 
 // All indexed pages, through the count probe: commas dropped, "X" when not found.
 void DetailQuery::baiduTotal() {
-    const QString sitePrefix = m_endpoints.url(Endpoint::Baidu, kBaiduSitePath);
-    set(DetailLabel::BaiduAll, ProbeCount(sitePrefix, kBaiduCountStart, kBaiduCountEnd, QString(), m_domain));
-    if (m_state[DetailLabel::BaiduAll] == kNotFound)
-        set(DetailLabel::BaiduAll,
-            ProbeCount(sitePrefix, kBaiduAltCountStart, kBaiduAltCountEnd, QString(), m_domain));
+    const QString url = m_endpoints.url(Endpoint::Baidu, kBaiduSitePath) + m_domain;
+    const auto probe = [&](const QString& start, const QString& end) {
+        const ProbeOutcome outcome = CutProbe(ReadProbePage(url), start, end, ServiceOf(Endpoint::Baidu));
+        set(DetailLabel::BaiduAll, outcome.value);
+        m_state.reasons[std::size_t(DetailLabel::BaiduAll)] = TroubleOf(outcome.status);
+    };
+    probe(kBaiduCountStart, kBaiduCountEnd);
+    if (m_state[DetailLabel::BaiduAll] == kNotFound) probe(kBaiduAltCountStart, kBaiduAltCountEnd);
 }
 
 // The markup of the first "site:" result up to its snapshot link, and what it tells:
@@ -128,12 +157,19 @@ void DetailQuery::baiduTotal() {
 // When the page has no first result the hidden block keeps the one of an earlier
 // query, and the date, the verdict and the title are read from that.
 void DetailQuery::baiduFirstResult() {
-    const QString page = FetchGb2312(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain));
-    if (std::optional<QString> first = CutBetween(page, QStringLiteral("id=\"1\""),
-                                                   QStringLiteral("百度快照</a>"), 1, kMaxBlockLength))
-        set(DetailLabel::BaiduFirstBlock, *first);
+    const QString page = read(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain), "gb2312", Endpoint::Baidu);
+    std::optional<QString> first =
+        CutBetween(page, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"), 1, kMaxBlockLength);
+    if (first) set(DetailLabel::BaiduFirstBlock, *first);
+    // What the block tells is the page's when the page had one; otherwise an earlier
+    // query's, or nothing, and the page says why.
+    const QString why = first ? QString() : m_trouble;
+    for (DetailLabel l : {DetailLabel::BaiduFirstBlock, DetailLabel::BaiduSnapshot, DetailLabel::BaiduHomeFirst,
+                          DetailLabel::Title})
+        m_state.reasons[std::size_t(l)] = why;
     const QString block = m_state[DetailLabel::BaiduFirstBlock];
 
+    m_trouble = why;
     if (block.contains(QStringLiteral("/ ")))
         setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
 
@@ -157,8 +193,8 @@ void DetailQuery::baiduFirstResult() {
 QString DetailQuery::googleCounts() {
     QString page;
     for (const GooglePeriod& p : kGooglePeriods) {
-        page = FetchUtf8(m_endpoints.url(
-            Endpoint::Google, QString::fromLatin1(p.before) + m_domain + QString::fromLatin1(p.after)));
+        page = read(m_endpoints.url(Endpoint::Google, QString::fromLatin1(p.before) + m_domain + QString::fromLatin1(p.after)),
+                    "UTF-8", Endpoint::Google);
         const QString start = page.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ")
                                                                         : QStringLiteral("获得 ");
         setCut(p.label, page, start, QStringLiteral(" "));
@@ -169,16 +205,19 @@ QString DetailQuery::googleCounts() {
 // The host in the first result's cite line (kept from an earlier query when the page
 // has none), and whether it is the home page.
 void DetailQuery::googleFirstResult(const QString& allPagesPage) {
+    // m_trouble is still the trouble of the page of all indexed pages, the last one read.
     setCut(DetailLabel::GoogleFirstHost, allPagesPage, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
     set(DetailLabel::GoogleHomeFirst, IsHomeOf(m_state[DetailLabel::GoogleFirstHost], m_domain)
                                           ? detail_text::kHomeFirst
                                           : detail_text::kGoogleNotFirst);
+    m_state.reasons[std::size_t(DetailLabel::GoogleHomeFirst)] = m_state.reasons[std::size_t(DetailLabel::GoogleFirstHost)];
 }
 
 // The month is estimated from the week; a week that is not a number leaves it.
 void DetailQuery::googleMonthFromWeek() {
     if (std::optional<QString> week = PlainNumber(m_state[DetailLabel::GoogleWeek]))
         set(DetailLabel::GoogleMonth, MultiplyPlainNumber(*week, kMonthPerWeekFactor));
+    m_state.reasons[std::size_t(DetailLabel::GoogleMonth)] = m_state.reasons[std::size_t(DetailLabel::GoogleWeek)];
 }
 
 // What a value that nothing was found for ends as.
@@ -204,6 +243,7 @@ void DetailQuery::googleSnapshot() {
     set(DetailLabel::GoogleSnapshot, m_state[DetailLabel::GoogleDay] == detail_text::kFewPages
                                          ? detail_text::kNoSnapshotToday
                                          : ShortDate(Now().date()));
+    m_state.reasons[std::size_t(DetailLabel::GoogleSnapshot)] = m_state.reasons[std::size_t(DetailLabel::GoogleDay)];
 }
 
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,

@@ -103,6 +103,10 @@ inline const QString kNoSnapshotToday = QStringLiteral("今日无快照");
 // The texts of the detail query at one moment.
 struct DetailState {
     std::array<QString, kDetailLabelCount> texts;
+    // Why a text could not be cut: its page could not be read at all (no page, or the
+    // engine refused: "百度返回安全验证页面（HTTP 200）"); "" when its page was read.
+    // Set by the query for every text it derives from a page.
+    std::array<QString, kDetailLabelCount> reasons;
 
     QString& operator[](DetailLabel l) { return texts[std::size_t(l)]; }
     const QString& operator[](DetailLabel l) const { return texts[std::size_t(l)]; }
@@ -135,8 +139,11 @@ public:
 
 private:
     void set(DetailLabel label, const QString& text);
-    // Assigns a cut when it succeeded; a failed cut leaves the text unchanged.
-    void setCut(DetailLabel label, const QString& page, const QString& start, const QString& end);
+    // Assigns a cut when it succeeded; a failed cut leaves the text unchanged and takes
+    // the trouble of its page as the text's reason. Returns whether the cut succeeded.
+    bool setCut(DetailLabel label, const QString& page, const QString& start, const QString& end);
+    // A page as text (decoded in charset), with its trouble noted for the cuts that follow.
+    QString read(const QString& url, const char* charset, Endpoint endpoint);
 
     // The parts of run(), in their order.
     void takeDomain();
@@ -153,6 +160,7 @@ private:
     Endpoints m_endpoints;
     DetailSink m_sink;
     QString m_domain;
+    QString m_trouble;   // why the last page read could not be read; "" when it was
 };
 
 // Runs a detail query on a background thread (RunInBackground). sink gets every text

@@ -1,5 +1,6 @@
 #include "core/probes/ProbeTable.h"
 
+#include <QMutex>
 
 namespace orvex {
 namespace {
@@ -13,8 +14,21 @@ using S = Slot;
 constexpr QStringView kBaiduAltStart = u"相关结果";
 constexpr QStringView kBaiduAltEnd = u"个";
 
+// A row as written down here; ProbeRow holds its texts as QString.
+struct BuiltInRow {
+    ProbeGroup group;
+    int order;
+    Slot slot;
+    Endpoint endpoint;
+    QStringView path;
+    QStringView start;
+    QStringView end;
+    QStringView fallbackStart = {};
+    QStringView fallbackEnd = {};
+};
+
 // "：" in the two Yahoo start markers is the full-width colon; the blanks are ASCII.
-constexpr std::array<ProbeRow, kProbeRowCount> kTable = {{
+constexpr std::array<BuiltInRow, kProbeRowCount> kBuiltIn = {{
     {G::Window, 1, S::ChinaRank, E::ChinaRank, u"/overview/Info.do?url=", u"_font_y2\">", u"<"},
     {G::Window, 2, S::AlexaRank, E::Alexa, u"/siteinfo/", u"margin-bottom:-2px;\"/>", u"</a></div>"},
     {G::Window, 3, S::SogouRank, E::SogouRank, u"/sogourank.php?ur=", u"sogourank=", u""},
@@ -37,25 +51,67 @@ constexpr std::array<ProbeRow, kProbeRowCount> kTable = {{
     {G::Worker3, 3, S::SogouBacklinks, E::Sogou, u"/web?query=link%3A", u"找到", u"<!--resultbarn"},
 }};
 
+ProbeRows BuildBuiltIn() {
+    ProbeRows rows{};
+    for (std::size_t i = 0; i < kProbeRowCount; ++i) {
+        const BuiltInRow& r = kBuiltIn[i];
+        rows[i] = ProbeRow{r.group,
+                           r.order,
+                           r.slot,
+                           r.endpoint,
+                           r.path.toString(),
+                           r.start.toString(),
+                           r.end.toString(),
+                           r.fallbackStart.toString(),
+                           r.fallbackEnd.toString(),
+                           ProbeSource::BuiltIn};
+    }
+    return rows;
+}
+
+QMutex g_activeMutex;
+std::optional<ProbeRows> g_active;   // nullopt: the built-in table
+
 }  // namespace
 
-const std::array<ProbeRow, kProbeRowCount>& OverviewProbeTable() { return kTable; }
+const ProbeRows& OverviewProbeTable() {
+    static const ProbeRows table = BuildBuiltIn();
+    return table;
+}
 
-std::vector<const ProbeRow*> GroupRows(ProbeGroup group) {
+ProbeRows ActiveProbeTable() {
+    QMutexLocker lock(&g_activeMutex);
+    return g_active ? *g_active : OverviewProbeTable();
+}
+
+void SetActiveProbeTable(const ProbeRows& table) {
+    QMutexLocker lock(&g_activeMutex);
+    g_active = table;
+}
+
+std::vector<const ProbeRow*> GroupRows(const ProbeRows& table, ProbeGroup group) {
     std::vector<const ProbeRow*> rows;
-    for (const ProbeRow& row : kTable)
+    for (const ProbeRow& row : table)
         if (row.group == group) rows.push_back(&row);
     return rows;
 }
 
-const ProbeRow* FindProbeRow(Slot slot) {
-    for (const ProbeRow& row : kTable)
+std::vector<const ProbeRow*> GroupRows(ProbeGroup group) { return GroupRows(OverviewProbeTable(), group); }
+
+const ProbeRow* FindProbeRow(const ProbeRows& table, Slot slot) {
+    for (const ProbeRow& row : table)
         if (row.slot == slot) return &row;
     return nullptr;
 }
 
+const ProbeRow* FindProbeRow(Slot slot) { return FindProbeRow(OverviewProbeTable(), slot); }
+
+QString ProbeSourceName(ProbeSource source) {
+    return source == ProbeSource::ProbesIni ? QStringLiteral("probes.ini") : QStringLiteral("built-in");
+}
+
 QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints) {
-    return endpoints.url(row.endpoint, row.path.toString());
+    return endpoints.url(row.endpoint, row.path);
 }
 
 PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
@@ -63,16 +119,20 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
 }
 
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
-    for (const ProbeRow* row : GroupRows(group)) {
+    for (const ProbeRow* row : GroupRows(context.table, group)) {
         const PageService service = ProbeService(row->endpoint, context.signatures);
-        const ProbePage page = ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch);
-        ProbeOutcome outcome = CutProbe(page, row->start.toString(), row->end.toString(), service);
-        report.value(row->slot, outcome.value);
-        if (row->hasFallback() && outcome.value == kNotFound) {
-            outcome = CutProbe(page, row->fallbackStart.toString(), row->fallbackEnd.toString(), service);
-            report.value(row->slot, outcome.value);
+        ProbeReading reading{row->slot,
+                             ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),
+                             {},
+                             std::nullopt};
+        reading.first = CutProbe(reading.page, row->start, row->end, service);
+        report.value(row->slot, reading.first.value);
+        if (row->hasFallback() && reading.first.value == kNotFound) {
+            reading.fallback = CutProbe(reading.page, row->fallbackStart, row->fallbackEnd, service);
+            report.value(row->slot, reading.fallback->value);
         }
-        if (report.state) report.state(row->slot, outcome.status);
+        if (report.state) report.state(row->slot, reading.shown().status);
+        if (report.reading) report.reading(reading);
     }
 }
 

@@ -4,6 +4,10 @@
 // order, and whether the Baidu fallback applies. The groups walk this table; the
 // links read their paths from it, so a request path is written down only here.
 //
+// Two tables: the built-in one (compiled in, never changed) and the active one, which
+// is the built-in table with the rows a user amended in probes.ini (ProbesIni.h). A
+// query takes the active table when it starts; the links follow it too.
+//
 // The PageRank slot (Label15) has no row: it has a lookup of its own (PageRank.h).
 
 #include "core/base/Slots.h"
@@ -17,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orvex {
@@ -24,62 +29,95 @@ namespace orvex {
 // The four probe groups of one query, in the order the worker runs its three.
 enum class ProbeGroup : int { Window, Worker1, Worker2, Worker3 };
 
+// Where a row of the active table comes from.
+enum class ProbeSource { BuiltIn, ProbesIni };
+
 struct ProbeRow {
     ProbeGroup group;
     int order;               // 1-based position inside its group
     Slot slot;
     Endpoint endpoint;
-    QStringView path;        // path and query after the host, up to the domain
-    QStringView start;       // never empty
-    QStringView end;         // may be empty: the value runs to the next start or the end
-    QStringView fallbackStart = {};   // empty: no fallback probe
-    QStringView fallbackEnd = {};
+    QString path;            // path and query after the host, up to the domain
+    QString start;           // never empty
+    QString end;             // may be empty: the value runs to the next start or the end
+    QString fallbackStart;   // empty: no fallback probe
+    QString fallbackEnd;
+    ProbeSource source = ProbeSource::BuiltIn;
 
     bool hasFallback() const { return !fallbackStart.isEmpty(); }
+    friend bool operator==(const ProbeRow&, const ProbeRow&) = default;
 };
 
 inline constexpr std::size_t kProbeRowCount = 17;
+using ProbeRows = std::array<ProbeRow, kProbeRowCount>;
 
-// All rows, grouped (window, worker 1, worker 2, worker 3) and in order inside each group.
-const std::array<ProbeRow, kProbeRowCount>& OverviewProbeTable();
+// The built-in rows, grouped (window, worker 1, worker 2, worker 3) and in order inside
+// each group. Every table keeps this shape: a user amends a row's page and markers,
+// never its slot, group or order.
+const ProbeRows& OverviewProbeTable();
 
-// The rows of one group, in their order.
+// The table the probes use: the built-in one until SetActiveProbeTable. A copy (the
+// texts are shared, so it is cheap); thread-safe.
+ProbeRows ActiveProbeTable();
+// Installs the active table for the process (at start, from probes.ini). Queries that
+// already run keep the table they started with.
+void SetActiveProbeTable(const ProbeRows& table);
+
+// The rows of one group of a table (the built-in one by default), in their order.
+std::vector<const ProbeRow*> GroupRows(const ProbeRows& table, ProbeGroup group);
 std::vector<const ProbeRow*> GroupRows(ProbeGroup group);
 
-// The row that fills slot; nullptr for Label15.
+// The row that fills slot in a table (the built-in one by default); nullptr for Label15.
+const ProbeRow* FindProbeRow(const ProbeRows& table, Slot slot);
 const ProbeRow* FindProbeRow(Slot slot);
+
+// "probes.ini" or "built-in": the names orvex-cli probes prints.
+QString ProbeSourceName(ProbeSource source);
 
 // "http://" + host of the row's endpoint + its path: what ProbeCount puts before the domain.
 QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints);
 
 // What the probes of one query share: the domain, the hosts, how pages are fetched
-// (the query's budget) and the verification signatures of every endpoint.
+// (the query's budget), the verification signatures of every endpoint and the rows.
 struct ProbeContext {
     QString domain;
     Endpoints endpoints;
     PageFetcher fetch;             // empty: FetchPage, no budget
     SignatureTable signatures = ActiveSignatures();
+    ProbeRows table = ActiveProbeTable();
+};
+
+// Everything one row's probe saw: the page as read (its body dropped) and the cut of
+// each marker pair tried. What orvex-cli doctor shows.
+struct ProbeReading {
+    Slot slot;
+    ProbePage page;
+    ProbeOutcome first;                     // the row's start and end markers
+    std::optional<ProbeOutcome> fallback;   // the fallback pair, when it was tried
+    // The outcome the slot shows: the fallback's when it was tried.
+    const ProbeOutcome& shown() const { return fallback ? *fallback : first; }
 };
 
 // Where a group's results go: each value as soon as it is cut, and the state of each
 // slot once its last value has been reported.
 struct ProbeReporter {
     std::function<void(Slot, const QString&)> value;
-    std::function<void(Slot, const SlotStatus&)> state;   // may be empty
+    std::function<void(Slot, const SlotStatus&)> state = {};   // may be empty
+    std::function<void(const ProbeReading&)> reading = {};     // may be empty
 };
 
 // The service behind a row, as the verdict names it and with its signatures.
 PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures);
 
-// Runs the rows of one group one after the other, one request per row, and reports
-// each value as soon as it is cut, then that slot's state. For a row with a fallback,
-// the first value is reported; when it is exactly "X", the fallback pair is cut out of
-// the same page and its value is reported for the same slot as well, and the state is
-// the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
+// Runs the rows of one group of context.table one after the other, one request per
+// row, and reports each value as soon as it is cut, then that slot's state, then what
+// the probe saw. For a row with a fallback, the first value is reported; when it is
+// exactly "X", the fallback pair is cut out of the same page and its value is reported
+// for the same slot as well, and the state is the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
 // that finds nothing reports "X".
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report);
 
-// The same with FetchPage, the active signatures and values only.
+// The same with FetchPage, the active signatures and table, and values only.
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,
                    const std::function<void(Slot, const QString&)>& report);
 

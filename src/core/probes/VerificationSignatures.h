@@ -4,7 +4,7 @@
 // holding one of its endpoint's texts is "blocked", not "no figure".
 //
 // The built-in texts are data (one table in the .cpp); probes.ini adds its own
-// ([blocked], see ProbesIniBlocked.h). Thread-safe.
+// ([blocked], see ProbesIni.h). Thread-safe.
 
 #include "core/base/Endpoints.h"
 

@@ -1,7 +1,9 @@
 #include "core/weight/WeightQuery.h"
 
 #include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 #include "core/probes/CutBetween.h"
+#include "core/probes/VerificationSignatures.h"
 #include "core/base/BackgroundThreads.h"
 
 #include <QUrl>
@@ -123,8 +125,21 @@ WeightQuery::WeightQuery(const QString& domain, const WeightSummaryState& summar
     : m_domain(domain), m_summary(summary), m_rows(listRows), m_endpoints(endpoints),
       m_sink(std::move(sink)) {}
 
+QString WeightQuery::readPage(WeightPage which) {
+    const FetchResult fetch = FetchPage(WeightPageUrl(m_endpoints, m_domain));
+    // A failed fetch is the empty page: every cut of it fails.
+    const QString text = fetch.ok ? BytesToText(fetch.body, QStringLiteral("gb2312")).value_or(QString()) : QString();
+    if (m_sink.pageRead) {
+        const PageService service{ServiceName(Endpoint::Aizhan), ActiveSignatures()[std::size_t(Endpoint::Aizhan)]};
+        const SlotStatus verdict = JudgePage(fetch, text, false, service);
+        const bool unread = verdict.state == ProbeState::Failed || verdict.state == ProbeState::Blocked;
+        m_sink.pageRead(which, unread ? verdict.reason : QString());
+    }
+    return text;
+}
+
 void WeightQuery::FillWeightSummary() {
-    const QString page = FetchGb2312(WeightPageUrl(m_endpoints, m_domain));
+    const QString page = readPage(WeightPage::Summary);
     for (const auto& [label, text] : SummaryTexts(page)) {
         m_summary[label] = text;
         if (m_sink.summaryText) m_sink.summaryText(label, text);
@@ -139,7 +154,7 @@ void WeightQuery::SetUpKeywordList() {
 }
 
 void WeightQuery::FillKeywordList() {
-    const QString page = FetchGb2312(WeightPageUrl(m_endpoints, m_domain));
+    const QString page = readPage(WeightPage::KeywordList);
     // Fifteen passes whatever the list holds; a pass for a row the list does not have
     // writes nothing, so it is not cut at all.
     for (int i = 1; i <= kMaxKeywordRows && i <= m_rows; ++i) {

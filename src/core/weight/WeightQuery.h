@@ -106,10 +106,17 @@ struct KeywordTable {
     bool write(int row, int column, const QString& text);
 };
 
+// The two requests of the weight query: the page the summary is cut from, and the one
+// the keyword list is cut from (the same address, asked anew).
+enum class WeightPage { Summary, KeywordList };
+
 struct WeightSink {
     std::function<void(WeightLabel label, const QString& text)> summaryText;
     std::function<void(int rowCount)> keywordListSetUp;
     std::function<void(int row, int column, const QString& text)> keywordCell;
+    // After each request, before its cuts are reported: why the page could not be read
+    // at all (no page, or Aizhan refused: "爱站无法连接"), "" when it was. May be empty.
+    std::function<void(WeightPage page, const QString& reason)> pageRead;
 };
 
 class WeightQuery {
@@ -129,6 +136,9 @@ public:
     int listRows() const { return m_rows; }
 
 private:
+    // The page of the domain as text, its trouble told to the sink.
+    QString readPage(WeightPage which);
+
     QString m_domain;
     WeightSummaryState m_summary;
     int m_rows;

@@ -1,6 +1,5 @@
 #include "core/windows/Links.h"
 
-#include "core/probes/ProbeTable.h"
 #include "core/base/Slots.h"
 
 namespace orvex {
@@ -10,30 +9,38 @@ namespace {
 // page their probe reads, so the path comes from the probe table. The ChinaRank value
 // has no page a browser user could read and opens a plain Baidu search instead; the
 // Sogou rank opens the Sogou backlink search. The PageRank has no link.
-QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain) {
+QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
     switch (slot) {
         case Slot::ChinaRank:
             return endpoints.url(Endpoint::Baidu, QStringLiteral("/s?wd=")) + domain;
         case Slot::PageRank:
             return {};
         case Slot::SogouRank:
-            return linkForSlot(Slot::SogouBacklinks, endpoints, domain);
+            return linkForSlot(Slot::SogouBacklinks, endpoints, domain, table);
         default:
             break;
     }
-    const ProbeRow* row = FindProbeRow(slot);
+    const ProbeRow* row = FindProbeRow(table, slot);
     return row ? ProbePrefix(*row, endpoints) + domain : QString();
 }
 
 }  // namespace
 
+QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
+    return linkForSlot(slot, endpoints, domain, table);
+}
+
 QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain) {
-    return linkForSlot(slot, endpoints, domain);
+    return linkForSlot(slot, endpoints, domain, ActiveProbeTable());
+}
+
+QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
+    // The same page as the Google backlink value.
+    return linkForSlot(Slot::GoogleBacklinks, endpoints, domain, table);
 }
 
 QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain) {
-    // The same page as the Google backlink value.
-    return linkForSlot(Slot::GoogleBacklinks, endpoints, domain);
+    return WeightPanelLinkUrl(endpoints, domain, ActiveProbeTable());
 }
 
 QString SiteUrl(const QString& domain) {

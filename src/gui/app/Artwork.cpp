@@ -79,10 +79,24 @@ void paintIcon(QPainter& p, qreal s) {
 
 }  // namespace
 
+QStringList ChineseFaceNames() {
+    return {kSongFace,
+            QStringLiteral("SimSun"),
+            QStringLiteral("新宋体"),
+            QStringLiteral("NSimSun"),
+            QStringLiteral("黑体"),
+            QStringLiteral("SimHei"),
+            QStringLiteral("微软雅黑"),
+            QStringLiteral("Microsoft YaHei")};
+}
+
+QStringList InterfaceFaces() {
+    return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"),
+            QStringLiteral("Droid Sans Fallback")};
+}
+
 void InstallFontSubstitutions() {
-    QFont::insertSubstitutions(kSongFace, {QStringLiteral("Noto Serif CJK SC"),
-                                           QStringLiteral("Noto Sans CJK SC"),
-                                           QStringLiteral("WenQuanYi Zen Hei")});
+    for (const QString& name : ChineseFaceNames()) QFont::insertSubstitutions(name, InterfaceFaces());
 }
 
 QFont UiFont(double pointSize, bool bold) {

@@ -8,13 +8,23 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QStringList>
 #include <cstddef>
 
 namespace orvex {
 
-// Every window asks for the Song face "宋体", as the Chinese interface expects; on
-// Linux that name has to be mapped to an installed CJK face or Chinese shows as boxes.
+// Every window asks for the face "宋体", as the Chinese interface expects. On Linux
+// that name, and the other face names of Chinese Windows programs (SimSun, 黑体,
+// 微软雅黑, ...), have to be mapped to an installed CJK face or Chinese shows as
+// boxes. They all map to one sans-serif face, so that buttons, labels and tables never
+// show two faces side by side: Noto Sans CJK SC, else WenQuanYi Zen Hei. (A Song face
+// is the nearer look of 宋体, but at 9 pt on a screen its thin strokes read worse, and
+// fontconfig's own fallback for the widgets that name no face is a sans one.) The
+// report keeps its fixed-width face, which its columns need.
 void InstallFontSubstitutions();
+// The face names mapped, and the faces they map to, in the order tried.
+QStringList ChineseFaceNames();
+QStringList InterfaceFaces();
 QFont UiFont(double pointSize = 9.0, bool bold = false);
 
 // The window icon: a magnifier over a small bar chart, at the usual icon sizes.

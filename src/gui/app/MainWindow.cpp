@@ -1,6 +1,11 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
 #include "core/probes/DetailQuery.h"
 #include "core/windows/Links.h"
 #include "gui/app/Artwork.h"
@@ -23,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
@@ -54,6 +60,7 @@ struct ControlNames {
     const char* previousArrow = "Image12";
     const char* nextArrow = "Image13";
     const char* batchProgress = "LabelBatchProgress";
+    const char* queryStatus = "LabelQueryStatus";   // under the tables: what went wrong
     // The engine table.
     const char* engineTable = "Image39";
     const char* engineHeader = "Label3";        // "搜索引擎"
@@ -125,7 +132,68 @@ void keepSpaceWhenHidden(QWidget* w) {
     w->setSizePolicy(policy);
 }
 
+// The quiet colours of a value that did not come from a page: grey for no page at all,
+// a muted amber for an engine that refused.
+const QColor kFailedColour(0x8C, 0x96, 0xA5);
+const QColor kBlockedColour(0xB0, 0x6A, 0x12);
+
 }  // namespace
+
+// A result slot. A value that did not come from a page (the engine refused, or there
+// was no page; a PageRank that its lookup never found) keeps its text but shows in a
+// quieter colour with a small mark in its corner, and its tooltip says why.
+class SlotValueLabel final : public ClickLabel {
+public:
+    SlotValueLabel(Slot slot, QWidget* parent) : ClickLabel(kPending, parent), m_slot(slot) {
+        setObjectName(SlotObjectName(slot));
+        setFont(UiFont(9, true));
+        setAlignment(Qt::AlignCenter);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (clickable()) setCursor(Qt::PointingHandCursor);
+        setStatus(SlotStatus{});
+    }
+
+    // The PageRank slot has no page to open.
+    bool clickable() const { return m_slot != Slot::PageRank; }
+
+    void setStatus(const SlotStatus& status) {
+        const bool unreached = status.state == ProbeState::Pending && status.reason != SlotStatus::PendingReason();
+        m_mark = status.state == ProbeState::Blocked ? kBlockedColour
+                 : status.state == ProbeState::Failed || unreached ? kFailedColour
+                                                                  : QColor();
+        setProperty("troubled", m_mark.isValid());
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, m_mark.isValid() ? m_mark : clickable() ? palette::kAccent : palette::kText);
+        setPalette(pal);
+        // A figure keeps the tooltip it always had; anything else says why first.
+        const bool plain = status.state == ProbeState::Ok ||
+                           (status.state == ProbeState::Pending && !unreached);
+        setToolTip(plain ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ClickLabel::paintEvent(event);
+        if (!m_mark.isValid()) return;
+        // A small triangle at the upper right of the text, as a spreadsheet marks a
+        // cell that carries a note: the tooltip has one.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_mark);
+        const QRect textRect = fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
+        constexpr qreal kSide = 6;
+        const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(width()) - 2), qreal(textRect.top()) + 1);
+        const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
+        p.drawPolygon(triangle, 3);
+    }
+
+private:
+    const Slot m_slot;
+    QColor m_mark;   // invalid: a figure as it came
+};
 
 MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidget* parent)
     : QWidget(parent), m_dataDir(dataDir), m_endpoints(endpoints) {
@@ -155,6 +223,25 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
     m_cycle = new QueryCycle(m_dataDir, m_endpoints, *this, this);
     m_cycle->completionPoll()->setObjectName(Name(kControl.completionPoll));
     buildControls();
+
+    // A writer of the data directory that has waited a second for its lock (another
+    // window or orvex-cli holds it) says so in the status line, until the file work
+    // queued so far is done.
+    QPointer<MainWindow> self = this;
+    SetLockWaitNotice([self](const LockWait& wait) {
+        PostTo(qApp, [self, text = wait.chineseMessage()] {
+            if (!self) return;
+            self->m_lockWait = text;
+            self->showStatusLine();
+            RunSerial([self] {
+                PostTo(qApp, [self] {
+                    if (!self) return;
+                    self->m_lockWait.clear();
+                    self->showStatusLine();
+                });
+            });
+        });
+    });
     load();
 }
 
@@ -165,6 +252,7 @@ MainWindow::~MainWindow() {
     disconnect(m_addressBox->lineEdit(), nullptr, this, nullptr);
     delete m_cycle;
     m_cycle = nullptr;
+    SetLockWaitNotice(nullptr);
 }
 
 void MainWindow::buildControls() {
@@ -174,6 +262,19 @@ void MainWindow::buildControls() {
     outer->addWidget(buildAddressRow());
     outer->addWidget(buildRatingsRow());
     outer->addWidget(buildEngineTable());
+
+    // One line under the tables that says what went wrong in the last query; empty
+    // while all is well. Its room is kept, so the window does not jump.
+    m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
+    QPalette warm = m_statusLine->palette();
+    warm.setColor(QPalette::WindowText, kBlockedColour);
+    m_statusLine->setPalette(warm);
+    m_statusLine->setContentsMargins(6, 0, 6, 0);
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height() + 2);
+    keepSpaceWhenHidden(m_statusLine);
+    m_statusLine->hide();
+    outer->addWidget(m_statusLine);
 
     // The weight button and the home page title found by the detail query.
     auto* weightRow = new QHBoxLayout;
@@ -289,12 +390,7 @@ QWidget* MainWindow::buildAddressRow() {
 
     m_queryButton = makeButton(kControl.queryButton, QStringLiteral("查询"), card);
     m_queryButton->setMinimumWidth(72);
-    m_queryButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1f6fd1; color: white; border: none; border-radius: 4px;"
-        " padding: 6px 18px; font-weight: bold; }"
-        "QPushButton:hover { background: #2b7fe3; }"
-        "QPushButton:pressed { background: #1a5fb4; }"
-        "QPushButton:disabled { background: #a9c2e3; color: #eef3fa; }"));
+    MakeAccentButton(m_queryButton);
     connect(m_queryButton, &QPushButton::clicked, this, &MainWindow::StartQuery);
     row->addWidget(m_queryButton);
 
@@ -339,20 +435,8 @@ QWidget* MainWindow::buildAddressRow() {
     return card;
 }
 
-ClickLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
-    auto* label = new ClickLabel(kPending, parent);
-    label->setObjectName(SlotObjectName(slot));
-    label->setFont(UiFont(9, true));
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(kDetailTip);
-    label->setMinimumWidth(40);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (slot != Slot::PageRank) {
-        label->setCursor(Qt::PointingHandCursor);
-        QPalette link = label->palette();
-        link.setColor(QPalette::WindowText, palette::kAccent);
-        label->setPalette(link);
-    }
+SlotValueLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
+    auto* label = new SlotValueLabel(slot, parent);
     connect(label, &ClickLabel::clicked, this,
             [this, slot] { openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText())); });
     m_slotLabels[SlotIndex(slot)] = label;
@@ -539,9 +623,20 @@ void MainWindow::ReloadAddressList() { m_cycle->reloadAddressList(); }
 
 void MainWindow::LookupPageRank() { m_cycle->lookUpPageRank(); }
 
+void MainWindow::reportStartProblems(const QStringList& problems) {
+    if (problems.isEmpty()) return;
+    // Queued: the box comes once the event loop runs, over the window already shown.
+    QTimer::singleShot(0, this, [this, problems] {
+        UiSeams().message(this, kProgramTitle, QStringLiteral("读取设置文件时发现以下问题：\n") +
+                          problems.join(u'\n'), MessageIcon::Warning);
+    });
+}
+
 // --- what the query cycle shows ------------------------------------------------------
 
 void MainWindow::showSlot(Slot slot, const QString& text) { m_slotLabels[SlotIndex(slot)]->setText(text); }
+
+void MainWindow::showSlotState(Slot slot, const SlotStatus& status) { m_slotLabels[SlotIndex(slot)]->setStatus(status); }
 
 void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
     m_showingAddressBox = true;
@@ -576,9 +671,64 @@ void MainWindow::showBatchProgress(int entry, int count) {
     m_batchProgress->show();
 }
 
-void MainWindow::queryStarted(const QueryTarget&) { m_queryButton->setEnabled(false); }
+void MainWindow::queryStarted(const QueryTarget& target) {
+    m_queryButton->setEnabled(false);
+    m_queryTrouble.clear();
+    m_saveTrouble.clear();
+    // What a batch run passed over stays in view until the next run.
+    if (target.entry <= 0) m_skipTrouble.clear();
+    showStatusLine();
+}
 
-void MainWindow::queryCompleted(const QueryOutcome&) { m_queryButton->setEnabled(true); }
+void MainWindow::queryCompleted(const QueryOutcome& outcome) {
+    m_queryButton->setEnabled(true);
+    m_queryTrouble = TroubleSentence(outcome.states);
+    showStatusLine();
+}
+
+void MainWindow::historySaved(const SaveOutcome& outcome) {
+    switch (outcome.kind) {
+    case SaveOutcome::Kind::Saved: return;
+    case SaveOutcome::Kind::NothingLearned:
+        m_saveTrouble = QStringLiteral("没有取得可保存的数值，本次结果未保存");
+        break;
+    case SaveOutcome::Kind::Failed:
+        // Each failed try says so again, in this one line.
+        m_saveTrouble = QStringLiteral("无法保存") + outcome.domain + QStringLiteral("的历史记录") +
+                        (outcome.error ? QStringLiteral("：") + outcome.error->chineseMessage() : QString());
+        break;
+    }
+    showStatusLine();
+}
+
+void MainWindow::addressRefused(const QString&, int entry) {
+    if (entry >= 0) {
+        // A batch run goes on: a dialog would stop it at every such entry.
+        m_skipTrouble = QStringLiteral("批量查询跳过了第") + QString::number(entry + 1) +
+                        QStringLiteral("个地址：") + AddressRefusalMessage();
+        showStatusLine();
+        return;
+    }
+    // One message at a time, however often the button is pressed.
+    if (m_refusalShown) return;
+    m_refusalShown = true;
+    QPointer<MainWindow> self = this;
+    UiSeams().message(this, kProgramTitle, AddressRefusalMessage(), MessageIcon::Warning, [self] {
+        if (self) self->m_refusalShown = false;
+    });
+}
+
+QString MainWindow::statusLineText() const { return m_statusLine->text(); }
+
+void MainWindow::showStatusLine() {
+    QStringList parts;
+    for (const QString& part : {m_queryTrouble, m_saveTrouble, m_skipTrouble, m_lockWait})
+        if (!part.isEmpty()) parts.append(part);
+    const QString text = parts.join(QStringLiteral("。"));
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(text);
+    m_statusLine->setVisible(!text.isEmpty());
+}
 
 // --- companion windows and links ----------------------------------------------------
 
@@ -591,7 +741,15 @@ void MainWindow::openReport() {
     (new ReportWindow(addressText(), slotTexts(), this))->show();
 }
 
-void MainWindow::openHistory() { (new HistoryWindow(m_dataDir, this))->show(); }
+void MainWindow::openHistory() {
+    auto* window = new HistoryWindow(m_dataDir, this);
+    // Each failed delete says so again, in the one status line.
+    connect(window, &HistoryWindow::deleteFailed, this, [this](const QString& message) {
+        m_saveTrouble = message;
+        showStatusLine();
+    });
+    window->show();
+}
 
 void MainWindow::openDomainList() {
     auto* window = new DomainListWindow(m_dataDir, this);
@@ -610,7 +768,10 @@ void MainWindow::openWeight() {
     }
     m_weightPanel->raise();
     m_weightPanel->show();
-    m_weightWindow->show();
+    // It opens on the address box's domain; the box's own name, shown while no saved
+    // list has been loaded, is no domain.
+    const QString domain = addressText();
+    m_weightWindow->showWithDomain(domain == m_addressBox->objectName() ? QString() : domain);
 }
 
 void MainWindow::openUrl(const QString& url) {

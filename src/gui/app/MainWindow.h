@@ -31,6 +31,7 @@ namespace orvex {
 
 class ClickLabel;
 class DetailPanel;
+class SlotValueLabel;
 class Picture;
 class WeightWindow;
 
@@ -48,6 +49,8 @@ public:
     const QStringList& resultCache() const { return m_cycle->resultCache(); }
     QString addressText() const;
     SiteMetrics slotTexts() const { return m_cycle->slotTexts(); }
+    // What went wrong in the last query, or with its save: "" when all is well.
+    QString statusLineText() const;
 
     // What OK in the exit confirmation does. The default ends the background work and
     // leaves the event loop at once, even during a query.
@@ -60,6 +63,9 @@ public:
     void ReloadAddressList();
     // The hidden PageRank lookup of the address text alone.
     void LookupPageRank();
+    // What was wrong in the files read at start (probes.ini): one message, once the
+    // window is up. Nothing for an empty list.
+    void reportStartProblems(const QStringList& problems);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,7 +76,7 @@ private:
     QWidget* buildAddressRow();
     QWidget* buildRatingsRow();
     QWidget* buildEngineTable();
-    ClickLabel* makeValueLabel(Slot slot, QWidget* parent);
+    SlotValueLabel* makeValueLabel(Slot slot, QWidget* parent);
     void load();
 
     void openUrl(const QString& url);   // "" opens nothing
@@ -81,6 +87,7 @@ private:
 
     // What the query cycle reports.
     void showSlot(Slot slot, const QString& text) override;
+    void showSlotState(Slot slot, const SlotStatus& status) override;
     void showAddressBox(const AddressBox& box, bool listReplaced) override;
     void setAddressBoxEnabled(bool enabled) override;
     void focusAddressBox(bool selectAll) override;
@@ -88,6 +95,10 @@ private:
     void showBatchProgress(int entry, int count) override;
     void queryStarted(const QueryTarget& target) override;
     void queryCompleted(const QueryOutcome& outcome) override;
+    void historySaved(const SaveOutcome& outcome) override;
+    void addressRefused(const QString& address, int entry) override;
+    // The status line from its parts: the query's trouble, then the save's.
+    void showStatusLine();
 
     const QString m_dataDir;
     const Endpoints m_endpoints;
@@ -107,7 +118,13 @@ private:
     QPointer<WeightWindow> m_weightWindow;
     DetailPanel* m_detailPanel = nullptr;
     QTimer* m_updateCheckTimer = nullptr;
-    std::array<QLabel*, kSlotCount> m_slotLabels{};
+    std::array<SlotValueLabel*, kSlotCount> m_slotLabels{};
+    QLabel* m_statusLine = nullptr;   // under the tables: what went wrong in the last query
+    QString m_queryTrouble;           // the status line's parts, in their order
+    QString m_saveTrouble;            // a save or delete that failed, or was left out
+    QString m_skipTrouble;            // an entry a batch run passed over
+    QString m_lockWait;               // a writer waiting for the data directory's lock
+    bool m_refusalShown = false;      // the address refusal's message is up
 
     // While the cycle's address box is put into the combo box, the combo box's own
     // signals are not the user's and go nowhere.

@@ -4,13 +4,15 @@
 #include "core/app/DataDirectory.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
+#include "gui/app/QtTranslations.h"
+#include "gui/app/SecondStart.h"
 #include "core/fetch/Fetch.h"
-#include "core/probes/ProbesIniBlocked.h"
+#include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,9 @@ constexpr const char* kHelp =
     "               there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
     "  --help       show this help and exit\n"
     "  --version    show the name and version and exit\n"
+    "\n"
+    "One window runs per data directory: a second start with the same one brings the\n"
+    "running window to the front and ends.\n"
     "\n"
     "It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as\n"
     "-platform NAME are passed to Qt. Without a display: orvex-cli --help.\n";
@@ -127,13 +132,17 @@ int main(int argc, char** argv) {
     }
     const QString dataDir = data.path;
 
-    // One program per data directory; a second start ends at once and says nothing.
-    // When no lock file can be made at all, the program still starts: refusing would
-    // look exactly like the silent end of a second start.
+    // One window per data directory. A second start hands over to the running window,
+    // which comes to the front, and ends. When no lock file can be made at all, the
+    // program still starts: refusing would leave the user without any window.
     InstanceLock instance(dataDir);
+    bool holdsWindowLock = false;
     switch (instance.tryAcquire()) {
-        case InstanceLock::Result::Acquired: break;
-        case InstanceLock::Result::HeldElsewhere: return 0;
+        case InstanceLock::Result::Acquired: holdsWindowLock = true; break;
+        case InstanceLock::Result::HeldElsewhere: {
+            QCoreApplication handOver(argc, argv);   // no display needed to knock
+            return HandOverToRunningWindow(dataDir);
+        }
         case InstanceLock::Result::Unavailable:
             printError(QStringLiteral("orvex: cannot make the lock file %1; not checking for another "
                                       "running program").arg(InstanceLockPath(dataDir)));
@@ -144,6 +153,8 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("orvex"));
     // The name of the installed .desktop entry, so that a desktop matches window and entry.
     app.setDesktopFileName(QStringLiteral(ORVEX_APP_ID));
+    // Qt's own texts (the standard buttons "确定", "取消") in the interface's language.
+    InstallQtTranslations(app);
 
     // Words Qt did not take and that are not --home DIR.
     const QStringList words = app.arguments().mid(1);
@@ -162,20 +173,30 @@ int main(int argc, char** argv) {
     const Endpoints endpoints = Endpoints::Load(dataDir, &endpointsProblem);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
-    LoadBlockedSignatures(dataDir);
+    const QStringList probeProblems = LoadProbesIni(dataDir);
 
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));
     QApplication::setWindowIcon(AppIcon());
 
+    // A second start on this data directory knocks here and the window comes forward.
+    QPointer<QWidget> shown;
+    WindowRaiseServer raiseServer(dataDir, [&shown] {
+        printError(QStringLiteral("orvex: a second start asked for this window; brought it to the front"));
+        BringToFront(shown);
+    });
+    QString noSocket;
+    if (!raiseServer.listen(holdsWindowLock, &noSocket))
+        printError(QStringLiteral("orvex: a second start will not reach this window: ") + noSocket);
+
     // The start-up shows the main window once per process.
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
+    shown = window.get();
     window->show();
-    if (endpointsProblem) {
-        // The window runs with the built-in hosts; say once why the file was not used.
-        UiSeams().message(window.get(), QStringLiteral("endpoints.ini"),
-                          endpointsProblem->chineseMessage(), MessageIcon::Warning);
-    }
+    QStringList startProblems = probeProblems;
+    // The window runs with the built-in hosts then; say why the file was not used.
+    if (endpointsProblem) startProblems.prepend(endpointsProblem->chineseMessage());
+    window->reportStartProblems(startProblems);
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.

@@ -3,13 +3,16 @@
 
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
+#include "core/base/DateText.h"
 #include "core/base/FileQueue.h"
+#include "core/history/ExportPlace.h"
 #include "core/base/Mailbox.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -142,7 +145,7 @@ public:
 }  // namespace
 
 HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -175,11 +178,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_domainList->setFont(songFont(15.75));
     m_domainList->setGeometry(100, 14, 300, 34);
     m_domainList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_domainList->setFocus();   // the window opens on its list: arrow keys choose a domain
 
     auto button = [this](const char* name, const QString& text, int x) {
         QPushButton* b = MakeButton(Name(name), text, this);
         b->setGeometry(x, 14, 72, 34);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);   // Enter on the focused button works it, as Space does
         return b;
     };
     // "查询" and "导出" each have a place of their own: choosing a domain shows its table
@@ -229,6 +233,10 @@ void HistoryWindow::layOutGrid() {
     for (int c = 1; c < kColumns; ++c) m_grid->setColumnWidth(c, kColumnWidth);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setItemDelegate(new GridCellDelegate(m_grid));
+    // Tab goes on to the next control (the chart's buttons), as everywhere else; the
+    // arrow keys walk the cells. A table of a year's rows would otherwise keep the
+    // focus for 3,650 presses of Tab.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setWordWrap(false);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -351,7 +359,7 @@ void HistoryWindow::showTable() {
     });
 }
 
-void HistoryWindow::exportTable() { ExportToExcel(this, GridTexts(m_grid)); }
+void HistoryWindow::exportTable() { ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString())); }
 
 void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
@@ -365,7 +373,11 @@ void HistoryWindow::deleteDomain() {
                 // A save queued before the delete is written before it, as it was made.
                 WriteQueuedHistorySaves(dataDir);
                 // An unreadable file is not rewritten; the refill shows what is there.
-                DeleteHistoryDomain(dataDir, domain);
+                const FileResult deleted = DeleteHistoryDomain(dataDir, domain);
+                if (!deleted)
+                    PostTo(qApp, [self, message = deleted.error().chineseMessage()] {
+                        if (self) Q_EMIT self->deleteFailed(message);
+                    });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
                 PostTo(qApp, [self, listing = std::move(listing)] {
                     if (!self) return;
@@ -391,24 +403,32 @@ TextGrid GridTexts(const QTableWidget* grid) {
     return texts;
 }
 
-void ExportToExcel(QWidget* parent, const TextGrid& grid, std::function<void(bool)> done) {
+QString ExportNotOpenedText(const QString& path) {
+    return QStringLiteral("没有可以打开电子表格的程序。工作簿已保存在：\n") + QDir::toNativeSeparators(path);
+}
+
+void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain, std::function<void(bool)> done) {
     QPointer<QWidget> owner(parent);
-    RunSerial([owner, grid, done] {
+    const QString fileName = ExportFileName(domain, Now().date());
+    RunSerial([owner, grid, fileName, done] {
         QString error;
-        QString path = NewExportPath(&error);
+        const QString path = ReserveExportPath(ExportDirectory(), fileName, &error);
         const bool written = !path.isEmpty() && WriteExportWorkbook(path, grid, &error);
-        if (!written && !path.isEmpty()) QFile::remove(path);
+        if (!written && !path.isEmpty()) QFile::remove(path);   // the name it reserved, still empty
         // Back on the window thread even when the window has closed meanwhile: the
         // workbook is still handed on, or its failure still told.
         PostTo(qApp, [owner, path, written, error, done] {
-            QString why = error;
-            bool ok = written;
-            if (ok && !UiSeams().openUrl(QUrl::fromLocalFile(path).toString())) {
-                ok = false;
-                why = QStringLiteral("没有可以打开电子表格的程序。工作簿已写入 ") + path;
+            if (!written) {
+                UiSeams().message(owner.data(), kProgramTitle, error, MessageIcon::None);
+                if (done) done(false);
+                return;
             }
-            if (!ok) UiSeams().message(owner.data(), kProgramTitle, why, MessageIcon::None);
-            if (done) done(ok);
+            // Whether a program took the workbook is known when the opener has ended.
+            UiSeams().openFile(path, [owner, path, done](bool opened) {
+                if (!opened)
+                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path), MessageIcon::Information);
+                if (done) done(opened);
+            });
         });
     });
 }

@@ -27,6 +27,10 @@ class HistoryWindow : public QWidget {
 public:
     explicit HistoryWindow(const QString& dataDir, QWidget* parent = nullptr);
 
+Q_SIGNALS:
+    // A delete could not rewrite the file: which file, and the system's reason.
+    void deleteFailed(const QString& message);
+
 private:
     void layOutGrid();
     void loadDomains();
@@ -54,11 +58,17 @@ private:
 // The cell texts of a grid, row by row (an absent cell is empty).
 TextGrid GridTexts(const QTableWidget* grid);
 
-// The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the temporary
-// directory (written on the file thread), which is then handed to the desktop's program
-// for spreadsheets. A failure (the workbook cannot be written, or no program opens it)
-// shows one message with the error's description and the program's title. done (may be
-// empty) gets true when the workbook was written and handed on, false after a failure.
-void ExportToExcel(QWidget* parent, const TextGrid& grid, std::function<void(bool)> done = {});
+// The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the
+// user's documents folder (ExportPlace.h: "orvex-<domain>-<date>.xlsx", never over an
+// older file), written on the file thread, which is then handed to the desktop's
+// program for spreadsheets. When the workbook cannot be written, one message with the
+// error's description; when no program takes it (judged by the opener's exit status),
+// one message that says where the workbook is. Both with the program's title. done
+// (may be empty) gets true when the workbook was written and a program took it.
+void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain,
+                   std::function<void(bool)> done = {});
+
+// The message of an export that no program would open: where the workbook is.
+QString ExportNotOpenedText(const QString& path);
 
 }  // namespace orvex

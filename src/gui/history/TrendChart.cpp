@@ -120,7 +120,9 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
             "QPushButton { background: white; color: #222b38; border: 1px solid #c8d0da; border-radius: 3px;"
             " padding: 0 10px; }"
             "QPushButton:hover { border-color: #1f6fd1; }"
-            "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"));
+            "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"
+            // The sheet hides the style's focus frame: a ring of its own for the keyboard.
+            "QPushButton:focus { border: 2px solid #0a2b66; padding: 0 9px; outline: none; }"));
         m_kinds->addButton(b);
     }
     m_indexedButton->setChecked(true);

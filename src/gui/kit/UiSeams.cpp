@@ -4,7 +4,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace orvex {
 namespace {
@@ -24,6 +30,8 @@ QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& tex
                      MessageIcon icon, QMessageBox::StandardButtons buttons) {
     auto* box = new QMessageBox(toQt(icon), caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);  // texts may hold values cut from pages
+    // A path or a version in a message can be selected and copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     return box;
@@ -61,6 +69,9 @@ public:
         // QDesktopServices hands the address to xdg-open as one argument, no shell.
         return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
     }
+    void openFile(const QString& path, std::function<void(bool)> done) override {
+        OpenWithDesktopOpener(path, std::move(done));
+    }
 };
 
 UiSeamsInterface* g_installed = nullptr;
@@ -73,5 +84,39 @@ UiSeamsInterface& UiSeams() {
 }
 
 void SetUiSeams(UiSeamsInterface* seams) { g_installed = seams; }
+
+void OpenWithDesktopOpener(const QString& path, std::function<void(bool)> done) {
+    // Called once, whichever of the process's ends comes.
+    auto report = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto finish = [report](bool opened) {
+        if (*report) std::exchange(*report, {})(opened);
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        QTimer::singleShot(0, qApp, [finish] { finish(false); });
+        return;
+    }
+    // Owned by the application, not by a window: it may outlive the window that asked.
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({path});
+    // No pipes: a spreadsheet program that xdg-open runs in its place inherits these
+    // channels and must not write into a pipe nobody reads. Its complaints go to our
+    // stderr, where a user who started the program in a terminal sees them.
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish](int code, QProcess::ExitStatus status) {
+                         finish(status == QProcess::NormalExit && code == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;   // the others end in finished()
+        finish(false);
+        process->deleteLater();
+    });
+    process->start();
+}
 
 }  // namespace orvex

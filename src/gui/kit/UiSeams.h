@@ -28,13 +28,24 @@ public:
                              MessageIcon icon, std::function<void(bool)> done) = 0;
     // Puts plain text on the clipboard; false when it cannot be written.
     virtual bool setClipboardText(const QString& text) = 0;
-    // Hands a web address (or a file URL) to the desktop's opener; never a shell.
+    // Hands a web address to the desktop's opener; never a shell.
     virtual bool openUrl(const QString& url) = 0;
+    // Hands a file to the desktop's program for its kind (a workbook to the spreadsheet
+    // program). Returns at once; done (may be empty) runs later on the window thread
+    // with true when a program took the file, false when none could.
+    virtual void openFile(const QString& path, std::function<void(bool)> done) = 0;
 };
 
 // The seams in use (the real desktop ones unless a test installed others).
 UiSeamsInterface& UiSeams();
 // Installs seams (not owned; nullptr restores the real ones).
 void SetUiSeams(UiSeamsInterface* seams);
+
+// The desktop's openFile: runs xdg-open PATH (found on PATH; no shell) beside the
+// window and judges by its exit status, not by its start: xdg-open starts whenever it
+// is installed, and only its status says whether a program took the file. The window
+// thread never waits for it; done runs when it has ended (at once, queued, when
+// there is no xdg-open).
+void OpenWithDesktopOpener(const QString& path, std::function<void(bool)> done);
 
 }  // namespace orvex

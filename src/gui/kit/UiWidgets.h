@@ -1,10 +1,11 @@
 #pragma once
-// Small constructors every window uses for its named controls.
+// Small constructors every window uses for its named controls (and, through
+// CompanionWindow.h, the set-up of a companion window).
 
-#include <QGuiApplication>
+#include "gui/kit/CompanionWindow.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QString>
 
 namespace orvex {
@@ -25,27 +26,17 @@ inline QPushButton* MakeButton(const QString& name, const QString& caption, QWid
     return button;
 }
 
-// What every companion window (report, domain list, history) is: application-modal
-// without a nested event loop, discarded when closed, of a fixed size, with the
-// program's icon. Such windows are made with new and shown with show().
-inline void SetUpCompanionWindow(QWidget* window, const QString& name, int width, int height) {
-    window->setObjectName(name);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setFixedSize(width, height);
-    if (QWidget* parent = window->parentWidget()) window->setWindowIcon(parent->windowIcon());
-}
-
-// Centres a window on the screen it opens on (its parent's, else the primary one),
-// within the area the desktop's panels leave free.
-inline void CentreOnScreen(QWidget* window) {
-    QWidget* parent = window->parentWidget();
-    QScreen* screen = parent ? parent->screen() : window->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    window->move(area.left() + (area.width() - window->width()) / 2,
-                 area.top() + (area.height() - window->height()) / 2);
+// The blue button of a window's main action ("查询"). A style sheet takes the drawing of
+// the button away from the style, the style's focus frame with it, so the sheet draws
+// its own focus mark: a dark ring in the button's border.
+inline void MakeAccentButton(QPushButton* button) {
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1f6fd1; color: white; border: 2px solid #1f6fd1; border-radius: 4px;"
+        " padding: 4px 16px; font-weight: bold; }"
+        "QPushButton:hover { background: #2b7fe3; border-color: #2b7fe3; }"
+        "QPushButton:pressed { background: #1a5fb4; border-color: #1a5fb4; }"
+        "QPushButton:focus { border-color: #0a2b66; outline: none; }"
+        "QPushButton:disabled { background: #a9c2e3; color: #eef3fa; border-color: #a9c2e3; }"));
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include "core/base/Mailbox.h"
 #include "core/windows/Links.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -276,12 +277,16 @@ void DetailPanel::show(DetailLabel label, const QString& text) {
 void DetailPanel::startDetailQuery() {
     if (m_running) return;
     m_running = true;
+    // A disabled button loses the focus to the next control ("访问此站", where Enter
+    // would open the site); it gets it back when the query ends.
+    const bool hadFocus = m_queryButton->hasFocus();
     m_queryButton->setEnabled(false);
     // The query takes the domain once, here; it reports back on its own thread and
     // every report is shown on the window thread in the order it was made. The query
     // thread never touches the panel itself: its calls go to the application object,
     // and the panel is looked up there, on the window thread, where it may be gone.
     auto panel = std::make_shared<QPointer<DetailPanel>>(this);
+    showReasons(DetailState::Initial(QString()).reasons);
     StartDetailQuery(
         currentState(), m_endpoints,
         [panel](DetailLabel l, const QString& v) {
@@ -289,15 +294,25 @@ void DetailPanel::startDetailQuery() {
                 if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
-        [panel](const DetailState&) {
-            PostTo(QCoreApplication::instance(), [panel] {
+        [panel, hadFocus](const DetailState& final) {
+            PostTo(QCoreApplication::instance(), [panel, hadFocus, reasons = final.reasons] {
                 if (DetailPanel* p = *panel) {
+                    p->showReasons(reasons);
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);
+                    if (hadFocus && p->isAncestorOf(QApplication::focusWidget()))
+                        p->m_queryButton->setFocus(Qt::OtherFocusReason);
                     Q_EMIT p->detailQueryFinished();
                 }
             });
         });
+}
+
+void DetailPanel::showReasons(const std::array<QString, kDetailLabelCount>& reasons) {
+    // A value whose page could not be read keeps its not-found text; its tooltip says why.
+    for (DetailLabel l : kDetailValueLabels)
+        if (QLabel* value = m_valueLabels[std::size_t(l)]) value->setToolTip(reasons[std::size_t(l)]);
+    if (m_titleLabel) m_titleLabel->setToolTip(reasons[std::size_t(DetailLabel::Title)]);
 }
 
 }  // namespace orvex

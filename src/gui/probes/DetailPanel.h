@@ -49,6 +49,8 @@ protected:
 private:
     DetailState currentState() const;
     void show(DetailLabel label, const QString& text);
+    // The tooltips of the values (and the title): why each could not be read, "" for none.
+    void showReasons(const std::array<QString, kDetailLabelCount>& reasons);
 
     QPointer<QComboBox> m_addressBox;
     QPointer<QLabel> m_titleLabel;

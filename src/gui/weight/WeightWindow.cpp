@@ -4,6 +4,7 @@
 #include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -120,6 +121,14 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     m_queryButton = MakeButton(Name(control::kQueryButton), QStringLiteral("查 询"), backdrop);
     auto* back = MakeButton(Name(control::kBackButton), QStringLiteral("返回其他"), backdrop);
     connect(m_queryButton, &QPushButton::clicked, this, &WeightWindow::FillWeightSummary);
+    // Enter in the domain box is the query button, while the button may be pressed.
+    connect(m_domainBox, &QLineEdit::returnPressed, this, [this] {
+        if (m_queryButton->isEnabled()) FillWeightSummary();
+    });
+    m_queryButton->setAutoDefault(true);
+    back->setAutoDefault(true);
+    // Esc and Ctrl+W close the weight window as they close every companion window.
+    AddCloseKeys(this, [this] { Q_EMIT backRequested(); });
     connect(back, &QPushButton::clicked, this, &WeightWindow::backRequested);
 
     auto* top = new QHBoxLayout;
@@ -175,6 +184,27 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     connect(fill, &QPushButton::clicked, this, &WeightWindow::FillKeywordList);
 }
 
+void WeightWindow::showWithDomain(const QString& domain) {
+    if (!domain.isEmpty() && !m_running) m_domainBox->setText(domain);
+    show();
+    m_domainBox->setFocus(Qt::OtherFocusReason);
+    m_domainBox->selectAll();
+}
+
+bool WeightWindow::focusNextPrevChild(bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w))
+            chain.append(w);
+    }
+    if (chain.isEmpty()) return false;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void WeightWindow::FillWeightSummary() { start(WeightStep::FillWeightSummary); }
 void WeightWindow::SetUpKeywordList() { start(WeightStep::SetUpKeywordList); }
 void WeightWindow::FillKeywordList() { start(WeightStep::FillKeywordList); }
@@ -182,6 +212,9 @@ void WeightWindow::FillKeywordList() { start(WeightStep::FillKeywordList); }
 void WeightWindow::start(WeightStep step) {
     if (m_running) return;
     m_running = true;
+    // A disabled button loses the focus to the next control ("返回其他", where Enter
+    // would close the window); it gets it back when the query ends.
+    const bool hadFocus = m_queryButton->hasFocus();
     m_queryButton->setEnabled(false);
 
     WeightSummaryState summary;
@@ -203,12 +236,17 @@ void WeightWindow::start(WeightStep step) {
     sink.keywordCell = [post](int row, int column, const QString& v) {
         post([row, column, v](WeightWindow* w) { w->showCell(row, column, v); });
     };
+    sink.pageRead = [post](WeightPage page, const QString& reason) {
+        post([page, reason](WeightWindow* w) { w->showPageReason(page, reason); });
+    };
     StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
                      std::move(sink),
-                     [post] {
-                         post([](WeightWindow* w) {
+                     [post, hadFocus] {
+                         post([hadFocus](WeightWindow* w) {
                              w->m_running = false;
                              w->m_queryButton->setEnabled(true);
+                             if (hadFocus && w->isAncestorOf(QApplication::focusWidget()))
+                                 w->m_queryButton->setFocus(Qt::OtherFocusReason);
                              Q_EMIT w->weightQueryFinished();
                          });
                      });
@@ -237,6 +275,16 @@ void WeightWindow::rebuildKeywordList(int rows) {
     m_keywordList->addTopLevelItems(items);
 }
 
+void WeightWindow::showPageReason(WeightPage page, const QString& reason) {
+    // The texts a page that could not be read leaves as they were say why.
+    if (page == WeightPage::KeywordList) {
+        m_listReason = reason;
+        return;
+    }
+    for (QLabel* label : m_summaryLabels)
+        if (label) label->setToolTip(reason);
+}
+
 void WeightWindow::showCell(int row, int column, const QString& text) {
     // A row the list does not have gets nothing.
     if (QTreeWidgetItem* item = m_keywordList->topLevelItem(row - 1)) item->setText(column - 1, text);
@@ -263,6 +311,7 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
             const int right = left + header->sectionSize(c);
             if (left < pos.x() && right > pos.x()) {
                 m_listTip = KeywordToolTip(c + 1, row + 1, m_keywordList->topLevelItem(row)->text(c));
+                if (!m_listReason.isEmpty()) m_listTip = m_listReason + u'\n' + m_listTip;
                 break;
             }
         }

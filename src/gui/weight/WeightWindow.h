@@ -36,6 +36,11 @@ public:
     // The list's tooltip as the last pointer move set it, as plain text ("" for none).
     QString listToolTip() const { return m_listTip; }
 
+    // The showing of the window: the domain box takes domain (the main window's
+    // current domain) unless it is empty or a query runs, and gets the focus with its
+    // text selected, so Enter queries it at once and typing replaces it.
+    void showWithDomain(const QString& domain);
+
 Q_SIGNALS:
     void backRequested();
     // After the last value of a query has been shown and the query button is enabled again.
@@ -43,6 +48,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go round the window's own controls: the main window's controls
+    // under the panel are out of sight and must not take the focus.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void start(WeightStep step);
@@ -50,6 +58,8 @@ private:
     QString summaryText(WeightLabel label) const;
     void rebuildKeywordList(int rows);
     void showCell(int row, int column, const QString& text);
+    // Why a page could not be read ("" when it was): the tooltip of what it left unchanged.
+    void showPageReason(WeightPage page, const QString& reason);
     // The row under a point of the list's viewport (rows span the whole width): its
     // 0-based index, or -1 below the last row.
     int rowAt(int y) const;
@@ -63,6 +73,7 @@ private:
     QPushButton* m_queryButton = nullptr;
     QTreeWidget* m_keywordList = nullptr;
     QString m_listTip;
+    QString m_listReason;   // why the keyword list's page could not be read; "" when it was
     bool m_running = false;
 };
 

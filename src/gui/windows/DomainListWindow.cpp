@@ -71,7 +71,7 @@ void DomainListWindow::ResetTopmostForTesting() {
 }
 
 DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -97,10 +97,14 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     m_editor->setGeometry(12, kBannerHeight + 10, kWidth - 24, kHeight - kBannerHeight - 10 - 58);
     // Until the stored list is in, an edit or a save would work on a blank editor.
     m_editor->setReadOnly(true);
+    // Enter is a line break in the list; Tab goes on to the save button.
+    m_editor->setTabChangesFocus(true);
+    m_editor->setFocus();
 
     m_saveButton = MakeButton(Name(control::kSaveButton), QStringLiteral("保 存 域 名  (不带http://)"), this);
     m_saveButton->setGeometry(12, kHeight - 46, kWidth - 24, 34);
     m_saveButton->setEnabled(false);
+    m_saveButton->setAutoDefault(true);   // Enter on the focused button saves, as Space does
     connect(m_saveButton, &QPushButton::clicked, this, &DomainListWindow::save);
 
     // The load, in its order: topmost on the first opening of the run, centred, the list.

@@ -63,7 +63,7 @@ QPixmap drawBackdrop(QSize size) {
 }  // namespace
 
 ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -95,11 +95,16 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_report->setGeometry(16, 54, kWidth - 32, kHeight - 54 - 62);
+    // Tab leaves the report for the button instead of typing a tab into it.
+    m_report->setTabChangesFocus(true);
 
     m_copyButton = MakeButton(Name(control::kCopyButton), QStringLiteral("复 制 结 果"), this);
     m_copyButton->setFont(bold);
     m_copyButton->setGeometry((kWidth - 160) / 2, kHeight - 48, 160, 34);
+    m_copyButton->setAutoDefault(true);   // Enter on the focused button copies, as Space does
     connect(m_copyButton, &QPushButton::clicked, this, &ReportWindow::copyResult);
+    // The window opens on its one action.
+    m_copyButton->setFocus();
 
     // The load: the window's caption and the one on its picture name the address text as
     // it is now, then the report.

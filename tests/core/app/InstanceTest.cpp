@@ -71,15 +71,45 @@ protected:
     std::vector<std::unique_ptr<QProcess>> running;
 };
 
-TEST_F(InstanceTest, SecondStartWithTheSameHomeEndsSilently) {
+// A second start on the same data directory brings the running window to the front
+// through its socket, says so in one line and ends with status 0; the window was told.
+TEST_F(InstanceTest, SecondStartWithTheSameHomeBringsTheRunningWindowForward) {
     auto home = makeHome();
     auto first = startHolding(home->path());
+    QByteArray firstSays;
+    for (int round = 1; round <= 2; ++round) {
+        auto second = start(home->path());
+        ASSERT_TRUE(second->waitForFinished(20000));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+        const QByteArray out = second->readAllStandardOutput();
+        EXPECT_EQ(out.count('\n'), 1) << out.constData();
+        EXPECT_TRUE(out.contains("brought it to the front")) << out.constData();
+        EXPECT_TRUE(out.contains(QFile::encodeName(home->path()))) << out.constData();
+        EXPECT_TRUE(second->readAllStandardError().isEmpty());
+        ASSERT_TRUE(WaitUntil([&] {
+            firstSays += first->readAllStandardError();
+            return firstSays.count("a second start asked for this window") == round;
+        })) << firstSays.constData();
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// A running program that holds the data directory but never answers (hung, or no
+// window of this kind): the second start says so, naming the lock, and ends with 1.
+TEST_F(InstanceTest, AHolderThatDoesNotAnswerIsNamed) {
+    auto home = makeHome();
+    InstanceLock holder(home->path());   // this test process holds the window lock
+    ASSERT_EQ(holder.tryAcquire(), InstanceLock::Result::Acquired);
     auto second = start(home->path());
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->exitCode(), 1);
+    const QByteArray err = second->readAllStandardError();
+    EXPECT_EQ(err.count('\n'), 1) << err.constData();
+    EXPECT_TRUE(err.contains("does not answer")) << err.constData();
+    EXPECT_TRUE(err.contains(QFile::encodeName(InstanceLockPath(home->path())))) << err.constData();
     EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
-    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 // The lock lives in the data directory itself: another temporary directory, or another

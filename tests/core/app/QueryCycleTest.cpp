@@ -4,14 +4,21 @@
 
 #include "core/app/QueryCycle.h"
 
+#include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
 #include "core/history/History.h"
 #include "support/EngineServers.h"
 #include "support/QtWait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,7 @@ namespace {
 class RecordingObserver final : public QueryCycleObserver {
 public:
     void showSlot(Slot slot, const QString& text) override { shown[SlotIndex(slot)] = text; }
+    void showSlotState(Slot slot, const SlotStatus& status) override { states[SlotIndex(slot)] = status; }
     void showAddressBox(const AddressBox& b, bool) override { box = b; }
     void setAddressBoxEnabled(bool enabled) override { boxEnabled = enabled; }
     void focusAddressBox(bool selectAll) override { focus.push_back(selectAll); }
@@ -32,13 +40,17 @@ public:
     void queryStarted(const QueryTarget& t) override { started.push_back(t); }
     void queryCompleted(const QueryOutcome& o) override { ended.push_back(o); }
     void entrySkipped(const QueryOutcome& o) override { ended.push_back(o); }
-    void historySaved(const QString& domain, bool ok) override { saved.push_back({domain, ok}); }
+    void historySaved(const SaveOutcome& o) override {
+        saved.push_back({o.domain, o.kind == SaveOutcome::Kind::Saved});
+        saves.push_back(o);
+    }
 
     SiteMetrics shown = [] {
         SiteMetrics m;
         m.fill(kPending);
         return m;
     }();
+    SlotStates states;
     AddressBox box;
     bool boxEnabled = true;
     std::vector<bool> focus;
@@ -47,6 +59,7 @@ public:
     std::vector<QueryTarget> started;
     std::vector<QueryOutcome> ended;
     std::vector<std::pair<QString, bool>> saved;
+    std::vector<SaveOutcome> saves;
 };
 
 class CycleTest : public ::testing::Test {
@@ -246,6 +259,148 @@ TEST_F(CycleTest, ListClicksShowRecordsOnlyInBatchMode) {
     cycle->switchBatchMode(true);
     cycle->chooseEntry(1);
     EXPECT_EQ(observer.shown, Expected(2));
+}
+
+TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
+    serve(QStringLiteral("a.example"), 3);
+    for (Slot slot : {Slot::GoogleIndexed, Slot::GoogleBacklinks})
+        servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot), QStringLiteral("a.example")), "denied", 403);
+    cycle->setAddressText(QStringLiteral("a.example"));
+    cycle->start();
+    waitSettled();
+    ASSERT_EQ(observer.ended.size(), 1u);
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        SCOPED_TRACE(kSlotTable[k].key);
+        const bool google = SlotService(Slot(k)) == Endpoint::Google;
+        const SlotStatus want = google ? SlotStatus{ProbeState::Blocked, QStringLiteral("谷歌拒绝了请求（HTTP 403）")}
+                                       : SlotStatus{ProbeState::Ok, ServiceName(SlotService(Slot(k))) + QStringLiteral("返回了数值")};
+        EXPECT_EQ(observer.ended[0].states[k], want) << observer.ended[0].states[k].reason.toStdString();
+        EXPECT_EQ(observer.states[k], want);
+        EXPECT_EQ(cycle->slotStates()[k], want);
+    }
+    EXPECT_EQ(TroubleSentence(observer.ended[0].states), QStringLiteral("谷歌拒绝了请求（HTTP 403）"));
+
+    // The next start makes every slot pending again, before any page has come.
+    cycle->start();
+    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << kSlotTable[k].key;
+    waitSettled();
+}
+
+TEST_F(CycleTest, ARecordShownAgainBringsItsStates) {
+    writeList("a.example,b.example");
+    serve(QStringLiteral("a.example"), 1);
+    serve(QStringLiteral("b.example"), 2);
+    servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed), QStringLiteral("b.example")), "", 500);
+    cycle->load();
+    cycle->switchBatchMode(true);
+    cycle->start();
+    waitSettled();
+    // The run ended on a.example, whose Baidu answered.
+    EXPECT_EQ(observer.states[SlotIndex(Slot::BaiduIndexed)].state, ProbeState::Ok);
+    cycle->stepEntry(+1);
+    EXPECT_EQ(observer.states[SlotIndex(Slot::BaiduIndexed)],
+              (SlotStatus{ProbeState::Failed, QStringLiteral("百度返回错误（HTTP 500）")}));
+    cycle->stepEntry(-1);
+    EXPECT_EQ(observer.states[SlotIndex(Slot::BaiduIndexed)].state, ProbeState::Ok);
+}
+
+TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
+    // Baidu hands out a cookie with each domain's first page; the cookies every later
+    // Baidu request carried are recorded.
+    writeList("a.example,b.example");
+    serve(QStringLiteral("a.example"), 1);
+    serve(QStringLiteral("b.example"), 2);
+    std::mutex mutex;
+    std::vector<std::string> cookies;   // "domain: Cookie header"
+    for (const QString domain : {QStringLiteral("a.example"), QStringLiteral("b.example")}) {
+        for (Slot slot : {Slot::BaiduBacklinks, Slot::BaiduIndexed}) {
+            const ExpectedProbe& row = ExpectedProbeFor(slot);
+            const QByteArray page = PageBytes(U(row.start) + QStringLiteral("12") + U(row.end), PageCharset::Gb2312);
+            const std::string name = domain.toStdString();
+            const bool first = slot == Slot::BaiduBacklinks;   // worker group 1 asks it first
+            servers.at(Endpoint::Baidu).handle(Target(row, domain), [&, page, name, first](const httplib::Request& req,
+                                                                                           httplib::Response& res) {
+                {
+                    std::lock_guard lock(mutex);
+                    // In name order: the order a client sends them in means nothing.
+                    QStringList sent = QString::fromStdString(req.get_header_value("Cookie")).split(QStringLiteral("; "));
+                    sent.sort();
+                    cookies.push_back(name + ": " + sent.join(QStringLiteral("; ")).toStdString());
+                }
+                if (first) res.set_header("Set-Cookie", "seen_" + name.substr(0, 1) + "=1; Path=/");
+                res.set_content(page.toStdString(), "text/html");
+            });
+        }
+    }
+    cycle->load();
+    cycle->switchBatchMode(true);
+    cycle->start();
+    waitSettled();
+    {
+        std::lock_guard lock(mutex);
+        // b.example's pages carry a.example's cookie: one session for the whole run.
+        EXPECT_EQ(cookies, (std::vector<std::string>{"a.example: ", "a.example: seen_a=1", "b.example: seen_a=1",
+                                                     "b.example: seen_a=1; seen_b=1"}));
+        cookies.clear();
+    }
+    // A query of its own starts without them.
+    cycle->switchBatchMode(false);
+    cycle->setAddressText(QStringLiteral("b.example"));
+    cycle->start();
+    waitSettled();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(cookies, (std::vector<std::string>{"b.example: ", "b.example: seen_b=1"}));
+    }
+    // The data directory holds the list, the history and its writers' lock, nothing else.
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QFileInfo(DataDirLockPath(home.path())).fileName(), QStringLiteral("config.ini"),
+                           QStringLiteral("history.txt")}));
+}
+
+TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
+    SetClockForTesting([] { return QDateTime(QDate(2026, 12, 23), QTime(9, 0)); });
+    const QString domain = QStringLiteral("a.example");
+    const auto historyBytes = [&] {
+        QFile f(HistoryPath(home.path()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const auto run = [&] {
+        cycle->setAddressText(domain);
+        cycle->start();
+        waitSettled();
+    };
+    serve(domain, 3);
+    run();
+    const SiteMetrics first = Expected(3);
+    EXPECT_EQ(historyBytes(), "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), first).toLatin1() + "\r\n");
+
+    // Later that day Baidu refuses and Google answers 500; the others have new figures.
+    serve(domain, 4);
+    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks})
+        servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(slot), domain), "denied", 403);
+    for (Slot slot : {Slot::GoogleIndexed, Slot::GoogleBacklinks})
+        servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot), domain), "", 500);
+    run();
+    SiteMetrics kept = Expected(4);
+    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks}) {
+        EXPECT_EQ(observer.shown[SlotIndex(slot)], kNotFound);   // the window shows what came
+        kept[SlotIndex(slot)] = first[SlotIndex(slot)];          // the file keeps what was
+    }
+    const QByteArray keptFile = "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), kept).toLatin1() + "\r\n\r\n";
+    EXPECT_EQ(historyBytes(), keptFile);
+    ASSERT_EQ(observer.saves.size(), 2u);
+    EXPECT_EQ(observer.saves[1].kind, SaveOutcome::Kind::Saved);
+
+    // Then every engine behind the day line fails (the PageRank lookup still answers,
+    // but the line does not store it): nothing is written at all.
+    for (const ExpectedProbe& row : ExpectedProbes()) servers.at(row.endpoint).page(Target(row, domain), "", 404);
+    run();
+    EXPECT_EQ(historyBytes(), keptFile);
+    ASSERT_EQ(observer.saves.size(), 3u);
+    EXPECT_EQ(observer.saves[2].domain, domain);
+    EXPECT_EQ(observer.saves[2].kind, SaveOutcome::Kind::NothingLearned);
+    SetClockForTesting({});
 }
 
 }  // namespace

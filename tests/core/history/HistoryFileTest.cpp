@@ -344,5 +344,117 @@ TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
     }
 }
 
+// ---------------------------------------------------------------- a failure keeps today's figure
+
+// The slots of a mask, by name.
+SlotMask Keep(std::initializer_list<Slot> slots) {
+    SlotMask keep{};
+    for (Slot slot : slots) keep[SlotIndex(slot)] = true;
+    return keep;
+}
+
+TEST_F(HistoryFileTest, AFailedSlotKeepsTheFigureSavedEarlierTheSameDay) {
+    const QString shop = QStringLiteral("shop.example");
+    setToday(2011, 2, 24);
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("1/1|1/1|1/1|1/1|1/1|1/1|1/1|1")));
+    setToday(2011, 2, 25);
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
+    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"), Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905")));
+    // Later that day Baidu's indexed pages, both Google figures, SOSO's indexed pages and
+    // the Alexa rank fail; the rest come with new figures. Each failed half keeps its
+    // figure, the other half of its field takes the new one.
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("X/50|X/X|X/X|100/13|X/22|66/10|32/7|X"),
+                            Keep({Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::YahooIndexed,
+                                  Slot::YahooBacklinks, Slot::SosoIndexed, Slot::AlexaRank})));
+    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
+                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1\r\n"
+                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799\r\n"
+                                  "[blog.example]\r\n"
+                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
+                                  "\r\n"));
+
+    // A failure on a day with no line yet has nothing to keep: its value is written as
+    // it is, and the days before stay as they were. Another domain's line of the day is
+    // never taken.
+    setToday(2011, 2, 26);
+    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"), Example("90/3|X/X|X/X|61/1|76/2|41/0|13/0|900"),
+                            Keep({Slot::GoogleIndexed})));
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("X/51|224/48|X/X|101/13|115/22|67/10|33/7|790"),
+                            Keep({Slot::BaiduIndexed})));
+    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
+                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1\r\n"
+                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799\r\n"
+                                  "2011-2-26=X/51|224/48|X/X|101/13|115/22|67/10|33/7|790\r\n"
+                                  "[blog.example]\r\n"
+                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
+                                  "2011-2-26=90/3|X/X|X/X|61/1|76/2|41/0|13/0|900\r\n"
+                                  "\r\n"));
+}
+
+TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
+    setToday(2011, 2, 25);
+    struct Case {
+        const char* title;
+        const char* earlier;   // today's line in the file, after the date
+        const char* written;   // what the save writes with Baidu's and Alexa's figures kept
+    };
+    // The query brings 5/6 for every engine and 7 for Alexa.
+    const Case cases[] = {
+        {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3"},
+        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2/9|5/6|5/6|5/6|5/6|5/6|5/6|3"},
+        {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3"},
+        {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7"},
+        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|4"},
+        {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        put(QByteArray("[a.example]\r\n2011-2-25=") + c.earlier + "\r\n");
+        ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"),
+                                Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank})));
+        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + c.written + "\r\n\r\n");
+    }
+}
+
+TEST_F(HistoryFileTest, AFailedSlotKeepsItsFigureBeyondGbkToo) {
+    // A domain GBK cannot hold is saved through the text; the rule is the same.
+    const QString korean = QString::fromUtf8("한국.kr");
+    setToday(2011, 2, 25);
+    ASSERT_TRUE(SaveHistory(home(), korean, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
+    ASSERT_TRUE(SaveHistory(home(), korean, Example("X/X|224/48|X/X|100/13|115/22|66/10|32/7|790"),
+                            Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks})));
+    const FileValue<QString> text = ReadHistoryText(home());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral("[") + korean +
+                         QStringLiteral("]\r\n2011-2-25=154/41|224/48|X/X|100/13|115/22|66/10|32/7|790\r\n\r\n"));
+}
+
+TEST_F(HistoryFileTest, WritersBetweenTheReadAndTheRenameCannotUndoAKeptFigure) {
+    // Two writers of one domain on the same day, one with a good figure and one whose
+    // Baidu failed, take turns many times. The day began without a Baidu figure. Each
+    // failing save keeps what the file holds when it writes, so once the good figure is
+    // in, it stays: a failing save that had read the file before the good one was
+    // written would bring the "X" back.
+    setToday(2011, 2, 25);
+    const QString domain = QStringLiteral("a.example");
+    ASSERT_TRUE(SaveHistory(home(), domain, Example("X/X|1/1|1/1|1/1|1/1|1/1|1/1|1")));
+    std::atomic<bool> failed{false};
+    auto writer = [&](bool good) {
+        for (int i = 0; i < 40; ++i) {
+            const FileResult saved = good ? SaveHistory(home(), domain, Example("9/9|2/2|2/2|2/2|2/2|2/2|2/2|2"))
+                                          : SaveHistory(home(), domain, Example("X/X|3/3|3/3|3/3|3/3|3/3|3/3|3"),
+                                                        Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks}));
+            if (!saved) failed = true;
+        }
+    };
+    std::thread good(writer, true);
+    std::thread bad(writer, false);
+    good.join();
+    bad.join();
+    EXPECT_FALSE(failed);
+    const QByteArray file = bytes();
+    EXPECT_TRUE(file.startsWith("[a.example]\r\n2011-2-25=9/9|")) << file.toStdString();
+}
+
 }  // namespace
 }  // namespace orvex

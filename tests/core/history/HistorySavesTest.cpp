@@ -29,12 +29,34 @@ QByteArray G(const char* utf8) { return EncodeFileText(U(utf8)); }
 QString Printable(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
 QByteArray OneByOne(QByteArray bytes, const std::vector<HistorySave>& saves) {
-    for (const HistorySave& s : saves) bytes = SaveHistoryBytes(std::move(bytes), s.domain, s.dayLine);
+    for (const HistorySave& s : saves) bytes = SaveHistoryBytes(std::move(bytes), s.domain, s.date, s.metrics, s.keep);
     return bytes;
 }
 
-HistorySave Save(const QString& domain, const char* date, const char* values = "1/2|3/4|5/6|7/8|9/0|1/2|3/4|5") {
-    return {domain, QString::fromLatin1(date) + QLatin1Char('=') + U(values)};
+// Figures whose day line reads as given ("152/38|221/45|...|812"); missing ones empty.
+SiteMetrics MetricsOf(const char* fields) {
+    const QStringList parts = U(fields).split(u'|');
+    SiteMetrics m;
+    for (std::size_t e = 0; e < kEngineCount; ++e) {
+        const QStringList pair = parts.value(qsizetype(e)).split(u'/');
+        m[SlotIndex(IndexedSlot(e))] = pair.value(0);
+        m[SlotIndex(BacklinkSlot(e))] = pair.value(1);
+    }
+    m[SlotIndex(Slot::AlexaRank)] = parts.value(7);
+    return m;
+}
+
+// The slots a failed probe leaves to the line saved earlier: Baidu's two and Alexa.
+SlotMask Failed() {
+    SlotMask keep{};
+    keep[SlotIndex(Slot::BaiduIndexed)] = keep[SlotIndex(Slot::BaiduBacklinks)] = true;
+    keep[SlotIndex(Slot::AlexaRank)] = true;
+    return keep;
+}
+
+HistorySave Save(const QString& domain, const char* date, const char* values = "1/2|3/4|5/6|7/8|9/0|1/2|3/4|5",
+                 const SlotMask& keep = {}) {
+    return {domain, QString::fromLatin1(date), MetricsOf(values), keep};
 }
 
 // Files as a program leaves them, and as hands and other programs may.
@@ -73,6 +95,10 @@ std::vector<std::vector<HistorySave>> SaveRuns() {
          Save(QStringLiteral("new.example"), "2011-2-26"), Save(QStringLiteral("z.example"), "2011-2-26")},
         {Save(a, "2011-2-25"), Save(b, "2011-2-25"), Save(a, "2011-2-25", "9/9|9/9|9/9|9/9|9/9|9/9|9/9|9"),
          Save(QStringLiteral("new.example"), "2011-2-25"), Save(QStringLiteral("new.example"), "2011-2-25")},
+        // Failed figures keep those of the line each save replaces, as earlier saves left it.
+        {Save(a, "2011-2-25", "X/X|3/4|5/6|7/8|9/0|1/2|3/4|X", Failed()), Save(b, "2011-2-26", "X/X|1|1|1|1|1|1|X", Failed()),
+         Save(a, "2011-2-25", "7/7|7/7|7/7|7/7|7/7|7/7|7/7|7"), Save(a, "2011-2-25", "X/X|8/8|8/8|8/8|8/8|8/8|8/8|X", Failed()),
+         Save(QStringLiteral("z.example"), "2011-2-25", "X/X||||||||X", Failed())},
         {Save(U("乚"), "2011-2-24"), Save(U("한국.kr"), "2011-2-25"), Save(U("😀.example"), "2011-2-24"),
          Save(QStringLiteral("d.example"), "2011-2-24"), Save(U("乕"), "2011-2-24")},
         {Save(b, "2011-2-25", "[x]/1|2"), Save(a, "2011-2-24", U("乕|乚").toUtf8().constData()),
@@ -99,7 +125,8 @@ TEST(HistorySavesTest, RandomFilesAndRuns) {
                                  "[", "]", "=", " ", "\x81", "[a]b]", "x", G("乕a.example]")};
     const QString domains[] = {QStringLiteral("a.example"), QStringLiteral("b.example"), QStringLiteral("c.example"),
                                U("乕乚.example"), U("한국.kr"), QStringLiteral("a]b"), QStringLiteral("n.example")};
-    const char* lines[] = {"2011-2-24=1", "2011-2-25=2", "2011-2-25=[c.example]", "2011-2-26=3"};
+    const char* dates[] = {"2011-2-24", "2011-2-25", "2011-2-26"};
+    const char* values[] = {"1/2|3", "X/X|4/4|||||[c.example]|X", "5/5|6|7/7|8|9|0|1|2", "X"};
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
         QByteArray file;
@@ -111,16 +138,19 @@ TEST(HistorySavesTest, RandomFilesAndRuns) {
             const int n = int(random() % 6);
             for (int k = 0; k < n; ++k) {
                 file += EncodeFileText(QLatin1Char('[') + domains[random() % std::size(domains)] + QLatin1Char(']')) + "\r\n";
-                for (int d = int(random() % 4); d > 0; --d) file += EncodeFileText(U(lines[random() % std::size(lines)])) + "\r\n";
+                for (int d = int(random() % 4); d > 0; --d)
+                    file += EncodeFileText(DayLine(U(dates[random() % std::size(dates)]),
+                                                   MetricsOf(values[random() % std::size(values)]))) + "\r\n";
                 if (random() % 4 == 0) file += pieces[random() % std::size(pieces)];
             }
         }
         // Most files are as saves leave them: start from one save's result.
-        if (random() % 3 != 0) file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(lines[0]));
+        if (random() % 3 != 0) file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(dates[0]), MetricsOf(values[0]));
         std::vector<HistorySave> run;
         const int saves = 1 + int(random() % 8);
         for (int k = 0; k < saves; ++k)
-            run.push_back({domains[random() % std::size(domains)], U(lines[random() % std::size(lines)])});
+            run.push_back({domains[random() % std::size(domains)], U(dates[random() % std::size(dates)]),
+                           MetricsOf(values[random() % std::size(values)]), random() % 2 ? Failed() : SlotMask{}});
         const QByteArray merged = ApplyHistorySaves(file, run);
         const QByteArray expected = OneByOne(file, run);
         ASSERT_EQ(Printable(merged), Printable(expected)) << "file " << Printable(file).toStdString();
@@ -164,8 +194,8 @@ TEST_F(QueuedSavesTest, ABurstOfSavesIsOneRewriteWithTheBytesOfTheSavesOneByOne)
     for (int k = 0; k < 5; ++k) {
         const QString domain = k % 2 ? QStringLiteral("shop.example") : QStringLiteral("d%1.example").arg(k);
         const SiteMetrics values = Values(QByteArray::number(k).constData());
-        expected.push_back({domain, DayLine(QStringLiteral("2011-2-25"), values)});
-        QueueHistorySave(home(), domain, values, SaveTiming::Merged, [&, k](const FileResult& r) {
+        expected.push_back({domain, QStringLiteral("2011-2-25"), values, {}});
+        QueueHistorySave(home(), domain, values, {}, SaveTiming::Merged, [&, k](const FileResult& r) {
             EXPECT_TRUE(r.ok()) << r.message().toStdString();
             seen[std::size_t(k)] = bytes();
             ++done;
@@ -181,13 +211,13 @@ TEST_F(QueuedSavesTest, ABurstOfSavesIsOneRewriteWithTheBytesOfTheSavesOneByOne)
 
 TEST_F(QueuedSavesTest, ReadsAndDeletesOnTheFileThreadSeeTheSavesQueuedBefore) {
     std::atomic<bool> finished{false};
-    QueueHistorySave(home(), QStringLiteral("a.example"), Values("1"), SaveTiming::Merged, {});
-    QueueHistorySave(home(), QStringLiteral("b.example"), Values("2"), SaveTiming::Merged, {});
+    QueueHistorySave(home(), QStringLiteral("a.example"), Values("1"), {}, SaveTiming::Merged, {});
+    QueueHistorySave(home(), QStringLiteral("b.example"), Values("2"), {}, SaveTiming::Merged, {});
     std::vector<QStringList> lists;
     RunSerial([&] {
         WriteQueuedHistorySaves(home());
         lists.push_back(*ReadHistoryDomains(home()));
-        QueueHistorySave(home(), QStringLiteral("c.example"), Values("3"), SaveTiming::Merged, {});
+        QueueHistorySave(home(), QStringLiteral("c.example"), Values("3"), {}, SaveTiming::Merged, {});
         WriteQueuedHistorySaves(home());
         DeleteHistoryDomain(home(), QStringLiteral("c.example"));
         lists.push_back(*ReadHistoryDomains(home()));
@@ -200,7 +230,7 @@ TEST_F(QueuedSavesTest, ReadsAndDeletesOnTheFileThreadSeeTheSavesQueuedBefore) {
 
 TEST_F(QueuedSavesTest, ARefusedDomainIsAnsweredAtOnceAndNeverWritten) {
     bool answered = false;
-    QueueHistorySave(home(), QStringLiteral("a.example\r\n[evil]"), Values("1"), SaveTiming::Soon,
+    QueueHistorySave(home(), QStringLiteral("a.example\r\n[evil]"), Values("1"), {}, SaveTiming::Soon,
                      [&](const FileResult& r) {
                          answered = true;
                          EXPECT_FALSE(r.ok());
@@ -211,7 +241,7 @@ TEST_F(QueuedSavesTest, ARefusedDomainIsAnsweredAtOnceAndNeverWritten) {
 
 TEST_F(QueuedSavesTest, ASaveOnItsOwnIsWrittenWithoutWaitingForOthers) {
     std::atomic<bool> written{false};
-    QueueHistorySave(home(), QStringLiteral("a.example"), Values("1"), SaveTiming::Soon,
+    QueueHistorySave(home(), QStringLiteral("a.example"), Values("1"), {}, SaveTiming::Soon,
                      [&](const FileResult& r) { written = r.ok(); });
     // The bound only catches a save that waits for a run that never comes.
     ASSERT_TRUE(test::WaitUntil([&] { return written.load(); }, 20000));
@@ -222,10 +252,10 @@ TEST_F(QueuedSavesTest, ASaveOnItsOwnIsWrittenWithoutWaitingForOthers) {
 [[noreturn]] void SaveAtExitScenario(const QString& home) {
     SetClockForTesting([] { return QDateTime(QDate(2011, 2, 25), QTime(10, 0)); });
     std::atomic<bool> first{false};
-    QueueHistorySave(home, QStringLiteral("a.example"), {}, SaveTiming::Soon, [&](const FileResult&) { first = true; });
+    QueueHistorySave(home, QStringLiteral("a.example"), {}, {}, SaveTiming::Soon, [&](const FileResult&) { first = true; });
     while (!first) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Just after a rewrite: this one would wait for the interval.
-    QueueHistorySave(home, QStringLiteral("b.example"), {}, SaveTiming::Merged, {});
+    QueueHistorySave(home, QStringLiteral("b.example"), {}, {}, SaveTiming::Merged, {});
     ShutdownBackground();
     const FileValue<QStringList> domains = ReadHistoryDomains(home);
     std::_Exit(domains && *domains == QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")} ? 0 : 1);

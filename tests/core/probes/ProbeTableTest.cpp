@@ -22,13 +22,13 @@ TEST(ProbeTable, RowsMatchTheEnginePages) {
         EXPECT_EQ(row.order, e.order);
         EXPECT_EQ(row.slot, e.slot);
         EXPECT_EQ(row.endpoint, e.endpoint);
-        EXPECT_EQ(row.path.toString(), U(e.path));
-        EXPECT_EQ(row.start.toString(), U(e.start));
-        EXPECT_EQ(row.end.toString(), U(e.end));
+        EXPECT_EQ(row.path, U(e.path));
+        EXPECT_EQ(row.start, U(e.start));
+        EXPECT_EQ(row.end, U(e.end));
         EXPECT_EQ(row.hasFallback(), e.baiduFallback);
         if (e.baiduFallback) {
-            EXPECT_EQ(row.fallbackStart.toString(), U("相关结果"));
-            EXPECT_EQ(row.fallbackEnd.toString(), U("个"));
+            EXPECT_EQ(row.fallbackStart, U("相关结果"));
+            EXPECT_EQ(row.fallbackEnd, U("个"));
         }
     }
 }
@@ -40,7 +40,7 @@ TEST(ProbeTable, EverySlotButPageRankHasExactlyOneRow) {
     EXPECT_EQ(seen.count(Slot::PageRank), 0u);
     EXPECT_EQ(FindProbeRow(Slot::PageRank), nullptr);
     ASSERT_NE(FindProbeRow(Slot::YoudaoBacklinks), nullptr);
-    EXPECT_EQ(FindProbeRow(Slot::YoudaoBacklinks)->path.toString(), U("/search?q=inlink%3A"));
+    EXPECT_EQ(FindProbeRow(Slot::YoudaoBacklinks)->path, U("/search?q=inlink%3A"));
 }
 
 TEST(ProbeTable, GroupRowsKeepTheirOrder) {

@@ -67,6 +67,49 @@ TEST(Links, EveryControlOfTheLinkTable) {
     }
 }
 
+// A row amended in probes.ini leads to the page it now reads: its endpoint and path,
+// for the slot's own link and for the links that open the same page as it.
+TEST(Links, AnAmendedRowLeadsToItsNewPage) {
+    const Endpoints e = DistinctHosts();
+    const QString domain = QStringLiteral("a.example");
+    ProbeRows table = OverviewProbeTable();
+    for (ProbeRow& row : table) {
+        if (row.slot == Slot::BingIndexed) row.path = QStringLiteral("/search?form=QBRE&q=site%3A");
+        if (row.slot == Slot::SogouBacklinks) {
+            row.endpoint = Endpoint::Youdao;
+            row.path = QStringLiteral("/search?q=link%3A");
+        }
+        if (row.slot == Slot::GoogleBacklinks) row.path = QStringLiteral("/search?hl=en&q=link%3A");
+        if (row.slot == Slot::AlexaRank) row.path = QStringLiteral("/siteinfo?url=");
+    }
+    const auto url = [&](Endpoint endpoint, const char* path) -> QString {
+        return QStringLiteral("http://") + e.host(endpoint) + QString::fromLatin1(path) + domain;
+    };
+    struct Amended {
+        Slot slot;
+        QString expected;
+    };
+    const Amended cases[] = {
+        {Slot::BingIndexed, url(Endpoint::Bing, "/search?form=QBRE&q=site%3A")},
+        {Slot::SogouBacklinks, url(Endpoint::Youdao, "/search?q=link%3A")},
+        {Slot::SogouRank, url(Endpoint::Youdao, "/search?q=link%3A")},   // opens the Sogou backlink page
+        {Slot::GoogleBacklinks, url(Endpoint::Google, "/search?hl=en&q=link%3A")},
+        {Slot::AlexaRank, url(Endpoint::Alexa, "/siteinfo?url=")},
+        {Slot::ChinaRank, url(Endpoint::Baidu, "/s?wd=")},               // no probe page: unchanged
+        {Slot::BingBacklinks, url(Endpoint::Bing, "/search?q=link%3A")}, // not amended
+    };
+    for (const Amended& c : cases)
+        EXPECT_EQ(SlotLinkUrl(c.slot, e, domain, table), c.expected) << SlotKey(c.slot).toStdString();
+    EXPECT_EQ(WeightPanelLinkUrl(e, domain, table), url(Endpoint::Google, "/search?hl=en&q=link%3A"));
+
+    // The window asks without a table: the active one, as probes.ini left it at start.
+    SetActiveProbeTable(table);
+    for (const Amended& c : cases) EXPECT_EQ(SlotLinkUrl(c.slot, e, domain), c.expected) << SlotKey(c.slot).toStdString();
+    EXPECT_EQ(WeightPanelLinkUrl(e, domain), url(Endpoint::Google, "/search?hl=en&q=link%3A"));
+    SetActiveProbeTable(OverviewProbeTable());
+    EXPECT_EQ(SlotLinkUrl(Slot::BingIndexed, e, domain), url(Endpoint::Bing, "/search?q=site%3A"));
+}
+
 TEST(Links, PageRankOpensNothing) {
     EXPECT_EQ(SlotLinkUrl(Slot::PageRank, DistinctHosts(), QStringLiteral("a.example")), QString());
 }

@@ -149,8 +149,8 @@ TEST_P(SlotState, ThroughTheProbe) {
     const auto [outcome, fallback] = OnOwnThread([&] {
         const ProbePage page = ReadProbePage(ProbePrefix(row, endpoints) + kDomain);
         const PageService service = ProbeService(Endpoint::Baidu, ActiveSignatures());
-        return std::pair{CutProbe(page, row.start.toString(), row.end.toString(), service),
-                         CutProbe(page, row.fallbackStart.toString(), row.fallbackEnd.toString(), service)};
+        return std::pair{CutProbe(page, row.start, row.end, service),
+                         CutProbe(page, row.fallbackStart, row.fallbackEnd, service)};
     });
     const ProbeOutcome& last = outcome.value == kNotFound ? fallback : outcome;
     EXPECT_EQ(last.status.state, b.state) << ProbeStateName(last.status.state).toStdString();

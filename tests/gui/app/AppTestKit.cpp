@@ -81,9 +81,9 @@ void EngineSite::serve(const QString& domain) {
     for (const ProbeRow& row : OverviewProbeTable()) {
         LoopbackServer& server = row.endpoint == Endpoint::Youdao ? *m_youdao : *m_main;
         // No declared character set: the probe reads the page once, as gb2312.
-        QString body = row.start.toString() + ExpectedValue(domain, row.slot) + row.end.toString();
+        QString body = row.start + ExpectedValue(domain, row.slot) + row.end;
         if (!row.end.isEmpty()) body = QStringLiteral("<html>") + body + QStringLiteral("</html>");
-        server.page(target(row.path.toString() + domain), gbk(body));
+        server.page(target(row.path + domain), gbk(body));
     }
     m_main->page(target(QStringLiteral("/?PRAddress=") + domain), pageRankFrame(m_main->hostPort(), domain));
     m_main->page(target(QStringLiteral("/pr?u=http://") + domain + u'/'),

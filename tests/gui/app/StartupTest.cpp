@@ -231,6 +231,9 @@ public:
     }
     bool setClipboardText(const QString&) override { return true; }
     bool openUrl(const QString&) override { return true; }
+    void openFile(const QString&, std::function<void(bool)> done) override {
+        if (done) done(true);
+    }
     void answer(bool ok) {
         ASSERT_FALSE(open.empty());
         auto done = std::move(open.front());

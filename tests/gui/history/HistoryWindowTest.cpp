@@ -4,7 +4,6 @@
 #include "support/HistoryExample.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
-#include "support/WorkbookReader.h"
 #include "support/QtWait.h"
 #include "gui/kit/UiSeams.h"
 #include "core/base/FileQueue.h"
@@ -16,7 +15,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace orvex {
@@ -255,79 +253,6 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
     for (int i = 1; i < domainList()->count(); ++i) {
         domainList()->setCurrentIndex(i);
         click("Command1");
-    }
-}
-
-TEST_F(HistoryWindowTest, ExportHandsTheWorkbookOfTheTableToTheDesktop) {
-    put(kExample);
-    open();
-    bool finished = false;
-    bool result = false;
-    ExportToExcel(m_window, GridTexts(grid()), [&](bool ok) {
-        finished = true;
-        result = ok;
-    });
-    ASSERT_TRUE(test::WaitUntil([&] { return finished; }));
-    EXPECT_TRUE(result);
-    EXPECT_TRUE(m_seams.boxes.empty());
-    ASSERT_EQ(m_seams.opened.size(), 1);
-    const QUrl url(m_seams.opened[0]);
-    ASSERT_TRUE(url.isLocalFile());
-    const QString path = url.toLocalFile();
-    EXPECT_TRUE(path.endsWith(QStringLiteral(".xlsx")));
-    if (test::OpenpyxlAvailable()) {
-        const std::optional<QJsonObject> book = test::ReadWorkbook(path);
-        ASSERT_TRUE(book);
-        const QJsonObject cells = (*book)[u"cells"].toObject();
-        EXPECT_EQ(cells[u"A1"].toObject()[u"value"].toString(), QStringLiteral("0"));
-        EXPECT_EQ(cells[u"B1"].toObject()[u"value"].toString(), QString::fromUtf8("日期"));
-        EXPECT_EQ(cells[u"B3"].toObject()[u"value"].toString(), QStringLiteral("2011-2-25"));
-        EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("799"));
-        EXPECT_EQ((*book)[u"max_row"].toInt(), 3);
-    }
-    QFile::remove(path);
-
-    // The button runs the same export.
-    m_seams.opened.clear();
-    child<QPushButton>("Command2")->click();
-    ASSERT_TRUE(test::WaitUntil([&] { return !m_seams.opened.isEmpty(); }));
-    QFile::remove(QUrl(m_seams.opened[0]).toLocalFile());
-}
-
-TEST_F(HistoryWindowTest, AnExportThatCannotBeOpenedOrWrittenShowsOneMessage) {
-    open();
-    struct Case {
-        bool opens;
-        bool writable;
-    };
-    for (const Case c : {Case{false, true}, Case{true, false}}) {
-        m_seams.boxes.clear();
-        m_seams.opened.clear();
-        m_seams.opens = c.opens;
-        const QByteArray oldTmp = qgetenv("TMPDIR");
-        // A temporary "directory" that is a file: nothing can be created in it, not even by root.
-        const QString notADirectory = home() + QStringLiteral("/history.txt");
-        if (!c.writable) qputenv("TMPDIR", QFile::encodeName(notADirectory));
-        bool finished = false;
-        bool result = true;
-        ExportToExcel(m_window, GridTexts(grid()), [&](bool ok) {
-            finished = true;
-            result = ok;
-        });
-        ASSERT_TRUE(test::WaitUntil([&] { return finished; }));
-        if (!c.writable) {
-            if (oldTmp.isNull())
-                qunsetenv("TMPDIR");
-            else
-                qputenv("TMPDIR", oldTmp);
-        }
-        EXPECT_FALSE(result);
-        ASSERT_EQ(m_seams.boxes.size(), 1u);
-        EXPECT_EQ(m_seams.boxes[0].caption, QString::fromUtf8("Orvex站长工具箱"));
-        EXPECT_FALSE(m_seams.boxes[0].text.isEmpty());
-        EXPECT_FALSE(m_seams.boxes[0].question);
-        EXPECT_EQ(m_seams.opened.size(), c.writable ? 1 : 0);
-        for (const QString& url : m_seams.opened) QFile::remove(QUrl(url).toLocalFile());
     }
 }
 

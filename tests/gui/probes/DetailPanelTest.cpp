@@ -216,5 +216,48 @@ TEST_F(DetailPanelTest, LinkButtonsOpenTheSiteAndTheHomePage) {
     EXPECT_EQ(seams.opened, (QStringList{U("http://b.example"), U("http://www.orvex.example/home")}));
 }
 
+TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
+    // Baidu shows its verification page for everything; Google answers with pages that
+    // hold no figure (a page that was read: no reason).
+    baidu.fallback([](const httplib::Request&, httplib::Response& res) {
+        res.set_content(EncodeGbk(U("<title>百度安全验证</title>请完成下方验证后继续操作")).toStdString(),
+                        "text/html; charset=gb2312");
+    });
+    google.fallback([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>nothing</body></html>", "text/html; charset=utf-8");
+    });
+    QTest::mouseClick(queryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForQuery());
+    const QString why = U("百度返回安全验证页面（HTTP 200）");
+    // The not-found texts stay as they are; the Baidu ones now say why.
+    for (L l : {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot}) {
+        EXPECT_EQ(shown(l), U("0")) << DetailKey(l).toStdString();
+        EXPECT_EQ(valueLabel(l)->toolTip(), why) << DetailKey(l).toStdString();
+    }
+    EXPECT_EQ(shown(L::BaiduHomeFirst), U("不在第一位"));
+    EXPECT_EQ(valueLabel(L::BaiduHomeFirst)->toolTip(), why);
+    EXPECT_EQ(titleLabel->text(), U("标题无法获取"));
+    EXPECT_EQ(titleLabel->toolTip(), why);
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst})
+        EXPECT_EQ(valueLabel(l)->toolTip(), QString()) << DetailKey(l).toStdString();
+    EXPECT_EQ(shown(L::GoogleAll), U("收录0页"));
+
+    // Google down too: its values say so; once Baidu answers again, its reasons go.
+    baidu.fallback([](const httplib::Request&, httplib::Response& res) {
+        res.set_content(EncodeGbk(U("百度一下，找到相关网页1,234篇")).toStdString(), "text/html; charset=gb2312");
+    });
+    google.fallback([](const httplib::Request&, httplib::Response& res) {
+        res.status = 403;
+        res.set_content("Forbidden", "text/html");
+    });
+    QTest::mouseClick(queryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForQuery());
+    EXPECT_EQ(shown(L::BaiduWeek), U("1,234"));
+    EXPECT_EQ(valueLabel(L::BaiduWeek)->toolTip(), QString());
+    EXPECT_EQ(valueLabel(L::BaiduAll)->toolTip(), QString());
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst})
+        EXPECT_EQ(valueLabel(l)->toolTip(), U("谷歌拒绝了请求（HTTP 403）")) << DetailKey(l).toStdString();
+}
+
 }  // namespace
 }  // namespace orvex::test

@@ -251,5 +251,31 @@ TEST_F(WeightWindowTest, DoubleClickOpensThePercentEncodedKeywordSearch) {
     EXPECT_EQ(seams.opened.value(0), U("http://www.baidu.example/s?wd=%E7%AB%99%E9%95%BF%20%E5%B7%A5%E5%85%B7%26amp%3Btn%3D1%23x"));
 }
 
+TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
+    aizhan.fallback([](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("oops", "text/html");
+    });
+    query();
+    const QString why = U("爱站返回错误（HTTP 500）");
+    // The summary stays as it was, and says why.
+    EXPECT_EQ(shown(WeightLabel::Weight), U("0"));
+    for (const auto& [label, name] : kSummaryLabelNames) EXPECT_EQ(summaryLabel(label)->toolTip(), why) << name;
+    // The placeholders of the list too.
+    ASSERT_EQ(list()->topLevelItemCount(), 10);
+    EXPECT_EQ(row(1), PlaceholderRow(1));
+    moveTo(cellPoint(1, 1));
+    EXPECT_EQ(window->listToolTip(), why + U("\n1  双击查看"));
+
+    // A page that is read again takes the reasons away.
+    WeightPageContent content;
+    content.keywordCount = U("3");
+    aizhan.page("/baidu/a.example", WeightPage(content));
+    query();
+    for (const auto& [label, name] : kSummaryLabelNames) EXPECT_EQ(summaryLabel(label)->toolTip(), QString()) << name;
+    moveTo(cellPoint(1, 1));
+    EXPECT_EQ(window->listToolTip(), KeywordOf(1) + U("  双击查看"));
+}
+
 }  // namespace
 }  // namespace orvex::test

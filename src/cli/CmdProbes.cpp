@@ -1,0 +1,68 @@
+// orvex-cli probes [--json]: the active probe table, built-in rows and those probes.ini
+// amended, with the source of each row. The problems of probes.ini went to stderr at
+// start.
+
+#include "cli/Cli.h"
+#include "cli/JsonText.h"
+#include "cli/TextTable.h"
+#include "core/probes/ProbeTable.h"
+
+namespace orvex::cli {
+namespace {
+
+constexpr const char* kUsage = "probes [--json]";
+
+// A marker as it would be written in probes.ini: in double quotes, so that blanks at
+// its ends and the empty marker show.
+QString Quoted(const QString& marker) { return u'"' + marker + u'"'; }
+
+// The rows in SiteMetrics order, as the query document lists the slots.
+std::vector<ProbeRow> RowsInSlotOrder() {
+    const ProbeRows table = ActiveProbeTable();
+    std::vector<ProbeRow> rows;
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        if (const ProbeRow* row = FindProbeRow(table, Slot(k))) rows.push_back(*row);
+    return rows;
+}
+
+int RunProbes(Invocation& inv) {
+    if (!inv.arguments.isEmpty())
+        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("probes takes no argument"));
+    const std::vector<ProbeRow> rows = RowsInSlotOrder();
+    if (inv.json()) {
+        JsonValue list = JsonValue::Array();
+        for (const ProbeRow& row : rows) {
+            JsonValue item = JsonValue::Object();
+            item.insert(QStringLiteral("slot"), SlotKey(row.slot));
+            item.insert(QStringLiteral("endpoint"), QString::fromLatin1(EndpointKey(row.endpoint)));
+            item.insert(QStringLiteral("path"), row.path);
+            item.insert(QStringLiteral("start"), row.start);
+            item.insert(QStringLiteral("end"), row.end);
+            item.insert(QStringLiteral("fallback_start"), row.fallbackStart);
+            item.insert(QStringLiteral("fallback_end"), row.fallbackEnd);
+            item.insert(QStringLiteral("source"), ProbeSourceName(row.source));
+            list.append(std::move(item));
+        }
+        PrintJson(list);
+        return kOk;
+    }
+    TextTable table({QStringLiteral("slot"), QStringLiteral("name"), QStringLiteral("endpoint"),
+                     QStringLiteral("path"), QStringLiteral("start"), QStringLiteral("end"),
+                     QStringLiteral("fallback_start"), QStringLiteral("fallback_end"),
+                     QStringLiteral("source")});
+    for (const ProbeRow& row : rows) {
+        const bool fallback = row.hasFallback();
+        table.add({SlotKey(row.slot), SlotLabel(row.slot),
+                   QString::fromLatin1(EndpointKey(row.endpoint)), row.path, Quoted(row.start),
+                   Quoted(row.end), fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
+                   fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"),
+                   ProbeSourceName(row.source)});
+    }
+    PrintText(table.text());
+    return kOk;
+}
+
+const CliCommand registration({"probes", kUsage, {}, {}, RunProbes});
+
+}  // namespace
+}  // namespace orvex::cli

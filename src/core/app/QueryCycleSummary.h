@@ -1,0 +1,41 @@
+#pragma once
+// What went wrong in a query, told per service: which services refused or could not
+// be read, and one sentence for people that names services with the same trouble
+// together ("百度、谷歌拒绝了请求（安全验证）；雅虎无法连接"). The window's status line
+// and orvex-cli's warnings say it the same way.
+//
+// Pure functions; safe on any thread.
+
+#include "core/app/QueryCycleObserver.h"
+#include "core/base/Endpoints.h"
+
+#include <QString>
+#include <vector>
+
+namespace orvex {
+
+// The service a slot's figure comes from: the endpoint its probe asks (the active
+// probe table's, as probes.ini may set it); Chinaz for the PageRank.
+Endpoint SlotService(Slot slot);
+
+// A figure that did not come from a page: the engine refused, or there was no page.
+inline bool IsTrouble(ProbeState state) { return state == ProbeState::Blocked || state == ProbeState::Failed; }
+
+// Whether the query learned anything at all.
+bool AnySlotOk(const SlotStates& states);
+
+struct ServiceTrouble {
+    Endpoint service;
+    QString text;              // what went wrong: the reason of its first such slot ("谷歌拒绝了请求（HTTP 403）")
+    std::vector<Slot> slots;   // the service's slots that are blocked or failed, in SiteMetrics order
+};
+
+// Every service with a blocked or failed slot, in Endpoint order (the engines first),
+// each told by the reason of its first such slot.
+std::vector<ServiceTrouble> ServiceTroubles(const SlotStates& states);
+
+// One sentence over every troubled service; "" when every slot is ok, not found or
+// pending.
+QString TroubleSentence(const SlotStates& states);
+
+}  // namespace orvex

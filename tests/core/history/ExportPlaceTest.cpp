@@ -1,0 +1,107 @@
+// Where an export goes: the file name of a domain and a day, the free name beside an
+// older export, and the documents folder with its fallback.
+
+#include "core/history/ExportPlace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace orvex {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QDate kDay(2026, 12, 23);
+
+TEST(ExportPlace, TheFileNameHoldsTheDomainAndTheDay) {
+    struct Case {
+        const char* domain;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a.example", "orvex-a.example-2026-12-23.xlsx"},
+        {"", "orvex-2026-12-23.xlsx"},                      // an empty history list
+        {"  a.example ", "orvex-a.example-2026-12-23.xlsx"},
+        {"中文.example", "orvex-中文.example-2026-12-23.xlsx"},
+        {"a/b\\c:d*e?f\"g<h>i|j", "orvex-a_b_c_d_e_f_g_h_i_j-2026-12-23.xlsx"},
+        {"../../etc", "orvex-_.._etc-2026-12-23.xlsx"},     // no way out of the folder
+        {"..hidden", "orvex-hidden-2026-12-23.xlsx"},
+        {"tab\there\r\n", "orvex-tab_here-2026-12-23.xlsx"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExportFileName(U(c.domain), kDay), U(c.name)) << c.domain;
+    EXPECT_EQ(ExportFileName(QStringLiteral("a.example"), QDate(2011, 2, 5)), QStringLiteral("orvex-a.example-2011-02-05.xlsx"));
+    // A domain of any length gives a name a file system takes.
+    const QString name = ExportFileName(QString(300, u'x'), kDay);
+    EXPECT_LT(name.toUtf8().size(), 255);
+    EXPECT_TRUE(name.startsWith(QStringLiteral("orvex-xxx")));
+}
+
+TEST(ExportPlace, AnOlderExportIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("orvex-a.example-2026-12-23.xlsx");
+    const QString first = ReserveExportPath(dir.path(), name);
+    EXPECT_EQ(first, dir.path() + u'/' + name);
+    EXPECT_TRUE(QFileInfo(first).isFile());   // taken at once
+    QFile older(first);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("older export");
+    older.close();
+
+    EXPECT_EQ(ReserveExportPath(dir.path(), name), dir.path() + QStringLiteral("/orvex-a.example-2026-12-23 (2).xlsx"));
+    EXPECT_EQ(ReserveExportPath(dir.path(), name), dir.path() + QStringLiteral("/orvex-a.example-2026-12-23 (3).xlsx"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older export"));
+
+    // A link in a name's place is never written through, wherever it points.
+    const QString other = QStringLiteral("orvex-b.example-2026-12-23.xlsx");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/elsewhere"), dir.path() + u'/' + other));
+    EXPECT_EQ(ReserveExportPath(dir.path(), other), dir.path() + QStringLiteral("/orvex-b.example-2026-12-23 (2).xlsx"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/elsewhere")));
+}
+
+TEST(ExportPlace, AFolderThatCannotTakeTheFileSaysWhy) {
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_TRUE(ReserveExportPath(dir.path() + QStringLiteral("/missing"), QStringLiteral("x.xlsx"), &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("missing/x.xlsx"))) << error.toStdString();
+}
+
+class ExportDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldHome = qgetenv("HOME");
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    void TearDown() override {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QTemporaryDir m_home;
+    QTemporaryDir m_config;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
+TEST_F(ExportDirectoryTest, TheDocumentsFolderIsMadeWhenMissing) {
+    EXPECT_EQ(ExportDirectory(), m_home.path() + QStringLiteral("/Documents"));
+    EXPECT_TRUE(QFileInfo(m_home.path() + QStringLiteral("/Documents")).isDir());
+}
+
+TEST_F(ExportDirectoryTest, AFolderThatCannotBeMadeGivesTheHomeFolder) {
+    QFile file(m_home.path() + QStringLiteral("/Documents"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(ExportDirectory(), m_home.path());
+}
+
+}  // namespace
+}  // namespace orvex

@@ -37,7 +37,7 @@ QString ProgramDirectory(const char* argv0);
 bool IsPortableProgramDirectory(const QString& dir);
 
 // $XDG_DATA_HOME/orvex, or userHome/.local/share/orvex when XDG_DATA_HOME is unset,
-// empty or relative (the base directory specification says to ignore a relative one).
+// empty or relative (a relative value is ignored, as every desktop program ignores it).
 QString XdgDataDirectory(const QString& xdgDataHome, const QString& userHome);
 
 // Picks the data directory as above and makes it (with its missing parents) when it

@@ -1,6 +1,7 @@
 // orvex-cli history chart: the history window's trend chart drawn into a PNG or SVG file
 // without a display.
 
+#include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/HistoryExample.h"
 
@@ -30,28 +31,12 @@ QSize PngSize(const QString& path) {
     return QSize(int(qFromBigEndian<quint32>(head.constData() + 16)), int(qFromBigEndian<quint32>(head.constData() + 20)));
 }
 
-class CliHistoryChart : public ::testing::Test {
+class CliHistoryChart : public CliHomeTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_home.isValid());
+        CliHomeTest::SetUp();
         put(kWorkedExampleFile);
     }
-    CliResult run(QStringList args) {
-        args.prepend(m_home.path());
-        args.prepend(QStringLiteral("--home"));
-        return RunCli(args);
-    }
-    QString file(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
-    void put(const QByteArray& bytes) {
-        QFile f(file("history.txt"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray history() const {
-        QFile f(file("history.txt"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir m_home;
 };
 
 TEST_F(CliHistoryChart, DrawsAPngOfTheDefaultOrTheAskedSizeAndCountsItsPoints) {

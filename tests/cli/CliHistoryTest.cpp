@@ -4,6 +4,7 @@
 
 #include "support/HistoryExample.h"
 #include "support/WorkbookReader.h"
+#include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/QtWait.h"
 #include "DemoServer.h"
@@ -38,26 +39,7 @@ QStringList Words(std::initializer_list<const char*> words) {
     return list;
 }
 
-class CliHistory : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
-    CliResult run(QStringList args) {
-        args.prepend(m_home.path());
-        args.prepend(QStringLiteral("--home"));
-        return RunCli(args);
-    }
-    QString file(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
-    void put(const QByteArray& bytes) {
-        QFile f(file("history.txt"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray history() const {
-        QFile f(file("history.txt"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir m_home;
-};
+using CliHistory = CliHomeTest;
 
 TEST_F(CliHistory, ListsTheDomainsOfTheFile) {
     const CliResult none = run(Words({"history", "--json"}));

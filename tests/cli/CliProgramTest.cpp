@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,14 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(U("XDG_DATA_HOME"), xdg);
     env.insert(U("HOME"), root.path() + U("/home"));
+    // In a sanitizer build the reports go to the build tree, which the ordinary user may
+    // not reach (a checkout in a private folder): this child writes its own beside it.
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        QString options = env.value(QString::fromLatin1(name));
+        if (options.isEmpty()) continue;
+        options.replace(QRegularExpression(U("log_path=[^: ]*")), U("log_path=") + root.path() + U("/sanitizer"));
+        env.insert(QString::fromLatin1(name), options);
+    }
     process.setProcessEnvironment(env);
     // Root writes past permissions: run it as an ordinary user.
     process.setChildProcessModifier([] {
@@ -106,6 +115,11 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_NE(process.exitCode(), 77) << "could not become an ordinary user";
+    for (const QString& report : QDir(root.path()).entryList({U("sanitizer.*")}, QDir::Files)) {
+        QFile f(root.path() + u'/' + report);
+        ADD_FAILURE() << "sanitizer report of the child: "
+                      << (f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string());
+    }
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
 
     EXPECT_TRUE(QFileInfo(xdg + U("/orvex/config.ini")).isFile());

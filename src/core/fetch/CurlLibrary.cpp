@@ -34,7 +34,11 @@ LAZY_FORWARD(curl, CURLMcode, curl_multi_wakeup, (CURLM * multi), (multi))
 LAZY_FORWARD(curl, CURLMsg*, curl_multi_info_read, (CURLM * multi, int* queued), (multi, queued))
 
 // The three functions with a variable argument take exactly one, whose type their
-// option tells, as libcurl itself reads it.
+// option tells, as libcurl itself reads it. Their last named parameter is an enum, as
+// libcurl declares them; an int-sized one, which va_start takes as it is.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     static const auto real = reinterpret_cast<CURLcode (*)(CURL*, CURLoption, ...)>(curl.function("curl_easy_setopt"));
     va_list arg;

@@ -86,9 +86,10 @@ struct ChildRun {
 // measures its wall time and peak resident memory. The memory is /usr/bin/time's
 // figure when it is there: a child started straight from this process (posix_spawn
 // shares its memory until exec) would report this process's peak as its own.
+// Without measureMemory the program is started straight from here (its time alone).
 inline ChildRun RunChild(const QStringList& argv, const QString& outFile = QStringLiteral("/dev/null"),
-                         const QString& errFile = QStringLiteral("/dev/null")) {
-    static const bool haveTime = QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
+                         const QString& errFile = QStringLiteral("/dev/null"), bool measureMemory = true) {
+    const bool haveTime = measureMemory && QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
     const QString rssFile = QDir::tempPath() + QStringLiteral("/orvex-bench-rss-%1").arg(::getpid());
     QStringList command = argv;
     if (haveTime)

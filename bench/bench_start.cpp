@@ -32,7 +32,7 @@ long long MonotonicNs() {
 double TimeToFirstPaint(const QStringList& argv, const QString& stampFile) {
     QFile::remove(stampFile);
     const long long start = MonotonicNs();
-    const ChildRun run = RunChild(argv);
+    const ChildRun run = RunChild(argv, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
     QFile f(stampFile);
     if (run.exitCode != 0 || !f.open(QIODevice::ReadOnly)) return -1;
     return double(f.readAll().trimmed().toLongLong() - start) / 1e6;

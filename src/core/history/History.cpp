@@ -484,7 +484,9 @@ FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
     if (!bytes) return bytes.error();
     // The bytes of the section's removal from the decoded text, made on the bytes.
     DeleteDomainSectionInBytes(*bytes, domain);
-    return WriteHistoryBytes(dataDir, *bytes);
+    const FileResult written = WriteHistoryBytes(dataDir, *bytes);
+    ReleaseFileBuffer(*bytes);
+    return written;
 }
 
 }  // namespace orvex

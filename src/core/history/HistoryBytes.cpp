@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +139,22 @@ std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes, const std
     // ends where characters do, and the table's steps see one more line break at its end
     // at most, which makes no row.
     return DomainHistoryRows(DecodeFileBytes(copyOf(bytes, span.begin, span.end)), domain);
+}
+
+void ReleaseFileBuffer(QByteArray& bytes) {
+    constexpr qsizetype kLarge = 16 * 1024 * 1024;
+    constexpr std::uintptr_t kStep = 4 * 1024 * 1024;
+    if (bytes.capacity() >= kLarge && bytes.isDetached()) {
+        // The pages wholly inside the buffer, which is freed right after: nothing reads
+        // them again.
+        const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+        const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (begin + std::uintptr_t(bytes.capacity())) & ~(page - 1);
+        for (std::uintptr_t at = from; at < to; at += kStep)
+            ::madvise(reinterpret_cast<void*>(at), size_t(std::min(kStep, to - at)), MADV_DONTNEED);
+    }
+    bytes = QByteArray();
 }
 
 qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from) { return findIn(bytes, kBlankLine, from); }

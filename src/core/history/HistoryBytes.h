@@ -62,6 +62,12 @@ QStringList ListHistoryDomainsInBytes(QByteArrayView bytes);
 std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes, const std::optional<QString>& domain);
 void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain);
 
+// Lets go of the buffer of a whole file a few megabytes at a time, then of the buffer
+// itself. Giving back hundreds of megabytes in one step holds the process's memory map
+// for tens of milliseconds, and every thread that needs it then (the window thread
+// among them) waits that long.
+void ReleaseFileBuffer(QByteArray& bytes);
+
 // CollapseBlankLines on the bytes, in their own buffer.
 void CollapseBlankLinesInBytes(QByteArray& bytes);
 // The first CR LF CR LF at or after from; -1 when there is none.

@@ -285,8 +285,10 @@ FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySa
     FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, spare);
     // A file that could not be read is never replaced by a history of one section.
     if (!bytes) return bytes.error();
-    const QByteArray out = ApplyHistorySaves(std::move(*bytes), saves);
-    return WriteHistoryBytes(dataDir, out);
+    QByteArray out = ApplyHistorySaves(std::move(*bytes), saves);
+    const FileResult written = WriteHistoryBytes(dataDir, out);
+    ReleaseFileBuffer(out);
+    return written;
 }
 
 namespace {

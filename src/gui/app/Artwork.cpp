@@ -2,12 +2,15 @@
 
 #include "core/base/EngineColours.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <map>
 
 namespace orvex {
 namespace {
@@ -106,19 +109,42 @@ QFont UiFont(double pointSize, bool bold) {
     return f;
 }
 
-QIcon AppIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintIcon(p, size);
-        p.end();
-        icon.addPixmap(pm);
+namespace {
+
+// The window icon painted at a size when that size is first asked for, and kept: the
+// start paints none of them, a desktop that wants the window's icon gets the sizes it
+// asks for.
+class PaintedIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
-    return icon;
-}
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        QPixmap& pm = m_painted[side];
+        if (pm.isNull()) {
+            pm = QPixmap(side, side);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintIcon(p, side);
+        }
+        return pm;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : {16, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new PaintedIconEngine(*this); }
+
+private:
+    std::map<int, QPixmap> m_painted;
+};
+
+}  // namespace
+
+QIcon AppIcon() { return QIcon(new PaintedIconEngine); }
 
 Picture::Painter EngineBadgePainter(std::size_t engine) {
     const Badge badge = engineBadges()[engine % engineBadges().size()];

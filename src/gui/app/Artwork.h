@@ -27,7 +27,8 @@ QStringList ChineseFaceNames();
 QStringList InterfaceFaces();
 QFont UiFont(double pointSize = 9.0, bool bold = false);
 
-// The window icon: a magnifier over a small bar chart, at the usual icon sizes.
+// The window icon: a magnifier over a small bar chart, at the usual icon sizes, each
+// painted when it is first asked for.
 QIcon AppIcon();
 
 // Engine badges in the order of the engine table (Baidu, Google, Yahoo, Sogou, SOSO,

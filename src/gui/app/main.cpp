@@ -1,6 +1,7 @@
 // orvex [--home DIR] [--help] [--version]: the desktop program.
 
 #include "gui/app/Artwork.h"
+#include "gui/app/FontWarmUp.h"
 #include "core/app/DataDirectory.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // fontconfig reads its configuration while the application object is made.
+    StartFontWarmUp();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvex"));
     // The name of the installed .desktop entry, so that a desktop matches window and entry.

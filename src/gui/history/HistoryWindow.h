@@ -2,9 +2,11 @@
 // The history window ("查看历史"): the domains of history.txt, one domain's days as a
 // table, export and delete. Built when opened, discarded when closed.
 //
-// Every action reads the file afresh on the file thread (RunSerial) and shows its
-// result when it comes back; the window never waits for the disk. A save of a query
-// that completes while the window is open does not refresh it.
+// Every action reads the file afresh on the file thread (RunSerial), after writing the
+// saves queued for a merged rewrite (HistorySaves.h), and shows its result when it
+// comes back; the window never waits for the disk. The file is read a piece at a time
+// and only the section shown is decoded (HistoryBytes.h). A save of a query that
+// completes while the window is open does not refresh it.
 
 #include "core/history/Export.h"
 #include "core/history/History.h"

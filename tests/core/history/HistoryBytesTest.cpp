@@ -188,8 +188,9 @@ TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
             }
             const HistoryListing listing = *ReadHistoryListing(dir.path(), chunk);
             EXPECT_EQ(listing.domains, ListHistoryDomains(text));
-            if (!listing.domains.isEmpty())
+            if (!listing.domains.isEmpty()) {
                 EXPECT_TRUE(SameRows(listing.rows, DomainHistoryRows(text, listing.domains.first())));
+            }
             if (HasFailure()) return;
         }
     }

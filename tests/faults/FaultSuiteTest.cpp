@@ -399,7 +399,9 @@ TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
         SCOPED_TRACE(kSlotTable[k].key);
         const bool baidu = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks;
         EXPECT_EQ(states[k].state, baidu ? ProbeState::Failed : ProbeState::Ok) << states[k].reason.toStdString();
-        if (!baidu) EXPECT_EQ(shown[k], expected[k]);
+        if (!baidu) {
+            EXPECT_EQ(shown[k], expected[k]);
+        }
     }
     server.setFault(Fault::None);
     EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));

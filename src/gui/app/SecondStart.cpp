@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -54,6 +56,78 @@ bool fitsASocketAddress(const QString& path) {
     return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// The address of a socket at path; false when the path does not fit.
+bool socketAddress(const QString& path, sockaddr_un* address) {
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.size() >= qsizetype(sizeof(address->sun_path))) return false;
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
+    return true;
+}
+
+int newStreamSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+
+// One connection to the window: a line is read, "raise\n" is answered once the window
+// is in front, and the connection is closed. A peer that sends anything else, more
+// than a line's worth without an end, or hangs up, is closed without an answer.
+class RaiseRequest final : public QObject {
+public:
+    RaiseRequest(int fd, const std::function<void()>& raise, QObject* parent)
+        : QObject(parent), m_fd(fd), m_raise(raise), m_readable(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        connect(m_readable, &QSocketNotifier::activated, this, &RaiseRequest::read);
+    }
+    ~RaiseRequest() override { ::close(m_fd); }
+
+private:
+    void read() {
+        char buffer[64];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                m_line.append(buffer, qsizetype(got));
+                if (m_line.contains('\n')) return finish();
+                if (m_line.size() > 64) return end();   // no request of ours
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;   // more to come
+            return end();   // the peer hung up or the connection broke
+        }
+    }
+    void finish() {
+        if (m_line.left(m_line.indexOf('\n') + 1) == kRequest) {
+            if (m_raise) m_raise();
+            // A few bytes into an empty socket buffer: they go at once or not at all.
+            (void)::send(m_fd, kAnswer, std::strlen(kAnswer), MSG_NOSIGNAL);
+        }
+        end();
+    }
+    void end() {
+        m_readable->setEnabled(false);
+        ::shutdown(m_fd, SHUT_RDWR);
+        deleteLater();
+    }
+
+    int m_fd;
+    std::function<void()> m_raise;
+    QSocketNotifier* m_readable;
+    QByteArray m_line;
+};
+
+// Waits until fd is ready for events or the deadline has passed; false on the latter.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(60000))));
+        if (ready > 0) return true;
+        if (ready == 0 && deadline.hasExpired()) return false;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
 void printLine(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
@@ -85,9 +159,16 @@ QString WindowSocketPath(const QString& dataDir, QString* error) {
 WindowRaiseServer::WindowRaiseServer(const QString& dataDir, std::function<void()> raise, QObject* parent)
     : QObject(parent), m_dataDir(dataDir), m_raise(std::move(raise)) {}
 
-WindowRaiseServer::~WindowRaiseServer() {
+WindowRaiseServer::~WindowRaiseServer() { close(); }
+
+void WindowRaiseServer::close() {
+    if (m_socket < 0) return;
+    delete m_incoming;
+    m_incoming = nullptr;
+    ::close(m_socket);
+    m_socket = -1;
     // Removes the socket file: the next start finds no stale one.
-    if (m_server) m_server->close();
+    ::unlink(QFile::encodeName(m_path).constData());
 }
 
 bool WindowRaiseServer::listen(bool holdsWindowLock, QString* error) {
@@ -97,37 +178,41 @@ bool WindowRaiseServer::listen(bool holdsWindowLock, QString* error) {
         if (error) *error = QStringLiteral("no runtime directory for the socket (") + why + u')';
         return false;
     }
-    // Whoever made a socket there before ended without removing it: the lock holder
-    // is the only one who listens on it.
-    if (holdsWindowLock) QLocalServer::removeServer(m_path);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        if (error) *error = m_path + QStringLiteral(": ") + m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
+    sockaddr_un address{};
+    if (!socketAddress(m_path, &address)) {
+        if (error) *error = m_path + QStringLiteral(": too long for a socket address");
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
+    // Whoever made a socket there before ended without removing it: the lock holder
+    // is the only one who listens on it.
+    if (holdsWindowLock) ::unlink(address.sun_path);
+    const int fd = newStreamSocket();
+    if (fd < 0) {
+        if (error) *error = m_path + QStringLiteral(": ") + systemError(errno);
+        return false;
+    }
+    // Only this user may connect: the directory is private already, the socket as well.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 8) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (error) *error = m_path + QStringLiteral(": ") + systemError(code);
+        return false;
+    }
+    m_socket = fd;
+    m_incoming = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_incoming, &QSocketNotifier::activated, this, &WindowRaiseServer::accept);
     return true;
 }
 
-void WindowRaiseServer::answer() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // The request may come in pieces; a line is all it is.
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64) socket->abort();   // no request of ours
-                return;
-            }
-            const QByteArray line = socket->readLine(64);
-            if (line == kRequest) {
-                if (m_raise) m_raise();
-                socket->write(kAnswer);
-            }
-            socket->disconnectFromServer();
-        });
+void WindowRaiseServer::accept() {
+    for (;;) {
+        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;   // none waiting (EAGAIN), or out of descriptors for now
+        }
+        new RaiseRequest(connection, m_raise, this);
     }
 }
 
@@ -138,28 +223,56 @@ bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* err
         if (error) *error = QStringLiteral("no runtime directory for the socket (") + why + u')';
         return false;
     }
+    sockaddr_un address{};
+    if (!socketAddress(path, &address)) {
+        if (error) *error = path + QStringLiteral(": too long for a socket address");
+        return false;
+    }
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
+    int fd = -1;
     // A window that took its lock a moment ago may not listen yet: ask again until the
     // time is up.
     for (;;) {
-        socket.connectToServer(path);
-        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
-        why = socket.errorString();
-        socket.abort();
+        fd = newStreamSocket();
+        if (fd < 0) {
+            if (error) *error = systemError(errno);
+            return false;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+        why = systemError(errno);   // nobody listening, or a window too busy to take it
+        ::close(fd);
+        fd = -1;
         if (deadline.hasExpired()) {
             if (error) *error = why;
             return false;
         }
         QThread::msleep(50);
     }
-    socket.write(kRequest);
     QByteArray answer;
-    while (!answer.contains('\n') && !deadline.hasExpired()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+    bool sent = false;
+    for (qsizetype done = 0; done < qsizetype(std::strlen(kRequest));) {
+        const ssize_t put = ::send(fd, kRequest + done, std::strlen(kRequest) - std::size_t(done), MSG_NOSIGNAL);
+        if (put > 0) {
+            done += put;
+            sent = done == qsizetype(std::strlen(kRequest));
+        } else if (put < 0 && errno == EINTR) {
+            continue;
+        } else if (!(put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) || !waitFor(fd, POLLOUT, deadline)) {
             break;
-        answer += socket.readAll();
+        }
     }
+    while (sent && !answer.contains('\n') && answer.size() <= 64) {
+        char buffer[64];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            answer.append(buffer, qsizetype(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (!(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) || !waitFor(fd, POLLIN, deadline)) {
+            break;   // closed without an answer, or the time is up
+        }
+    }
+    ::close(fd);
     if (answer != kAnswer) {
         if (error) *error = QStringLiteral("no answer");
         return false;

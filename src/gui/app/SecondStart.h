@@ -18,7 +18,7 @@
 
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 class QWidget;
 
 namespace orvex {
@@ -42,12 +42,14 @@ public:
     QString socketPath() const { return m_path; }
 
 private:
-    void answer();
+    void accept();
+    void close();
 
     QString m_dataDir;
     QString m_path;
     std::function<void()> m_raise;
-    QLocalServer* m_server = nullptr;
+    int m_socket = -1;   // the listening socket, -1 while not listening
+    QSocketNotifier* m_incoming = nullptr;
 };
 
 // The second start's side: asks the window running on dataDir to come to the front.

@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
             break;
     }
 
-    // fontconfig reads its configuration while the application object is made.
-    StartFontWarmUp();
+    // fontconfig reads its configuration while the application object and the settings
+    // are made; the window waits for it before its first text.
+    FontWarmUp fontWarmUp;
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvex"));
     // The name of the installed .desktop entry, so that a desktop matches window and entry.
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         printError(QStringLiteral("orvex: a second start will not reach this window: ") + noSocket);
 
     // The start-up shows the main window once per process.
+    fontWarmUp.finish();
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     shown = window.get();
     window->show();

@@ -47,9 +47,11 @@ void paintBadge(QPainter& p, const QRectF& box, const Badge& badge) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(box, radius, radius);
+    // One size for the mark of every badge of a height, one or two letters: each size
+    // of a face is a font of its own to look up and fill with glyphs at the start.
     QFont f(kSongFace);
     f.setBold(true);
-    f.setPixelSize(int(box.height() * (badge.glyph.size() > 1 ? 0.52 : 0.64)));
+    f.setPixelSize(int(box.height() * 0.64));
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, badge.glyph);

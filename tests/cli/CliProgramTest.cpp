@@ -94,12 +94,20 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(U("XDG_DATA_HOME"), xdg);
     env.insert(U("HOME"), root.path() + U("/home"));
-    // In a sanitizer build the reports go to the build tree, which the ordinary user may
-    // not reach (a checkout in a private folder): this child writes its own beside it.
+    // In a sanitizer build the reports go to the build tree and the suppressions come from
+    // the checkout, which the ordinary user may not reach (a checkout in a private
+    // folder): this child writes its reports beside it and reads a copy of the lists.
     for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         QString options = env.value(QString::fromLatin1(name));
         if (options.isEmpty()) continue;
         options.replace(QRegularExpression(U("log_path=[^: ]*")), U("log_path=") + root.path() + U("/sanitizer"));
+        const QRegularExpressionMatch list = QRegularExpression(U("(?:^|[: ])suppressions=([^: ]*)")).match(options);
+        if (list.hasMatch()) {
+            const QString copy = root.path() + U("/") + QString::fromLatin1(name) + U(".supp");
+            ASSERT_TRUE(QFile::copy(list.captured(1), copy)) << list.captured(1).toStdString();
+            ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            options.replace(list.capturedStart(1), list.capturedLength(1), copy);
+        }
         env.insert(QString::fromLatin1(name), options);
     }
     process.setProcessEnvironment(env);

@@ -52,13 +52,20 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     qputenv("ORVEX_FIRST_PAINT_FILE", QFile::encodeName(stamp));
     const QStringList orvex{QStringLiteral(ORVEX_BIN_DIR "/orvex"), QStringLiteral("--home"), home.path() + QStringLiteral("/data")};
     const QStringList bare{QStringLiteral(ORVEX_BIN_DIR "/bare_window")};
+    // ORVEX_BENCH_START_OTHER=PROGRAM: another build of orvex (an older one, say) timed in
+    // the same turns, on a data directory of its own, so the two are measured alike.
+    const QString otherProgram = qEnvironmentVariable("ORVEX_BENCH_START_OTHER");
+    const QStringList other{otherProgram, QStringLiteral("--home"), home.path() + QStringLiteral("/other-data")};
+    std::vector<double> otherMs;
     // Both once before counting: libraries and fonts into the page cache.
     TimeToFirstPaint(orvex, stamp);
     TimeToFirstPaint(bare, stamp);
+    if (!otherProgram.isEmpty()) TimeToFirstPaint(other, stamp);
     std::vector<double> orvexMs, bareMs;
     for (auto _ : state) {
         const double a = TimeToFirstPaint(orvex, stamp);
         const double b = TimeToFirstPaint(bare, stamp);
+        if (!otherProgram.isEmpty()) otherMs.push_back(TimeToFirstPaint(other, stamp));
         if (a < 0 || b < 0) state.SkipWithError("a program did not report its first paint");
         orvexMs.push_back(a);
         bareMs.push_back(b);
@@ -73,6 +80,9 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     std::printf("start to first paint: orvex %.1f ms, a bare Qt Widgets window %.1f ms (medians of %zu); "
                 "ratio %.2f (want <= 1.5)\n",
                 a, b, orvexMs.size(), a / b);
+    if (!otherMs.empty())
+        std::printf("%s: %.1f ms; ratio %.2f to the bare window, %.2f to this orvex\n", qPrintable(otherProgram),
+                    Median(otherMs), Median(otherMs) / b, Median(otherMs) / a);
 }
 BENCHMARK(BM_StartToFirstPaint)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "support/HistoryExample.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
+#include "support/ScopedEnv.h"
 #include "support/WorkbookReader.h"
 
 #include <QComboBox>
@@ -34,27 +35,6 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QDateTime kToday(QDate(2026, 12, 23), QTime(10, 0, 0));
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv() {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 bool WriteText(const QString& path, const QByteArray& bytes) {
     QFile f(path);

@@ -2,6 +2,7 @@
 // older export, and the documents folder with its fallback.
 
 #include "core/history/ExportPlace.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,23 +73,10 @@ TEST(ExportPlace, AFolderThatCannotTakeTheFileSaysWhy) {
 
 class ExportDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_oldHome = qgetenv("HOME");
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    }
-    void TearDown() override {
-        qputenv("HOME", m_oldHome);
-        if (m_oldConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_oldConfig);
-    }
     QTemporaryDir m_home;
     QTemporaryDir m_config;
-    QByteArray m_oldHome;
-    QByteArray m_oldConfig;
+    test::ScopedEnv m_homeEnv{"HOME", m_home.path()};
+    test::ScopedEnv m_configEnv{"XDG_CONFIG_HOME", m_config.path()};
 };
 
 TEST_F(ExportDirectoryTest, TheDocumentsFolderIsMadeWhenMissing) {

@@ -1,6 +1,7 @@
 // The export workbook, read back from the written file with openpyxl.
 
 #include "core/history/Export.h"
+#include "support/ScopedEnv.h"
 #include "support/WorkbookReader.h"
 
 #include <QFile>
@@ -127,14 +128,12 @@ TEST_F(ExportTest, AFailedWriteLeavesTheTargetAsItWas) {
 }
 
 TEST(ExportPathTest, AMissingTemporaryDirectoryGivesNoPath) {
-    const QByteArray old = qgetenv("TMPDIR");
-    qputenv("TMPDIR", "/nonexistent/orvex-test");
     QString error;
-    const QString path = NewExportPath(&error);
-    if (old.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", old);
+    QString path;
+    {
+        const test::ScopedEnv tmp("TMPDIR", QByteArray("/nonexistent/orvex-test"));
+        path = NewExportPath(&error);
+    }
     EXPECT_TRUE(path.isEmpty()) << path.toStdString();
     EXPECT_FALSE(error.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/EngineColours.h"
 
+#include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,7 +50,7 @@ void paintBadge(QPainter& p, const QRectF& box, const Badge& badge) {
     p.drawRoundedRect(box, radius, radius);
     // One size for the mark of every badge of a height, one or two letters: each size
     // of a face is a font of its own to look up and fill with glyphs at the start.
-    QFont f(kSongFace);
+    QFont f(InterfaceFamily());
     f.setBold(true);
     f.setPixelSize(int(box.height() * 0.64));
     p.setFont(f);
@@ -104,8 +105,17 @@ void InstallFontSubstitutions() {
     for (const QString& name : ChineseFaceNames()) QFont::insertSubstitutions(name, InterfaceFaces());
 }
 
+QString InterfaceFamily() {
+    static const QString family = [] {
+        for (const QString& face : InterfaceFaces())
+            if (QFontDatabase::hasFamily(face)) return face;
+        return kSongFace;
+    }();
+    return family;
+}
+
 QFont UiFont(double pointSize, bool bold) {
-    QFont f(kSongFace);
+    QFont f(InterfaceFamily());
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     return f;

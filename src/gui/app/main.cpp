@@ -179,6 +179,8 @@ int main(int argc, char** argv) {
     SetFetchUserAgent(endpoints.userAgent);
     const QStringList probeProblems = LoadProbesIni(dataDir);
 
+    // The fonts from here on: fontconfig is set up by then.
+    fontWarmUp.finish();
     InstallFontSubstitutions();
     QApplication::setFont(UiFont(9));
     QApplication::setWindowIcon(AppIcon());
@@ -194,7 +196,6 @@ int main(int argc, char** argv) {
         printError(QStringLiteral("orvex: a second start will not reach this window: ") + noSocket);
 
     // The start-up shows the main window once per process.
-    fontWarmUp.finish();
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);
     shown = window.get();
     window->show();

@@ -324,6 +324,9 @@ TEST(InterfaceFace, EveryChineseFaceNameGivesTheOneSansFace) {
     QFont bold = UiFont(15.75, true);
     EXPECT_EQ(QFontInfo(bold).family(), face);
     EXPECT_FALSE(face.contains(QStringLiteral("Serif")));
+    // The windows' own fonts name the face itself, not a name that is looked up first.
+    EXPECT_EQ(InterfaceFamily(), face);
+    EXPECT_EQ(bold.family(), face);
 }
 
 TEST_F(DesktopConventionsTest, ButtonsTablesAndLabelsShareOneFaceAndTheReportKeepsItsFixedWidthOne) {

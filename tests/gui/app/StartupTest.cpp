@@ -2,6 +2,7 @@
 // update check one second later, and the exit question.
 
 #include "AppTestKit.h"
+#include "gui/app/Artwork.h"
 #include "support/QtWait.h"
 
 #include <QCheckBox>
@@ -66,11 +67,11 @@ TEST_F(StartupTest, WindowIsFixedWithItsCaptionAndSongFace) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_EQ(window->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(window->font().family(), InterfaceFamily());
     auto* combo = child<QComboBox>("Combo1");
     ASSERT_TRUE(combo);
     EXPECT_TRUE(combo->isEditable());
-    EXPECT_EQ(combo->font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(combo->font().family(), InterfaceFamily());
     EXPECT_DOUBLE_EQ(combo->font().pointSizeF(), 15.75);
     EXPECT_TRUE(combo->font().bold());
 }

@@ -96,7 +96,8 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
                 deleteButton = window->findChild<QPushButton*>(QStringLiteral("Command3"));
                 grid = window->findChild<QTableWidget*>(QStringLiteral("MS1"));
             },
-            [&] { return list && list->count() == kDomains && grid->rowCount() == kDays + 1; });
+            // The first table is complete when "删除" is enabled again.
+            [&] { return list && list->count() == kDomains && grid->rowCount() == kDays + 1 && deleteButton->isEnabled(); });
         const double fill = LongestStallMs(
             [&] {
                 list->setCurrentIndex(kDomains / 2);

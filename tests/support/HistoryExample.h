@@ -4,6 +4,7 @@
 // bytes the file holds afterwards, with its empty last line.
 
 #include <QByteArray>
+#include <QDate>
 
 namespace orvex::test {
 
@@ -14,5 +15,19 @@ inline const QByteArray kWorkedExampleFile =
     "[blog.example]\r\n"
     "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
     "\r\n";
+
+// A section of days day lines, one a day from 2010-1-1 on, for tables longer than the
+// window shows at once. Every value carries tag, so that two sections' tables have no
+// cell text in common besides the row numbers.
+inline QByteArray LongHistorySection(const QByteArray& domain, int days, const QByteArray& tag) {
+    QByteArray text = "[" + domain + "]\r\n";
+    const QDate first(2010, 1, 1);
+    for (int d = 0; d < days; ++d) {
+        text += first.addDays(d).toString(QStringLiteral("yyyy-M-d")).toLatin1() + '=';
+        for (int e = 0; e < 7; ++e) text += QByteArray::number(100 + d * 7 + e) + tag + '/' + QByteArray::number(e) + '|';
+        text += QByteArray::number(5000 + d) + tag + "\r\n";
+    }
+    return text;
+}
 
 }  // namespace orvex::test

@@ -28,6 +28,7 @@
 #include <QStringListModel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -57,6 +58,9 @@ constexpr int kColumns = 10;
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
 constexpr int kColumnWidth = 87;
+// The rows a step of a fill sets after the rows in view: well under a millisecond's
+// work on rows the table has already, about one where each cell is made anew.
+constexpr int kRowsPerStep = 100;
 
 QFont songFont(qreal points) {
     QFont font(QStringLiteral("宋体"));
@@ -200,7 +204,14 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_grid->setObjectName(Name(control::kGrid));
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
-    AttachTrendChart(this, m_grid);   // under the table, following its texts
+    m_chart = AttachTrendChart(this, m_grid);   // under the table, following its texts
+
+    // A step of a fill runs once the events already queued are handled (a repaint of
+    // the rows in view among them), each step in an event-loop turn of its own.
+    m_fillSteps = new QTimer(this);
+    m_fillSteps->setSingleShot(true);
+    m_fillSteps->setInterval(0);
+    connect(m_fillSteps, &QTimer::timeout, this, &HistoryWindow::fillStep);
 
     connect(m_domainList, &QComboBox::activated, this, [this](int) { chooseDomain(); });
     connect(m_showButton, &QPushButton::clicked, this, &HistoryWindow::showTable);
@@ -294,16 +305,96 @@ void HistoryWindow::fillDomains(const QStringList& domains) {
     m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
 }
 
-void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
+HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
+    TableTexts table;
+    table.texts = HistoryGrid(rows);
+    // Read from the texts, as the chart reads a table it follows: the same trend.
+    table.trend = ReadTrend(GridRows(table.texts));
+    return table;
+}
+
+void HistoryWindow::fillTable(TableTexts table) {
     // Down to the title row and up to the new table: the rows beyond it go with their
-    // texts, every cell of the rows kept takes its new text.
-    const TextGrid texts = HistoryGrid(rows);
-    m_grid->setUpdatesEnabled(false);
-    m_grid->setRowCount(int(texts.size()));
-    // The texts go in without a change signal per cell; one for the whole table follows.
+    // texts, every cell of the rows kept takes its new text. The chart keeps what it
+    // shows until the table is complete.
+    m_fillSteps->stop();
+    m_chart->holdForFill();
+    const int rows = int(table.texts.size());
+    m_grid->setRowCount(rows);
+    // A year of days numbers its rows in three digits, which the narrow row-number
+    // column would cut to "…": it widens just enough for the largest number.
+    const int numberWidth =
+        std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(rows)) + 10);
+    m_grid->setColumnWidth(0, numberWidth);
+    m_titleRow->setColumnWidth(0, numberWidth);
+
+    // The rows in view go in now; a table shorter than the view's scroll position is
+    // shown at its end once the view has laid it out.
+    const int fit = m_grid->viewport()->height() / kRowHeight + 1;
+    int first = m_grid->rowAt(0);
+    if (first < 0) first = rows;
+    first = std::clamp(first, 0, std::max(0, rows - fit));
+    Fill fill{std::move(table), first, std::min(rows, first + fit), 0};
+    m_fill = std::move(fill);
+    setRows(m_fill->viewFirst, m_fill->viewEnd);
+    if (m_fill->viewFirst == 0 && m_fill->viewEnd == rows)
+        completeFill();
+    else
+        m_fillSteps->start();
+}
+
+void HistoryWindow::fillStep() {
+    if (!m_fill) return;
+    Fill& fill = *m_fill;
+    const int rows = int(fill.table.texts.size());
+    int left = kRowsPerStep;
+    while (left > 0 && fill.next < rows) {
+        if (fill.next == fill.viewFirst) {
+            fill.next = fill.viewEnd;
+            continue;
+        }
+        const int end = std::min({rows, fill.next + left, fill.next < fill.viewFirst ? fill.viewFirst : rows});
+        setRows(fill.next, end);
+        left -= end - fill.next;
+        fill.next = end;
+    }
+    if (fill.next == fill.viewFirst) fill.next = fill.viewEnd;
+    if (fill.next >= rows)
+        completeFill();
+    else
+        m_fillSteps->start();
+}
+
+void HistoryWindow::finishFill() {
+    m_fillSteps->stop();
+    while (m_fill) {
+        const int rows = int(m_fill->table.texts.size());
+        if (m_fill->next == m_fill->viewFirst) m_fill->next = m_fill->viewEnd;
+        if (m_fill->next >= rows) {
+            completeFill();
+            break;
+        }
+        const int end = m_fill->next < m_fill->viewFirst ? m_fill->viewFirst : rows;
+        setRows(m_fill->next, end);
+        m_fill->next = end;
+    }
+}
+
+void HistoryWindow::completeFill() {
+    Trend trend = std::move(m_fill->table.trend);
+    m_fill.reset();
+    m_deleteButton->setEnabled(true);
+    m_chart->tableFilled(std::move(trend));
+}
+
+void HistoryWindow::setRows(int first, int end) {
+    if (first >= end) return;
+    const TextGrid& texts = m_fill->table.texts;
+    // The texts go in without a change signal per cell; one for the rows follows, which
+    // repaints them if they are in view.
     QAbstractItemModel* model = m_grid->model();
     const bool wasBlocked = model->blockSignals(true);
-    for (int r = 0; r < int(texts.size()); ++r) {
+    for (int r = first; r < end; ++r) {
         if (m_grid->rowHeight(r) != kRowHeight) m_grid->setRowHeight(r, kRowHeight);
         if (r == 0) {
             setCell(0, 0, texts[0][0]);
@@ -312,15 +403,7 @@ void HistoryWindow::fillTable(const std::vector<HistoryRow>& rows) {
         for (int c = 0; c < kColumns; ++c) setCell(r, c, texts[size_t(r)].value(c));
     }
     model->blockSignals(wasBlocked);
-    Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, kColumns - 1));
-    // A year of days numbers its rows in three digits, which the narrow row-number
-    // column would cut to "…": it widens just enough for the largest number.
-    const int numberWidth =
-        std::max(kNumberWidth, m_grid->fontMetrics().horizontalAdvance(QString::number(texts.size())) + 10);
-    m_grid->setColumnWidth(0, numberWidth);
-    m_titleRow->setColumnWidth(0, numberWidth);
-    m_grid->setUpdatesEnabled(true);
-    m_deleteButton->setEnabled(true);
+    Q_EMIT model->dataChanged(model->index(first, 0), model->index(end - 1, kColumns - 1));
 }
 
 void HistoryWindow::loadDomains() {
@@ -331,12 +414,13 @@ void HistoryWindow::loadDomains() {
         // here, before the window gets the list and the first domain's table.
         WriteQueuedHistorySaves(dataDir);
         HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
-        PostTo(qApp, [self, listing = std::move(listing)] {
+        TableTexts table = MakeTableTexts(listing.rows);
+        PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
             if (!self) return;
-            self->fillDomains(listing.domains);
-            if (listing.domains.isEmpty()) return;   // the title row and one empty row numbered 1
+            self->fillDomains(domains);
+            if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
-            self->fillTable(listing.rows);
+            self->fillTable(std::move(table));
         });
     });
 }
@@ -352,14 +436,18 @@ void HistoryWindow::showTable() {
     const std::optional<QString> domain = selectedDomain();
     RunSerial([self, dataDir, domain] {
         WriteQueuedHistorySaves(dataDir);
-        std::vector<HistoryRow> rows = ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>());
-        PostTo(qApp, [self, rows = std::move(rows)] {
-            if (self) self->fillTable(rows);
+        TableTexts table =
+            MakeTableTexts(ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>()));
+        PostTo(qApp, [self, table = std::move(table)]() mutable {
+            if (self) self->fillTable(std::move(table));
         });
     });
 }
 
-void HistoryWindow::exportTable() { ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString())); }
+void HistoryWindow::exportTable() {
+    finishFill();   // the whole table, not the rows in so far
+    ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString()));
+}
 
 void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
@@ -379,11 +467,12 @@ void HistoryWindow::deleteDomain() {
                         if (self) Q_EMIT self->deleteFailed(message);
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
-                PostTo(qApp, [self, listing = std::move(listing)] {
+                TableTexts table = MakeTableTexts(listing.rows);
+                PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
                     if (!self) return;
-                    self->fillDomains(listing.domains);
+                    self->fillDomains(domains);
                     self->m_deleteButton->setEnabled(false);
-                    self->fillTable(listing.rows);
+                    self->fillTable(std::move(table));
                 });
             });
         });

@@ -7,9 +7,19 @@
 // comes back; the window never waits for the disk. The file is read a piece at a time
 // and only the section shown is decoded (HistoryBytes.h). A save of a query that
 // completes while the window is open does not refresh it.
+//
+// The file thread also turns the rows into the table's texts and their trend. The
+// window fills the table a piece at a time: the rows in view in the turn the texts
+// arrive, the others in steps of their own, so that a table of years of days never
+// holds the window up; a newer table replaces an unfinished one, and its remaining
+// steps end with it. "删除" is enabled when the table is complete (a domain chosen in
+// the list disables it until then), and the chart under the table is rebuilt once,
+// from the complete table; "导出" takes the whole table, the rest of a fill under way
+// put in first.
 
 #include "core/history/Export.h"
 #include "core/history/History.h"
+#include "core/history/Trend.h"
 
 #include <QWidget>
 #include <functional>
@@ -21,8 +31,11 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QTimer;
 
 namespace orvex {
+
+class TrendChartView;
 
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -34,6 +47,22 @@ Q_SIGNALS:
     void deleteFailed(const QString& message);
 
 private:
+    // A table to show, made on the file thread: the grid's texts row by row, exactly as
+    // the grid holds them once filled, and the trend the chart draws of them.
+    struct TableTexts {
+        TextGrid texts;
+        Trend trend;
+    };
+    static TableTexts MakeTableTexts(const std::vector<HistoryRow>& rows);
+
+    // A fill under way: the rows in view went in first, the others follow in steps.
+    struct Fill {
+        TableTexts table;
+        int viewFirst = 0;   // the rows [viewFirst, viewEnd) went in first
+        int viewEnd = 0;
+        int next = 0;        // the next row a step sets (the rows in view are skipped)
+    };
+
     void layOutGrid();
     void loadDomains();
     void chooseDomain();    // a domain chosen in the list (also by the program)
@@ -41,7 +70,11 @@ private:
     void exportTable();     // "导出"
     void deleteDomain();    // "删除", after the question
     void fillDomains(const QStringList& domains);
-    void fillTable(const std::vector<HistoryRow>& rows);
+    void fillTable(TableTexts table);
+    void fillStep();        // the next rows of the fill under way
+    void finishFill();      // the rest of the fill under way, now
+    void completeFill();
+    void setRows(int first, int end);
     void setCell(int row, int column, const QString& text);
     std::optional<QString> selectedDomain() const;
 
@@ -55,6 +88,9 @@ private:
     QLabel* m_note = nullptr;            // "每日保存一次"
     QTableWidget* m_grid = nullptr;
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
+    TrendChartView* m_chart = nullptr;
+    std::optional<Fill> m_fill;         // none when the table is complete
+    QTimer* m_fillSteps = nullptr;
 };
 
 // The cell texts of a grid, row by row (an absent cell is empty).

@@ -149,6 +149,16 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     column->setSpacing(2);
     column->addLayout(buttons);
     column->addWidget(m_canvas, 1);
+
+    // A zero timer of its own times out once the events already queued are handled, the
+    // table's repaint among them: the table's change and its repaint come first, the
+    // chart's rebuild and its repaint after, in turns of their own, and the window gets
+    // to its other events in between. (A zero single shot would be a posted call, run
+    // before the table's repaint, which then paints the table and the chart at once.)
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, &TrendChartView::flush);
     rebuild();
 }
 
@@ -194,25 +204,37 @@ QString TrendChartView::noteText() {
 }
 
 void TrendChartView::scheduleRebuild() {
-    m_dirty = true;
-    if (m_pending) return;
-    m_pending = true;
-    // On a timer of its own (a zero one would be a posted call): the table's change and
-    // its repaint come first, the chart and its repaint after, and the window gets to its
-    // other events in between.
-    QTimer::singleShot(1, this, [this] { flush(); });
+    if (m_holding) return;
+    m_reread = true;
+    m_rebuildTimer->start();
+}
+
+void TrendChartView::holdForFill() {
+    m_holding = true;
+    m_reread = false;   // the fill's trend replaces whatever the table held before
+}
+
+void TrendChartView::tableFilled(Trend trend) {
+    m_holding = false;
+    m_reread = false;
+    m_trend = std::move(trend);
+    m_stale = true;
+    m_rebuildTimer->start();
 }
 
 // Runs the rebuild a change of the table asked for, now rather than later.
 void TrendChartView::flush() {
-    m_pending = false;
-    if (!m_dirty) return;
-    m_dirty = false;
-    if (m_table) m_trend = ReadTrend(GridRows(GridTexts(m_table)));
-    rebuild();
+    m_rebuildTimer->stop();
+    if (m_reread) {
+        m_reread = false;
+        if (m_table) m_trend = ReadTrend(GridRows(GridTexts(m_table)));
+        m_stale = true;
+    }
+    if (m_stale) rebuild();
 }
 
 void TrendChartView::rebuild() {
+    m_stale = false;
     m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
     m_canvas->forgetHover();   // its point belongs to the panels just replaced
     m_canvas->update();

@@ -8,8 +8,10 @@
 //
 // The chart follows the table: whenever the table's texts change, it is rebuilt from
 // them once the change is complete (one queued rebuild per burst of changes), on the
-// window thread; a year of days takes well under a millisecond to read and a few to
-// paint.
+// window thread, in an event-loop turn after the table's own repaint; a year of days
+// takes a millisecond or two to read and a few to paint. A table filled a piece at a
+// time is not followed while it fills: its owner hands the chart the trend of the
+// complete table (read off the window thread), and the chart is rebuilt once.
 
 #include "core/history/Export.h"
 #include "core/history/Trend.h"
@@ -22,6 +24,7 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace orvex {
 
@@ -36,6 +39,11 @@ public:
     void showGrid(const TextGrid& grid);
     // Follows table: rebuilds from its texts after every change.
     void follow(QTableWidget* table);
+    // The table is being filled a piece at a time: its changes are not followed, the
+    // chart keeps what it shows, until tableFilled.
+    void holdForFill();
+    // The fill is complete; trend is the trend of the table's texts as they now are.
+    void tableFilled(Trend trend);
 
     void setKind(TrendKind kind);
     TrendKind kind() const { return m_kind; }
@@ -59,8 +67,10 @@ private:
     Trend m_trend;
     TrendPanels m_panels;
     QTableWidget* m_table = nullptr;
-    bool m_pending = false;
-    bool m_dirty = false;
+    QTimer* m_rebuildTimer = nullptr;
+    bool m_reread = false;    // the table changed: its texts are read again
+    bool m_stale = false;     // the panels are not yet those of m_trend
+    bool m_holding = false;   // the table is being filled
 
     QPushButton* m_indexedButton = nullptr;
     QPushButton* m_backlinkButton = nullptr;

@@ -137,6 +137,32 @@ TEST_F(HistoryExportTest, TheWorkbookGoesToTheDocumentsFolderUnderTheDomainAndTh
     EXPECT_EQ(Entries(m_tmp.path()), QStringList{});
 }
 
+// "导出" pressed while a table longer than the view is still coming in: the workbook
+// holds the whole table, not the rows in so far.
+TEST_F(HistoryExportTest, AnExportWhileALongTableFillsHoldsTheWholeTable) {
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "openpyxl is needed to read the workbook back";
+    constexpr int kDays = 600;
+    ASSERT_TRUE(WriteText(m_data.path() + QStringLiteral("/history.txt"), LongHistorySection("shop.example", kDays, "a")));
+    m_window = new HistoryWindow(m_data.path());
+    m_window->show();
+    WaitForFileThread();
+    QCoreApplication::sendPostedEvents();   // the table's texts are in: the rows in view so far
+    ASSERT_EQ(grid()->rowCount(), kDays + 1);
+    ASSERT_EQ(grid()->item(kDays, 1), nullptr);
+
+    pressExport(1);
+    ASSERT_EQ(m_seams.openedFiles.size(), 1);
+    const std::optional<QJsonObject> book = ReadWorkbook(m_seams.openedFiles[0]);
+    ASSERT_TRUE(book);
+    EXPECT_EQ((*book)[u"max_row"].toInt(), kDays + 1);
+    const QJsonObject cells = (*book)[u"cells"].toObject();
+    const QString last = QString::number(kDays + 1);
+    EXPECT_EQ(cells[QStringLiteral("A") + last].toObject()[u"value"].toString(), QString::number(kDays));
+    EXPECT_EQ(cells[QStringLiteral("B") + last].toObject()[u"value"].toString(),
+              QDate(2010, 1, 1).addDays(kDays - 1).toString(QStringLiteral("yyyy-M-d")));
+    EXPECT_EQ(cells[QStringLiteral("J") + last].toObject()[u"value"].toString(), QStringLiteral("5599a"));
+}
+
 TEST_F(HistoryExportTest, TheDocumentsFolderIsTheOneTheUserChose) {
     // A Chinese desktop names it in user-dirs.dirs, as xdg-user-dirs writes it.
     ASSERT_TRUE(WriteText(m_config.path() + QStringLiteral("/user-dirs.dirs"),

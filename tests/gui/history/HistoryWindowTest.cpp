@@ -4,17 +4,22 @@
 #include "support/HistoryExample.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
+#include "gui/history/TrendChart.h"
 #include "support/QtWait.h"
 #include "gui/kit/UiSeams.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
+#include "core/history/Export.h"
+#include "core/history/History.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace orvex {
@@ -76,6 +81,7 @@ protected:
         for (int c = 0; c < grid()->columnCount(); ++c) texts.append(cell(r, c));
         return texts;
     }
+    TrendChartView* chart() const { return m_window->findChild<TrendChartView*>(); }
     QStringList domains() const {
         QStringList list;
         for (int i = 0; i < domainList()->count(); ++i) list.append(domainList()->itemText(i));
@@ -84,6 +90,34 @@ protected:
     void click(const char* button) {
         child<QPushButton>(button)->click();
         settle();
+    }
+    bool deleteEnabled() const { return child<QPushButton>("Command3")->isEnabled(); }
+    // Opens the window and lets the first table's texts arrive, no further: a table
+    // longer than the view has its rows in view, the others still to come.
+    void openMidFill() {
+        m_window = new HistoryWindow(home());
+        m_window->show();
+        test::WaitForFileThread();
+        QCoreApplication::sendPostedEvents();
+    }
+    void chooseDomain(int index) {
+        domainList()->setCurrentIndex(index);
+        Q_EMIT domainList()->activated(index);
+    }
+    // The table as the window shows a domain of the file once its fill is complete.
+    TextGrid expectedTable(const QByteArray& file, const char* domain) const {
+        return HistoryGrid(DomainHistoryRows(QString::fromLatin1(file), QString::fromLatin1(domain)));
+    }
+    void expectTable(const TextGrid& expected) const {
+        ASSERT_EQ(grid()->rowCount(), int(expected.size()));
+        const TextGrid shown = GridTexts(grid());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString()) << "row " << r;
+            ASSERT_EQ(grid()->rowHeight(int(r)), 27) << "row " << r;
+        }
+        // The row numbers are not cut: the column fits the largest.
+        const QString largest = QString::number(expected.size() - 1);
+        EXPECT_GE(grid()->columnWidth(0), grid()->fontMetrics().horizontalAdvance(largest) + 6);
     }
 
     QTemporaryDir m_dir;
@@ -238,6 +272,98 @@ TEST_F(HistoryWindowTest, DeletingTheOnlyDomainLeavesTheTitleRowAndAFileOfLineBr
     EXPECT_EQ(domainList()->currentIndex(), -1);
     ASSERT_EQ(grid()->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
+}
+
+// A table longer than the view: the rows in view go in first, the others after them,
+// wherever the view was scrolled to in the table before.
+TEST_F(HistoryWindowTest, ALongTableIsCompleteWhereverTheViewWas) {
+    struct Case {
+        int firstDays;
+        int scrollTo;   // the row the view shows at its top before the second table
+        int secondDays;
+    };
+    const Case cases[] = {{500, 0, 500}, {500, 250, 500}, {500, 480, 30}, {500, 480, 1000}, {30, 0, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firstDays << " days, row " << c.scrollTo << " at the top, then "
+                                        << c.secondDays << " days");
+        const QByteArray file = test::LongHistorySection("first.example", c.firstDays, "a") +
+                                test::LongHistorySection("second.example", c.secondDays, "b");
+        put(file);
+        delete m_window.data();
+        open();
+        ASSERT_TRUE(test::WaitUntil([&] { return deleteEnabled(); }));
+        expectTable(expectedTable(file, "first.example"));
+        grid()->verticalScrollBar()->setValue(c.scrollTo);
+        ASSERT_EQ(grid()->rowAt(0), c.scrollTo);
+
+        chooseDomain(1);
+        ASSERT_TRUE(test::WaitUntil([&] { return deleteEnabled(); }));
+        expectTable(expectedTable(file, "second.example"));
+        EXPECT_EQ(chart()->trend().days.size(), std::size_t(c.secondDays));
+    }
+}
+
+// Another domain chosen before the first domain's long table is complete: the second
+// table replaces it, and nothing of the first is left in the table or in the chart,
+// which is drawn only from a complete table.
+TEST_F(HistoryWindowTest, AnotherDomainChosenWhileALongTableFillsEndsWithItsTableAlone) {
+    struct Case {
+        int firstDays;
+        int secondDays;
+    };
+    for (const Case& c : {Case{1000, 1000}, Case{1000, 30}, Case{300, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.firstDays << " days, then " << c.secondDays);
+        const QByteArray file = test::LongHistorySection("first.example", c.firstDays, "a") +
+                                test::LongHistorySection("second.example", c.secondDays, "b");
+        put(file);
+        delete m_window.data();
+        openMidFill();
+        // The first table is in pieces: its last row is still to come.
+        ASSERT_EQ(grid()->rowCount(), c.firstDays + 1);
+        ASSERT_EQ(cell(c.firstDays, 1), QString());
+        EXPECT_FALSE(deleteEnabled());
+
+        // The second table arrives before any more of the first.
+        chooseDomain(1);
+        test::WaitForFileThread();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(test::WaitUntil([&] {
+            const std::size_t days = chart()->trend().days.size();
+            EXPECT_TRUE(days == 0 || days == std::size_t(c.secondDays)) << days;
+            return deleteEnabled();
+        }));
+        expectTable(expectedTable(file, "second.example"));
+        const Trend& trend = chart()->trend();
+        ASSERT_EQ(trend.days.size(), std::size_t(c.secondDays));
+        EXPECT_EQ(trend.days.back().key, cell(c.secondDays, 1));
+        EXPECT_EQ(trend.days.back().alexa, cell(c.secondDays, 9));
+    }
+}
+
+// The window closed while its table fills (or before the table has come): the rest
+// of the fill ends with the window.
+TEST_F(HistoryWindowTest, ClosingTheWindowWhileALongTableFillsIsSafe) {
+    put(test::LongHistorySection("first.example", 2000, "a"));
+    for (bool tableIn : {true, false}) {
+        SCOPED_TRACE(tableIn ? "while the table fills" : "before the table has come");
+        if (tableIn) {
+            openMidFill();
+            ASSERT_FALSE(deleteEnabled());
+        } else {
+            m_window = new HistoryWindow(home());
+            m_window->show();
+        }
+        m_window->close();   // deleted on close
+        ASSERT_TRUE(test::WaitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return m_window.isNull();
+        }));
+        settle();
+        // The event loop goes on with nothing of the window left to run.
+        bool ran = false;
+        QTimer::singleShot(20, [&ran] { ran = true; });
+        ASSERT_TRUE(test::WaitUntil([&] { return ran; }));
+    }
 }
 
 TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {

@@ -312,7 +312,7 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
     serve(QStringLiteral("b.example"), 2);
     std::mutex mutex;
     std::vector<std::string> cookies;   // "domain: Cookie header"
-    for (const QString domain : {QStringLiteral("a.example"), QStringLiteral("b.example")}) {
+    for (const QString& domain : {QStringLiteral("a.example"), QStringLiteral("b.example")}) {
         for (Slot slot : {Slot::BaiduBacklinks, Slot::BaiduIndexed}) {
             const ExpectedProbe& row = ExpectedProbeFor(slot);
             const QByteArray page = PageBytes(U(row.start) + QStringLiteral("12") + U(row.end), PageCharset::Gb2312);

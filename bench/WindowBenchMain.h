@@ -3,7 +3,7 @@
 // platform (unless a display is asked for), the fonts the windows ask for, the
 // benchmarks, and the background threads ended before main() returns.
 
-#include "gui/app/Artwork.h"
+#include "gui/kit/UiFont.h"
 #include "core/base/BackgroundThreads.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // platform, so that widget tests and queued calls work without a display.
 
 #include "core/base/BackgroundThreads.h"
-#include "gui/app/Artwork.h"
+#include "gui/kit/UiFont.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

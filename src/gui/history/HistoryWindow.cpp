@@ -1,6 +1,7 @@
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
 
+#include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "core/base/DateText.h"
@@ -62,12 +63,6 @@ constexpr int kColumnWidth = 87;
 // work on rows the table has already, about one where each cell is made anew.
 constexpr int kRowsPerStep = 100;
 
-QFont songFont(qreal points) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
 
 
 // Keeps the overlay of the title row on the grid's viewport as the viewport changes
@@ -173,13 +168,13 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_topBarFrame->setGeometry(6, 6, kWidth - 12, 50);
 
     m_scheme = MakeLabel(Name(control::kScheme), QStringLiteral("http://"), this);
-    m_scheme->setFont(songFont(15.75));
+    m_scheme->setFont(UiFont(15.75, true));
     m_scheme->setGeometry(16, 14, 84, 34);
 
     m_domainList = new QComboBox(this);
     m_domainList->setObjectName(Name(control::kDomainList));
     m_domainList->setEditable(false);
-    m_domainList->setFont(songFont(15.75));
+    m_domainList->setFont(UiFont(15.75, true));
     m_domainList->setGeometry(100, 14, 300, 34);
     m_domainList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_domainList->setFocus();   // the window opens on its list: arrow keys choose a domain
@@ -197,7 +192,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
     m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
-    m_note->setFont(songFont(10.5));   // no background of its own: the window shows through
+    m_note->setFont(UiFont(10.5, true));   // no background of its own: the window shows through
     m_note->setGeometry(660, 19, 176, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);

@@ -4,6 +4,7 @@
 #include "support/HistoryExample.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
+#include "gui/kit/UiFont.h"
 #include "gui/history/TrendChart.h"
 #include "support/QtWait.h"
 #include "gui/kit/UiSeams.h"
@@ -151,7 +152,7 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     EXPECT_FALSE(domainList()->isEditable());
     for (const char* name : {"Label1", "Combo1"}) {
         const QFont f = child<QWidget>(name)->font();
-        EXPECT_EQ(f.family(), QString::fromUtf8("宋体")) << name;
+        EXPECT_EQ(f.family(), InterfaceFamily()) << name;
         EXPECT_DOUBLE_EQ(f.pointSizeF(), 15.75) << name;
         EXPECT_TRUE(f.bold()) << name;
     }

@@ -809,6 +809,19 @@ TEST_F(DemoServerTest, RefusedPortOpensAgainOnTheSameNumber) {
     const RawAnswer refused = RawGet(port, "/overview/Info.do?url=a.example");
     EXPECT_FALSE(refused.connected);
     EXPECT_EQ(refused.error, ECONNREFUSED);
+    // Meanwhile the port stays the server's: another socket of the machine asking for
+    // it (a test server, say) is turned away, so the port can open again.
+    {
+        const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(other, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(std::uint16_t(port));
+        EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(errno, EADDRINUSE);
+        ::close(other);
+    }
     server.setFault(Endpoint::ChinaRank, Fault::None);
     EXPECT_EQ(server.port(Endpoint::ChinaRank), port);
     EXPECT_EQ(StatusOf(RawGet(port, "/overview/Info.do?url=a.example").bytes), 200);

@@ -101,6 +101,23 @@ int LocalPort(int fd) {
     return ntohs(addr.sin_port);
 }
 
+// A listener on a free loopback port, bound to that port by its number: a socket bound
+// so keeps its port while it stops listening for a "no listener" fault, where one bound
+// to "any port" gives it back (and the next socket of the machine that asks for a port
+// may get it). -1 with errno set when no port can be had.
+int OpenOwnListener() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int any = OpenListener(0);
+        if (any < 0) return -1;
+        const int port = LocalPort(any);
+        ::close(any);
+        // Another socket may take the port in between: then another one is tried.
+        if (const int fd = OpenListener(port); fd >= 0) return fd;
+    }
+    errno = EADDRINUSE;
+    return -1;
+}
+
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -197,6 +214,7 @@ struct DemoServer::Impl {
     struct EndpointState {
         int port = 0;
         int fd = -1;
+        bool listening = false;   // false while a "no listener" fault holds the port unlistened
         Fault fault = Fault::None;
         int delayMs = 0;
     };
@@ -476,14 +494,25 @@ struct DemoServer::Impl {
     void applyListeners() {   // with mutex held
         for (auto& ep : endpoints) {
             const bool want = ep.fault != Fault::NoListener;
-            if (!want && ep.fd >= 0) {
-                ::close(ep.fd);
-                ep.fd = -1;
-            } else if (want && ep.fd < 0) {
-                ep.fd = OpenListener(ep.port);
-                if (ep.fd < 0)
-                    std::fprintf(stderr, "orvex-demo-server: port %d cannot be opened again\n",
-                                 ep.port);
+            if (!want && ep.listening) {
+                // The socket stops listening and keeps its port: a connection is refused
+                // as with nobody there, and no other socket takes the port meanwhile.
+                if (::shutdown(ep.fd, SHUT_RD) != 0) {
+                    ::close(ep.fd);
+                    ep.fd = -1;
+                }
+                ep.listening = false;
+            } else if (want && !ep.listening) {
+                if (ep.fd >= 0 && ::listen(ep.fd, 128) == 0) {
+                    ep.listening = true;
+                } else {
+                    if (ep.fd >= 0) ::close(ep.fd);
+                    ep.fd = OpenListener(ep.port);
+                    ep.listening = ep.fd >= 0;
+                    if (ep.fd < 0)
+                        std::fprintf(stderr, "orvex-demo-server: port %d cannot be opened again\n",
+                                     ep.port);
+                }
             }
         }
         listenerApplied = listenerWanted;
@@ -512,7 +541,7 @@ struct DemoServer::Impl {
                 reap();
                 fds.push_back({wakePipe[0], POLLIN, 0});
                 for (std::size_t i = 0; i < kEndpointCount; ++i) {
-                    if (endpoints[i].fd < 0) continue;
+                    if (endpoints[i].fd < 0 || !endpoints[i].listening) continue;
                     fds.push_back({endpoints[i].fd, POLLIN, 0});
                     owners.push_back(Endpoint(i));
                 }
@@ -569,7 +598,8 @@ struct DemoServer::Impl {
 DemoServer::DemoServer() : d(std::make_unique<Impl>()) {
     if (::pipe2(d->wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     for (auto& ep : d->endpoints) {
-        ep.fd = OpenListener(0);
+        ep.fd = OpenOwnListener();
+        ep.listening = ep.fd >= 0;
         if (ep.fd < 0) {
             std::fprintf(stderr, "orvex-demo-server: no free loopback port: %s\n",
                          std::strerror(errno));

@@ -74,33 +74,10 @@ void BM_ShowOverPlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowOverPlainRead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SaveMemory(benchmark::State& state) {
-    Fixture& f = fixture();
-    demo::DemoServer server;
-    if (!server.writeEndpointsIni(f.home.path())) state.SkipWithError("cannot write endpoints.ini");
-    long rss = 0;
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        InstallHistory(f.generated, f.home.path());
-        state.ResumeTiming();
-        const ChildRun save = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("query"),
-                                        QStringLiteral("--save"), f.domain});
-        if (save.exitCode != 0) state.SkipWithError("query --save failed");
-        rss = std::max(rss, save.maxRssKb);
-        seconds += save.seconds;
-        state.SetIterationTime(save.seconds);
-    }
-    QFile::remove(f.home.path() + QStringLiteral("/endpoints.ini"));
-    const double ratio = rss * 1024.0 / double(f.fileBytes);
-    state.counters["rss_over_file"] = ratio;
-    std::printf("query --save (a new day's line) on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file "
-                "(want <= 2)\n",
-                double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss), ratio);
-}
-BENCHMARK(BM_SaveMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_DeleteMemory(benchmark::State& state) {
+// Runs orvex-cli with words on a fresh copy of the history each iteration, times it and
+// prints the peak memory of the runs against the file's size, which should stay at or
+// below 2.
+void PeakMemoryOverFile(benchmark::State& state, const QStringList& words, const char* what) {
     Fixture& f = fixture();
     long rss = 0;
     double seconds = 0;
@@ -108,18 +85,33 @@ void BM_DeleteMemory(benchmark::State& state) {
         state.PauseTiming();
         InstallHistory(f.generated, f.home.path());
         state.ResumeTiming();
-        const ChildRun del = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
-                                       QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
-        if (del.exitCode != 0) state.SkipWithError("history delete failed");
-        rss = std::max(rss, del.maxRssKb);
-        seconds += del.seconds;
-        state.SetIterationTime(del.seconds);
+        const ChildRun run = RunChild(QStringList{Cli(), QStringLiteral("--home"), f.home.path()} + words);
+        if (run.exitCode != 0) state.SkipWithError("orvex-cli failed");
+        rss = std::max(rss, run.maxRssKb);
+        seconds += run.seconds;
+        state.SetIterationTime(run.seconds);
     }
     InstallHistory(f.generated, f.home.path());
     const double ratio = rss * 1024.0 / double(f.fileBytes);
     state.counters["rss_over_file"] = ratio;
-    std::printf("history delete on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file (want <= 2)\n",
+    std::printf("%s on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file (want <= 2)\n", what,
                 double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss), ratio);
+}
+
+void BM_SaveMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    demo::DemoServer server;
+    if (!server.writeEndpointsIni(f.home.path())) state.SkipWithError("cannot write endpoints.ini");
+    PeakMemoryOverFile(state, {QStringLiteral("query"), QStringLiteral("--save"), f.domain},
+                       "query --save (a new day's line)");
+    QFile::remove(f.home.path() + QStringLiteral("/endpoints.ini"));
+}
+BENCHMARK(BM_SaveMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DeleteMemory(benchmark::State& state) {
+    PeakMemoryOverFile(state,
+                       {QStringLiteral("history"), QStringLiteral("delete"), fixture().domain, QStringLiteral("--json")},
+                       "history delete");
 }
 BENCHMARK(BM_DeleteMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

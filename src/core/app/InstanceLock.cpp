@@ -1,5 +1,6 @@
 #include "core/app/InstanceLock.h"
 
+#include "core/base/DataDirLock.h"
 #include "core/base/DataFiles.h"
 #include "core/base/FileError.h"
 
@@ -8,9 +9,7 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvex {
@@ -27,27 +26,12 @@ InstanceLock::~InstanceLock() {
 
 InstanceLock::Result InstanceLock::tryAcquire() {
     if (m_fd >= 0) return Result::Acquired;
-    const QByteArray name = QFile::encodeName(m_path);
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    bool writable = fd >= 0;
-    if (fd < 0 && errno == EACCES) {
-        // Made by another user of a shared directory: it still locks when only read.
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0 && errno == ENOENT) errno = EACCES;   // it cannot be made
-    }
-    if (fd < 0) {
-        m_error = FileError::FromErrno(FileError::Action::Lock, m_path, errno).reason;
+    const FileValue<LockFile> file = OpenLockFile(m_path);
+    if (!file) {
+        m_error = file.error().reason;
         return Result::Unavailable;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        m_error = QStringLiteral("is not a regular file");
-        return Result::Unavailable;
-    }
+    const int fd = file->fd;
     int locked;
     do {
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -60,12 +44,7 @@ InstanceLock::Result InstanceLock::tryAcquire() {
         return Result::Unavailable;
     }
     // The holder's process id, for people (and tests) who look at the file.
-    if (writable) {
-        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) {
-            // The lock holds without the number.
-        }
-    }
+    if (file->writable) WriteLockHolder(fd);
     m_fd = fd;
     return Result::Acquired;
 }

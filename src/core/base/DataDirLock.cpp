@@ -52,14 +52,40 @@ qint64 readHolder(int fd) {
     return ok && pid > 0 ? pid : 0;
 }
 
-void writeHolder(int fd) {
+}  // namespace
+
+void WriteLockHolder(int fd) {
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0) {
         // Only the waiting message loses the number.
     }
 }
 
-}  // namespace
+FileValue<LockFile> OpenLockFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    LockFile file;
+    do {
+        file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    } while (file.fd < 0 && errno == EINTR);
+    file.writable = file.fd >= 0;
+    if (file.fd < 0 && errno == EACCES) {
+        do {
+            file.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        } while (file.fd < 0 && errno == EINTR);
+        // No such file to read: the reason is that it cannot be made.
+        if (file.fd < 0 && errno == ENOENT) errno = EACCES;
+    }
+    if (file.fd < 0) return FileError::FromErrno(FileError::Action::Lock, path, errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(file.fd);
+        if (st.st_mode && !S_ISREG(st.st_mode))
+            return FileError{FileError::Action::Lock, path, QStringLiteral("is not a regular file"), 0};
+        return FileError::FromErrno(FileError::Action::Lock, path, err);
+    }
+    return file;
+}
 
 QString DataDirLockPath(const QString& dir) { return dir + QStringLiteral("/.orvex.lock"); }
 
@@ -83,33 +109,10 @@ void SetLockWaitNotice(LockWaitNotice notice) {
 FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::milliseconds giveUpAfter) {
     using Clock = std::chrono::steady_clock;
     const QString path = DataDirLockPath(dir);
-    const QByteArray name = QFile::encodeName(path);
     auto failure = [&](int err) { return FileError::FromErrno(FileError::Action::Lock, path, err); };
-
-    // O_NOFOLLOW: the lock is this directory's own file, not one a link points at. A
-    // lock file that this user may not write (made by another user of a shared
-    // directory) still locks when opened for reading.
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
-    bool writable = fd >= 0;
-    if (fd < 0 && errno == EACCES) {
-        do {
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
-        // No such file to read: the reason is that it cannot be made.
-        if (fd < 0 && errno == ENOENT) errno = EACCES;
-    }
-    if (fd < 0) return failure(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        if (st.st_mode && !S_ISREG(st.st_mode))
-            return FileError{FileError::Action::Lock, path, QStringLiteral("is not a regular file"), 0};
-        return failure(err);
-    }
+    const FileValue<LockFile> file = OpenLockFile(path);
+    if (!file) return file.error();
+    const int fd = file->fd;
 
     // flock has no time limit of its own: try, and sleep a little longer each time up
     // to a few milliseconds, which is short beside a save and cheap for the waiter.
@@ -140,7 +143,7 @@ FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::mil
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
-    if (writable) writeHolder(fd);
+    if (file->writable) WriteLockHolder(fd);
     return DataDirLock(fd);
 }
 

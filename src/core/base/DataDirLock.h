@@ -50,6 +50,19 @@ struct LockWait {
 using LockWaitNotice = std::function<void(const LockWait&)>;
 void SetLockWaitNotice(LockWaitNotice notice);
 
+// A lock file opened to be locked with flock(): made when missing, opened for reading
+// only when another user of a shared directory made it (it still locks so), never
+// through a symbolic link, and only when it is a regular file. The descriptor is the
+// caller's to close. writable: the holder may write its process id into it.
+struct LockFile {
+    int fd = -1;
+    bool writable = false;
+};
+FileValue<LockFile> OpenLockFile(const QString& path);
+// The holder's process id written into the lock file fd (for people who look, and for
+// the message of a waiting writer); a lock that holds without the number is no error.
+void WriteLockHolder(int fd);
+
 class DataDirLock {
 public:
     // Waits until this thread holds the lock of dir. Fails with a FileError (Action

@@ -52,10 +52,6 @@ bool usablePrivateDirectory(const QString& path, bool make, QString* why) {
 
 QString fallbackRuntimeDirectory() { return QStringLiteral("/tmp/orvex-") + QString::number(::getuid()); }
 
-bool fitsASocketAddress(const QString& path) {
-    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
-}
-
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 // The address of a socket at path; false when the path does not fit.
@@ -66,6 +62,11 @@ bool socketAddress(const QString& path, sockaddr_un* address) {
     address->sun_family = AF_UNIX;
     std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
     return true;
+}
+
+bool fitsASocketAddress(const QString& path) {
+    sockaddr_un address;
+    return socketAddress(path, &address);
 }
 
 int newStreamSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
@@ -156,6 +157,26 @@ QString WindowSocketPath(const QString& dataDir, QString* error) {
     return {};
 }
 
+namespace {
+
+// The socket of dataDir's window, as a path and as an address; false with the reason in
+// *error when there is none.
+bool windowSocket(const QString& dataDir, QString* path, sockaddr_un* address, QString* error) {
+    QString why;
+    *path = WindowSocketPath(dataDir, &why);
+    if (path->isEmpty()) {
+        if (error) *error = QStringLiteral("no runtime directory for the socket (") + why + u')';
+        return false;
+    }
+    if (!socketAddress(*path, address)) {
+        if (error) *error = *path + QStringLiteral(": too long for a socket address");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 WindowRaiseServer::WindowRaiseServer(const QString& dataDir, std::function<void()> raise, QObject* parent)
     : QObject(parent), m_dataDir(dataDir), m_raise(std::move(raise)) {}
 
@@ -172,17 +193,8 @@ void WindowRaiseServer::close() {
 }
 
 bool WindowRaiseServer::listen(bool holdsWindowLock, QString* error) {
-    QString why;
-    m_path = WindowSocketPath(m_dataDir, &why);
-    if (m_path.isEmpty()) {
-        if (error) *error = QStringLiteral("no runtime directory for the socket (") + why + u')';
-        return false;
-    }
     sockaddr_un address{};
-    if (!socketAddress(m_path, &address)) {
-        if (error) *error = m_path + QStringLiteral(": too long for a socket address");
-        return false;
-    }
+    if (!windowSocket(m_dataDir, &m_path, &address, error)) return false;
     // Whoever made a socket there before ended without removing it: the lock holder
     // is the only one who listens on it.
     if (holdsWindowLock) ::unlink(address.sun_path);
@@ -217,17 +229,10 @@ void WindowRaiseServer::accept() {
 }
 
 bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* error) {
-    QString why;
-    const QString path = WindowSocketPath(dataDir, &why);
-    if (path.isEmpty()) {
-        if (error) *error = QStringLiteral("no runtime directory for the socket (") + why + u')';
-        return false;
-    }
+    QString path;
     sockaddr_un address{};
-    if (!socketAddress(path, &address)) {
-        if (error) *error = path + QStringLiteral(": too long for a socket address");
-        return false;
-    }
+    if (!windowSocket(dataDir, &path, &address, error)) return false;
+    QString why;
     const QDeadlineTimer deadline(timeoutMs);
     int fd = -1;
     // A window that took its lock a moment ago may not listen yet: ask again until the

@@ -33,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace orvex {
 namespace {
@@ -339,40 +340,33 @@ void HistoryWindow::fillTable(TableTexts table) {
 }
 
 void HistoryWindow::fillStep() {
-    if (!m_fill) return;
-    Fill& fill = *m_fill;
-    const int rows = int(fill.table.texts.size());
-    int left = kRowsPerStep;
-    while (left > 0 && fill.next < rows) {
-        if (fill.next == fill.viewFirst) {
-            fill.next = fill.viewEnd;
-            continue;
-        }
-        const int end = std::min({rows, fill.next + left, fill.next < fill.viewFirst ? fill.viewFirst : rows});
-        setRows(fill.next, end);
-        left -= end - fill.next;
-        fill.next = end;
-    }
-    if (fill.next == fill.viewFirst) fill.next = fill.viewEnd;
-    if (fill.next >= rows)
-        completeFill();
-    else
-        m_fillSteps->start();
+    fillRows(kRowsPerStep);
+    if (m_fill) m_fillSteps->start();
 }
 
 void HistoryWindow::finishFill() {
     m_fillSteps->stop();
-    while (m_fill) {
-        const int rows = int(m_fill->table.texts.size());
-        if (m_fill->next == m_fill->viewFirst) m_fill->next = m_fill->viewEnd;
-        if (m_fill->next >= rows) {
-            completeFill();
-            break;
+    fillRows(std::numeric_limits<int>::max());
+}
+
+void HistoryWindow::fillRows(int budget) {
+    if (!m_fill) return;
+    Fill& fill = *m_fill;
+    const int rows = int(fill.table.texts.size());
+    // The rows in view went in first: the others, before and after them, in order.
+    while (budget > 0 && fill.next < rows) {
+        if (fill.next == fill.viewFirst) {
+            fill.next = fill.viewEnd;
+            continue;
         }
-        const int end = m_fill->next < m_fill->viewFirst ? m_fill->viewFirst : rows;
-        setRows(m_fill->next, end);
-        m_fill->next = end;
+        const int limit = fill.next < fill.viewFirst ? fill.viewFirst : rows;
+        const int end = fill.next + std::min(budget, limit - fill.next);
+        setRows(fill.next, end);
+        budget -= end - fill.next;
+        fill.next = end;
     }
+    if (fill.next == fill.viewFirst) fill.next = fill.viewEnd;
+    if (fill.next >= rows) completeFill();
 }
 
 void HistoryWindow::completeFill() {

@@ -73,6 +73,7 @@ private:
     void fillTable(TableTexts table);
     void fillStep();        // the next rows of the fill under way
     void finishFill();      // the rest of the fill under way, now
+    void fillRows(int budget);   // up to budget rows of the fill under way; completes it at its end
     void completeFill();
     void setRows(int first, int end);
     void setCell(int row, int column, const QString& text);

@@ -24,6 +24,23 @@ constexpr const char* kUsage =
 
 void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
 
+// A domain the history holds no section of: nothing to show, export or delete. False,
+// said on stderr, when it has none (or the file cannot be read).
+bool HasHistory(const Invocation& inv, const QString& domain) {
+    const FileValue<QStringList> domains = ReadHistoryDomains(inv.dataDir);
+    if (!domains) {
+        Complain(domains.error());
+        return false;
+    }
+    if (domains->contains(domain)) return true;
+    PrintError(QStringLiteral("orvex-cli: no history for %1 in %2").arg(domain, HistoryPath(inv.dataDir)));
+    return false;
+}
+
+// The words history takes after it.
+const QStringList kHistoryWords = {QStringLiteral("show"), QStringLiteral("delete"), QStringLiteral("export"),
+                                   QStringLiteral("chart")};
+
 // The file is read as bytes: finding a section and listing the domains decode nothing
 // but the names and the one section shown.
 template <typename T>
@@ -51,6 +68,7 @@ int ListDomains(Invocation& inv) {
 }
 
 int ShowDomain(Invocation& inv, const QString& domain) {
+    if (!HasHistory(inv, domain)) return kFileError;
     const std::optional<std::vector<HistoryRow>> rows = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!rows) return kFileError;
     if (inv.json()) {
@@ -67,6 +85,7 @@ int ShowDomain(Invocation& inv, const QString& domain) {
 }
 
 int DeleteDomain(Invocation& inv, const QString& domain) {
+    if (!HasHistory(inv, domain)) return kFileError;
     // The delete reads the file itself, under the data directory's lock.
     if (const FileResult deleted = DeleteHistoryDomain(inv.dataDir, domain); !deleted) {
         Complain(deleted.error());
@@ -89,6 +108,11 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
                                   "choose another file for the workbook").arg(file));
         return kFileError;
     }
+    // A workbook under another name (x.csv) would be opened as what it is not.
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return UsageError(QString::fromUtf8(kUsage),
+                          QStringLiteral("the workbook's file name must end in .xlsx: \"%1\"").arg(file));
+    if (!HasHistory(inv, domain)) return kFileError;
     const std::optional<std::vector<HistoryRow>> table = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!table) return kFileError;
     // The table as the window shows it after choosing DOMAIN: title row and row numbers.
@@ -121,7 +145,9 @@ int RunHistory(Invocation& inv) {
         if (a[2].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
         return ExportDomain(inv, a[1], a[2]);
     }
-    return UsageError(usage);
+    if (!kHistoryWords.contains(a[0]))
+        return UsageError(usage, QStringLiteral("unknown word \"%1\" after history (show, delete, export or chart)").arg(a[0]));
+    return UsageError(usage, QStringLiteral("wrong number of arguments for history %1").arg(a[0]));
 }
 
 const CliCommand registration({"history", kUsage, HistoryChartFlags(), HistoryChartOptions(), RunHistory, IsHistoryChart});

@@ -26,12 +26,16 @@ int RunQueryCommand(Invocation& inv) {
         cycle.start();
     });
     // A query that completes is the run's only outcome; otherwise (the prompt text, the
-    // empty address) the slots show what the start and the PageRank lookup left.
+    // empty address) nothing was asked and the slots show what they showed at start.
     const QueryOutcome* done = run.outcomes.empty() ? nullptr : &run.outcomes.front();
     const QString domain = done ? done->target.domain : address;
     const SiteMetrics& metrics = done ? done->metrics : run.shown;
     const SlotStates& states = done ? done->states : run.shownStates;
 
+    // A web address was asked for as its host: say so, beside the figures.
+    if (done && !done->target.pastedAddress.isEmpty())
+        PrintError(QStringLiteral("orvex-cli: %1 is a web address: queried its host %2")
+                       .arg(done->target.pastedAddress, domain));
     WarnTroubles(domain, states);
     int code = kOk;
     if (inv.has("--save")) {

@@ -26,7 +26,7 @@ std::map<QString, CommandSpec>& registry() {
 }
 
 QString generalUsage() {
-    QString text = QStringLiteral("usage: orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
+    QString text = QStringLiteral("usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
@@ -108,13 +108,20 @@ int main(int argc, char** argv) {
     Invocation inv;
     std::optional<QString> home;
 
-    // --home DIR may stand before the command.
+    // --home DIR and --json may stand before the command.
     int i = 0;
-    while (i < words.size() && words[i] == QLatin1String("--home")) {
+    bool jsonFirst = false;
+    while (i < words.size() && (words[i] == QLatin1String("--home") || words[i] == QLatin1String("--json"))) {
+        if (words[i] == QLatin1String("--json")) {
+            jsonFirst = true;
+            ++i;
+            continue;
+        }
         if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
+    if (jsonFirst) inv.flags.insert(QStringLiteral("--json"));
     if (i >= words.size()) {
         PrintError(generalUsage());
         return kUsage;

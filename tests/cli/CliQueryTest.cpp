@@ -173,7 +173,7 @@ TEST_F(CliQuery, TextOutputShowsEverySlotUnderItsChineseName) {
     EXPECT_EQ(lines[5], U("百度收录: ") + texts[SlotIndex(Slot::BaiduIndexed)]);
 }
 
-TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
+TEST_F(CliQuery, EmptyAddressAsksNothing) {
     servers.pageRankPages(QStringLiteral("1:1:2"), QString());
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"), QString()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -182,14 +182,25 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
     const QJsonObject slots = Slots(doc);
     for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
-                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[k].key;
-    for (Endpoint e : EngineServers::kUsed) {
-        if (e == Endpoint::Chinaz) continue;
-        EXPECT_EQ(servers.at(e).totalHits(), 0);
-    }
+        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(), kPending)
+            << kSlotTable[k].key;
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
     // The query never completes, so nothing is saved.
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+// A web address is asked for, and saved, as its host; stderr says so.
+TEST_F(CliQuery, AWebAddressIsQueriedAsItsHost) {
+    serveDomain(QStringLiteral("www.a.example"), 4);
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("https://www.a.example/path?x=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json().object(), Expected(QStringLiteral("www.a.example"), 4));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        QStringLiteral("orvex-cli: https://www.a.example/path?x=1 is a web address: queried its host www.a.example\n")))
+        << r.err.toStdString();
+    const CliResult listed = cli({QStringLiteral("history"), QStringLiteral("--json")});
+    EXPECT_EQ(listed.json().array(), QJsonArray{QStringLiteral("www.a.example")});
 }
 
 TEST_F(CliQuery, PromptTextAsksNothing) {

@@ -41,18 +41,20 @@ TEST_F(CliUpdateCheck, OfferVersionAndStateOfTheAnswer) {
     QStringEncoder gbk("GBK");
     const Case cases[] = {
         {QByteArray("9.0\r\nnotes"), 200, true, QStringLiteral("9.0"), "offer"},
-        {QByteArray("8.7"), 200, true, QStringLiteral("8.7"), "offer"},
-        {QByteArray("8.8 \r\n"), 200, true, QStringLiteral("8.8 "), "offer"},
-        {QByteArray("8.8\n9.0"), 200, true, QStringLiteral("8.8\n9.0"), "offer"},
-        {gbk.encode(QString::fromUtf8("新版9")), 200, true, QString::fromUtf8("新版9"), "offer"},
+        {QByteArray("8.10"), 200, true, QStringLiteral("8.10"), "offer"},
+        {QByteArray("8.7"), 200, false, QStringLiteral("8.7"), "current"},
+        {QByteArray("6.0"), 200, false, QStringLiteral("6.0"), "current"},
+        {QByteArray("8.8 \r\n"), 200, false, QStringLiteral("8.8 "), "current"},
         {QByteArray("8.8\r\n9.0"), 200, false, QStringLiteral("8.8"), "current"},
+        {QByteArray("8.8\n9.0"), 200, false, QString(), "failed"},
+        {gbk.encode(QString::fromUtf8("新版9")), 200, false, QString(), "failed"},
         // No version came: an empty answer, an error page, markup, a line too long for one.
         {QByteArray(""), 200, false, QString(), "failed"},
         {QByteArray("9.0"), 500, false, QString(), "failed"},
         {QByteArray("<html><head><title>500</title></head></html>"), 500, false, QString(), "failed"},
         {QByteArray("<html><body>9.0</body></html>\r\n"), 200, false, QString(), "failed"},
         {QByteArray(33, '9') + "\r\n", 200, false, QString(), "failed"},
-        {QByteArray(32, '9'), 200, true, QString(32, QLatin1Char('9')), "offer"},
+        {QByteArray(32, '9'), 200, false, QString(), "failed"},   // no part holds 32 digits
     };
     pointAt(server.hostPort());
     for (const Case& c : cases) {

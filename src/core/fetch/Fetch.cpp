@@ -313,6 +313,14 @@ public:
 
         if (!finished && !g_shutdown.load()) code = CURLE_RECV_ERROR;
         result.error = errorOf(code, transfer);
+        // curl names an answer without an HTTP status line (a server that speaks
+        // another protocol) as it names an address it refuses; an address it refused
+        // never reached a server, and a refused redirect came with its status.
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && result.httpStatus == 0) {
+            char* ip = nullptr;
+            if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip)
+                result.error = FetchError::BadResponse;
+        }
         if (result.error != FetchError::None) return result;
         result.ok = true;
         result.body = std::move(transfer.body);

@@ -30,10 +30,14 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvex {
 
@@ -88,7 +92,11 @@ constexpr ControlNames kControl;
 
 QString Name(const char* controlName) { return QString::fromLatin1(controlName); }
 
-const QString kTitle = QStringLiteral("Orvex站长工具箱V6.1    新增百度权重查询");
+// The caption names the program's one version, the one --version prints.
+const QString kTitle = QStringLiteral("Orvex站长工具箱V") + QStringLiteral(ORVEX_VERSION) +
+                       QStringLiteral("    新增百度权重查询");
+// What the empty address box shows in grey.
+const QString kAddressPlaceholder = QStringLiteral("输入域名，例如 example.com");
 const QString kDetailTip = QStringLiteral("点击查看详情");
 const QString kRetryTip = QStringLiteral("如果没有查询结果，请重新查询");
 const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。");
@@ -263,15 +271,19 @@ void MainWindow::buildControls() {
     outer->addWidget(buildRatingsRow());
     outer->addWidget(buildEngineTable());
 
-    // One line under the tables that says what went wrong in the last query; empty
-    // while all is well. Its room is kept, so the window does not jump.
+    // Two lines under the tables that say what went wrong in the last query, the
+    // conclusion (what was saved, or not) first; empty while all is well. A longer text
+    // wraps, and its whole stands in the tooltip. Its room is kept, so the window does
+    // not jump.
     m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette warm = m_statusLine->palette();
     warm.setColor(QPalette::WindowText, kBlockedColour);
     m_statusLine->setPalette(warm);
     m_statusLine->setContentsMargins(6, 0, 6, 0);
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height() + 2);
+    m_statusLine->setFixedHeight(2 * m_statusLine->fontMetrics().lineSpacing() + 2);
     keepSpaceWhenHidden(m_statusLine);
     m_statusLine->hide();
     outer->addWidget(m_statusLine);
@@ -370,13 +382,15 @@ QWidget* MainWindow::buildAddressRow() {
     m_addressBox->setMaxVisibleItems(20);
     QFont addressFont = UiFont(15.75, true);
     m_addressBox->setFont(addressFont);
-    m_addressBox->setMinimumWidth(250);
+    // Wide enough for the grey hint of the empty box, whole.
+    m_addressBox->setMinimumWidth(
+        std::max(250, QFontMetrics(addressFont).horizontalAdvance(kAddressPlaceholder) + 48));
     m_addressBox->setMinimumHeight(36);
     m_addressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_addressBox->setToolTip(kBatchTip);
-    // Until the saved list is loaded the box shows its own name.
-    m_addressBox->setEditText(m_addressBox->objectName());
-    m_cycle->setAddressText(m_addressBox->currentText());
+    // Empty until the saved list is loaded, with a grey hint of what belongs there.
+    m_addressBox->lineEdit()->setPlaceholderText(kAddressPlaceholder);
+    m_cycle->setAddressText(QString());
     // Typing (and the detail query's writes) and choosing an entry go to the cycle;
     // the box's signals while it shows the cycle's own changes do not.
     connect(m_addressBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -589,6 +603,8 @@ void MainWindow::load() {
     // address box with its first entry selected; centred on the screen in between.
     CentreOnScreen(this);
     m_cycle->load();
+    // The first domain is selected, so that typing replaces it.
+    focusAddressBox(true);
     // The update check runs a second later.
     m_updateCheckTimer->start();
 }
@@ -644,6 +660,12 @@ void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
         m_addressBox->clear();
         m_addressBox->clearEditText();
         m_addressBox->addItems(box.entries);
+        // The drop-down is as wide as its longest entry, however narrow the box.
+        int widest = 0;
+        const QFontMetrics metrics(m_addressBox->view()->font());
+        for (const QString& entry : box.entries) widest = qMax(widest, metrics.horizontalAdvance(entry));
+        m_addressBox->view()->setMinimumWidth(widest + 2 * metrics.averageCharWidth() +
+                                              m_addressBox->view()->verticalScrollBar()->sizeHint().width());
     }
     if (m_addressBox->currentIndex() != box.current) m_addressBox->setCurrentIndex(box.current);
     if (m_addressBox->currentText() != box.text) m_addressBox->setEditText(box.text);
@@ -675,6 +697,10 @@ void MainWindow::queryStarted(const QueryTarget& target) {
     m_queryButton->setEnabled(false);
     m_queryTrouble.clear();
     m_saveTrouble.clear();
+    m_pasteNote = target.pastedAddress.isEmpty()
+                      ? QString()
+                      : QStringLiteral("已按网址") + target.pastedAddress + QStringLiteral("中的域名") + target.domain +
+                            QStringLiteral("查询");
     // What a batch run passed over stays in view until the next run.
     if (target.entry <= 0) m_skipTrouble.clear();
     showStatusLine();
@@ -722,7 +748,8 @@ QString MainWindow::statusLineText() const { return m_statusLine->text(); }
 
 void MainWindow::showStatusLine() {
     QStringList parts;
-    for (const QString& part : {m_queryTrouble, m_saveTrouble, m_skipTrouble, m_lockWait})
+    // The conclusion first: what became of the save, then why.
+    for (const QString& part : {m_saveTrouble, m_queryTrouble, m_skipTrouble, m_lockWait, m_pasteNote})
         if (!part.isEmpty()) parts.append(part);
     const QString text = parts.join(QStringLiteral("。"));
     m_statusLine->setText(text);
@@ -734,7 +761,7 @@ void MainWindow::showStatusLine() {
 
 void MainWindow::openReport() {
     if (!m_cycle->queryDone()) {
-        UiSeams().message(this, QStringLiteral("vizu"), QStringLiteral("你尚未查询域名"),
+        UiSeams().message(this, kProgramTitle, QStringLiteral("你尚未查询域名"),
                           MessageIcon::Information);
         return;
     }
@@ -768,10 +795,8 @@ void MainWindow::openWeight() {
     }
     m_weightPanel->raise();
     m_weightPanel->show();
-    // It opens on the address box's domain; the box's own name, shown while no saved
-    // list has been loaded, is no domain.
-    const QString domain = addressText();
-    m_weightWindow->showWithDomain(domain == m_addressBox->objectName() ? QString() : domain);
+    // It opens on the address box's domain.
+    m_weightWindow->showWithDomain(addressText());
 }
 
 void MainWindow::openUrl(const QString& url) {

@@ -55,6 +55,9 @@ QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kWidth = 846;
 constexpr int kHeight = 520;
+// The smallest size the window may be given: the domain list and its buttons in view.
+constexpr int kMinimumWidth = 660;
+constexpr int kMinimumHeight = 320;
 constexpr int kColumns = 10;
 // Twips (1440 to the inch) at 96 dots per inch: 400 -> 27, 300 -> 20, 1300 -> 87.
 constexpr int kRowHeight = 27;
@@ -146,7 +149,7 @@ public:
 
 HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
@@ -201,6 +204,18 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
     m_chart = AttachTrendChart(this, m_grid);   // under the table, following its texts
+    // The window opens at its own size where the screen has room for it, else at the
+    // room there is (a small screen, or a large scale), and may be resized either way.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // Room for the title bar and the frame.
+        const QRect area = screen->availableGeometry();
+        resize(std::clamp(width(), kMinimumWidth, std::max(kMinimumWidth, area.width() - 16)),
+               std::clamp(height(), kMinimumHeight, std::max(kMinimumHeight, area.height() - 40)));
+    }
 
     // A step of a fill runs once the events already queued are handled (a repaint of
     // the rows in view among them), each step in an event-loop turn of its own.
@@ -224,6 +239,14 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     for (int c = 0; c < kColumns; ++c) setCell(0, c, titles[c]);
     for (int c = 1; c < kColumns; ++c) setCell(1, c, QString());
     loadDomains();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_topBarFrame->setGeometry(6, 6, width() - 12, 50);
+    // The table stands in the splitter that holds the chart under it.
+    if (QWidget* splitter = m_grid->parentWidget(); splitter && splitter != this)
+        splitter->setGeometry(6, 62, width() - 12, height() - 68);
 }
 
 void HistoryWindow::layOutGrid() {
@@ -324,15 +347,13 @@ void HistoryWindow::fillTable(TableTexts table) {
     m_grid->setColumnWidth(0, numberWidth);
     m_titleRow->setColumnWidth(0, numberWidth);
 
-    // The rows in view go in now; a table shorter than the view's scroll position is
-    // shown at its end once the view has laid it out.
+    // A table opens on its newest days, at its end: the rows in view there go in now.
     const int fit = m_grid->viewport()->height() / kRowHeight + 1;
-    int first = m_grid->rowAt(0);
-    if (first < 0) first = rows;
-    first = std::clamp(first, 0, std::max(0, rows - fit));
+    const int first = std::max(0, rows - fit);
     Fill fill{std::move(table), first, std::min(rows, first + fit), 0};
     m_fill = std::move(fill);
     setRows(m_fill->viewFirst, m_fill->viewEnd);
+    m_grid->scrollToBottom();
     if (m_fill->viewFirst == 0 && m_fill->viewEnd == rows)
         completeFill();
     else
@@ -464,7 +485,8 @@ void HistoryWindow::deleteDomain() {
                     self->fillTable(std::move(table));
                 });
             });
-        });
+        },
+        DefaultAnswer::Cancel);
 }
 
 TextGrid GridTexts(const QTableWidget* grid) {

@@ -46,6 +46,10 @@ Q_SIGNALS:
     // A delete could not rewrite the file: which file, and the system's reason.
     void deleteFailed(const QString& message);
 
+protected:
+    // The top bar and the table with its chart follow the window's size.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // A table to show, made on the file thread: the grid's texts row by row, exactly as
     // the grid holds them once filled, and the trend the chart draws of them.

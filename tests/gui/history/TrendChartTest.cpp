@@ -14,6 +14,7 @@
 #include "gui/kit/UiSeams.h"
 #include "support/QtWait.h"
 
+#include <QScreen>
 #include <QComboBox>
 #include <QFile>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvex {
@@ -102,12 +104,13 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     HistoryWindow* w = open();
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(grid()->geometry().size(), QSize(834, 452));
+    // 846 pixels wide where the screen has room, else as wide as the screen allows.
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_EQ(w->width(), std::min(846, screen.width() - 16));
+    EXPECT_LE(w->height(), std::max(320, screen.height() - 40));
+    EXPECT_EQ(grid()->geometry().width(), w->width() - 12);
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));
-    EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + 452);
-    EXPECT_EQ(w->width(), 846);
-    EXPECT_GT(w->height(), 520);
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + grid()->height());
     auto* splitter = qobject_cast<QSplitter*>(grid()->parentWidget());
     ASSERT_NE(splitter, nullptr);
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);

@@ -4,6 +4,7 @@
 #include "core/app/DataDirectory.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ void PrintError(const QString& text) {
 }
 
 int UsageError(const QString& usage, const QString& why) {
-    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);
+    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);   // why is in the messages' language
     PrintError(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
     return kUsage;
 }
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     }
     const CommandSpec* definition = FindCommand(inv.command);
     if (!definition) {
-        PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(inv.command));
+        PrintError(Message("orvex-cli: unknown command \"%1\"").arg(inv.command));
         PrintError(generalUsage());
         return kUsage;
     }
@@ -156,12 +157,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
-            if (i + 1 >= words.size()) return UsageError(usage, w + QStringLiteral(" needs a value"));
+            if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));
             inv.values.insert(w, words[++i]);
         } else if (w == QLatin1String("--json") || definition->allowedFlags.contains(w)) {
             inv.flags.insert(w);
         } else {
-            return UsageError(usage, QStringLiteral("unknown option ") + w);
+            return UsageError(usage, Message("unknown option %1").arg(w));
         }
     }
     // A command that paints needs Qt's fonts, which need a QGuiApplication: on the
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // What is printed for people follows the locale: Chinese under zh_*, else English.
+    InstallMessageTranslations(*app);
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), home);
     if (!data.ok()) {
         if (data.usageError) return UsageError(usage, data.error);
@@ -187,7 +190,7 @@ int main(int argc, char** argv) {
     if (endpointsProblem) {
         // An endpoints.ini that is there but cannot be read would send every request
         // to the real engines instead of the hosts it names.
-        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->message());
+        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->localMessage());
         return kFileError;
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);

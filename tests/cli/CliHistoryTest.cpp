@@ -7,6 +7,7 @@
 #include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/QtWait.h"
+#include "support/ScopedEnv.h"
 #include "DemoServer.h"
 #include "core/base/DataDirLock.h"
 #include "core/base/FileCodec.h"
@@ -285,6 +286,15 @@ TEST_F(CliHistory, MistakesAreNamedAndChangeNothing) {
     EXPECT_EQ(history(), kExample);
     EXPECT_FALSE(QFile::exists(file("x.xlsx")));
     EXPECT_FALSE(QFile::exists(file("x.csv")));
+
+    // orvex-cli's own messages follow the locale too.
+    {
+        const ScopedEnv lcAll("LC_ALL", QByteArray("zh_CN.UTF-8"));
+        const CliResult r = run(Words({"history", "show", "nosuch.example"}));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("orvex-cli：%1 中没有 nosuch.example 的历史记录\n").arg(file("history.txt")));
+    }
 
     // --json before the command is the same call as after it.
     const CliResult before = run(Words({"--json", "history", "show", "blog.example"}));

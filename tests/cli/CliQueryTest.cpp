@@ -242,7 +242,7 @@ TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.json().object().contains(QStringLiteral("report")));
     EXPECT_TRUE(r.json().object().value(QStringLiteral("report")).isNull());
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("你尚未查询域名")));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("No domain has been queried yet"))) << r.err.toStdString();
 }
 
 TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
@@ -282,7 +282,7 @@ TEST_F(CliQuery, TextThatCannotBeADomainIsAUsageErrorAndAsksNothing) {
         for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json"), QStringLiteral("--save")}}) {
             const CliResult r = cli(QStringList{QStringLiteral("query")} + extra + QStringList{text});
             EXPECT_EQ(r.exitCode, 2);
-            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("域名中不能含有换行、制表符等控制字符"))) << r.err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("A domain cannot hold line breaks, tabs or other control characters"))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         }
     }

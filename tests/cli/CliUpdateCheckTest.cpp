@@ -3,6 +3,7 @@
 
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -83,9 +84,20 @@ TEST_F(CliUpdateCheck, UnreachableServerOffersNothing) {
 TEST_F(CliUpdateCheck, ReadableFormAndUsage) {
     pointAt(server.hostPort());
     server.page("/tamsel/shenji.txt", "9.0", 200, "text/plain");
-    const CliResult r = cli({});
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QString::fromUtf8("最新版本Orvex站长9.0，是否更新？"));
+    // The question in the locale's language: Chinese under zh_*, English otherwise.
+    const std::pair<QByteArray, const char*> locales[] = {
+        {"C.UTF-8", "A newer version of Orvex is out: 9.0. Update now?"},
+        {"en_GB.UTF-8", "A newer version of Orvex is out: 9.0. Update now?"},
+        {"zh_CN.UTF-8", "最新版本Orvex站长9.0，是否更新？"},
+        {"zh_TW.UTF-8", "最新版本Orvex站长9.0，是否更新？"},
+    };
+    for (const auto& [locale, question] : locales) {
+        SCOPED_TRACE(locale.toStdString());
+        const ScopedEnv lcAll("LC_ALL", locale);
+        const CliResult r = cli({});
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QString::fromUtf8(question));
+    }
     EXPECT_EQ(cli({QStringLiteral("extra")}).exitCode, 2);
 }
 

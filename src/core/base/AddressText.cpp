@@ -1,4 +1,5 @@
 #include "core/base/AddressText.h"
+#include "core/base/MessageLanguage.h"
 
 #include <QChar>
 
@@ -54,7 +55,7 @@ QString DomainOfAddress(const QString& address) {
 }
 
 QString AddressRefusalMessage() {
-    return QStringLiteral("域名中不能含有换行、制表符等控制字符，请删除后再查询");
+    return Message("域名中不能含有换行、制表符等控制字符，请删除后再查询");
 }
 
 }  // namespace orvex

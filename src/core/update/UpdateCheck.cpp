@@ -1,4 +1,5 @@
 #include "core/update/UpdateCheck.h"
+#include "core/base/MessageLanguage.h"
 
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/ProbeState.h"
@@ -105,11 +106,11 @@ UpdateOffer FetchUpdateOffer(const Endpoints& endpoints) {
 }
 
 QString UpdateQuestionText(const QString& version) {
-    return QStringLiteral("最新版本Orvex站长") + version + QStringLiteral("，是否更新？");
+    return Message("最新版本Orvex站长%1，是否更新？").arg(version);
 }
 
 QString UpdateQuestionCaption() {
-    return QStringLiteral("发现最新版本");
+    return Message("发现最新版本");
 }
 
 }  // namespace orvex

@@ -6,6 +6,7 @@
 #include "core/base/DataDirLock.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/DetailQuery.h"
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
@@ -237,7 +238,7 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
     // queued so far is done.
     QPointer<MainWindow> self = this;
     SetLockWaitNotice([self](const LockWait& wait) {
-        PostTo(qApp, [self, text = wait.chineseMessage()] {
+        PostTo(qApp, [self, text = wait.localMessage()] {
             if (!self) return;
             self->m_lockWait = text;
             self->showStatusLine();
@@ -625,7 +626,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_askingExit) return;   // the question is already up
     m_askingExit = true;
     QPointer<MainWindow> self = this;
-    UiSeams().askOkCancel(this, QStringLiteral("退出"), QStringLiteral("真的退出吗?"),
+    UiSeams().askOkCancel(this, Message("退出"), Message("真的退出吗?"),
                           MessageIcon::Question, [self](bool ok) {
                               if (!self) return;
                               self->m_askingExit = false;
@@ -643,7 +644,7 @@ void MainWindow::reportStartProblems(const QStringList& problems) {
     if (problems.isEmpty()) return;
     // Queued: the box comes once the event loop runs, over the window already shown.
     QTimer::singleShot(0, this, [this, problems] {
-        UiSeams().message(this, kProgramTitle, QStringLiteral("读取设置文件时发现以下问题：\n") +
+        UiSeams().message(this, kProgramTitle, Message("读取设置文件时发现以下问题：") + u'\n' +
                           problems.join(u'\n'), MessageIcon::Warning);
     });
 }
@@ -699,8 +700,7 @@ void MainWindow::queryStarted(const QueryTarget& target) {
     m_saveTrouble.clear();
     m_pasteNote = target.pastedAddress.isEmpty()
                       ? QString()
-                      : QStringLiteral("已按网址") + target.pastedAddress + QStringLiteral("中的域名") + target.domain +
-                            QStringLiteral("查询");
+                      : Message("已按网址%1中的域名%2查询").arg(target.pastedAddress, target.domain);
     // What a batch run passed over stays in view until the next run.
     if (target.entry <= 0) m_skipTrouble.clear();
     showStatusLine();
@@ -716,12 +716,12 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
     switch (outcome.kind) {
     case SaveOutcome::Kind::Saved: return;
     case SaveOutcome::Kind::NothingLearned:
-        m_saveTrouble = QStringLiteral("没有取得可保存的数值，本次结果未保存");
+        m_saveTrouble = Message("没有取得可保存的数值，本次结果未保存");
         break;
     case SaveOutcome::Kind::Failed:
         // Each failed try says so again, in this one line.
-        m_saveTrouble = QStringLiteral("无法保存") + outcome.domain + QStringLiteral("的历史记录") +
-                        (outcome.error ? QStringLiteral("：") + outcome.error->chineseMessage() : QString());
+        m_saveTrouble = outcome.error ? Message("无法保存%1的历史记录：%2").arg(outcome.domain, outcome.error->localMessage())
+                                      : Message("无法保存%1的历史记录").arg(outcome.domain);
         break;
     }
     showStatusLine();
@@ -730,8 +730,7 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
 void MainWindow::addressRefused(const QString&, int entry) {
     if (entry >= 0) {
         // A batch run goes on: a dialog would stop it at every such entry.
-        m_skipTrouble = QStringLiteral("批量查询跳过了第") + QString::number(entry + 1) +
-                        QStringLiteral("个地址：") + AddressRefusalMessage();
+        m_skipTrouble = Message("批量查询跳过了第%1个地址：%2").arg(entry + 1).arg(AddressRefusalMessage());
         showStatusLine();
         return;
     }
@@ -751,7 +750,7 @@ void MainWindow::showStatusLine() {
     // The conclusion first: what became of the save, then why.
     for (const QString& part : {m_saveTrouble, m_queryTrouble, m_skipTrouble, m_lockWait, m_pasteNote})
         if (!part.isEmpty()) parts.append(part);
-    const QString text = parts.join(QStringLiteral("。"));
+    const QString text = parts.join(Message("。"));
     m_statusLine->setText(text);
     m_statusLine->setToolTip(text);
     m_statusLine->setVisible(!text.isEmpty());
@@ -761,7 +760,7 @@ void MainWindow::showStatusLine() {
 
 void MainWindow::openReport() {
     if (!m_cycle->queryDone()) {
-        UiSeams().message(this, kProgramTitle, QStringLiteral("你尚未查询域名"),
+        UiSeams().message(this, kProgramTitle, Message("你尚未查询域名"),
                           MessageIcon::Information);
         return;
     }

@@ -8,6 +8,7 @@
 #include "core/base/FileQueue.h"
 #include "core/history/ExportPlace.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
 
@@ -463,7 +464,7 @@ void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
     QPointer<HistoryWindow> self(this);
     UiSeams().askOkCancel(
-        this, QStringLiteral("询问"), QStringLiteral("确定删除") + domain + QStringLiteral("的历史数据?"),
+        this, Message("询问"), Message("确定删除%1的历史数据?").arg(domain),
         MessageIcon::Question, [self, domain](bool ok) {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
@@ -473,7 +474,7 @@ void HistoryWindow::deleteDomain() {
                 // An unreadable file is not rewritten; the refill shows what is there.
                 const FileResult deleted = DeleteHistoryDomain(dataDir, domain);
                 if (!deleted)
-                    PostTo(qApp, [self, message = deleted.error().chineseMessage()] {
+                    PostTo(qApp, [self, message = deleted.error().localMessage()] {
                         if (self) Q_EMIT self->deleteFailed(message);
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
@@ -504,7 +505,7 @@ TextGrid GridTexts(const QTableWidget* grid) {
 }
 
 QString ExportNotOpenedText(const QString& path) {
-    return QStringLiteral("没有可以打开电子表格的程序。工作簿已保存在：\n") + QDir::toNativeSeparators(path);
+    return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' + QDir::toNativeSeparators(path);
 }
 
 void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain, std::function<void(bool)> done) {

@@ -4,6 +4,7 @@
 
 #include "AppTestKit.h"
 #include "core/history/History.h"
+#include "core/base/MessageLanguage.h"
 #include "support/QtWait.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 
@@ -179,6 +181,27 @@ TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
     ASSERT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }));
     QTest::qWait(20);
     EXPECT_EQ(slotText(Slot::PageRank), ExpectedValue(kDomain, Slot::PageRank));
+}
+
+// The window's messages follow the locale: its captions and labels stay Chinese, the
+// message of a box is English outside a Chinese locale.
+TEST_F(QueryCycleTest, MessagesFollowTheLocale) {
+    auto* command3 = child<QPushButton>("Command3");
+    const std::pair<QLocale, QString> locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("No domain has been queried yet")},
+        {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("你尚未查询域名")},
+    };
+    for (const auto& [locale, text] : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(InstallMessageTranslations(*qApp));
+        seams.messages.clear();
+        QTest::mouseClick(command3, Qt::LeftButton);
+        ASSERT_EQ(seams.messages.size(), 1u);
+        EXPECT_EQ(seams.messages[0].text, text);
+        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Orvex站长工具箱"));
+        EXPECT_EQ(child<QPushButton>("Command3")->text(), QStringLiteral("复制结果"));
+    }
 }
 
 TEST_F(QueryCycleTest, ReportRefusesBeforeTheFirstCompletedQuery) {

@@ -29,8 +29,8 @@ TEST_F(CliQuery, QueryPrintsAllEighteenSlotsUnderTheirKeysInOrder) {
         at = next;
     }
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        const qsizetype next = out.indexOf(QStringLiteral("\"%1\":").arg(QLatin1String(kSlotTable[k].key)));
-        EXPECT_GT(next, at) << kSlotTable[k].key;
+        const qsizetype next = out.indexOf(QStringLiteral("\"%1\":").arg(SlotKey(Slot(k))));
+        EXPECT_GT(next, at) << SlotKey(Slot(k)).toStdString();
         at = next;
     }
 }
@@ -79,12 +79,12 @@ TEST_F(CliQuery, AQueryThatLearnedNothingExitsWithThreeAfterItsDocument) {
         EXPECT_EQ(slots.value(SlotKey(slot)),
                   slot == Slot::PageRank ? SlotObject(kPending, QJsonValue(), QStringLiteral("pending"), reason)
                                          : SlotObject(kNotFound, QJsonValue(), QStringLiteral("failed"), reason))
-            << kSlotTable[k].key;
+            << SlotKey(Slot(k)).toStdString();
     }
-    // One warning per service that failed (the ten behind the count probes; the
+    // One warning per service that failed (the eleven behind the count probes; the
     // PageRank stays pending), and the save that was left out.
     const QStringList err = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(err.filter(QStringLiteral("orvex-cli: warning: none.example: ")).size(), 10) << r.err.toStdString();
+    EXPECT_EQ(err.filter(QStringLiteral("orvex-cli: warning: none.example: ")).size(), 11) << r.err.toStdString();
     EXPECT_TRUE(err.contains(U("orvex-cli: warning: none.example: 百度返回错误（HTTP 404） (baidu_indexed, baidu_backlinks)")))
         << r.err.toStdString();
     EXPECT_EQ(err.filter(QStringLiteral("nothing saved for \"none.example\"")).size(), 1) << r.err.toStdString();
@@ -129,7 +129,7 @@ TEST_F(CliQuery, EveryValueSaysWhyAndOneOkSlotIsEnough) {
     };
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const Slot slot = Slot(k);
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const Why* why = std::find_if(std::begin(whys), std::end(whys), [&](const Why& w) { return w.slot == slot; });
         QJsonObject got = slots.value(SlotKey(slot)).toObject();
         if (why == std::end(whys)) {
@@ -183,7 +183,7 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     const QJsonObject slots = Slots(doc);
     for (std::size_t k = 0; k < kSlotCount; ++k)
         EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
-                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[k].key;
+                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << SlotKey(Slot(k)).toStdString();
     for (Endpoint e : EngineServers::kUsed) {
         if (e == Endpoint::Chinaz) continue;
         EXPECT_EQ(servers.at(e).totalHits(), 0);

@@ -108,6 +108,7 @@ protected:
         return text ? ListHistoryDomains(*text) : QStringList{QStringLiteral("<unreadable>")};
     }
 
+    EveryServiceAsked everyService;   // the retired services are asked too, unless a test says otherwise
     QTemporaryDir home;
     EngineServers servers;
     RecordingObserver observer;
@@ -270,7 +271,7 @@ TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
     waitSettled();
     ASSERT_EQ(observer.ended.size(), 1u);
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const bool google = SlotService(Slot(k)) == Endpoint::Google;
         const SlotStatus want = google ? SlotStatus{ProbeState::Blocked, QStringLiteral("谷歌拒绝了请求（HTTP 403）")}
                                        : SlotStatus{ProbeState::Ok, ServiceName(SlotService(Slot(k))) + QStringLiteral("返回了数值")};
@@ -282,7 +283,7 @@ TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
 
     // The next start makes every slot pending again, before any page has come.
     cycle->start();
-    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << kSlotTable[k].key;
+    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << SlotKey(Slot(k)).toStdString();
     waitSettled();
 }
 

@@ -91,6 +91,44 @@ TEST_F(CliQuery, AQueryThatLearnedNothingExitsWithThreeAfterItsDocument) {
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
 }
 
+// An engine that read the page and has nothing answered: the query saves and exits 0,
+// whatever the others did. The services that are gone are not asked and learn nothing.
+TEST_F(CliQuery, OneEngineWithNothingIsAnAnswerAndRetiredSlotsAreNone) {
+    servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), QStringLiteral("none.example")),
+                                      PageBytes(U("没有找到相关结果"), PageCharset::Utf8));
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("none.example")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Slots(r.json().object()).value(QStringLiteral("youdao_indexed")).toObject().value(QStringLiteral("state")),
+              QJsonValue(QStringLiteral("not_found")));
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray line = history.readAll();
+    EXPECT_TRUE(line.startsWith("[none.example]\r\n")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X\r\n")) << line.toStdString();
+
+    // With the services that are gone retired as built in, and every other one down,
+    // nothing was learned: exit 3, nothing saved, nothing asked of the gone ones.
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("probes.ini"))));
+    servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), QStringLiteral("none.example")), "", 404);
+    const int goneHits = servers.at(Endpoint::Soso).totalHits() + servers.at(Endpoint::Alexa).totalHits() +
+                         servers.at(Endpoint::Chinaz).totalHits();
+    const CliResult gone = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                                QStringLiteral("none.example")});
+    EXPECT_EQ(gone.exitCode, 3) << gone.err.toStdString();
+    const QJsonObject slots = Slots(gone.json().object());
+    for (Slot slot : {Slot::SosoIndexed, Slot::SosoBacklinks, Slot::AlexaRank, Slot::PageRank})
+        EXPECT_EQ(slots.value(SlotKey(slot)).toObject(),
+                  SlotObject(kRetired, QJsonValue(), QStringLiteral("retired"), BuiltInRetiredReason(slot)))
+            << SlotKey(slot).toStdString();
+    EXPECT_FALSE(QString::fromUtf8(gone.err).contains(QStringLiteral("SOSO"))) << gone.err.toStdString();
+    EXPECT_EQ(servers.at(Endpoint::Soso).totalHits() + servers.at(Endpoint::Alexa).totalHits() +
+                  servers.at(Endpoint::Chinaz).totalHits(),
+              goneHits);
+    history.seek(0);
+    EXPECT_EQ(history.readAll(), line);
+}
+
 TEST_F(CliQuery, EveryValueSaysWhyAndOneOkSlotIsEnough) {
     // Baidu shows its verification page, Google refuses, Yahoo has no listener, Bing
     // answers without its markers; the rest answer with their figures.

@@ -52,8 +52,8 @@
       <translation>orvex-cli：警告：%1：%2（%3）</translation>
     </message>
     <message>
-      <source>orvex-cli: nothing saved for "%1": no engine gave a figure the history stores, so it keeps what it had</source>
-      <translation>orvex-cli：“%1”没有保存：没有搜索引擎给出历史记录保存的数值，历史记录保持原样</translation>
+      <source>orvex-cli: nothing saved for "%1": no engine answered for a figure the history stores, so it keeps what it had</source>
+      <translation>orvex-cli：“%1”没有保存：没有搜索引擎回答历史记录保存的数值，历史记录保持原样</translation>
     </message>
     <message>
       <source>orvex-cli: could not save the result of "%1": %2</source>

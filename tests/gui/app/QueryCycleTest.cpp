@@ -96,7 +96,7 @@ TEST_F(QueryCycleTest, FailingPagesStillComplete) {
         const Slot slot = Slot(k);
         // A failed PageRank lookup leaves its slot as the reset left it.
         EXPECT_EQ(slotText(slot), slot == Slot::PageRank ? QStringLiteral("...") : QStringLiteral("X"))
-            << kSlotTable[k].objectName;
+            << SlotObjectName(Slot(k)).toStdString();
     }
     EXPECT_TRUE(window->queryDone());
 }

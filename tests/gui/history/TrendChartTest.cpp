@@ -7,7 +7,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/base/BackgroundThreads.h"
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
 #include "core/history/History.h"
@@ -104,9 +104,10 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     HistoryWindow* w = open();
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
-    // 846 pixels wide where the screen has room, else as wide as the screen allows.
+    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank. 921
+    // pixels wide where the screen has room, else as wide as the screen allows.
     const QRect screen = w->screen()->availableGeometry();
-    EXPECT_EQ(w->width(), std::min(846, screen.width() - 16));
+    EXPECT_EQ(w->width(), std::min(921, screen.width() - 16));
     EXPECT_LE(w->height(), std::max(320, screen.height() - 40));
     EXPECT_EQ(grid()->geometry().width(), w->width() - 12);
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));
@@ -123,7 +124,7 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->trend().days.size(), 2u);
     EXPECT_EQ(view->panels().engines.title, U("收录"));
-    EXPECT_EQ(view->panels().engines.points(), 12);   // Yahoo's "X/X" draws nothing
+    EXPECT_EQ(view->panels().engines.points(), 14);   // Yahoo's "X/X" draws nothing
     EXPECT_EQ(view->panels().alexa.points(), 2);
     EXPECT_TRUE(view->panels().alexa.values.reversed);
     // The panels are the core's for this history and the canvas's size.
@@ -138,7 +139,7 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     choose(1);   // blog.example: one day
     EXPECT_EQ(view->trend().days.size(), 1u);
     EXPECT_EQ(view->trend().days[0].key, QStringLiteral("2011-2-25"));
-    EXPECT_EQ(view->panels().engines.points(), 6);
+    EXPECT_EQ(view->panels().engines.points(), 7);
     ExpectCanvasIsThePicture(view);
 }
 

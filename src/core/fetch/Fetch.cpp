@@ -49,9 +49,10 @@ LiveHandles& live() {
     return *handles;
 }
 
+std::once_flag g_globalInitOnce;
+
 void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(g_globalInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // One multi handle per thread and two easy handles, reused for every fetch of that
@@ -360,6 +361,11 @@ QString fetchAs(const QString& url, const char* charset, const char* what) {
 
 std::shared_ptr<PageSource> MakeCurlPageSource() {
     return std::make_shared<CurlPageSource>();
+}
+
+void PrepareFetching() {
+    static std::once_flag once;
+    std::call_once(once, [] { RunInBackground([] { globalInit(); }); });
 }
 
 void SetFetchTimeoutMs(int ms) {

@@ -7,6 +7,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/base/MessageLanguage.h"
+#include "core/fetch/Fetch.h"
 #include "core/probes/DetailQuery.h"
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
@@ -616,6 +617,8 @@ void MainWindow::load() {
     // address box with its first entry selected; centred on the screen in between.
     CentreOnScreen(this);
     m_cycle->load();
+    // libcurl sets itself up beside the window, before the first query needs it.
+    PrepareFetching();
     // The first domain is selected, so that typing replaces it.
     focusAddressBox(true);
     // The update check runs a second later.

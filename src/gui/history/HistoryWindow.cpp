@@ -240,6 +240,10 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     const QStringList titles = HistoryTitles();
     for (int c = 0; c < kColumns; ++c) setCell(0, c, titles[c]);
     for (int c = 1; c < kColumns; ++c) setCell(1, c, QString());
+    // What the grid shows until a table comes: its title row and one empty row numbered 1.
+    m_shownTexts = {titles, QStringList{QStringLiteral("1")}};
+    m_shownTexts[0][0] = QString();
+    while (m_shownTexts[1].size() < kColumns) m_shownTexts[1].append(QString());
     loadDomains();
 }
 
@@ -330,8 +334,7 @@ void HistoryWindow::fillDomains(const QStringList& domains) {
 HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
     TableTexts table;
     table.texts = HistoryGrid(rows);
-    // Read from the texts, as the chart reads a table it follows: the same trend.
-    table.trend = ReadTrend(GridRows(table.texts));
+    table.trend = ReadTrend(rows);
     return table;
 }
 
@@ -395,6 +398,7 @@ void HistoryWindow::fillRows(int budget) {
 
 void HistoryWindow::completeFill() {
     Trend trend = std::move(m_fill->table.trend);
+    m_shownTexts = std::move(m_fill->table.texts);
     m_fill.reset();
     m_deleteButton->setEnabled(true);
     m_chart->tableFilled(std::move(trend));
@@ -459,7 +463,7 @@ void HistoryWindow::showTable() {
 
 void HistoryWindow::exportTable() {
     finishFill();   // the whole table, not the rows in so far
-    ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString()));
+    ExportToExcel(this, m_shownTexts, selectedDomain().value_or(QString()));
 }
 
 void HistoryWindow::deleteDomain() {
@@ -492,19 +496,6 @@ void HistoryWindow::deleteDomain() {
         DefaultAnswer::Cancel);
 }
 
-TextGrid GridTexts(const QTableWidget* grid) {
-    TextGrid texts;
-    texts.reserve(size_t(grid->rowCount()));
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QTableWidgetItem* item = grid->item(r, c);
-            row.append(item ? item->text() : QString());
-        }
-        texts.push_back(row);
-    }
-    return texts;
-}
 
 QString ExportNotOpenedText(const QString& path) {
     return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' + QDir::toNativeSeparators(path);

@@ -95,11 +95,10 @@ private:
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
     TrendChartView* m_chart = nullptr;
     std::optional<Fill> m_fill;         // none when the table is complete
+    TextGrid m_shownTexts;              // the complete table's texts, as the grid holds them
     QTimer* m_fillSteps = nullptr;
 };
 
-// The cell texts of a grid, row by row (an absent cell is empty).
-TextGrid GridTexts(const QTableWidget* grid);
 
 // The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the
 // user's documents folder (ExportPlace.h: "orvex-<domain>-<date>.xlsx", never over an

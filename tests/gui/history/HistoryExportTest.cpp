@@ -11,6 +11,7 @@
 #include "gui/kit/UiSeams.h"
 #include "support/HistoryExample.h"
 #include "support/QtWait.h"
+#include "support/GridTexts.h"
 #include "support/RecordingSeams.h"
 #include "support/ScopedEnv.h"
 #include "support/WorkbookReader.h"

@@ -2,6 +2,7 @@
 // export, with the message boxes answered through the seams.
 
 #include "support/HistoryExample.h"
+#include "support/GridTexts.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/UiFont.h"
@@ -111,7 +112,7 @@ protected:
     }
     void expectTable(const TextGrid& expected) const {
         ASSERT_EQ(grid()->rowCount(), int(expected.size()));
-        const TextGrid shown = GridTexts(grid());
+        const TextGrid shown = test::GridTexts(grid());
         for (std::size_t r = 0; r < expected.size(); ++r) {
             ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString()) << "row " << r;
             ASSERT_EQ(grid()->rowHeight(int(r)), 27) << "row " << r;

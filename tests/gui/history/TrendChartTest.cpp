@@ -162,6 +162,42 @@ TEST_F(TrendChartTest, GapsBreakALineAndUnreadableDatesAreNoted) {
     EXPECT_EQ(grid()->item(3, 1)->text(), QStringLiteral("hand note"));
 }
 
+// The chart is the trend of the domain's rows, not of the table's texts: a cell changed
+// afterwards changes nothing of it. The pointer on a point adds its ring and nothing else.
+TEST_F(TrendChartTest, TheChartIsTheTrendOfTheRowsAndAHoverAddsOnlyItsRing) {
+    put(test::kWorkedExampleFile);
+    open();
+    TrendChartView* view = chart();
+    const Trend expected = ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
+                                                       QStringLiteral("shop.example")));
+    ASSERT_EQ(view->trend().days.size(), expected.days.size());
+    for (std::size_t d = 0; d < expected.days.size(); ++d) EXPECT_EQ(view->trend().days[d].key, expected.days[d].key);
+    grid()->item(1, 2)->setText(QStringLiteral("999999/1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->trend().days.front().key, expected.days.front().key);
+    ExpectCanvasIsThePicture(view);
+
+    QWidget* canvas = view->canvas();
+    const QImage before = canvas->grab().toImage();
+    const QPointF at = PointAt(view, true, 0, 0, 0);
+    MoveTo(canvas, at);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->hoverText().isEmpty());
+    const QImage after = canvas->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const qreal ratio = before.devicePixelRatio();
+    const QRectF ring(at - QPointF(12, 12), QSizeF(24, 24));
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(ring.contains(QPointF(x, y) / ratio)) << x << "," << y;
+                if (!ring.contains(QPointF(x, y) / ratio)) return;
+            }
+    EXPECT_GT(changed, 0);
+}
+
 TEST_F(TrendChartTest, TheButtonsSwitchBetweenIndexedPagesAndBacklinks) {
     put(test::kWorkedExampleFile);
     open();

@@ -266,10 +266,9 @@ TEST_F(DetailQueryTest, CapitalsAfterTheFirstCharacterAreKept) {
 TEST_F(DetailQueryTest, RequestsGoToTheirEnginesInOrder) {
     const DetailState s = pressAndClick(DetailState::Initial(U("a.example")));
     (void)s;
+    // Every page once: the "site:" page gives the total (both wordings) and the first result.
     const std::vector<std::string> baiduOrder = {
-        BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"),
-        BaiduTarget(""), BaiduTarget(""),  // the two count probes (no page: both wordings)
-        BaiduTarget(""),                   // the first result
+        BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"), BaiduTarget(""),
     };
     EXPECT_EQ(baidu.requests(), baiduOrder);
     EXPECT_EQ(google.requests(), (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));

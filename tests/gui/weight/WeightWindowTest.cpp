@@ -164,7 +164,8 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileTheQueryButtonIsDis
     for (int c = 0; c < 6; ++c) EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
     ASSERT_EQ(list()->topLevelItemCount(), 15);
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(row(i), FilledRow(i)) << i;
-    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 2);
+    // The summary and the list are cut from one request.
+    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 1);
 }
 
 TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {

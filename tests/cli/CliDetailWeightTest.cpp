@@ -3,6 +3,7 @@
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDate>
 #include <QFile>
@@ -153,6 +154,35 @@ TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTextsAndSaysTheyWereNotRea
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[9].toArray(), (QJsonArray{U("10"), U("1"), U("2"), U("3"), U("4"), U("5")}));
+}
+
+// A small answer that inflates to more than the fetcher takes (40 MiB of zeros).
+TEST_F(CliDetailWeight, ACompressedBodyOverTheCapIsNoPageForEitherQuery) {
+    // qCompress writes a 4-byte length before the zlib stream that "deflate" names.
+    const std::string bomb = qCompress(QByteArray(40 * 1024 * 1024, '\0'), 9).mid(4).toStdString();
+    const auto serveBomb = [bomb](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "deflate");
+        res.set_content(bomb, "text/html");
+    };
+    for (LoopbackServer* s : {&baidu, &google, &aizhan}) s->fallback(serveBomb);
+
+    const CliResult detail = cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
+    const QJsonObject states = detail.json().object().value(QStringLiteral("states")).toObject();
+    ASSERT_EQ(states.size(), 12);
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << it.key().toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().endsWith(U("返回的页面过大"))) << it.key().toStdString();
+    }
+    EXPECT_EQ(detail.json().object().value(QStringLiteral("google_all")).toString(), U("收录0页"));
+
+    const CliResult weight = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(), U("爱站返回的页面过大"));
+    // The summary and the list are cut from one request.
+    EXPECT_EQ(aizhan.totalHits(), 1);
 }
 
 TEST_F(CliDetailWeight, UsageErrors) {

@@ -56,5 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(s[L::GoogleSnapshot] == t::kNoSnapshotToday || s[L::GoogleSnapshot] == QStringLiteral("2011-2-25"),
           "the Google snapshot is neither today nor no snapshot", {in.text(0), s[L::GoogleSnapshot]});
     Check(reports > 0, "the query reported nothing");
+    for (L l : orvex::kDetailValueLabels)
+        Check(s.status(l).state != orvex::ProbeState::Pending, "a value without a state after the query",
+              {in.text(0), orvex::DetailKey(l)});
     return 0;
 }

@@ -301,12 +301,21 @@ void DetailQuery::googleSnapshot() {
 }
 
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
-                      std::function<void(const DetailState& finalState)> done, DetailStatusSink statusSink) {
-    RunInBackground([state, endpoints, sink = std::move(sink), done = std::move(done),
+                      std::function<void(DetailState finalState)> done, DetailStatusSink statusSink) {
+    RunInBackground([state = DetailState(state), endpoints, sink = std::move(sink), done = std::move(done),
                      statusSink = std::move(statusSink)]() mutable {
-        DetailQuery query(state, endpoints, std::move(sink), std::move(statusSink));
-        query.run();
-        if (done) done(query.state());
+        // The texts are shared with the window's (Qt's implicit sharing). This thread
+        // lets go of every one of them before done() reports the end, and hands the
+        // final texts over, so that whatever it released is released before the window
+        // hears of the end.
+        DetailState final;
+        {
+            DetailQuery query(state, endpoints, std::move(sink), std::move(statusSink));
+            state = DetailState();
+            query.run();
+            final = query.state();
+        }
+        if (done) done(std::move(final));
     });
 }
 

@@ -196,9 +196,10 @@ private:
 
 // Runs a detail query on a background thread (RunInBackground). sink and statusSink
 // get every report in order, one at a time, from the query's threads; done() follows
-// the last of them.
+// the last of them and is handed the final texts: the query keeps no text of its own
+// by then (a done() that posts them on should move them).
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
-                      std::function<void(const DetailState& finalState)> done,
+                      std::function<void(DetailState finalState)> done,
                       DetailStatusSink statusSink = {});
 
 }  // namespace orvex

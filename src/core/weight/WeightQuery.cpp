@@ -180,12 +180,19 @@ void WeightQuery::FillKeywordList() {
 void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
                       int listRows, const Endpoints& endpoints, WeightSink sink,
                       std::function<void()> done) {
-    RunInBackground([=, sink = std::move(sink), done = std::move(done)]() mutable {
-        WeightQuery query(domain, summary, listRows, endpoints, std::move(sink));
-        switch (step) {
-        case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
-        case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
-        case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+    RunInBackground([domain = QString(domain), summary = WeightSummaryState(summary), listRows, endpoints, step,
+                     sink = std::move(sink), done = std::move(done)]() mutable {
+        // The texts are shared with the window's: every one is let go of before done()
+        // reports the end, so that the window never frees one this thread still holds.
+        {
+            WeightQuery query(domain, summary, listRows, endpoints, std::move(sink));
+            domain = QString();
+            summary = WeightSummaryState();
+            switch (step) {
+            case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
+            case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
+            case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+            }
         }
         if (done) done();
     });

@@ -297,8 +297,11 @@ void DetailPanel::startDetailQuery() {
                 if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
-        [panel, hadFocus](const DetailState&) {
-            PostTo(QCoreApplication::instance(), [panel, hadFocus] {
+        [panel, hadFocus](DetailState final) {
+            // The final texts go to the window thread with the post, where they are
+            // released after the widgets took theirs.
+            PostTo(QCoreApplication::instance(), [panel, hadFocus, final = std::move(final)] {
+                (void)final;
                 if (DetailPanel* p = *panel) {
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);

@@ -342,7 +342,9 @@ TEST_F(DetailQueryTest, EnginesAreAskedSideBySideEachOneInOrder) {
     // of each text is the text the query ends with.
     for (std::size_t i = 0; i < kDetailLabelCount; ++i) {
         const auto last = std::find_if(reports.rbegin(), reports.rend(), [i](const auto& r) { return r.first == L(i); });
-        if (last != reports.rend()) EXPECT_EQ(last->second, s.texts[i]) << DetailKey(L(i)).toStdString();
+        if (last != reports.rend()) {
+            EXPECT_EQ(last->second, s.texts[i]) << DetailKey(L(i)).toStdString();
+        }
     }
 }
 
@@ -368,6 +370,7 @@ TEST_F(DetailQueryTest, EnginesOnOneHostAreAskedOneAfterTheOther) {
     EXPECT_EQ(baidu.requests(), (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"),
                                                           BaiduTarget(""), GoogleDayTarget(), GoogleWeekTarget(),
                                                           GoogleAllTarget()}));
+    std::lock_guard lock(mutex);
     EXPECT_EQ(maxOpen, 1);
 }
 

@@ -188,14 +188,19 @@ TEST_F(CliProbesDoctor, DoctorTellsAStartMarkerWithoutItsEndMarker) {
     EXPECT_EQ(indexed.value(QStringLiteral("start_found")), QJsonValue(true));
     EXPECT_EQ(indexed.value(QStringLiteral("end_found")), QJsonValue(false));
     EXPECT_EQ(indexed.value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(indexed.value(QStringLiteral("value")).toString(), U(" 1234 篇</body></html>"));
+    // The page's markup is no part of the value.
+    EXPECT_EQ(indexed.value(QStringLiteral("value")).toString(), U(" 1234 篇"));
+    EXPECT_EQ(indexed.value(QStringLiteral("number")).toInt(), 1234);
+    EXPECT_EQ(indexed.value(QStringLiteral("rule")).toString(), QStringLiteral("markers"));
 
     const QJsonObject& backlinks = rows.at(QStringLiteral("youdao_backlinks"));
     EXPECT_EQ(backlinks.value(QStringLiteral("start_found")), QJsonValue(true));
     EXPECT_EQ(backlinks.value(QStringLiteral("end_found")), QJsonValue(false));
     EXPECT_EQ(backlinks.value(QStringLiteral("state")).toString(), QStringLiteral("not_found"));
     EXPECT_EQ(backlinks.value(QStringLiteral("value")).toString(), QStringLiteral("X"));
-    EXPECT_EQ(backlinks.value(QStringLiteral("charset")), QJsonValue()) << "the page declares none";
+    EXPECT_EQ(backlinks.value(QStringLiteral("rule")), QJsonValue());
+    // The page declares none and is no UTF-8: the header names none either, so GBK.
+    EXPECT_EQ(backlinks.value(QStringLiteral("charset")).toString(), QStringLiteral("GBK"));
 }
 
 TEST_F(CliProbesDoctor, DoctorShowsTheBaiduFallbackWhenItWasTried) {

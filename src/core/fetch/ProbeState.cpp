@@ -77,16 +77,23 @@ QString NotFoundReason(const QString& serviceName) {
     return nameOr(serviceName) + QStringLiteral("页面上没有找到数值（没有此项数据，或页面已改版）");
 }
 
-SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
-                     const PageService& service) {
+QString NotANumberReason(const QString& serviceName) {
+    return nameOr(serviceName) + QStringLiteral("页面上有标记，但标记之间不是数值");
+}
+
+std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText, QStringView visibleText,
+                                    const PageService& service) {
+    if (FindSignature(pageText, fetch.finalUrl, service.signatures) < 0 &&
+        FindSignature(visibleText, QString(), service.signatures) < 0)
+        return std::nullopt;
     const QString name = nameOr(service.name);
-    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
-    if (FindSignature(pageText, fetch.finalUrl, service.signatures) >= 0) {
-        if (fetch.redirects > 0) return {ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
-        return {ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +
-                                         (fetch.httpStatus > 0 ? statusNote(fetch.httpStatus) : QString())};
-    }
-    if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
+    if (fetch.redirects > 0) return SlotStatus{ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
+    return SlotStatus{ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +
+                                               (fetch.httpStatus > 0 ? statusNote(fetch.httpStatus) : QString())};
+}
+
+SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, bool markersFound) {
+    const QString name = nameOr(service.name);
     if (fetch.httpStatus == 403) return {ProbeState::Blocked, name + QStringLiteral("拒绝了请求") + statusNote(403)};
     if (fetch.httpStatus == 429) {
         QString reason = name + QStringLiteral("限制了请求频率") + statusNote(429);
@@ -98,7 +105,15 @@ SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueF
     }
     if (fetch.httpStatus >= 400)
         return {ProbeState::Failed, name + QStringLiteral("返回错误") + statusNote(fetch.httpStatus)};
-    return {ProbeState::NotFound, NotFoundReason(service.name)};
+    return {ProbeState::NotFound, markersFound ? NotANumberReason(service.name) : NotFoundReason(service.name)};
+}
+
+SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
+                     const PageService& service) {
+    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
+    if (const std::optional<SlotStatus> refused = RefusalOf(fetch, pageText, QStringView(), service)) return *refused;
+    if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
+    return NoFigureStatus(fetch, service, false);
 }
 
 }  // namespace orvex

@@ -51,7 +51,7 @@ const ProbeRow* RowOfSection(QStringView name) {
     return nullptr;
 }
 
-enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd };
+enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd, Pattern };
 
 std::optional<Key> KeyOf(QStringView name) {
     static const std::pair<const char*, Key> kKeys[] = {
@@ -61,6 +61,7 @@ std::optional<Key> KeyOf(QStringView name) {
         {"end", Key::End},
         {"fallback_start", Key::FallbackStart},
         {"fallback_end", Key::FallbackEnd},
+        {"pattern", Key::Pattern},
     };
     for (const auto& [text, key] : kKeys)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return key;
@@ -71,6 +72,7 @@ std::optional<Key> KeyOf(QStringView name) {
 struct SlotSection {
     ProbeRow row;          // the built-in row, amended key by key
     bool amended = false;  // some key was given
+    bool patterns = false; // some pattern line was given: the built-in patterns are gone
     bool broken = false;   // some line of it has a problem: the built-in row stays
 };
 
@@ -191,7 +193,7 @@ private:
         if (!key) {
             slotProblem(
                 QStringLiteral(
-                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end）")
+                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end、pattern）")
                     .arg(name));
             return;
         }
@@ -232,6 +234,20 @@ private:
             case Key::FallbackEnd:
                 s.row.fallbackEnd = value;
                 break;
+            case Key::Pattern: {
+                // The first pattern line of a slot replaces its built-in patterns; an
+                // empty one adds nothing, so "pattern =" alone removes them.
+                if (!s.patterns) s.row.patterns.clear();
+                s.patterns = true;
+                if (value.isEmpty()) break;
+                QString why;
+                if (!ParseCountPattern(value, &why)) {
+                    slotProblem(QStringLiteral("pattern = %1：").arg(value) + why);
+                    return;
+                }
+                s.row.patterns.append(value);
+                break;
+            }
         }
         s.amended = true;
     }

@@ -7,6 +7,10 @@
 //   start = 结果(约           endpoint, path, start, end, fallback_start, fallback_end:
 //   end = 条                  each replaces the built-in value of that slot's row
 //
+//   pattern = 结果约{n}条      repeated: count patterns tried in order before the
+//   pattern = {n} results     markers; any replaces the built-in ones, "pattern =" alone
+//                             removes them (CountPattern.h)
+//
 //   [blocked]                 verification-page texts per endpoint ([hosts] key),
 //   bing = 请输入验证码 | x    separated by "|", added to the built-in signatures
 //

@@ -344,11 +344,11 @@ TEST_F(AmendedQuery, AnAmendedEndpointAndPathAreWhereTheRequestGoes) {
     ASSERT_TRUE(LoadProbesIni(dir.path()).isEmpty());
     servers.at(Endpoint::Bing).page("/search?q=inlink%3Aa.example", PageBytes(U("共 77 条"), PageCharset::Utf8));
     servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),
-                                     PageBytes(U("结果(共8,8条"), PageCharset::None));
+                                     PageBytes(U("结果(共8,888条"), PageCharset::None));
 
     const auto sink = runQuery();
     EXPECT_EQ(sink->metrics()[SlotIndex(Slot::YoudaoBacklinks)], U(" 77 "));
-    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], U("88"));
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], U("8888"));
     EXPECT_EQ(servers.at(Endpoint::Bing).hits("/search?q=inlink%3Aa.example"), 1);
     EXPECT_EQ(servers.at(Endpoint::Youdao).hits("/search?q=inlink%3Aa.example"), 0);
 }

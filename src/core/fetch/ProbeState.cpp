@@ -52,6 +52,23 @@ qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QSt
     return -1;
 }
 
+bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures) {
+    if (visibleText.isEmpty() || signatures.isEmpty()) return false;
+    auto squeeze = [](QStringView t) {
+        QString out;
+        out.reserve(t.size());
+        for (QChar c : t)
+            if (!c.isSpace()) out += c.unicode() < 0x250 ? c.toLower() : c;
+        return out;
+    };
+    const QString text = squeeze(visibleText);
+    for (const QString& s : signatures) {
+        const QString sig = squeeze(s);
+        if (!sig.isEmpty() && FindMarker(text, sig) >= 0) return true;
+    }
+    return false;
+}
+
 QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     const QString name = nameOr(serviceName);
     const QString again = fetch.skipped ? QStringLiteral("（本次查询中不再等待）") : QString();
@@ -84,7 +101,7 @@ QString NotANumberReason(const QString& serviceName) {
 std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText, QStringView visibleText,
                                     const PageService& service) {
     if (FindSignature(pageText, fetch.finalUrl, service.signatures) < 0 &&
-        FindSignature(visibleText, QString(), service.signatures) < 0)
+        !HoldsSignatureLoosely(visibleText, service.signatures))
         return std::nullopt;
     const QString name = nameOr(service.name);
     if (fetch.redirects > 0) return SlotStatus{ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};

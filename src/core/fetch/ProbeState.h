@@ -69,6 +69,10 @@ std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageTe
 // on the page but what stands between them is no number (the page changed).
 SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, bool markersFound);
 
+// Whether the visible text of a page (VisibleText.h) holds a signature, blanks and the
+// case of Latin letters aside: a sentence broken over lines or tags is still found.
+bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures);
+
 // The first signature the page text or the final address holds; -1 for none.
 qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures);
 

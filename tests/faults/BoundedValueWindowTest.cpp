@@ -75,7 +75,7 @@ TEST(BoundedValueWindow, ThreeMegabyteValuesNeitherStallTheWindowNorBloatTheHist
 
         for (std::size_t k = 0; k < kSlotCount; ++k) {
             const QString text = window.slotTexts()[k];
-            EXPECT_LE(text.size(), kMaxValueLength + 1) << kSlotTable[k].key;
+            EXPECT_LE(text.size(), kMaxValueLength + 1) << SlotKey(Slot(k)).toStdString();
         }
         // Three million digits are no count: the page changed, there is no figure.
         EXPECT_EQ(window.slotTexts()[SlotIndex(Slot::BaiduIndexed)], kNotFound);

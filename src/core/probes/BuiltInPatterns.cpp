@@ -1,7 +1,8 @@
 // The count patterns of today's result pages. Each engine prints its count in a few
 // wordings (by interface language, by the kind of query); the first pattern that reads a
 // whole number wins, the row's markers come after them. Wordings the markers already
-// read cleanly (Baidu's "相关结果9,222个", Google's "找到约 1,230 条结果") need none.
+// read cleanly (Baidu's "相关结果9,222个", Google's "找到约 1,230 条结果", 360搜索's
+// "找到相关结果约1,760个") need none.
 
 #include "core/probes/ProbeTable.h"
 
@@ -24,7 +25,6 @@ struct SlotPatterns {
 #define YAHOO_PATTERNS {u"About {n} search results", u"{n} search results", u"About {n} results", u"{n} results"}
 #define SOGOU_PATTERNS {u"找到约 {n} 条相关结果", u"找到约 {n} 条结果"}
 #define BING_PATTERNS {u"{n} 条结果", u"{n} results", u"{n} résultats", u"{n} Ergebnisse"}
-#define SO360_PATTERNS {u"找到相关结果约{n}个", u"该网站约{n}个网页被360搜索收录"}
 
 const SlotPatterns kPatterns[] = {
     {"baidu_indexed", BAIDU_PATTERNS},   {"baidu_backlinks", BAIDU_PATTERNS},
@@ -32,7 +32,6 @@ const SlotPatterns kPatterns[] = {
     {"yahoo_indexed", YAHOO_PATTERNS},   {"yahoo_backlinks", YAHOO_PATTERNS},
     {"sogou_indexed", SOGOU_PATTERNS},   {"sogou_backlinks", SOGOU_PATTERNS},
     {"bing_indexed", BING_PATTERNS},     {"bing_backlinks", BING_PATTERNS},
-    {"so360_indexed", SO360_PATTERNS},   {"so360_backlinks", SO360_PATTERNS},
 };
 
 }  // namespace

@@ -44,17 +44,31 @@ qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QSt
 
 bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures) {
     if (visibleText.isEmpty() || signatures.isEmpty()) return false;
-    auto squeeze = [](QStringView t) {
-        QString out;
-        out.reserve(t.size());
-        for (QChar c : t)
-            if (!c.isSpace()) out += c.unicode() < 0x250 ? c.toLower() : c;
-        return out;
-    };
-    const QString text = squeeze(visibleText);
+    // The text's blanks are skipped as it is compared, so it is never copied: its first
+    // character found fast, the rest compared in place.
+    auto fold = [](QChar c) { return c.unicode() < 0x250 ? c.toLower() : c; };
     for (const QString& s : signatures) {
-        const QString sig = squeeze(s);
-        if (!sig.isEmpty() && FindMarker(text, sig) >= 0) return true;
+        QString sig;
+        for (QChar c : s)
+            if (!c.isSpace()) sig += fold(c);
+        if (sig.isEmpty()) continue;
+        const QStringView first = QStringView(sig).first(1);
+        for (qsizetype at = FindMarker(visibleText, first, 0); at >= 0; at = FindMarker(visibleText, first, at + 1)) {
+            qsizetype p = at + 1;
+            qsizetype k = 1;
+            while (k < sig.size() && p < visibleText.size()) {
+                const QChar c = visibleText[p];
+                if (c.isSpace()) {
+                    ++p;
+                } else if (fold(c) == sig[k]) {
+                    ++p;
+                    ++k;
+                } else {
+                    break;
+                }
+            }
+            if (k == sig.size()) return true;
+        }
     }
     return false;
 }

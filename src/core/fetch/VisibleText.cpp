@@ -2,7 +2,9 @@
 
 #include "core/fetch/MarkerSearch.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace orvex {
 namespace {
@@ -38,10 +40,13 @@ bool NameIs(QStringView name, const char* lower) {
 
 bool IsBreaking(QStringView name) {
     if (name.isEmpty() || name.size() > 10) return false;
-    if (NameIs(name, "ul")) return true;
-    for (const char* t : kBreakingTags)
-        if (NameIs(name, t)) return true;
-    return false;
+    char lower[11];
+    for (qsizetype i = 0; i < name.size(); ++i) lower[i] = char(Lower(name[i].unicode()));
+    const std::string_view n(lower, std::size_t(name.size()));
+    if (n == "ul") return true;
+    // kBreakingTags is sorted.
+    return std::binary_search(kBreakingTags.begin(), kBreakingTags.end(), n,
+                              [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 struct Entity {
@@ -60,45 +65,51 @@ constexpr Entity kEntities[] = {
     {"zwj", 0x200D},   {"shy", 0x00AD},
 };
 
+// Writes both texts through raw pointers: the output is never longer than the page
+// (a tag, a reference or a run of blanks only ever shrinks), so one allocation holds it.
 class Builder {
 public:
     Builder(qsizetype size, bool keepEdges) : m_keepEdges(keepEdges) {
-        m_out.text.reserve(size / 4 + 16);
-        m_out.folded.reserve(size / 4 + 16);
+        m_out.text.resize(size + 2);
+        m_out.folded.resize(size + 2);
+        m_text = m_out.text.data();
+        m_folded = m_out.folded.data();
     }
     void put(QChar c) {
-        m_out.text += c;
-        m_out.folded += FoldChar(c);
+        m_text[m_n] = c;
+        m_folded[m_n] = FoldChar(c);
+        ++m_n;
         m_blank = false;
     }
     void put(char32_t code) {
         if (code > 0xFFFF) {
-            const char16_t hi = char16_t(0xD7C0 + (code >> 10));
-            const char16_t lo = char16_t(0xDC00 | (code & 0x3FF));
-            put(QChar(hi));
-            put(QChar(lo));
+            put(QChar(char16_t(0xD7C0 + (code >> 10))));
+            put(QChar(char16_t(0xDC00 | (code & 0x3FF))));
         } else {
             put(QChar(char16_t(code)));
         }
     }
     // fromTag: the blank a breaking tag stands for, which a cut does not keep at its ends.
     void blank(bool fromTag = false) {
-        if (m_blank || (m_out.text.isEmpty() && (!m_keepEdges || fromTag))) return;
-        m_out.text += u' ';
-        m_out.folded += u' ';
+        if (m_blank || (m_n == 0 && (!m_keepEdges || fromTag))) return;
+        m_text[m_n] = u' ';
+        m_folded[m_n] = u' ';
+        ++m_n;
         m_blank = true;
         m_blankFromTag = fromTag;
     }
     VisibleText done() {
-        if (m_blank && (!m_keepEdges || m_blankFromTag)) {
-            m_out.text.chop(1);
-            m_out.folded.chop(1);
-        }
+        if (m_blank && (!m_keepEdges || m_blankFromTag)) --m_n;
+        m_out.text.truncate(m_n);
+        m_out.folded.truncate(m_n);
         return std::move(m_out);
     }
 
 private:
     VisibleText m_out;
+    QChar* m_text = nullptr;
+    QChar* m_folded = nullptr;
+    qsizetype m_n = 0;
     bool m_keepEdges;
     bool m_blank = false;
     bool m_blankFromTag = false;

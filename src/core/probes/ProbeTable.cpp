@@ -180,7 +180,7 @@ ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& se
     const MarkerCut firstCut = CutBetweenMarkers(p.text, row.start, row.end);
     r.first.startFound = firstCut.startFound;
     r.first.endFound = firstCut.endFound;
-    if (const std::optional<SlotStatus> refused = RefusalOf(p.fetch, p.text, visible.text, service))
+    if (const std::optional<SlotStatus> refused = RefusalOf(p.fetch, p.text, visible.folded, service))
         return settle(*refused);
 
     const SlotStatus found{ProbeState::Ok, FoundReason(service.name)};

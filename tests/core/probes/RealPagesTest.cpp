@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace orvex::test {
@@ -72,21 +73,24 @@ protected:
         pages = LoadStudySet();
         if (pages.empty()) GTEST_SKIP() << "no study set at " << ORVEX_REAL_PAGES_DIR;
     }
-    void serve(const StudyPage& p) {
-        servers.at(ExpectedProbeFor(p.slot).endpoint)
-            .page(Target(ExpectedProbeFor(p.slot)), p.body, 200, p.contentType);
+    // Servers of their own for each page: the one page is all they serve (the loopback
+    // server compresses every answer, which costs more than reading it).
+    EngineServers& serve(const StudyPage& p) {
+        servers = std::make_unique<EngineServers>();
+        servers->at(ExpectedProbeFor(p.slot).endpoint).page(Target(ExpectedProbeFor(p.slot)), p.body, 200, p.contentType);
+        return *servers;
     }
     EveryServiceAsked everyService;
-    EngineServers servers;
+    std::unique_ptr<EngineServers> servers;
     std::vector<StudyPage> pages;
 };
 
 TEST_F(RealPages, EveryPageGivesItsCountItsZeroOrItsRefusalAndNeverAnotherFigure) {
     for (const StudyPage& p : pages) {
         SCOPED_TRACE(p.file.toStdString());
-        serve(p);
+        const Endpoints endpoints = serve(p).endpoints();
         auto sink = std::make_shared<CollectingSink>();
-        StartOverviewQuery(kDomain, servers.endpoints(), sink->engineHandle());
+        StartOverviewQuery(kDomain, endpoints, sink->engineHandle());
         ASSERT_TRUE(sink->waitForRelease(kLimitMs));
         const SlotStatus status = sink->state(p.slot);
         const QString text = sink->metrics()[SlotIndex(p.slot)];
@@ -113,10 +117,9 @@ TEST_F(RealPages, WhenTheRulesMissTheFirstProposalIsTheCount) {
     for (const StudyPage& p : pages) {
         if (p.kind != QLatin1String("count")) continue;
         SCOPED_TRACE(p.file.toStdString());
-        serve(p);
         ProbeContext context;
         context.domain = kDomain;
-        context.endpoints = servers.endpoints();
+        context.endpoints = serve(p).endpoints();
         context.propose = true;
         for (ProbeRow& row : context.table) {
             if (row.slot != p.slot) continue;

@@ -240,10 +240,13 @@ void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeRep
             report.value(row->slot, kRetired);
             if (report.state) report.state(row->slot, status);
             if (report.reading) {
-                ProbeReading reading{row->slot, {}, {}, std::nullopt};
+                ProbeReading reading;
+                reading.slot = row->slot;
                 reading.page.url = RequestUrl(ProbePrefix(*row, context.endpoints) + context.domain);
                 reading.first.value = kRetired;
                 reading.first.status = status;
+                reading.value = kRetired;
+                reading.status = status;
                 report.reading(reading);
             }
             continue;

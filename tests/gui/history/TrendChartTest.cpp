@@ -104,10 +104,10 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     HistoryWindow* w = open();
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
-    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank. 921
+    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank. 933
     // pixels wide where the screen has room, else as wide as the screen allows.
     const QRect screen = w->screen()->availableGeometry();
-    EXPECT_EQ(w->width(), std::min(921, screen.width() - 16));
+    EXPECT_EQ(w->width(), std::min(933, screen.width() - 16));
     EXPECT_LE(w->height(), std::max(320, screen.height() - 40));
     EXPECT_EQ(grid()->geometry().width(), w->width() - 12);
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));

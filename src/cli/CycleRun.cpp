@@ -1,7 +1,9 @@
 #include "cli/CycleRun.h"
 
+#include "core/app/OrderlyStop.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
+#include "core/base/StopSignals.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -38,9 +40,13 @@ CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function
     QueryCycle cycle(inv.dataDir, inv.endpoints, observer);
     cycle.setAutoSave(autoSave);
     cycle.load();
+    // SIGTERM, SIGINT or SIGHUP ends the run where it is: the queries that finished
+    // have queued their saves, which main() writes before the program ends; the query
+    // under way is dropped.
+    StopSignalWatcher stop([&loop](int) { loop.quit(); });
     begin(cycle);
     // A start that ran nothing (the prompt text) has settled already.
-    if (!cycle.isSettled()) loop.exec();
+    if (!cycle.isSettled() && StopSignalReceived() == 0) loop.exec();
     observer.run.shown = cycle.slotTexts();
     observer.run.shownStates = cycle.slotStates();
     return std::move(observer.run);

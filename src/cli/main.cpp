@@ -2,8 +2,10 @@
 
 #include "cli/Cli.h"
 #include "core/app/DataDirectory.h"
+#include "core/app/OrderlyStop.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/StopSignals.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
@@ -100,6 +102,9 @@ int UsageError(const QString& usage, const QString& why) {
 int main(int argc, char** argv) {
     using namespace orvex;
     using namespace orvex::cli;
+    // A stop signal never ends the program inside the rewrite of a file; while a query
+    // runs it waits for every finished save (CycleRun).
+    InstallStopSignals();
     // The words are read before the application object exists: which one the command
     // needs depends on them.
     QStringList words;
@@ -188,6 +193,11 @@ int main(int argc, char** argv) {
     for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);
+    // Every save still waiting is written here.
     ShutdownBackground();
+    if (const int signal = StopSignalReceived()) {
+        PrintError(OrderlyStopReport(QStringLiteral("orvex-cli"), signal));
+        EndByStopSignal(signal);
+    }
     return code;
 }

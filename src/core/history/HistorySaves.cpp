@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -311,6 +312,10 @@ struct SaveQueue {
     std::map<QString, DirectorySaves> directories;
 };
 
+std::atomic<std::size_t> g_queued{0};
+std::atomic<std::size_t> g_written{0};
+std::atomic<std::size_t> g_failed{0};
+
 SaveQueue& saveQueue() {
     static SaveQueue* q = new SaveQueue;   // never destroyed: the file thread may use it at exit
     return *q;
@@ -331,6 +336,7 @@ void writeWaiting(const QString& dataDir) {
     saves.reserve(batch.size());
     for (const QueuedSave& s : batch) saves.push_back(s.save);
     const FileResult written = WriteHistorySaves(dataDir, saves);
+    (written ? g_written : g_failed).fetch_add(batch.size());
     for (QueuedSave& s : batch) {
         if (s.done) s.done(written);
         s.done = nullptr;   // what it holds goes here, after its call
@@ -348,6 +354,7 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
     }
     // The day is the day of the query's end, not of the rewrite.
     HistorySave save{domain, ShortDate(Now().date()), metrics, keep};
+    g_queued.fetch_add(1);
     SaveQueue& q = saveQueue();
     std::unique_lock lock(q.mutex);
     DirectorySaves& d = q.directories[dataDir];
@@ -367,5 +374,7 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
 }
 
 void WriteQueuedHistorySaves(const QString& dataDir) { writeWaiting(dataDir); }
+
+HistorySaveCounts CountHistorySaves() { return {g_queued.load(), g_written.load(), g_failed.load()}; }
 
 }  // namespace orvex

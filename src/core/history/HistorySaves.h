@@ -70,4 +70,13 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
 // written at once.
 void WriteQueuedHistorySaves(const QString& dataDir);
 
+// What became of the saves this process queued so far: written, or not written because
+// the file could not be read or written. Saves refused for their domain are not counted.
+struct HistorySaveCounts {
+    std::size_t queued = 0;
+    std::size_t written = 0;
+    std::size_t failed = 0;
+};
+HistorySaveCounts CountHistorySaves();
+
 }  // namespace orvex

@@ -1,6 +1,6 @@
 // orvex-cli query against the demo engine server when engines hang: the query's
 // deadline ends it, a hanging engine delays no other, and the exit status tells an
-// outage from data. Each case prints its figures ("[ figures  ]") for the README; the
+// outage from data. Each case prints its figures ("[ figures  ]") for docs/faults.md; the
 // bounds only catch a query that hangs (the fetch limit alone would allow minutes).
 
 #include "DemoServer.h"

@@ -19,7 +19,7 @@
 //    that hangs delays no other;
 //  - nothing crashes, and the main window keeps handling its events while a query
 //    hangs.
-// Each case prints its figures ("[ figures ]"), which the README collects.
+// Each case prints its figures ("[ figures ]"), which docs/faults.md collects.
 
 #include "support/RecordingSeams.h"
 #include "DemoServer.h"

@@ -15,7 +15,7 @@
 #include "core/weight/WeightQuery.h"
 #include "core/base/Endpoints.h"
 #include "core/probes/VerificationSignatures.h"
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 #include "core/workers/CollectingSink.h"
 #include "core/workers/QueryEngine.h"
 
@@ -276,7 +276,7 @@ TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
     EXPECT_EQ(sink->state(Slot::BingBacklinks), (SlotStatus{ProbeState::Blocked, S("必应返回安全验证页面（HTTP 200）")}));
 }
 
-// The mend the README walks through: Bing in its new wording, two lines of probes.ini.
+// The mend docs/probes.md walks through: Bing in its new wording, two lines of probes.ini.
 TEST_F(DemoServerTest, ChangedBingIsMendedByTwoLinesOfProbesIni) {
     const QString domain = QStringLiteral("example.com");
     server.setFault(Endpoint::Bing, Fault::Changed);

@@ -98,13 +98,36 @@ SectionBounds sectionAfter(View text, qsizetype headerEnd) {
     }
 }
 
-// A line break inside a value would split the day line, or start a false section.
-QString oneLine(const QString& value) {
-    if (!value.contains(u'\r') && !value.contains(u'\n')) return value;
-    QString v = value;
-    v.replace(kCrLf.toString(), QStringLiteral(" "));
-    v.replace(u'\r', u' ');
-    v.replace(u'\n', u' ');
+// A value as the day line stores it. Whatever a page held, a value never carries the
+// line's own separators ("=" ends the key and cuts the fields on reading, "|" parts
+// the fields, "/" a field's two figures) nor a line break or another control character
+// (a line break would split the line or start a false section; NUL, ESC and the rest
+// have no business in a figure and reach every terminal that prints the file). The
+// separators become their full-width forms, so the text stays readable; a control
+// character, and a CR LF pair, becomes one blank.
+QString storedValue(const QString& value) {
+    auto bad = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'=' || c == u'|' || c == u'/' || c == 0x2028 ||
+               c == 0x2029;
+    };
+    qsizetype first = 0;
+    while (first < value.size() && !bad(value[first].unicode())) ++first;
+    if (first == value.size()) return value;
+    QString v = value.left(first);
+    v.reserve(value.size());
+    for (qsizetype i = first; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        switch (c) {
+        case u'=': v += QChar(0xFF1D); break;   // ＝
+        case u'|': v += QChar(0xFF5C); break;   // ｜
+        case u'/': v += QChar(0xFF0F); break;   // ／
+        case u'\r':
+            if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+            v += u' ';
+            break;
+        default: v += bad(c) ? QChar(u' ') : QChar(c); break;
+        }
+    }
     return v;
 }
 
@@ -252,13 +275,15 @@ QString CollapseBlankLines(const QString& text) {
     return result;
 }
 
+QString StoredValue(const QString& value) { return storedValue(value); }
+
 QString DayLine(const QString& date, const SiteMetrics& metrics) {
     QString line = date + QLatin1Char('=');
     for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
-        line += oneLine(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
-                oneLine(metrics[SlotIndex(BacklinkSlot(engine))]) + QLatin1Char('|');
+        line += storedValue(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
+                storedValue(metrics[SlotIndex(BacklinkSlot(engine))]) + QLatin1Char('|');
     }
-    line += oneLine(metrics[SlotIndex(Slot::AlexaRank)]);
+    line += storedValue(metrics[SlotIndex(Slot::AlexaRank)]);
     return line;
 }
 

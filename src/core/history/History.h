@@ -43,7 +43,12 @@ inline constexpr bool DayLineStores(Slot slot) {
     return slot != Slot::ChinaRank && slot != Slot::PageRank && slot != Slot::SogouRank;
 }
 
-// The day line of a result: date + "=" + the eight fields joined by "|".
+// A value as the day line stores it: "=", "|" and "/" in their full-width forms (＝ ｜ ／),
+// every control character (C0 with CR, LF and NUL, DEL, C1) and U+2028, U+2029 as one
+// blank (a CR LF pair too). Figures and "X" stay as they are.
+QString StoredValue(const QString& value);
+// The day line of a result: date + "=" + the eight fields joined by "|", each value as
+// StoredValue makes it.
 QString DayLine(const QString& date, const SiteMetrics& metrics);
 // The history text after saving today's line for domain (before WriteHistoryText).
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine);

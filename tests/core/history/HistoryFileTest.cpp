@@ -401,10 +401,11 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
     // The query brings 5/6 for every engine and 7 for Alexa.
     const Case cases[] = {
         {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3"},
-        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2/9|5/6|5/6|5/6|5/6|5/6|5/6|3"},
+        // A hand-edited separator inside a kept figure is written as any value's is.
+        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2／9|5/6|5/6|5/6|5/6|5/6|5/6|3"},
         {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3"},
         {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7"},
-        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|4"},
+        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3｜4"},
         {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"},
     };
     for (const Case& c : cases) {
@@ -412,7 +413,7 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
         put(QByteArray("[a.example]\r\n2011-2-25=") + c.earlier + "\r\n");
         ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"),
                                 Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank})));
-        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + c.written + "\r\n\r\n");
+        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + EncodeFileText(QString::fromUtf8(c.written)) + "\r\n\r\n");
     }
 }
 

@@ -44,12 +44,14 @@ QString help() {
                "\noptions:\n"
                "  --home DIR   the data directory (config.ini, history.txt, endpoints.ini), made\n"
                "               when missing; by default the program's own directory when it may\n"
-               "               write there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+               "               write there and is not installed (a build tree, an unpacked\n"
+               "               copy), else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
                "  --json       print exactly one JSON document (UTF-8) on stdout\n"
                "  --           end of options: every later word is an argument\n"
                "  --help       this help; after a command, that command's usage\n"
                "  --version    the name and version\n"
-               "exit status: 0 the command ran, 1 a file operation failed, 2 a usage error,\n"
+               "exit status: 0 the command ran, 1 a file operation failed (or batch found an\n"
+               "empty domain list), 2 a usage error,\n"
                "3 a query learned nothing (query, batch)");
 }
 

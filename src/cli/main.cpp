@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -81,14 +82,34 @@ void PrintJson(const QJsonValue& value) {
     std::fflush(stdout);
 }
 
+QString TerminalText(const QString& text) {
+    auto control = [](char16_t c) { return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F); };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); })) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // A CR LF pair is a line break (the report's text, ready to copy, keeps it).
+        if (!control(c) || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            out += QChar(c);
+        else if (c == 0x1B)
+            out += QStringLiteral("\\e");
+        else if (c < 0x80)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 void PrintText(const QString& text) {
-    QByteArray bytes = text.toUtf8() + '\n';
+    QByteArray bytes = TerminalText(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 void PrintError(const QString& text) {
-    QByteArray bytes = text.toUtf8() + '\n';
+    QByteArray bytes = TerminalText(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

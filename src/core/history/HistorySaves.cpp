@@ -303,6 +303,7 @@ struct QueuedSave {
 
 struct DirectorySaves {
     std::vector<QueuedSave> waiting;
+    std::size_t writing = 0;        // saves in the rewrite under way
     bool writePosted = false;       // a merged write is on its way to the file thread
     Clock::time_point lastWrite{};  // when the last rewrite began
 };
@@ -328,6 +329,7 @@ void writeWaiting(const QString& dataDir) {
         std::lock_guard lock(q.mutex);
         DirectorySaves& d = q.directories[dataDir];
         batch.swap(d.waiting);
+        d.writing += batch.size();
         d.writePosted = false;
         d.lastWrite = Clock::now();
     }
@@ -337,6 +339,11 @@ void writeWaiting(const QString& dataDir) {
     for (const QueuedSave& s : batch) saves.push_back(s.save);
     const FileResult written = WriteHistorySaves(dataDir, saves);
     (written ? g_written : g_failed).fetch_add(batch.size());
+    {
+        SaveQueue& q = saveQueue();
+        std::lock_guard lock(q.mutex);
+        q.directories[dataDir].writing -= batch.size();
+    }
     for (QueuedSave& s : batch) {
         if (s.done) s.done(written);
         s.done = nullptr;   // what it holds goes here, after its call
@@ -374,6 +381,13 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
 }
 
 void WriteQueuedHistorySaves(const QString& dataDir) { writeWaiting(dataDir); }
+
+std::size_t WaitingHistorySaves(const QString& dataDir) {
+    SaveQueue& q = saveQueue();
+    std::lock_guard lock(q.mutex);
+    const auto it = q.directories.find(dataDir);
+    return it == q.directories.end() ? 0 : it->second.waiting.size() + it->second.writing;
+}
 
 HistorySaveCounts CountHistorySaves() { return {g_queued.load(), g_written.load(), g_failed.load()}; }
 

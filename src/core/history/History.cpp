@@ -362,6 +362,14 @@ QStringList ListHistoryDomains(const QString& text) {
     return domains;
 }
 
+QString BoundedHistoryField(QStringView field) {
+    if (field.size() <= kHistoryFieldBound) return field.toString();
+    qsizetype keep = kHistoryFieldBound - 1;
+    // Never half of a character that UTF-16 writes as two units.
+    if (field[keep - 1].isHighSurrogate()) --keep;
+    return field.left(keep).toString() + QChar(0x2026);
+}
+
 std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain) {
     QString s;
     if (domain) {
@@ -391,7 +399,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
         const QStringView line = view.mid(p.begin, p.end - p.begin);
         if (line.isEmpty()) continue;
         HistoryRow row;
-        row.key = keyOf(line).toString();
+        row.key = BoundedHistoryField(keyOf(line));
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0) {
             QStringView values = line.mid(eq + 1);
@@ -399,7 +407,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
             if (second >= 0) values = values.left(second);
             for (QStringView field : values.split(u'|')) {
                 if (row.fields.size() == qsizetype(kHistoryFieldCount)) break;
-                row.fields.append(field.toString());
+                row.fields.append(BoundedHistoryField(field));
             }
         }
         while (row.fields.size() < qsizetype(kHistoryFieldCount)) row.fields.append(QString());

@@ -86,6 +86,13 @@ QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QStri
 FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
                        const SlotMask& keep = {});
 
+// A key or field of a day line is read as at most this many characters: a longer one
+// (a hand-edited file) ends in "…" at that length, so that the window's table stays
+// quick and every cell fits a spreadsheet's (32,767 characters). The file keeps its
+// bytes.
+inline constexpr qsizetype kHistoryFieldBound = 32767;
+QString BoundedHistoryField(QStringView field);
+
 struct HistoryRow {
     QString key;
     QStringList fields;   // always kHistoryFieldCount, by field; "" for what the line lacks

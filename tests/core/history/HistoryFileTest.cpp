@@ -316,7 +316,8 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     ASSERT_TRUE(text);
     const std::vector<HistoryRow> rows = DomainHistoryRows(*text, QStringLiteral("a.example"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].key.size(), 1 << 20);
+    // The file keeps the whole line; it is read cut, as every field is.
+    EXPECT_EQ(rows[0].key, QString(kHistoryFieldBound - 1, u'x') + QChar(0x2026));
     EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
 }
 

@@ -39,6 +39,10 @@ void PrintError(const QString& text);         // stderr, a line break added
 // text with every control character but LF, TAB and the CR of a CR LF pair written
 // visibly: ESC as "\e", the other C0 characters and DEL as "\x07", C1 ones as "\u009b".
 QString TerminalText(const QString& text);
+// Input quoted in a message (a domain of the list, a command word): up to 200
+// characters as they are, a longer one cut there with "… (N characters)", so that a
+// hand-edited list entry of megabytes does not make megabytes of warnings.
+QString QuotedInput(const QString& text);
 // Prints "usage: orvex-cli <usage>" to stderr and returns kUsage.
 int UsageError(const QString& usage, const QString& why = {});
 

@@ -56,7 +56,8 @@ void WarnTroubles(const QString& domain, const SlotStates& states) {
     for (const ServiceTrouble& t : ServiceTroubles(states)) {
         QStringList keys;
         for (Slot slot : t.slots) keys.append(SlotKey(slot));
-        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)").arg(domain, t.text, keys.join(QStringLiteral(", "))));
+        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)")
+                       .arg(QuotedInput(domain), t.text, keys.join(QStringLiteral(", "))));
     }
 }
 
@@ -68,12 +69,12 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
         case SaveOutcome::Kind::NothingLearned:
             PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
                                       "the history stores, so it keeps what it had")
-                           .arg(save.domain));
+                           .arg(QuotedInput(save.domain)));
             break;
         case SaveOutcome::Kind::Failed:
             // The file and the system's reason ("cannot write …/history.txt: No space left on device").
             PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\": %2")
-                           .arg(save.domain, save.error ? save.error->message()
+                           .arg(QuotedInput(save.domain), save.error ? save.error->message()
                                                         : QStringLiteral("cannot write ") +
                                                               QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
             code = kFileError;

@@ -102,6 +102,14 @@ QString TerminalText(const QString& text) {
     return out;
 }
 
+QString QuotedInput(const QString& text) {
+    constexpr qsizetype kShown = 200;
+    if (text.size() <= kShown) return text;
+    qsizetype keep = kShown;
+    if (text[keep - 1].isHighSurrogate()) --keep;
+    return text.left(keep) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 void PrintText(const QString& text) {
     QByteArray bytes = TerminalText(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -158,7 +166,7 @@ int main(int argc, char** argv) {
     }
     const CommandSpec* definition = FindCommand(inv.command);
     if (!definition) {
-        PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(inv.command));
+        PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(QuotedInput(inv.command)));
         PrintError(generalUsage());
         return kUsage;
     }

@@ -11,6 +11,19 @@ namespace {
 
 using CliBatch = CliQueryFixture;
 
+// A hand-edited list entry of megabytes: each message that names it quotes its first
+// 200 characters and says how long it is, instead of repeating it whole per service.
+TEST_F(CliBatch, AHugeEntryIsQuotedCutInItsMessages) {
+    const QByteArray huge = QByteArray(2 * 1024 * 1024, 'x') + ".example";
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=" + huge + "\r\n");
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_LT(r.err.size(), 64 * 1024) << r.err.left(600).toStdString();
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QString(200, u'x') + QStringLiteral("… (%1 characters)").arg(huge.size())))
+        << r.err.left(600).toStdString();
+    EXPECT_FALSE(err.contains(QString(201, u'x')));
+}
+
 TEST_F(CliBatch, RunsTheListInOrderAndSavesEachDomain) {
     writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=b.example,a.example\r\n");
     serveDomain(QStringLiteral("a.example"), 1);

@@ -296,9 +296,8 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
     return true;
 }
 
-}  // namespace
-
-QString HandOverFailureText(const QString& dataDir, const QString& socket, const QString& why, bool runtimeDirKnown) {
+// The line of a hand-over that got no answer.
+QString handOverFailureText(const QString& dataDir, const QString& socket, const QString& why, bool runtimeDirKnown) {
     const QString where = socket.isEmpty() ? QStringLiteral("its socket") : socket;
     if (!runtimeDirKnown)
         return QStringLiteral("orvex: %1 is in use by another orvex (it holds %2); this start has no "
@@ -310,6 +309,8 @@ QString HandOverFailureText(const QString& dataDir, const QString& socket, const
                           "at %3 (%4); end that program, or start with another --home")
         .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
 }
+
+}  // namespace
 
 int HandOverToRunningWindow(const QString& dataDir) {
     QString why;
@@ -327,7 +328,7 @@ int HandOverToRunningWindow(const QString& dataDir) {
                               .arg(QDir::toNativeSeparators(dataDir)));
         return 0;
     }
-    printLine(stderr, HandOverFailureText(dataDir, WindowSocketPath(dataDir), why, runtimeDirKnown));
+    printLine(stderr, handOverFailureText(dataDir, WindowSocketPath(dataDir), why, runtimeDirKnown));
     return 1;
 }
 

@@ -63,13 +63,9 @@ bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* err
 // on stderr naming the socket and the lock file (exit status 1) when it did not answer.
 // Without XDG_RUNTIME_DIR (a start from cron, ssh, su), the window started in the
 // desktop session listens in the session's runtime directory, /run/user/<uid>: the
-// second start knocks there too.
+// second start knocks there too, and when nobody answers it does not tell the user to
+// end a window that it may only have missed.
 int HandOverToRunningWindow(const QString& dataDir);
-
-// The line of a hand-over that got no answer. A start without XDG_RUNTIME_DIR may only
-// have missed the window's socket: it does not tell the user to end a window that may
-// be fine.
-QString HandOverFailureText(const QString& dataDir, const QString& socket, const QString& why, bool runtimeDirKnown);
 
 // Brings a window to the front: shown, not minimised, raised and activated; a modal
 // window open over it (a companion window, a message box) comes up with it.

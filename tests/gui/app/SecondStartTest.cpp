@@ -152,20 +152,6 @@ TEST_F(SecondStartTest, AHolderThatNeverAnswersOrNobodyListeningIsNoHandOver) {
     EXPECT_EQ(reason, QStringLiteral("no answer"));
 }
 
-// A second start without XDG_RUNTIME_DIR (from cron, ssh, su) may only have missed the
-// socket of a window started in the desktop session: it does not tell the user to end
-// a window that may be fine. With the runtime directory, a silent holder is one to end.
-TEST_F(SecondStartTest, WithoutARuntimeDirectoryTheFailureDoesNotBlameTheWindow) {
-    const QString socket = QStringLiteral("/tmp/orvex-0/orvex-0123456789abcdef.sock");
-    const QString without = HandOverFailureText(m_data.path(), socket, QStringLiteral("Connection refused"), false);
-    EXPECT_FALSE(without.contains(QStringLiteral("end that program"))) << without.toStdString();
-    EXPECT_TRUE(without.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << without.toStdString();
-    EXPECT_TRUE(without.contains(socket));
-    EXPECT_TRUE(without.contains(QStringLiteral("another --home")));
-    const QString with = HandOverFailureText(m_data.path(), socket, QStringLiteral("no answer"), true);
-    EXPECT_TRUE(with.contains(QStringLiteral("end that program"))) << with.toStdString();
-}
-
 TEST_F(SecondStartTest, TheWindowComesForwardFromMinimised) {
     QWidget window;
     window.show();

@@ -6,6 +6,7 @@
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/StopSignals.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ std::map<QString, CommandSpec>& registry() {
 }
 
 QString generalUsage() {
-    QString text = QStringLiteral("usage: orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
+    QString text = QStringLiteral("usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
@@ -123,7 +124,7 @@ void PrintError(const QString& text) {
 }
 
 int UsageError(const QString& usage, const QString& why) {
-    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);
+    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);   // why is in the messages' language
     PrintError(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
     return kUsage;
 }
@@ -144,13 +145,20 @@ int main(int argc, char** argv) {
     Invocation inv;
     std::optional<QString> home;
 
-    // --home DIR may stand before the command.
+    // --home DIR and --json may stand before the command.
     int i = 0;
-    while (i < words.size() && words[i] == QLatin1String("--home")) {
+    bool jsonFirst = false;
+    while (i < words.size() && (words[i] == QLatin1String("--home") || words[i] == QLatin1String("--json"))) {
+        if (words[i] == QLatin1String("--json")) {
+            jsonFirst = true;
+            ++i;
+            continue;
+        }
         if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
+    if (jsonFirst) inv.flags.insert(QStringLiteral("--json"));
     if (i >= words.size()) {
         PrintError(generalUsage());
         return kUsage;
@@ -166,7 +174,7 @@ int main(int argc, char** argv) {
     }
     const CommandSpec* definition = FindCommand(inv.command);
     if (!definition) {
-        PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(QuotedInput(inv.command)));
+        PrintError(Message("orvex-cli: unknown command \"%1\"").arg(QuotedInput(inv.command)));
         PrintError(generalUsage());
         return kUsage;
     }
@@ -185,12 +193,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
-            if (i + 1 >= words.size()) return UsageError(usage, w + QStringLiteral(" needs a value"));
+            if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));
             inv.values.insert(w, words[++i]);
         } else if (w == QLatin1String("--json") || definition->allowedFlags.contains(w)) {
             inv.flags.insert(w);
         } else {
-            return UsageError(usage, QStringLiteral("unknown option ") + w);
+            return UsageError(usage, Message("unknown option %1").arg(w));
         }
     }
     // A command that paints needs Qt's fonts, which need a QGuiApplication: on the
@@ -204,6 +212,8 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // What is printed for people follows the locale: Chinese under zh_*, else English.
+    InstallMessageTranslations(*app);
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), home);
     if (!data.ok()) {
         if (data.usageError) return UsageError(usage, data.error);
@@ -216,7 +226,7 @@ int main(int argc, char** argv) {
     if (endpointsProblem) {
         // An endpoints.ini that is there but cannot be read would send every request
         // to the real engines instead of the hosts it names.
-        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->message());
+        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->localMessage());
         return kFileError;
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);

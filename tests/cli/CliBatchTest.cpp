@@ -158,7 +158,7 @@ TEST_F(CliBatch, AnEntryThatCannotBeADomainIsPassedOver) {
     EXPECT_FALSE(docs[0].toObject().value(QStringLiteral("complete")).toBool());
     EXPECT_EQ(Slots(docs[0].toObject()).value(QStringLiteral("baidu_indexed")), PendingSlot());
     EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: 域名中不能含有")))
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: A domain cannot hold line breaks")))
         << r.err.toStdString();
     for (const auto& target : servers.at(Endpoint::Baidu).requests())
         EXPECT_EQ(target.find("bad"), std::string::npos) << target;

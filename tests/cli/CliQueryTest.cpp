@@ -211,7 +211,7 @@ TEST_F(CliQuery, TextOutputShowsEverySlotUnderItsChineseName) {
     EXPECT_EQ(lines[5], U("百度收录: ") + texts[SlotIndex(Slot::BaiduIndexed)]);
 }
 
-TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
+TEST_F(CliQuery, EmptyAddressAsksNothing) {
     servers.pageRankPages(QStringLiteral("1:1:2"), QString());
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"), QString()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -220,14 +220,25 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
     const QJsonObject slots = Slots(doc);
     for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
-                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << SlotKey(Slot(k)).toStdString();
-    for (Endpoint e : EngineServers::kUsed) {
-        if (e == Endpoint::Chinaz) continue;
-        EXPECT_EQ(servers.at(e).totalHits(), 0);
-    }
+        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(), kPending)
+            << SlotKey(Slot(k)).toStdString();
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
     // The query never completes, so nothing is saved.
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+// A web address is asked for, and saved, as its host; stderr says so.
+TEST_F(CliQuery, AWebAddressIsQueriedAsItsHost) {
+    serveDomain(QStringLiteral("www.a.example"), 4);
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("https://www.a.example/path?x=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json().object(), Expected(QStringLiteral("www.a.example"), 4));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        QStringLiteral("orvex-cli: https://www.a.example/path?x=1 is a web address: queried its host www.a.example\n")))
+        << r.err.toStdString();
+    const CliResult listed = cli({QStringLiteral("history"), QStringLiteral("--json")});
+    EXPECT_EQ(listed.json().array(), QJsonArray{QStringLiteral("www.a.example")});
 }
 
 TEST_F(CliQuery, PromptTextAsksNothing) {
@@ -269,7 +280,7 @@ TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.json().object().contains(QStringLiteral("report")));
     EXPECT_TRUE(r.json().object().value(QStringLiteral("report")).isNull());
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("你尚未查询域名")));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("No domain has been queried yet"))) << r.err.toStdString();
 }
 
 TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
@@ -371,7 +382,7 @@ TEST_F(CliQuery, TextThatCannotBeADomainIsAUsageErrorAndAsksNothing) {
         for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json"), QStringLiteral("--save")}}) {
             const CliResult r = cli(QStringList{QStringLiteral("query")} + extra + QStringList{text});
             EXPECT_EQ(r.exitCode, 2);
-            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("域名中不能含有换行、制表符等控制字符"))) << r.err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("A domain cannot hold line breaks, tabs or other control characters"))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         }
     }

@@ -521,13 +521,9 @@ FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
     // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
-    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, 2);
-    if (!bytes) return bytes.error();
-    // The bytes of the section's removal from the decoded text, made on the bytes.
-    DeleteDomainSectionInBytes(*bytes, domain);
-    const FileResult written = WriteHistoryBytes(dataDir, *bytes);
-    ReleaseFileBuffer(*bytes);
-    return written;
+    // The bytes of the section's removal from the decoded text, streamed through a
+    // small buffer.
+    return WriteHistoryWithoutDomain(dataDir, domain);
 }
 
 }  // namespace orvex

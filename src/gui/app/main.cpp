@@ -13,6 +13,7 @@
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/StopSignals.h"
+#include "core/base/MessageLanguage.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -163,8 +164,10 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("orvex"));
     // The name of the installed .desktop entry, so that a desktop matches window and entry.
     app.setDesktopFileName(QStringLiteral(ORVEX_APP_ID));
-    // Qt's own texts (the standard buttons "确定", "取消") in the interface's language.
+    // Qt's own texts (the standard buttons "确定", "取消") in the interface's language;
+    // the program's messages in the locale's.
     InstallQtTranslations(app);
+    InstallMessageTranslations(app);
 
     // Words Qt did not take and that are not --home DIR.
     const QStringList words = app.arguments().mid(1);
@@ -207,7 +210,7 @@ int main(int argc, char** argv) {
     window->show();
     QStringList startProblems = probeProblems;
     // The window runs with the built-in hosts then; say why the file was not used.
-    if (endpointsProblem) startProblems.prepend(endpointsProblem->chineseMessage());
+    if (endpointsProblem) startProblems.prepend(endpointsProblem->localMessage());
     window->reportStartProblems(startProblems);
     // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in the terminal) end the
     // program as the exit question answered with OK does, without asking.

@@ -9,6 +9,7 @@
 #include "core/base/FileQueue.h"
 #include "core/history/ExportPlace.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
 
@@ -56,6 +57,9 @@ constexpr char kSavesWaiting[] = "LabelSavesWaiting";
 QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kColumns = kHistoryColumnCount;
+// The smallest size the window may be given: the domain list and its buttons in view.
+constexpr int kMinimumWidth = 660;
+constexpr int kMinimumHeight = 320;
 // Twips (1440 to the inch) at 96 dots per inch: 400 -> 27, 300 -> 20, 1300 -> 87.
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
@@ -150,7 +154,7 @@ public:
 
 HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
@@ -205,6 +209,18 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
     m_chart = AttachTrendChart(this, m_grid);   // under the table, following its texts
+    // The window opens at its own size where the screen has room for it, else at the
+    // room there is (a small screen, or a large scale), and may be resized either way.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // Room for the title bar and the frame.
+        const QRect area = screen->availableGeometry();
+        resize(std::clamp(width(), kMinimumWidth, std::max(kMinimumWidth, area.width() - 16)),
+               std::clamp(height(), kMinimumHeight, std::max(kMinimumHeight, area.height() - 40)));
+    }
 
     // Over the foot of the table, only while saves of this program wait for the file.
     m_savesWaiting = MakeLabel(Name(control::kSavesWaiting), QString(), this);
@@ -237,7 +253,20 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     const QStringList titles = HistoryTitles();
     for (int c = 0; c < kColumns; ++c) setCell(0, c, titles[c]);
     for (int c = 1; c < kColumns; ++c) setCell(1, c, QString());
+    // What the grid shows until a table comes: its title row and one empty row numbered 1.
+    m_shownTexts = {titles, QStringList{QStringLiteral("1")}};
+    m_shownTexts[0][0] = QString();
+    while (m_shownTexts[1].size() < kColumns) m_shownTexts[1].append(QString());
     loadDomains();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_topBarFrame->setGeometry(6, 6, width() - 12, 50);
+    m_note->move(std::max(m_deleteButton->geometry().right() + 12, width() - 186), 19);
+    // The table stands in the splitter that holds the chart under it.
+    if (QWidget* splitter = m_grid->parentWidget(); splitter && splitter != this)
+        splitter->setGeometry(6, 62, width() - 12, height() - 68);
 }
 
 void HistoryWindow::layOutGrid() {
@@ -318,8 +347,7 @@ void HistoryWindow::fillDomains(const QStringList& domains) {
 HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
     TableTexts table;
     table.texts = HistoryGrid(rows);
-    // Read from the texts, as the chart reads a table it follows: the same trend.
-    table.trend = ReadTrend(GridRows(table.texts));
+    table.trend = ReadTrend(rows);
     return table;
 }
 
@@ -338,15 +366,13 @@ void HistoryWindow::fillTable(TableTexts table) {
     m_grid->setColumnWidth(0, numberWidth);
     m_titleRow->setColumnWidth(0, numberWidth);
 
-    // The rows in view go in now; a table shorter than the view's scroll position is
-    // shown at its end once the view has laid it out.
+    // A table opens on its newest days, at its end: the rows in view there go in now.
     const int fit = m_grid->viewport()->height() / kRowHeight + 1;
-    int first = m_grid->rowAt(0);
-    if (first < 0) first = rows;
-    first = std::clamp(first, 0, std::max(0, rows - fit));
+    const int first = std::max(0, rows - fit);
     Fill fill{std::move(table), first, std::min(rows, first + fit), 0};
     m_fill = std::move(fill);
     setRows(m_fill->viewFirst, m_fill->viewEnd);
+    m_grid->scrollToBottom();
     if (m_fill->viewFirst == 0 && m_fill->viewEnd == rows)
         completeFill();
     else
@@ -385,6 +411,7 @@ void HistoryWindow::fillRows(int budget) {
 
 void HistoryWindow::completeFill() {
     Trend trend = std::move(m_fill->table.trend);
+    m_shownTexts = std::move(m_fill->table.texts);
     m_fill.reset();
     m_deleteButton->setEnabled(true);
     m_chart->tableFilled(std::move(trend));
@@ -501,14 +528,14 @@ void HistoryWindow::showTable() {
 
 void HistoryWindow::exportTable() {
     finishFill();   // the whole table, not the rows in so far
-    ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString()));
+    ExportToExcel(this, m_shownTexts, selectedDomain().value_or(QString()));
 }
 
 void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
     QPointer<HistoryWindow> self(this);
     UiSeams().askOkCancel(
-        this, QStringLiteral("询问"), QStringLiteral("确定删除") + domain + QStringLiteral("的历史数据?"),
+        this, Message("询问"), Message("确定删除%1的历史数据?").arg(domain),
         MessageIcon::Question, [self, domain](bool ok) {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
@@ -520,7 +547,7 @@ void HistoryWindow::deleteDomain() {
                 // An unreadable file is not rewritten; the refill shows what is there.
                 const FileResult deleted = DeleteHistoryDomain(dataDir, domain);
                 if (!deleted)
-                    PostTo(qApp, [self, message = deleted.error().chineseMessage()] {
+                    PostTo(qApp, [self, message = deleted.error().localMessage()] {
                         if (self) Q_EMIT self->deleteFailed(message);
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
@@ -535,25 +562,13 @@ void HistoryWindow::deleteDomain() {
                     self->fillTable(std::move(table));
                 });
             });
-        });
+        },
+        DefaultAnswer::Cancel);
 }
 
-TextGrid GridTexts(const QTableWidget* grid) {
-    TextGrid texts;
-    texts.reserve(size_t(grid->rowCount()));
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QTableWidgetItem* item = grid->item(r, c);
-            row.append(item ? item->text() : QString());
-        }
-        texts.push_back(row);
-    }
-    return texts;
-}
 
 QString ExportNotOpenedText(const QString& path) {
-    return QStringLiteral("没有可以打开电子表格的程序。工作簿已保存在：\n") + QDir::toNativeSeparators(path);
+    return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' + QDir::toNativeSeparators(path);
 }
 
 void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain, std::function<void(bool)> done) {

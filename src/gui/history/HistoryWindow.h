@@ -52,6 +52,10 @@ Q_SIGNALS:
     // A delete could not rewrite the file: which file, and the system's reason.
     void deleteFailed(const QString& message);
 
+protected:
+    // The top bar and the table with its chart follow the window's size.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // A table to show, made on the file thread: the grid's texts row by row, exactly as
     // the grid holds them once filled, and the trend the chart draws of them.
@@ -104,6 +108,7 @@ private:
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
     TrendChartView* m_chart = nullptr;
     std::optional<Fill> m_fill;         // none when the table is complete
+    TextGrid m_shownTexts;              // the complete table's texts, as the grid holds them
     QTimer* m_fillSteps = nullptr;
     QLabel* m_savesWaiting = nullptr;    // "还有N条查询结果等待写入…", while there are
     std::uint64_t m_reads = 0;           // the newest read; older results are dropped
@@ -111,8 +116,6 @@ private:
     bool m_rereadAfterSaves = false;     // a read is queued behind the waiting saves
 };
 
-// The cell texts of a grid, row by row (an absent cell is empty).
-TextGrid GridTexts(const QTableWidget* grid);
 
 // The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the
 // user's documents folder (ExportPlace.h: "orvex-<domain>-<date>.xlsx", never over an

@@ -2,6 +2,7 @@
 // export, with the message boxes answered through the seams.
 
 #include "support/HistoryExample.h"
+#include "support/GridTexts.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/UiFont.h"
@@ -114,7 +115,7 @@ protected:
     }
     void expectTable(const TextGrid& expected) const {
         ASSERT_EQ(grid()->rowCount(), int(expected.size()));
-        const TextGrid shown = GridTexts(grid());
+        const TextGrid shown = test::GridTexts(grid());
         for (std::size_t r = 0; r < expected.size(); ++r) {
             ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString()) << "row " << r;
             ASSERT_EQ(grid()->rowHeight(int(r)), 27) << "row " << r;
@@ -142,7 +143,6 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     EXPECT_TRUE(w->isWindow());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
@@ -264,6 +264,8 @@ TEST_F(HistoryWindowTest, CancelInTheDeleteQuestionChangesNothing) {
     EXPECT_EQ(m_seams.boxes[0].text, QString::fromUtf8("确定删除shop.example的历史数据?"));
     EXPECT_EQ(m_seams.boxes[0].icon, MessageIcon::Question);
     EXPECT_TRUE(m_seams.boxes[0].question);
+    // Enter in the question keeps the data: Cancel is its default.
+    EXPECT_EQ(m_seams.boxes[0].defaultAnswer, DefaultAnswer::Cancel);
     EXPECT_EQ(fileBytes(), kExample);
     EXPECT_EQ(domains(), Texts({"shop.example", "blog.example"}));
     EXPECT_EQ(grid()->rowCount(), 3);
@@ -298,6 +300,26 @@ TEST_F(HistoryWindowTest, DeletingTheOnlyDomainLeavesTheTitleRowAndAFileOfLineBr
 
 // A table longer than the view: the rows in view go in first, the others after them,
 // wherever the view was scrolled to in the table before.
+// The window may be resized, the table and its chart following; a table opens on its
+// newest day, at its end.
+TEST_F(HistoryWindowTest, ResizesAndOpensOnTheNewestDay) {
+    constexpr int kDays = 400;
+    put(test::LongHistorySection("long.example", kDays, "a"));
+    HistoryWindow* w = open();
+    ASSERT_TRUE(test::WaitUntil([&] { return deleteEnabled(); }));
+    EXPECT_LT(w->minimumWidth(), w->maximumWidth());
+    EXPECT_LT(w->minimumHeight(), w->maximumHeight());
+    const QRect last = grid()->visualItemRect(grid()->item(kDays, 1));
+    EXPECT_TRUE(grid()->viewport()->rect().contains(last)) << last.y();
+    EXPECT_EQ(grid()->verticalScrollBar()->value(), grid()->verticalScrollBar()->maximum());
+
+    const QSize before = grid()->parentWidget()->size();
+    w->resize(w->width() + 200, w->height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->parentWidget()->size(), before + QSize(200, 100));
+    EXPECT_EQ(grid()->parentWidget()->geometry().right(), w->width() - 7);
+}
+
 TEST_F(HistoryWindowTest, ALongTableIsCompleteWhereverTheViewWas) {
     struct Case {
         int firstDays;
@@ -340,9 +362,11 @@ TEST_F(HistoryWindowTest, AnotherDomainChosenWhileALongTableFillsEndsWithItsTabl
         put(file);
         delete m_window.data();
         openMidFill();
-        // The first table is in pieces: its last row is still to come.
+        // The first table is in pieces: it opens on its newest days, and its first
+        // row is still to come.
         ASSERT_EQ(grid()->rowCount(), c.firstDays + 1);
-        ASSERT_EQ(cell(c.firstDays, 1), QString());
+        ASSERT_NE(cell(c.firstDays, 1), QString());
+        ASSERT_EQ(cell(1, 1), QString());
         EXPECT_FALSE(deleteEnabled());
 
         // The second table arrives before any more of the first.

@@ -34,7 +34,7 @@ ORVEX_TEST_PACKAGES=(
     "${ORVEX_PROGRAM_PACKAGES[@]}"
     googletest libgtest-dev libbenchmark-dev
     python3 python3-openpyxl
-    desktop-file-utils appstream groff-base
+    desktop-file-utils appstream groff-base systemd openssl
     "${ORVEX_PACKAGE_PACKAGES[@]}"
 )
 # The sanitizer and fuzz builds: Debian's clang and its runtime libraries.

@@ -1,8 +1,10 @@
 #include "cli/CycleRun.h"
 #include "core/base/MessageLanguage.h"
 
+#include "core/app/OrderlyStop.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
+#include "core/base/StopSignals.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -40,9 +42,13 @@ CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function
     QueryCycle cycle(inv.dataDir, inv.endpoints, observer);
     cycle.setAutoSave(autoSave);
     cycle.load();
+    // SIGTERM, SIGINT or SIGHUP ends the run where it is: the queries that finished
+    // have queued their saves, which main() writes before the program ends; the query
+    // under way is dropped.
+    StopSignalWatcher stop([&loop](int) { loop.quit(); });
     begin(cycle);
     // A start that ran nothing (the prompt text) has settled already.
-    if (!cycle.isSettled()) loop.exec();
+    if (!cycle.isSettled() && StopSignalReceived() == 0) loop.exec();
     observer.run.shown = cycle.slotTexts();
     observer.run.shownStates = cycle.slotStates();
     return std::move(observer.run);
@@ -52,7 +58,7 @@ void WarnTroubles(const QString& domain, const SlotStates& states) {
     for (const ServiceTrouble& t : ServiceTroubles(states)) {
         QStringList keys;
         for (Slot slot : t.slots) keys.append(SlotKey(slot));
-        PrintError(Message("orvex-cli: warning: %1: %2 (%3)").arg(domain, t.text, keys.join(QStringLiteral(", "))));
+        PrintError(Message("orvex-cli: warning: %1: %2 (%3)").arg(QuotedInput(domain), t.text, keys.join(QStringLiteral(", "))));
     }
 }
 
@@ -64,12 +70,12 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
         case SaveOutcome::Kind::NothingLearned:
             PrintError(Message("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
                                "the history stores, so it keeps what it had")
-                           .arg(save.domain));
+                           .arg(QuotedInput(save.domain)));
             break;
         case SaveOutcome::Kind::Failed:
             // The file and the system's reason ("cannot write …/history.txt: No space left on device").
             PrintError(Message("orvex-cli: could not save the result of \"%1\": %2")
-                           .arg(save.domain, save.error ? save.error->localMessage()
+                           .arg(QuotedInput(save.domain), save.error ? save.error->localMessage()
                                                         : Message("cannot write %1").arg(
                                                               QDir::toNativeSeparators(HistoryPath(inv.dataDir)))));
             code = kFileError;

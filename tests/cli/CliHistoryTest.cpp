@@ -124,6 +124,51 @@ TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     EXPECT_EQ((*book)[u"max_column"].toInt(), 11);
 }
 
+// A hand-edited history with a field of 8 MB (and a key as long): every reader gets the
+// field cut at 32,767 characters with "…", so the table and the export stay what a
+// window and a spreadsheet can take; the file keeps its bytes.
+TEST_F(CliHistory, AHugeFieldIsCutWhenReadAndExportedAsItFits) {
+    const QByteArray huge(8 * 1024 * 1024, '7');
+    const QByteArray file = "[a.example]\r\n2011-2-24=1/2|" + huge + "|X/X\r\n" + huge + "=3/4\r\n";
+    put(file);
+    const QString cut = QString(kHistoryFieldBound - 1, u'7') + QChar(0x2026);
+
+    const CliResult shown = run(Words({"history", "show", "a.example", "--json"}));
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const QJsonArray rows = shown.json().array();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject first = rows[0].toObject();
+    EXPECT_EQ(first[u"key"].toString(), QStringLiteral("2011-2-24"));
+    EXPECT_EQ(first[u"fields"].toArray()[0].toString(), QStringLiteral("1/2"));
+    EXPECT_EQ(first[u"fields"].toArray()[1].toString(), cut);
+    EXPECT_EQ(first[u"fields"].toArray()[2].toString(), QStringLiteral("X/X"));
+    EXPECT_EQ(rows[1].toObject()[u"key"].toString(), cut);
+    EXPECT_EQ(rows[1].toObject()[u"fields"].toArray()[0].toString(), QStringLiteral("3/4"));
+
+    const QString out = this->file("a.xlsx");
+    const CliResult exported = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), out});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(history(), file);   // nothing rewritten
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::optional<QJsonObject> book = ReadWorkbook(out);
+    ASSERT_TRUE(book);
+    const QJsonObject cells = (*book)[u"cells"].toObject();
+    EXPECT_EQ(cells[u"D2"].toObject()[u"value"].toString(), cut);
+    EXPECT_EQ(cells[u"B3"].toObject()[u"value"].toString(), cut);
+}
+
+// The cut never parts a character that UTF-16 writes as two units.
+TEST(BoundedHistoryFieldTest, CutsWithAnEllipsisAndNeverInsideACharacter) {
+    const QString fits(kHistoryFieldBound, u'a');
+    EXPECT_EQ(BoundedHistoryField(fits), fits);
+    EXPECT_EQ(BoundedHistoryField(QString(fits + u'b')), QString(kHistoryFieldBound - 1, u'a') + QChar(0x2026));
+    // An emoji across the cut goes whole.
+    const QString emoji = QString(kHistoryFieldBound - 2, u'a') + QString::fromUtf8("😀") + QStringLiteral("tail");
+    const QString bounded = BoundedHistoryField(emoji);
+    EXPECT_EQ(bounded, QString(kHistoryFieldBound - 2, u'a') + QChar(0x2026));
+    EXPECT_LE(bounded.size(), kHistoryFieldBound);
+}
+
 // A workbook never takes the place of one of the data directory's own files, however
 // the name is spelt; the refusal names the file.
 TEST_F(CliHistory, ExportNeverOverwritesTheDataDirectorysFiles) {

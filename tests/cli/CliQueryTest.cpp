@@ -297,6 +297,68 @@ TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
         << text.toStdString();
 }
 
+// Pages that try to forge the day line: a figure that is a row of figures, a page
+// whose end marker is missing (its cut runs into markup with "=" and "|"), control
+// characters with NUL, a line break that would start a section of its own. Whatever
+// the probes keep of them, the saved line reads back with every engine in its own
+// field and nothing that a terminal would act on.
+TEST_F(CliQuery, AHostilePageCannotForgeTheSavedDayLine) {
+    serveDomain(kDomain, 1);
+    struct Hostile {
+        Slot slot;
+        QByteArray html;   // UTF-8, between <body> and </body>
+    };
+    auto withMarkers = [](Slot slot, const QByteArray& value, bool endMarker = true) -> QByteArray {
+        const ExpectedProbe& p = ExpectedProbeFor(slot);
+        return QByteArray(p.start) + value + (endMarker ? QByteArray(p.end) : QByteArray());
+    };
+    const Hostile pages[] = {
+        {Slot::BaiduIndexed, withMarkers(Slot::BaiduIndexed, "1/1|9/9|9/9|9/9|9/9|9/9|9/9|1")},
+        {Slot::GoogleIndexed, withMarkers(Slot::GoogleIndexed, "<a href=\"/url?q=1|2&amp;x=3\">下一页</a><div class=\"n\">", false)},
+        {Slot::BingIndexed, withMarkers(Slot::BingIndexed, QByteArray("\x1b]0;pwned\x07\x1b[2J12\0 34", 19))},
+        {Slot::YoudaoBacklinks, withMarkers(Slot::YoudaoBacklinks, "5\r\n[evil.example]\r\n2026-1-1=0/0")},
+        {Slot::AlexaRank, withMarkers(Slot::AlexaRank, "5=6|7")},
+    };
+    for (const Hostile& h : pages)
+        servers.at(ExpectedProbeFor(h.slot).endpoint)
+            .page(Target(ExpectedProbeFor(h.slot)), "<html><head><meta charset=\"utf-8\"></head><body>" + h.html + "</body></html>");
+
+    const CliResult q = cli({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("--json"), kDomain});
+    ASSERT_EQ(q.exitCode, 0) << q.err.toStdString();
+
+    // One section, one day line: no section or day forged by a value.
+    const CliResult domains = cli({QStringLiteral("history"), QStringLiteral("--json")});
+    EXPECT_EQ(domains.json().array(), QJsonArray{kDomain});
+    QFile file(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 2) << bytes.toStdString();
+    for (char c : QByteArray(bytes).replace("\r\n", ""))
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character in the file: " << int(c);
+
+    const CliResult shown = cli({QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("--json"), kDomain});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const QJsonArray rows = shown.json().array();
+    ASSERT_EQ(rows.size(), 1) << shown.out.toStdString();
+    const QJsonArray fields = rows[0].toObject().value(QStringLiteral("fields")).toArray();
+    ASSERT_GE(fields.size(), 8);
+    const SiteMetrics served = ExpectedTexts(1);
+    for (qsizetype k = 0; k < 8; ++k) {
+        const QString field = fields[k].toString();
+        SCOPED_TRACE(field.toStdString());
+        EXPECT_FALSE(field.contains(u'|') || field.contains(u'='));
+        for (QChar c : field) EXPECT_FALSE(c.category() == QChar::Other_Control) << int(c.unicode());
+        // An engine's field: its two figures around the one "/".
+        if (k < 7) EXPECT_EQ(field.count(u'/'), 1);
+        else EXPECT_EQ(field.count(u'/'), 0);
+    }
+    // The engines no page attacked keep their own figures, in their own fields.
+    for (std::size_t engine : {std::size_t(2), std::size_t(3), std::size_t(4)})
+        EXPECT_EQ(fields[qsizetype(engine)].toString(),
+                  served[SlotIndex(IndexedSlot(engine))] + u'/' + served[SlotIndex(BacklinkSlot(engine))]);
+    EXPECT_TRUE(fields[0].toString().endsWith(u'/' + served[SlotIndex(Slot::BaiduBacklinks)]));
+}
+
 TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
     serveDomain(QStringLiteral("a.example"), 3);
     ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("history.txt")));   // in the way of the file

@@ -1,5 +1,7 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/StopSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +115,8 @@ FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& pr
                          S_ISDIR(old.st_mode) ? EISDIR : 0};
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
+    // A stop signal that ends the process waits for the rename (or the part file's removal).
+    const AtomicWriteSection section;
     removeDeadPartFiles(targetInfo.absolutePath(), targetInfo.fileName());
     bool vanished = false;
     FileResult written =

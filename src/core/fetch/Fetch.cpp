@@ -156,8 +156,11 @@ FetchError errorOf(CURLcode code, const Transfer& transfer) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
         return FetchError::ConnectFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return FetchError::BadCertificate;
     case CURLE_OPERATION_TIMEDOUT: return FetchError::Timeout;
     case CURLE_FILESIZE_EXCEEDED: return FetchError::TooBig;
     case CURLE_TOO_MANY_REDIRECTS: return FetchError::TooManyRedirects;

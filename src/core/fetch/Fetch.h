@@ -31,6 +31,7 @@ enum class FetchError {
     None,              // an answer arrived, whatever its HTTP status
     UnsafeUrl,         // not sent: empty, not http(s), control characters, malformed
     ConnectFailed,     // the name did not resolve, the connection was refused or broke off
+    BadCertificate,    // an https:// address (a redirect's) whose certificate does not verify
     Timeout,           // the fetch time limit ran out
     TooBig,            // a body over 32 MiB
     TooManyRedirects,  // more than 5 redirects, a redirect loop

@@ -622,6 +622,10 @@ QString MainWindow::addressText() const { return m_addressBox->currentText(); }
 
 void MainWindow::setExitAction(std::function<void()> action) { m_exitAction = std::move(action); }
 
+void MainWindow::exitWithoutQuestion() {
+    if (m_exitAction) m_exitAction();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_askingExit) return;   // the question is already up

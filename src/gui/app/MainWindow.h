@@ -55,6 +55,8 @@ public:
     // What OK in the exit confirmation does. The default ends the background work and
     // leaves the event loop at once, even during a query.
     void setExitAction(std::function<void()> action);
+    // What OK in the exit confirmation does, without the question (a stop signal).
+    void exitWithoutQuestion();
 
     // The query start (the query button, Enter in the address box).
     void StartQuery();

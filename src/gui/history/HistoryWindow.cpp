@@ -4,6 +4,7 @@
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
+#include "core/base/BackgroundThreads.h"
 #include "core/base/DateText.h"
 #include "core/base/FileQueue.h"
 #include "core/history/ExportPlace.h"
@@ -50,6 +51,7 @@ constexpr char kExportButton[] = "Command2";
 constexpr char kDeleteButton[] = "Command3";
 constexpr char kNote[] = "Label2";
 constexpr char kGrid[] = "MS1";
+constexpr char kSavesWaiting[] = "LabelSavesWaiting";
 }  // namespace control
 
 QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
@@ -219,6 +221,16 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
         resize(std::clamp(width(), kMinimumWidth, std::max(kMinimumWidth, area.width() - 16)),
                std::clamp(height(), kMinimumHeight, std::max(kMinimumHeight, area.height() - 40)));
     }
+
+    // Over the foot of the table, only while saves of this program wait for the file.
+    m_savesWaiting = MakeLabel(Name(control::kSavesWaiting), QString(), this);
+    m_savesWaiting->setFont(UiFont(9));
+    m_savesWaiting->setAutoFillBackground(true);
+    QPalette waitingPalette = m_savesWaiting->palette();
+    waitingPalette.setColor(QPalette::Window, QColor(255, 255, 225));
+    m_savesWaiting->setPalette(waitingPalette);
+    m_savesWaiting->setGeometry(8, kHeight - 32, kWidth - 16, 22);
+    m_savesWaiting->hide();
 
     // A step of a fill runs once the events already queued are handled (a repaint of
     // the rows in view among them), each step in an event-loop turn of its own.
@@ -424,21 +436,69 @@ void HistoryWindow::setRows(int first, int end) {
     Q_EMIT model->dataChanged(model->index(first, 0), model->index(end - 1, kColumns - 1));
 }
 
-void HistoryWindow::loadDomains() {
+void HistoryWindow::read(std::function<void(bool onFileThread)> work) {
+    // Saves of this program that wait for the file may wait for another writer's lock
+    // (up to a minute), and the file thread with them: the file is then read as it is,
+    // beside them. Otherwise on the file thread, behind every file task asked for
+    // before (a delete among them), after writing the saves queued for a merged rewrite.
+    if (m_deletesUnderWay == 0 && WaitingHistorySaves(m_dataDir) > 0)
+        RunInBackground([work = std::move(work)] { work(false); });
+    else
+        RunSerial([work = std::move(work)] { work(true); });
+}
+
+void HistoryWindow::loadDomains() { refresh(std::nullopt); }
+
+void HistoryWindow::refresh(const std::optional<QString>& keep) {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
-    RunSerial([self, dataDir] {
-        // Saves queued for a merged rewrite come first; the file's bytes are released
-        // here, before the window gets the list and the first domain's table.
-        WriteQueuedHistorySaves(dataDir);
-        HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
-        TableTexts table = MakeTableTexts(listing.rows);
-        PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
-            if (!self) return;
+    const std::uint64_t reading = ++m_reads;
+    read([self, dataDir, keep, reading](bool onFileThread) {
+        if (onFileThread) WriteQueuedHistorySaves(dataDir);
+        // Counted before the read: a save written meanwhile is in the file read.
+        const std::size_t waiting = WaitingHistorySaves(dataDir);
+        QStringList domains;
+        std::vector<HistoryRow> rows;
+        if (!keep) {
+            HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
+            domains = std::move(listing.domains);
+            rows = std::move(listing.rows);
+        } else {
+            domains = ReadHistoryDomains(dataDir).value_or(QStringList());
+            const std::optional<QString> shown =
+                domains.contains(*keep) ? keep : domains.isEmpty() ? std::nullopt : std::optional(domains.front());
+            rows = ReadDomainHistoryRows(dataDir, shown).value_or(std::vector<HistoryRow>());
+        }
+        TableTexts table = MakeTableTexts(rows);
+        PostTo(qApp, [self, keep, reading, waiting, domains = std::move(domains), table = std::move(table)]() mutable {
+            if (!self || reading != self->m_reads) return;
             self->fillDomains(domains);
+            if (keep && domains.contains(*keep)) self->m_domainList->setCurrentIndex(int(domains.indexOf(*keep)));
+            self->showSavesWaiting(waiting);
             if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
             self->fillTable(std::move(table));
+        });
+    });
+}
+
+void HistoryWindow::showSavesWaiting(std::size_t waiting) {
+    m_savesWaiting->setVisible(waiting > 0);
+    if (waiting == 0) return;
+    m_savesWaiting->setText(
+        QStringLiteral("还有%1条查询结果正在等待写入历史文件（可能有其他程序正在写入数据目录），表格显示的是文件现在的内容，写入后自动刷新")
+            .arg(waiting));
+    if (m_rereadAfterSaves) return;
+    m_rereadAfterSaves = true;
+    QPointer<HistoryWindow> self(this);
+    const QString dataDir = m_dataDir;
+    // Behind the saves on the file thread: when this runs, they are written (or failed).
+    RunSerial([self, dataDir] {
+        WriteQueuedHistorySaves(dataDir);
+        PostTo(qApp, [self] {
+            if (!self) return;
+            self->m_rereadAfterSaves = false;
+            self->refresh(self->selectedDomain());
         });
     });
 }
@@ -452,12 +512,16 @@ void HistoryWindow::showTable() {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
     const std::optional<QString> domain = selectedDomain();
-    RunSerial([self, dataDir, domain] {
-        WriteQueuedHistorySaves(dataDir);
+    const std::uint64_t reading = ++m_reads;
+    read([self, dataDir, domain, reading](bool onFileThread) {
+        if (onFileThread) WriteQueuedHistorySaves(dataDir);
+        const std::size_t waiting = WaitingHistorySaves(dataDir);
         TableTexts table =
             MakeTableTexts(ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>()));
-        PostTo(qApp, [self, table = std::move(table)]() mutable {
-            if (self) self->fillTable(std::move(table));
+        PostTo(qApp, [self, reading, waiting, table = std::move(table)]() mutable {
+            if (!self || reading != self->m_reads) return;
+            self->showSavesWaiting(waiting);
+            self->fillTable(std::move(table));
         });
     });
 }
@@ -475,7 +539,9 @@ void HistoryWindow::deleteDomain() {
         MessageIcon::Question, [self, domain](bool ok) {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
-            RunSerial([self, dataDir, domain] {
+            ++self->m_deletesUnderWay;
+            const std::uint64_t reading = ++self->m_reads;
+            RunSerial([self, dataDir, domain, reading] {
                 // A save queued before the delete is written before it, as it was made.
                 WriteQueuedHistorySaves(dataDir);
                 // An unreadable file is not rewritten; the refill shows what is there.
@@ -486,9 +552,12 @@ void HistoryWindow::deleteDomain() {
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
                 TableTexts table = MakeTableTexts(listing.rows);
-                PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
+                PostTo(qApp, [self, reading, domains = std::move(listing.domains), table = std::move(table)]() mutable {
                     if (!self) return;
+                    --self->m_deletesUnderWay;
+                    if (reading != self->m_reads) return;   // a read asked for later comes behind
                     self->fillDomains(domains);
+                    self->showSavesWaiting(0);
                     self->m_deleteButton->setEnabled(false);
                     self->fillTable(std::move(table));
                 });

@@ -13,9 +13,12 @@
 #include "core/base/Mailbox.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
+#include "core/history/HistorySaves.h"
+#include "core/base/DataDirLock.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -423,6 +426,44 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
         domainList()->setCurrentIndex(i);
         click("Command1");
     }
+}
+
+// Another process holds the data directory's lock (an orvex-cli batch may, for up to a
+// minute) while a save of this program waits for it, and the file thread with it. The
+// window shows the file as it is at once, says that a save waits, and shows the saved
+// domain once the save is written.
+TEST_F(HistoryWindowTest, OpensAtOnceWhileAnotherProcessHoldsTheLock) {
+    put(kExample);
+    QProcess holder;   // util-linux's flock holds the lock until cat ends with its input
+    holder.start(QStringLiteral("flock"), {DataDirLockPath(home()), QStringLiteral("cat")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(test::WaitUntil([&] { return !DataDirLock::Acquire(home(), std::chrono::milliseconds(0)); }));
+
+    SiteMetrics figures;
+    figures.fill(QStringLiteral("7"));
+    bool saved = false;
+    QueueHistorySave(home(), QStringLiteral("new.example"), figures, {}, SaveTiming::Soon,
+                     [&saved](const FileResult& r) { PostTo(qApp, [&saved, ok = bool(r)] { saved = ok; }); });
+    ASSERT_EQ(WaitingHistorySaves(home()), 1u);
+
+    m_window = new HistoryWindow(home());
+    m_window->show();
+    auto* waiting = child<QLabel>("LabelSavesWaiting");
+    // Far below the minute after which the waiting save would give up.
+    ASSERT_TRUE(test::WaitUntil([&] { return grid()->rowCount() == 3 && !cell(2, 1).isEmpty(); }, 20000))
+        << "the window waited for the lock";
+    EXPECT_EQ(domains(), (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("2011-2-24"));
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_TRUE(waiting->text().contains(QString::fromUtf8("还有1条查询结果正在等待写入历史文件"))) << waiting->text().toStdString();
+    EXPECT_FALSE(saved);
+
+    // The holder lets go: the save is written, and the window shows it without a click.
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+    ASSERT_TRUE(test::WaitUntil([&] { return saved && domains().contains(QStringLiteral("new.example")); }));
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_EQ(domainList()->currentText(), QStringLiteral("shop.example"));   // the choice kept
 }
 
 }  // namespace

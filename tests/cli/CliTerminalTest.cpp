@@ -48,7 +48,8 @@ TEST_F(CliTerminal, ReadableOutputShowsControlCharactersAsEscapes) {
     writeFile(QStringLiteral("history.txt"),
               "[a.example]\r\n2011-2-25=" + EncodeGbk(kHostileText) + "/1|2/3|X/X|X/X|X/X|X/X|X/X|" +
                   EncodeGbk(kHostileText) + "\r\n");
-    update.page("/tamsel/shenji.txt", EncodeGbk(kHostileText), 200, "text/plain");
+    // A newer version with a note after it, which the question shows as it is.
+    update.page("/tamsel/shenji.txt", "9.0 " + EncodeGbk(kHostileText), 200, "text/plain");
 
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 #include "core/fetch/ProbeState.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -31,6 +32,9 @@ namespace {
 std::optional<QList<qulonglong>> VersionParts(QStringView text) {
     text = text.trimmed();
     if (text.startsWith(u'V') || text.startsWith(u'v')) text = text.mid(1);
+    // A note after the number, behind a blank ("9.0 (2026-12)"), is no part of it.
+    if (const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("[ \\t]"))); blank >= 0)
+        text = text.first(blank);
     if (text.isEmpty()) return std::nullopt;
     QList<qulonglong> parts;
     for (QStringView part : text.split(u'.')) {

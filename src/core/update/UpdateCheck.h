@@ -24,7 +24,8 @@ QString OwnVersionText();
 // Two version texts compared as numbers, part by part ("8.10" is newer than "8.9"; a
 // missing part counts as 0, so "8.8" and "8.8.0" are the same): below 0 when a is older,
 // 0 when equal, above 0 when a is newer. A version text is whole numbers joined by ".",
-// perhaps after a "V" or "v", blanks at both ends aside; nothing when either is not one.
+// perhaps after a "V" or "v", blanks at both ends aside, perhaps followed by a blank and a
+// note ("9.0 (2026-12)"); nothing when either is not one.
 std::optional<int> CompareVersions(QStringView a, QStringView b);
 
 // "http://" + update host + "/tamsel/shenji.txt" and "http://" + update host + "/tamsel/".

@@ -3,6 +3,7 @@
 
 #include "core/base/WholeNumber.h"
 #include "core/fetch/CountPattern.h"
+#include "core/fetch/MarkerSearch.h"
 
 #include <algorithm>
 
@@ -141,7 +142,7 @@ QString CountWordContext(const VisibleText& page) {
     qsizetype length = 0;
     for (const char16_t* w : kWords) {
         const QStringView word(w);
-        const qsizetype at = page.folded.indexOf(word);
+        const qsizetype at = FindMarker(page.folded, word);
         if (at >= 0 && (best < 0 || at < best)) {
             best = at;
             length = word.size();

@@ -210,8 +210,11 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
         return a.number.digits > b.number.digits;
     });
     std::vector<PatternProposal> out;
+    // Each try matches patterns over the whole page: a page of thousands of numbers
+    // beside count words gets a few dozen tries, not thousands.
+    std::size_t tries = 0;
     for (const Candidate& c : candidates) {
-        if (out.size() >= limit) break;
+        if (out.size() >= limit || ++tries > 4 * limit + 20) break;
         const std::optional<QString> pattern = ReadingPattern(page, c);
         if (!pattern) continue;
         if (std::any_of(out.begin(), out.end(), [&](const PatternProposal& p) { return p.pattern == *pattern; }))

@@ -101,7 +101,11 @@ QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
         text = DecodeUtf8(body);
     } else if (IsGbkName(named)) {
         name = named;
-        text = DecodeGbk(body);
+        // GB18030's four-byte sequences are beyond the GBK table.
+        QStringDecoder gb18030("GB18030");
+        text = named.compare(QLatin1String("gb18030"), Qt::CaseInsensitive) == 0 && gb18030.isValid()
+                   ? gb18030.decode(body)
+                   : DecodeGbk(body);
     } else {
         // One pass decodes and checks: a sequence cut off at the end counts as invalid
         // once a line feed has pushed it out.

@@ -58,7 +58,8 @@ TEST_F(CliTerminal, ReadableOutputShowsControlCharactersAsEscapes) {
     const Case cases[] = {
         {"query", {QStringLiteral("query"), kDomain}, false},
         {"history show", {QStringLiteral("history"), QStringLiteral("show"), kDomain}, true},
-        {"update-check", {QStringLiteral("update-check")}, true},
+        // The check takes no version with control characters; what it says of it holds none.
+        {"update-check", {QStringLiteral("update-check")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

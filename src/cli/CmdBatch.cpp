@@ -2,6 +2,7 @@
 // and the query button pressed; the run goes over the saved list as the window's does.
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
@@ -18,7 +19,7 @@ constexpr const char* kUsage = "batch [--save] [--json]";
 
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+        return UsageError(QString::fromUtf8(kUsage), Message("batch takes no arguments"));
 
     // A run over nothing is a mistake (a timer pointed at another data directory, a list
     // never saved), not a success: it says so and fails.

@@ -10,6 +10,9 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -282,13 +285,15 @@ TEST_F(ProbeCountTest, UnreachableHostGivesX) {
 
 TEST_F(ProbeCountTest, TimeoutGivesX) {
     SetFetchTimeoutMs(150);
-    std::atomic<bool> release{false};
-    m_server.handle("/s?wd=site%3Aslow.example", [&](const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 300 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Shared with the server's thread, which may still be in the handler when the test
+    // has ended.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    m_server.handle("/s?wd=site%3Aslow.example", [release](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 300 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("共1条", "text/html");
     });
     EXPECT_EQ(Probe(QStringLiteral("slow.example")), QStringLiteral("X"));
-    release = true;
+    *release = true;
 }
 
 TEST_F(ProbeCountTest, SuffixFollowsTheDomain) {

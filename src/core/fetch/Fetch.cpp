@@ -2,6 +2,7 @@
 
 #include "core/base/BackgroundThreads.h"
 #include "core/base/TextCodec.h"
+#include "core/fetch/HostPace.h"
 
 #include <curl/curl.h>
 
@@ -259,6 +260,11 @@ public:
         curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, browserHeaders().list);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // every encoding curl can undo
+        // The proxy is always set, "" for none: the cookie handle is never reset, and
+        // curl would otherwise read the variables again with rules of its own.
+        const QByteArray proxy = ProxyFor(url).toUtf8();
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         // A session's cookies live in its share; the cookie handle serves every session
         // of the thread, so the share is set, and taken away, on every fetch.
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
@@ -313,6 +319,19 @@ public:
 
         if (!finished && !g_shutdown.load()) code = CURLE_RECV_ERROR;
         result.error = errorOf(code, transfer);
+        if (!proxy.isEmpty()) {
+            result.proxy = ProxyDisplayName(QString::fromUtf8(proxy));
+            long connectCode = 0;
+            curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            // What the proxy itself answered or could not do, told apart from the site's.
+            if (result.httpStatus == 407 || connectCode == 407) {
+                result.error = FetchError::ProxyRefused;
+                result.httpStatus = 407;
+            } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY ||
+                       (connectCode >= 400 && result.error != FetchError::None)) {
+                result.error = FetchError::ProxyFailed;
+            }
+        }
         if (result.error != FetchError::None) return result;
         result.ok = true;
         result.body = std::move(transfer.body);
@@ -343,7 +362,7 @@ void checkNotWindowThread(const char* what) {
 QString fetchAs(const QString& url, const char* charset, const char* what) {
     checkNotWindowThread(what);
     if (g_shutdown.load()) return {};
-    const FetchResult page = CurrentPageSource()->fetch(url, FetchOptions());
+    const FetchResult page = FetchPage(url, FetchOptions());
     if (!page.ok) return {};
     return BytesToText(page.body, QString::fromLatin1(charset)).value_or(QString());
 }
@@ -412,7 +431,20 @@ bool FetchShutdownRequested() {
 FetchResult FetchPage(const QString& url, const FetchOptions& options) {
     checkNotWindowThread("FetchPage");
     if (g_shutdown.load()) return failure(FetchError::Shutdown);
-    return CurrentPageSource()->fetch(url, options);
+    if (!options.turnTaken) {
+        const HostTurnOutcome turn = AwaitHostTurn(url, options.waitOutPause, options.cancelled);
+        if (turn.turn != HostTurn::Go) {
+            FetchResult r = failure(turn.turn == HostTurn::Paused    ? FetchError::Paused
+                                    : turn.turn == HostTurn::GivenUp ? FetchError::GivenUp
+                                    : g_shutdown.load()              ? FetchError::Shutdown
+                                                                     : FetchError::Cancelled);
+            r.pauseLeftSeconds = int(turn.pauseLeft.count());
+            return r;
+        }
+    }
+    FetchResult r = CurrentPageSource()->fetch(url, options);
+    if (r.ok && r.httpStatus == 429) ReportHostRefusal(url, r.retryAfter);
+    return r;
 }
 
 namespace {

@@ -65,6 +65,16 @@ QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     case FetchError::BadResponse: return name + QStringLiteral("的响应不完整或无法识别");
     case FetchError::Shutdown: return QStringLiteral("程序正在退出，没有等待") + name;
     case FetchError::Deadline: return QStringLiteral("查询超过总时限，没有等到") + name;
+    // The proxy's own failures name the proxy, never the service behind it.
+    case FetchError::ProxyFailed:
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 无法连接或无法转发请求");
+    case FetchError::ProxyRefused:
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 拒绝了请求（HTTP 407，用户名或密码不对）");
+    case FetchError::Paused:
+        return name + QStringLiteral("刚拒绝过请求，暂停询问（还有 ") + QString::number(fetch.pauseLeftSeconds) +
+               QStringLiteral(" 秒）");
+    case FetchError::GivenUp: return name + QStringLiteral("已两次拒绝请求，本次运行不再询问");
+    case FetchError::Cancelled: return QStringLiteral("查询已停止，没有询问") + name;
     }
     return name + QStringLiteral("没有返回页面");
 }
@@ -80,7 +90,11 @@ QString NotFoundReason(const QString& serviceName) {
 SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
                      const PageService& service) {
     const QString name = nameOr(service.name);
-    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
+    if (!fetch.ok) {
+        // Not asked because the service refused before: still its refusal.
+        const bool refused = fetch.error == FetchError::Paused || fetch.error == FetchError::GivenUp;
+        return {refused ? ProbeState::Blocked : ProbeState::Failed, FailureReason(fetch, service.name)};
+    }
     if (FindSignature(pageText, fetch.finalUrl, service.signatures) >= 0) {
         if (fetch.redirects > 0) return {ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
         return {ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +

@@ -1,5 +1,7 @@
 #include "core/probes/ProbeTable.h"
 
+#include "core/fetch/HostPace.h"
+
 #include <QMutex>
 
 namespace orvex {
@@ -118,22 +120,29 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
     return {ServiceName(endpoint), signatures[std::size_t(endpoint)]};
 }
 
-void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
-    for (const ProbeRow* row : GroupRows(context.table, group)) {
-        const PageService service = ProbeService(row->endpoint, context.signatures);
-        ProbeReading reading{row->slot,
-                             ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),
-                             {},
-                             std::nullopt};
-        reading.first = CutProbe(reading.page, row->start, row->end, service);
-        report.value(row->slot, reading.first.value);
-        if (row->hasFallback() && reading.first.value == kNotFound) {
-            reading.fallback = CutProbe(reading.page, row->fallbackStart, row->fallbackEnd, service);
-            report.value(row->slot, reading.fallback->value);
-        }
-        if (report.state) report.state(row->slot, reading.shown().status);
-        if (report.reading) report.reading(reading);
+void RunProbeRow(const ProbeRow& row, const ProbeContext& context, const ProbeReporter& report) {
+    const PageService service = ProbeService(row.endpoint, context.signatures);
+    ProbeReading reading{row.slot,
+                         ReadProbePage(ProbePrefix(row, context.endpoints) + context.domain, context.fetch),
+                         {},
+                         std::nullopt};
+    reading.first = CutProbe(reading.page, row.start, row.end, service);
+    report.value(row.slot, reading.first.value);
+    if (row.hasFallback() && reading.first.value == kNotFound) {
+        reading.fallback = CutProbe(reading.page, row.fallbackStart, row.fallbackEnd, service);
+        report.value(row.slot, reading.fallback->value);
     }
+    // A verification page served with a success status is a refusal the fetcher cannot
+    // see by itself (it pauses a host on 429 on its own): the host's pace hears of it.
+    const FetchResult& sent = reading.page.fetch;
+    if (reading.shown().status.state == ProbeState::Blocked && sent.ok && sent.httpStatus != 429)
+        ReportHostRefusal(reading.page.url, sent.retryAfter);
+    if (report.state) report.state(row.slot, reading.shown().status);
+    if (report.reading) report.reading(reading);
+}
+
+void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
+    for (const ProbeRow* row : GroupRows(context.table, group)) RunProbeRow(*row, context, report);
 }
 
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,

@@ -3,10 +3,12 @@
 #include "cli/Cli.h"
 #include "core/app/DataDirectory.h"
 #include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -185,6 +187,10 @@ int main(int argc, char** argv) {
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
+    InstallHostPolicy(inv.endpoints);
+    for (const QString& line : inv.endpoints.settingProblems)
+        PrintError(QStringLiteral("orvex-cli: %1: cannot read \"%2\"; the default applies")
+                       .arg(QDir::toNativeSeparators(EndpointsPath(inv.dataDir)), line));
     for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);

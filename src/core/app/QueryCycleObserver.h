@@ -34,6 +34,10 @@ struct QueryTarget {
     int entry = -1;             // the list position of a batch run's query; -1 outside a run
     QString entryText;          // that entry's text at the start
     std::uint64_t generation = 0;
+    // A query of the retry round at the end of a batch run: it asks again only the
+    // slots that were blocked or failed, and its outcome holds the entry's whole
+    // record, the first answers where nothing was asked again.
+    bool retry = false;
 };
 
 struct QueryOutcome {
@@ -74,6 +78,11 @@ public:
     virtual void showArrows(bool previous, bool next) { (void)previous; (void)next; }
     // Which entry of how many a batch run is querying; entry < 0: nothing to show.
     virtual void showBatchProgress(int entry, int count) { (void)entry; (void)count; }
+    // How far a batch run is: done of total queries (the retry round's ones added to the
+    // total when it begins); running false once the run has ended or was stopped.
+    virtual void showRunProgress(int done, int total, bool running) { (void)done; (void)total; (void)running; }
+    // A query ended by stop(): nothing of it is saved or stored.
+    virtual void queryStopped(const QueryOutcome& outcome) { (void)outcome; }
     // A query began: the query button is locked until queryCompleted.
     virtual void queryStarted(const QueryTarget& target) { (void)target; }
     virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }

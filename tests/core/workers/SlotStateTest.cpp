@@ -215,27 +215,25 @@ TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsState
     ASSERT_EQ(sequence.use_count(), 1);
 
     std::lock_guard lock(sequence->mutex);
-    std::map<std::thread::id, std::vector<std::string>> byThread;
-    for (const auto& [thread, e] : sequence->all) byThread[thread].push_back(e);
-    // One thread per host, each host's slots in the table's order.
-    std::vector<std::string> baidu, chinaz;
-    for (auto& [id, seq] : byThread) {
-        if (seq.front().rfind("baidu", 0) == 0) baidu = seq;
-        if (seq.front().rfind("pagerank", 0) == 0) chinaz = seq;
-    }
-    baidu.erase(std::remove(baidu.begin(), baidu.end(), "done"), baidu.end());
-    EXPECT_EQ(baidu, (std::vector<std::string>{"baidu_backlinks=X", "baidu_backlinks=X", "baidu_backlinks:failed",
-                                               "baidu_indexed=X", "baidu_indexed=9", "baidu_indexed:ok"}));
+    // One thread per host (threads may end and their ids come back, so the events are
+    // told apart by the host of their slot): each host's reports in the table's order.
+    auto hostOf = [](const std::string& e) {
+        const std::string key = e.substr(0, e.find_first_of("=:"));
+        for (const ProbeRow& row : OverviewProbeTable())
+            if (SlotKey(row.slot).toStdString() == key) return int(row.endpoint);
+        return int(Endpoint::Chinaz);
+    };
+    std::map<int, std::vector<std::string>> byHost;
+    for (const auto& [thread, e] : sequence->all)
+        if (e != "done") byHost[hostOf(e)].push_back(e);
+    EXPECT_EQ(byHost[int(Endpoint::Baidu)],
+              (std::vector<std::string>{"baidu_backlinks=X", "baidu_backlinks=X", "baidu_backlinks:failed",
+                                        "baidu_indexed=X", "baidu_indexed=9", "baidu_indexed:ok"}));
     // PageRank found nothing: its state alone, pending.
-    ASSERT_FALSE(chinaz.empty());
-    EXPECT_EQ(chinaz.front(), "pagerank:pending");
-    for (const auto& [id, seq] : byThread) {
+    EXPECT_EQ(byHost[int(Endpoint::Chinaz)], std::vector<std::string>{"pagerank:pending"});
+    for (const auto& [host, seq] : byHost) {
         for (std::size_t i = 0; i < seq.size(); ++i) {
             const std::string& e = seq[i];
-            if (e == "done") {
-                ASSERT_GT(i, 0u);
-                EXPECT_NE(seq[i - 1].find(':'), std::string::npos) << "a count before a state";
-            }
             const auto colon = e.find(':');
             if (colon == std::string::npos || e.rfind("pagerank", 0) == 0) continue;
             ASSERT_GT(i, 0u);

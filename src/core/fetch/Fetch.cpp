@@ -324,9 +324,12 @@ public:
             long connectCode = 0;
             curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
             // What the proxy itself answered or could not do, told apart from the site's.
-            if (result.httpStatus == 407 || connectCode == 407) {
+            // An HTTP proxy that takes the password but not this one may answer 401
+            // (tinyproxy does); no engine asks a password for its public pages.
+            const bool httpProxy = proxy.startsWith("http://") || proxy.startsWith("https://") || !proxy.contains("://");
+            if (result.httpStatus == 407 || connectCode == 407 || (httpProxy && result.httpStatus == 401)) {
                 result.error = FetchError::ProxyRefused;
-                result.httpStatus = 407;
+                if (result.httpStatus == 0) result.httpStatus = int(connectCode);
             } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY ||
                        (connectCode >= 400 && result.error != FetchError::None)) {
                 result.error = FetchError::ProxyFailed;

@@ -67,9 +67,10 @@ QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     case FetchError::Deadline: return QStringLiteral("查询超过总时限，没有等到") + name;
     // The proxy's own failures name the proxy, never the service behind it.
     case FetchError::ProxyFailed:
-        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 无法连接或无法转发请求");
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 无法连接或无法转发请求") + again;
     case FetchError::ProxyRefused:
-        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 拒绝了请求（HTTP 407，用户名或密码不对）");
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 拒绝了请求（HTTP ") +
+               QString::number(fetch.httpStatus > 0 ? fetch.httpStatus : 407) + QStringLiteral("，用户名或密码不对）");
     case FetchError::Paused:
         return name + QStringLiteral("刚拒绝过请求，暂停询问（还有 ") + QString::number(fetch.pauseLeftSeconds) +
                QStringLiteral(" 秒）");

@@ -46,7 +46,8 @@ FetchResult QueryBudget::fetch(const QString& url) {
         const auto failed = m_failedHosts.constFind(host);
         if (failed != m_failedHosts.constEnd()) {
             FetchResult r;
-            r.error = *failed;
+            r.error = failed->error;
+            r.proxy = failed->proxy;
             r.skipped = true;
             return r;
         }
@@ -88,7 +89,7 @@ FetchResult QueryBudget::fetch(const QString& url) {
     } else if (r.error == FetchError::ConnectFailed || r.error == FetchError::Timeout ||
                r.error == FetchError::ProxyFailed) {
         std::lock_guard lock(m_mutex);
-        m_failedHosts.insert(host, r.error);
+        m_failedHosts.insert(host, HostFailure{r.error, r.proxy});
     }
     return r;
 }

@@ -57,7 +57,11 @@ private:
     const bool m_waitOutPauses;
     std::atomic<bool> m_cancelled{false};
     mutable std::mutex m_mutex;
-    QHash<QString, FetchError> m_failedHosts;
+    struct HostFailure {
+        FetchError error;
+        QString proxy;   // the proxy that failed, when it was one
+    };
+    QHash<QString, HostFailure> m_failedHosts;
     QHash<QString, Clock::duration> m_waited;   // per host: time spent waiting for turns
     Clock::duration m_extension{0};             // the longest of them
 };

@@ -87,7 +87,7 @@ int RunBatchCommand(Invocation& inv) {
         if (progressShown) std::fputs("\r\033[K", stderr);
         const int entry = outcome.target.entry;
         if (outcome.target.retry) {
-            const bool learned = AnySlotOk(outcome.states);
+            const bool learned = AnySlotAnswered(outcome.states);
             if (learned) nothingLearned.erase(entry);
             PrintError(QStringLiteral("orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
                            .arg(outcome.target.domain));
@@ -97,7 +97,7 @@ int RunBatchCommand(Invocation& inv) {
         ++finished;
         if (outcome.complete) {
             WarnTroubles(outcome.target.domain, outcome.states);
-            if (!AnySlotOk(outcome.states)) nothingLearned.insert(entry);
+            if (!AnySlotAnswered(outcome.states)) nothingLearned.insert(entry);
         }
         list.add(outcome);
     };

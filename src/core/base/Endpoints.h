@@ -4,6 +4,7 @@
 // User-Agent of every request. Read from endpoints.ini in the data directory (never
 // written); a missing file, section or key means the built-in default.
 
+#include "core/base/EngineTable.h"
 #include "core/base/FileError.h"
 
 #include <QString>
@@ -12,12 +13,6 @@
 #include <optional>
 
 namespace orvex {
-
-enum class Endpoint : int {
-    Baidu, Google, Yahoo, Sogou, Soso, Bing, Youdao,
-    ChinaRank, Alexa, SogouRank, Chinaz, Aizhan, Update,
-};
-inline constexpr std::size_t kEndpointCount = 13;
 
 // How fast one host is asked: a burst of requests at once, then one request per interval
 // (with some random spread), or no pacing at all. "4/3s": 4 at once, then one every 3 s.
@@ -46,6 +41,7 @@ struct Endpoints {
     int timeoutMs = 20000;
     int queryDeadlineMs = 60000;                // [fetch] query_deadline_ms
     QString userAgent;                          // [fetch] user_agent; "": the built-in one
+
     // [pace]: a rule per [hosts] key (nullopt: the default one), and the default.
     std::array<std::optional<PaceRule>, kEndpointCount> pace;
     PaceRule defaultPace;
@@ -70,13 +66,11 @@ struct Endpoints {
     static Endpoints Load(const QString& dataDir, std::optional<FileError>* problem = nullptr);
 
     const QString& host(Endpoint e) const { return hosts[std::size_t(e)]; }
-    // "http://" + host(e) + pathAndQuery
+    // "http://" + host(e) + pathAndQuery (FetchPage percent-encodes what a request
+    // line cannot carry).
     QString url(Endpoint e, const QString& pathAndQuery) const;
 };
 
 QString EndpointsPath(const QString& dataDir);   // dataDir + "/endpoints.ini"
-
-// The key of each endpoint in section [hosts] ("baidu", "google", ...).
-const char* EndpointKey(Endpoint e);
 
 }  // namespace orvex

@@ -431,6 +431,28 @@ bool FetchShutdownRequested() {
     return g_shutdown.load();
 }
 
+QString RequestUrl(const QString& url) {
+    bool plain = true;
+    for (QChar c : url)
+        if (c.unicode() >= 0x7f || c == u' ') plain = false;
+    if (plain) return url;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = url.toUtf8();
+    QString encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x7f || b == 0x20) {
+            encoded += u'%';
+            encoded += QLatin1Char(kHex[b >> 4]);
+            encoded += QLatin1Char(kHex[b & 0xF]);
+        } else {
+            encoded += QLatin1Char(char(b));
+        }
+    }
+    return encoded;
+}
+
 FetchResult FetchPage(const QString& url, const FetchOptions& options) {
     checkNotWindowThread("FetchPage");
     if (g_shutdown.load()) return failure(FetchError::Shutdown);
@@ -445,7 +467,7 @@ FetchResult FetchPage(const QString& url, const FetchOptions& options) {
             return r;
         }
     }
-    FetchResult r = CurrentPageSource()->fetch(url, options);
+    FetchResult r = CurrentPageSource()->fetch(RequestUrl(url), options);
     if (r.ok && r.httpStatus == 429) ReportHostRefusal(url, r.retryAfter);
     return r;
 }

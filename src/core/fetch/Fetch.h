@@ -128,6 +128,11 @@ void AssertNotWindowThread();
 void RequestFetchShutdown();
 bool FetchShutdownRequested();
 
+// url as a request line carries it: every byte of its UTF-8 form beyond ASCII, and the
+// blank, percent-encoded as %XX (upper-case hex); everything else as it is, "%" and
+// control characters included (a URL with control characters is refused as unsafe).
+// FetchPage sends every URL so, whatever the endpoint.
+QString RequestUrl(const QString& url);
 // One GET of url through the current page source, with what happened: first the turn of
 // its host (HostPace.h: a wait, or Paused, GivenUp, Cancelled without a request), then
 // the request; an HTTP 429 answer pauses the host. The libcurl source sends it through

@@ -23,6 +23,12 @@ ProbeContext ContextOf(const QString& domain, const Endpoints& endpoints,
 }
 
 void ReportPageRank(const ProbeContext& context, QuerySink& sink) {
+    if (context.retired[SlotIndex(Slot::PageRank)]) {
+        const SlotStatus status = RetiredStatus(Slot::PageRank);
+        sink.slotValue(Slot::PageRank, kRetired);
+        sink.slotState(Slot::PageRank, status.state, status.reason);
+        return;
+    }
     const PageRankOutcome outcome =
         LookupPageRank(context.domain, context.endpoints, context.fetch, context.signatures);
     if (outcome.rank) sink.slotValue(Slot::PageRank, *outcome.rank);
@@ -89,11 +95,15 @@ struct QueryHandle final : OverviewQueryControl {
 
 std::vector<HostChain> OverviewHostChains(const Endpoints& endpoints) {
     std::vector<HostChain> out;
-    for (const Chain& chain : ChainsOf(ActiveProbeTable(), endpoints, std::nullopt)) {
+    // A retired slot sends nothing, so it is no part of a host's chain.
+    const RetiredSlots retired = ActiveRetiredSlots();
+    const ProbeRows table = ActiveProbeTable();   // the chains point into it
+    for (const Chain& chain : ChainsOf(table, endpoints, std::nullopt)) {
         HostChain c{chain.host, {}};
-        for (const ProbeRow* row : chain.rows) c.slots.push_back(row->slot);
-        if (chain.pageRank) c.slots.push_back(Slot::PageRank);
-        out.push_back(std::move(c));
+        for (const ProbeRow* row : chain.rows)
+            if (!retired[SlotIndex(row->slot)]) c.slots.push_back(row->slot);
+        if (chain.pageRank && !retired[SlotIndex(Slot::PageRank)]) c.slots.push_back(Slot::PageRank);
+        if (!c.slots.empty()) out.push_back(std::move(c));
     }
     return out;
 }

@@ -203,6 +203,7 @@ struct Sequence : QuerySink {
 };
 
 TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsStates) {
+    EveryServiceAsked everyService;
     EngineServers servers;
     // Baidu's indexed page holds only the fallback wording: "X", then the value, then the state.
     servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),

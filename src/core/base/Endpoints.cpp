@@ -31,7 +31,7 @@ std::optional<PaceRule> ParsePaceRule(const QString& text) {
     if (!ok || burst < 1 || burst > 100000) return std::nullopt;
     QString interval = t.mid(slash + 1).trimmed().toLower();
     double unit = 0;
-    for (const auto& [suffix, ms] : {std::pair{"ms", 1.0}, std::pair{"min", 60000.0}, std::pair{"s", 1000.0}}) {
+    for (const auto& [suffix, ms] : {std::pair{"ms", 1.0}, std::pair{"min", 60000.0}, std::pair{"h", 3600000.0}, std::pair{"s", 1000.0}}) {
         if (interval.endsWith(QLatin1String(suffix))) {
             interval.chop(qsizetype(std::strlen(suffix)));
             unit = ms;

@@ -22,7 +22,8 @@ struct PaceRule {
     int intervalMs = 3000;
     friend bool operator==(const PaceRule&, const PaceRule&) = default;
 };
-// "off", or N "/" a time with its unit (ms, s, min): "4/3s", "1/500ms", "2/1.5s", "10/1min".
+// "off", or N "/" a time with its unit (ms, s, min, h; at most a day): "4/3s", "1/500ms",
+// "2/1.5s", "10/1min".
 // Blanks are allowed around the parts. nullopt for anything else, a zero burst or interval.
 std::optional<PaceRule> ParsePaceRule(const QString& text);
 QString PaceRuleText(const PaceRule& rule);   // "4/3s", "1/500ms", "off"

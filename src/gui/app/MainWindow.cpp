@@ -12,6 +12,7 @@
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
 #include "gui/history/HistoryWindow.h"
+#include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "gui/probes/DetailPanel.h"
@@ -98,9 +99,12 @@ const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录histo
 const QString kBatchTip =
     QStringLiteral("选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作.");
 
-// The window's width; its height follows from the controls' own sizes.
-constexpr int kWindowWidth = 900;
+// The window's width: room for the caption column and every engine's column, each wide
+// enough for Sogou's "约 4994526 条结果"; its height follows from the controls' own sizes.
 constexpr int kTableCaptionWidth = 104;
+constexpr int kEngineColumnWidth = 112;
+constexpr int kWindowWidth = 28 + kTableCaptionWidth + int(kEngineCount) * kEngineColumnWidth;
+static_assert(kWindowWidth >= 900, "the window is never narrower than it was with seven engines");
 constexpr int kTableHeaderHeight = 38;
 constexpr int kTableRowHeight = 40;
 
@@ -135,17 +139,14 @@ void keepSpaceWhenHidden(QWidget* w) {
     w->setSizePolicy(policy);
 }
 
-// The quiet colours of a value that did not come from a page: grey for no page at all,
-// a muted amber for an engine that refused; a lighter grey for a service that is gone.
-const QColor kFailedColour(0x8C, 0x96, 0xA5);
-const QColor kBlockedColour(0xB0, 0x6A, 0x12);
+// The colour of a service that is gone, lighter than the marks of StateMark.h.
 const QColor kRetiredColour(0xA9, 0xB1, 0xBC);
 
 }  // namespace
 
 // A result slot. A value that did not come from a page (the engine refused, or there
 // was no page; a PageRank that its lookup never found) keeps its text but shows in a
-// quieter colour with a small mark in its corner, and its tooltip says why.
+// quieter colour with a small mark in its corner, and its tooltip says why (StateMark.h).
 class SlotValueLabel final : public ClickLabel {
 public:
     SlotValueLabel(Slot slot, QWidget* parent) : ClickLabel(kPending, parent), m_slot(slot) {
@@ -162,11 +163,8 @@ public:
     bool clickable() const { return m_slot != Slot::PageRank && !m_retired; }
 
     void setStatus(const SlotStatus& status) {
-        const bool unreached = status.state == ProbeState::Pending && status.reason != SlotStatus::PendingReason();
         m_retired = status.state == ProbeState::Retired;
-        m_mark = status.state == ProbeState::Blocked ? kBlockedColour
-                 : status.state == ProbeState::Failed || unreached ? kFailedColour
-                                                                  : QColor();
+        m_mark = StateMarkColour(status);
         setProperty("troubled", m_mark.isValid());
         setProperty("retired", m_retired);
         if (clickable()) setCursor(Qt::PointingHandCursor);
@@ -187,27 +185,15 @@ public:
             return;
         }
         // A figure keeps the tooltip it always had; anything else says why first.
-        const bool plain = status.state == ProbeState::Ok ||
-                           (status.state == ProbeState::Pending && !unreached);
-        setToolTip(plain ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
+        setToolTip(StateIsPlain(status) ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         ClickLabel::paintEvent(event);
-        if (!m_mark.isValid()) return;
-        // A small triangle at the upper right of the text, as a spreadsheet marks a
-        // cell that carries a note: the tooltip has one.
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_mark);
-        const QRect textRect = fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
-        constexpr qreal kSide = 6;
-        const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(width()) - 2), qreal(textRect.top()) + 1);
-        const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
-        p.drawPolygon(triangle, 3);
+        PaintStateMark(p, *this, m_mark);
     }
 
 private:
@@ -288,7 +274,7 @@ void MainWindow::buildControls() {
     // while all is well. Its room is kept, so the window does not jump.
     m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
     QPalette warm = m_statusLine->palette();
-    warm.setColor(QPalette::WindowText, kBlockedColour);
+    warm.setColor(QPalette::WindowText, kBlockedMarkColour);
     m_statusLine->setPalette(warm);
     m_statusLine->setContentsMargins(6, 0, 6, 0);
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -782,7 +768,10 @@ void MainWindow::queryCompleted(const QueryOutcome& outcome) {
         m_stopButton->hide();
         m_escapeStops->setEnabled(false);
     }
-    m_queryTrouble = TroubleSentence(outcome.states);
+    QStringList trouble;
+    for (const QString& part : {TroubleSentence(outcome.states), NotFoundHint(outcome.states, outcome.target.domain)})
+        if (!part.isEmpty()) trouble.append(part);
+    m_queryTrouble = trouble.join(QStringLiteral("；"));
     showStatusLine();
 }
 

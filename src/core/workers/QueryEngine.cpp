@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 
 namespace orvex {
@@ -139,6 +140,11 @@ std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, 
     for (std::size_t g = 0; g < query->left.size(); ++g)
         if (query->left[g].load() == 0) query->sink->groupDone();
 
+    // The longest chains first: a query takes as long as its longest chain, so that one
+    // should not wait for the other threads to be started.
+    std::stable_sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) {
+        return a.rows.size() + (a.pageRank ? 2 : 0) > b.rows.size() + (b.pageRank ? 2 : 0);
+    });
     for (Chain& chain : chains) {
         RunInBackground([query, chain = std::move(chain)]() mutable {
             const ProbeReporter report = ReporterFor(*query->sink);

@@ -2,21 +2,25 @@
 // and the query button pressed; the run goes over the saved list as the window's does.
 //
 // Each domain's document is written as soon as its query ends, so a long list costs no
-// memory; a terminal on stderr sees the run's progress; SIGINT or SIGTERM stops the run
-// with every finished domain saved, and the array is closed all the same.
+// memory; a terminal on stderr sees the run's progress; a stop signal (SIGTERM, SIGINT,
+// SIGHUP) stops the run with every finished domain saved, and the array is closed all the same.
 
 #include "cli/Cli.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/RunProgress.h"
+#include "core/base/StopSignals.h"
+#include "core/domains/DomainList.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace orvex::cli {
@@ -60,13 +64,26 @@ private:
     int m_count = 0;
 };
 
-QString SignalName(int sig) {
-    return sig == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
-}
-
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+
+    // A run over nothing is a mistake (a timer pointed at another data directory, a list
+    // never saved), not a success: it says so and fails.
+    const FileValue<QString> saved = ReadDomainListFile(inv.dataDir);
+    if (!saved) {
+        PrintError(QStringLiteral("orvex-cli: ") + saved.error().message());
+        if (inv.json()) PrintJson(QJsonArray());
+        return kFileError;
+    }
+    const QStringList entries = SplitDomainList(*saved);
+    if (std::all_of(entries.begin(), entries.end(), [](const QString& e) { return e.isEmpty(); })) {
+        PrintError(QStringLiteral("orvex-cli: the saved domain list is empty (%1): nothing to query; "
+                                  "save domains in the window's domain list or with orvex-cli domains save FILE")
+                       .arg(QDir::toNativeSeparators(ConfigPath(inv.dataDir))));
+        if (inv.json()) PrintJson(QJsonArray());
+        return kFileError;
+    }
 
     StreamedList list(inv.json());
     // The entries whose queries learned nothing so far (a retry may still learn).
@@ -78,7 +95,6 @@ int RunBatchCommand(Invocation& inv) {
     clock.start();
 
     CycleRunHooks hooks;
-    hooks.stopOnSignals = true;
     // One document per entry of the list, in list order: an empty entry is passed over
     // (nothing asked, every slot pending) and the run goes on, as it does after a query
     // that learned nothing. The retry round's queries are saved and told on stderr;
@@ -90,7 +106,7 @@ int RunBatchCommand(Invocation& inv) {
             const bool learned = AnySlotAnswered(outcome.states);
             if (learned) nothingLearned.erase(entry);
             PrintError(QStringLiteral("orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
-                           .arg(outcome.target.domain));
+                           .arg(QuotedInput(outcome.target.domain)));
             WarnTroubles(outcome.target.domain, outcome.states);
             return;
         }
@@ -123,12 +139,11 @@ int RunBatchCommand(Invocation& inv) {
 
     int code = ReportSaves(inv, run);
     if (code == kOk && !nothingLearned.empty()) code = kNothingLearned;
-    if (run.stoppedBySignal != 0) {
-        PrintError(QStringLiteral("orvex-cli: batch stopped by %1 after %2 domains; every finished domain is saved")
-                       .arg(SignalName(run.stoppedBySignal))
+    // main() then writes the saves that wait and ends by the signal.
+    if (run.stoppedBySignal != 0)
+        PrintError(QStringLiteral("orvex-cli: batch stopped by %1 after %2 domains")
+                       .arg(StopSignalName(run.stoppedBySignal))
                        .arg(finished));
-        return 128 + run.stoppedBySignal;
-    }
     return code;
 }
 

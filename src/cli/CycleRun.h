@@ -21,7 +21,7 @@ struct CycleRun {
     // Completed queries and passed-over empty entries, in the order they ended (not
     // kept when the caller takes each one as it ends).
     std::vector<QueryOutcome> outcomes;
-    int stoppedBySignal = 0;      // SIGINT or SIGTERM when one stopped the run, else 0
+    int stoppedBySignal = 0;      // the stop signal that ended the run (SIGTERM, SIGINT, SIGHUP), else 0
     SiteMetrics shown;            // the slots as shown once the cycle settled
     SlotStates shownStates;       // and why
     std::vector<SaveOutcome> saves;   // every auto-save, in the order they ended
@@ -34,9 +34,6 @@ struct CycleRunHooks {
     std::function<void(const QueryOutcome&)> outcome;
     // Every half second while the run goes on.
     std::function<void(const QueryCycle&)> tick;
-    // SIGINT and SIGTERM stop the cycle (QueryCycle::stop): the run ends with what it
-    // saved, and stoppedBySignal says which signal it was.
-    bool stopOnSignals = false;
 };
 
 // Makes the cycle over the data directory (auto-save as given; the saved list loaded as

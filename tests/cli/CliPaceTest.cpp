@@ -169,8 +169,8 @@ TEST_F(CliPace, SigtermStopsABatchWithEveryFinishedDomainSaved) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     out += cli.readAllStandardOutput();
     const QByteArray err = cli.readAllStandardError();
-    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 128 + SIGTERM) << err.toStdString();
+    // It ends by the signal, after the saves that waited are written.
+    EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit) << err.toStdString();
     EXPECT_TRUE(err.contains("batch stopped by SIGTERM")) << err.toStdString();
 
     // The array is whole, and every domain in it is saved with its figures.

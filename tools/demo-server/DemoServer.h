@@ -86,7 +86,8 @@ public:
     // against the server never wait.
     Endpoints endpoints(int timeoutMs = 20000) const;
     QByteArray endpointsIniText(int timeoutMs = 20000, const QString& pace = QStringLiteral("off")) const;
-    // Writes dir + "/endpoints.ini" (atomically). false, with a reason, on failure.
+    // Writes dir + "/endpoints.ini" (atomically), making dir when it is missing. false,
+    // with a reason, on failure.
     bool writeEndpointsIni(const QString& dir, int timeoutMs = 20000,
                            QString* error = nullptr, const QString& pace = QStringLiteral("off")) const;
 

@@ -6,6 +6,7 @@
 // SIGHUP) stops the run with every finished domain saved, and the array is closed all the same.
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
@@ -66,7 +67,7 @@ private:
 
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+        return UsageError(QString::fromUtf8(kUsage), Message("batch takes no arguments"));
 
     // A run over nothing is a mistake (a timer pointed at another data directory, a list
     // never saved), not a success: it says so and fails.

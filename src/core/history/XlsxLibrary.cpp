@@ -63,3 +63,6 @@ LAZY_FORWARD(xlsx, void, chart_series_set_name_range,
              (lxw_chart_series * series, const char* sheet, lxw_row_t row, lxw_col_t col), (series, sheet, row, col))
 LAZY_FORWARD(xlsx, void, chart_series_set_line, (lxw_chart_series * series, lxw_chart_line* line), (series, line))
 LAZY_FORWARD(xlsx, void, chart_series_set_marker_type, (lxw_chart_series * series, uint8_t type), (series, type))
+LAZY_FORWARD(xlsx, lxw_error, worksheet_autofilter,
+             (lxw_worksheet * sheet, lxw_row_t firstRow, lxw_col_t firstCol, lxw_row_t lastRow, lxw_col_t lastCol),
+             (sheet, firstRow, firstCol, lastRow, lastCol))

@@ -10,7 +10,7 @@
 
 #include "BenchHistory.h"
 #include "DemoServer.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 
 #include <QTemporaryDir>
 

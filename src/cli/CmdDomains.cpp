@@ -6,7 +6,7 @@
 #include "cli/Cli.h"
 #include "core/base/TextCodec.h"
 #include "core/base/AtomicFile.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
 #include "core/base/DateText.h"
-#include "core/windows/ReportText.h"
+#include "core/report/ReportText.h"
 
 namespace orvex::cli {
 namespace {

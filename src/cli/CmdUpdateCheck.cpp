@@ -1,7 +1,7 @@
 // orvex-cli update-check: the start-up update check, its question answered with Cancel.
 
 #include "cli/Cli.h"
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include <QJsonObject>
 

@@ -2,7 +2,7 @@
 // that does not exist yet, one that cannot be made, a copy in a directory it may not
 // write).
 
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 #include "support/CliRunner.h"
 
 #include <QDir>

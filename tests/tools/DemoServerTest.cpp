@@ -15,7 +15,7 @@
 #include "core/weight/WeightQuery.h"
 #include "core/base/Endpoints.h"
 #include "core/probes/VerificationSignatures.h"
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 #include "core/workers/CollectingSink.h"
 #include "core/workers/QueryEngine.h"
 

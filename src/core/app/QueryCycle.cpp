@@ -7,7 +7,7 @@
 #include "core/base/Mailbox.h"
 #include "core/history/History.h"
 #include "core/history/HistorySaves.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 #include "core/workers/QueryEngine.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/probes/DetailQuery.h"
-#include "core/windows/Links.h"
+#include "core/links/Links.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
 #include "gui/history/HistoryWindow.h"

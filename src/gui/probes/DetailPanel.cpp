@@ -3,7 +3,7 @@
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
-#include "core/windows/Links.h"
+#include "core/links/Links.h"
 
 #include <QApplication>
 #include <QComboBox>

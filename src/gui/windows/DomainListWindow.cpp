@@ -4,7 +4,7 @@
 #include "gui/kit/UiWidgets.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

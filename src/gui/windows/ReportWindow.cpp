@@ -3,7 +3,7 @@
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "core/base/DateText.h"
-#include "core/windows/ReportText.h"
+#include "core/report/ReportText.h"
 
 #include <QGuiApplication>
 #include <QLabel>

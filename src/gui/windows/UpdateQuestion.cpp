@@ -3,7 +3,7 @@
 #include "gui/kit/UiSeams.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/Mailbox.h"
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>

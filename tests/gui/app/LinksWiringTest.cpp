@@ -3,7 +3,7 @@
 // for it, as one URL (no shell ever sees it).
 
 #include "AppTestKit.h"
-#include "core/windows/Links.h"
+#include "core/links/Links.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // line it says when there is no display, and a --home that does not exist yet or
 // cannot be made.
 
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 #include "support/LoopbackServer.h"
 #include "support/QtWait.h"
 

@@ -3,7 +3,7 @@
 
 #include "AppTestKit.h"
 #include "core/probes/ProbesIni.h"
-#include "core/windows/Links.h"
+#include "core/links/Links.h"
 #include "support/QtWait.h"
 
 #include <QComboBox>

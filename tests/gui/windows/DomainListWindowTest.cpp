@@ -1,7 +1,7 @@
 #include "gui/windows/DomainListWindow.h"
 
 #include "support/QtWait.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 #include "support/RecordingSeams.h"
 #include "core/base/FileQueue.h"
 

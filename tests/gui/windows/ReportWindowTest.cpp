@@ -1,7 +1,7 @@
 #include "gui/windows/ReportWindow.h"
 
 #include "core/base/DateText.h"
-#include "core/windows/ReportText.h"
+#include "core/report/ReportText.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 

@@ -1,6 +1,6 @@
 #include "gui/windows/UpdateQuestion.h"
 
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include "support/LoopbackServer.h"
 #include "support/QtWait.h"

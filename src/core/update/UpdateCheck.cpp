@@ -1,4 +1,4 @@
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/ProbeState.h"

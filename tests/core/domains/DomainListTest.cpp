@@ -3,7 +3,7 @@
 
 #include "core/base/TextCodec.h"
 #include "core/base/AtomicFile.h"
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/windows/ReportText.h"
+#include "core/report/ReportText.h"
 
 #include "core/base/DateText.h"
 

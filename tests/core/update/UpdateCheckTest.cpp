@@ -1,7 +1,7 @@
 // The update check's decision: the first CR LF piece of an HTTP 200 answer against the
 // own version, and every answer that cannot be a version refused as a failure.
 
-#include "core/windows/UpdateCheck.h"
+#include "core/update/UpdateCheck.h"
 
 #include "core/base/TextCodec.h"
 #include "support/LoopbackServer.h"

@@ -1,7 +1,7 @@
 // The report text of the result report window: its lines, the gap after an indexed
 // value, the address text as it is.
 
-#include "core/windows/ReportText.h"
+#include "core/report/ReportText.h"
 
 #include <QDateTime>
 

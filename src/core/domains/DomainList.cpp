@@ -1,4 +1,4 @@
-#include "core/windows/DomainList.h"
+#include "core/domains/DomainList.h"
 
 #include "core/base/ProfileFile.h"
 

@@ -1,4 +1,4 @@
-#include "core/windows/Links.h"
+#include "core/links/Links.h"
 
 #include "core/base/Slots.h"
 

@@ -10,6 +10,7 @@
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
+#include "gui/history/AllDomainsWindow.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -49,6 +50,7 @@ struct ControlNames {
     const char* addressBox = "Combo1";
     const char* queryButton = "Command1";
     const char* historyButton = "Command2";
+    const char* allDomainsButton = "CommandAllDomains";
     const char* reportButton = "Command3";
     const char* domainListButton = "Command4";
     const char* autoSave = "Check2";
@@ -397,6 +399,10 @@ QWidget* MainWindow::buildAddressRow() {
     auto* historyButton = makeButton(kControl.historyButton, QStringLiteral("查看历史"), card);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
     row->addWidget(historyButton);
+    auto* allDomainsButton = makeButton(kControl.allDomainsButton, QStringLiteral("全部域名"), card);
+    allDomainsButton->setToolTip(QStringLiteral("所有域名的最新收录、反链和涨跌一览"));
+    connect(allDomainsButton, &QPushButton::clicked, this, [this] { (new AllDomainsWindow(m_dataDir, this))->show(); });
+    row->addWidget(allDomainsButton);
     auto* reportButton = makeButton(kControl.reportButton, QStringLiteral("复制结果"), card);
     connect(reportButton, &QPushButton::clicked, this, &MainWindow::openReport);
     row->addWidget(reportButton);

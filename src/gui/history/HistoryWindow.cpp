@@ -1,5 +1,6 @@
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
+#include "gui/history/AllDomainsWindow.h"
 
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
@@ -48,6 +49,7 @@ constexpr char kShowButton[] = "Command1";
 constexpr char kExportButton[] = "Command2";
 constexpr char kDeleteButton[] = "Command3";
 constexpr char kNote[] = "Label2";
+constexpr char kAllDomainsButton[] = "CommandAllDomains";
 constexpr char kGrid[] = "MS1";
 }  // namespace control
 
@@ -144,10 +146,11 @@ public:
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
+HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std::optional<QString>& domain)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_dataDir(dataDir) {
+      m_dataDir(dataDir),
+      m_openOn(domain) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
 
@@ -192,9 +195,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_exportButton = button(control::kExportButton, QStringLiteral("导出"), 492);
     m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
+    m_allDomainsButton = button(control::kAllDomainsButton, QStringLiteral("全部域名"), 652);
+    m_allDomainsButton->setFixedWidth(88);
+
     m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
     m_note->setFont(UiFont(10.5, true));   // no background of its own: the window shows through
-    m_note->setGeometry(660, 19, 176, 24);
+    m_note->setGeometry(748, 19, 92, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);
     m_grid->setObjectName(Name(control::kGrid));
@@ -213,6 +219,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     connect(m_showButton, &QPushButton::clicked, this, &HistoryWindow::showTable);
     connect(m_exportButton, &QPushButton::clicked, this, &HistoryWindow::exportTable);
     connect(m_deleteButton, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
+    connect(m_allDomainsButton, &QPushButton::clicked, this, &HistoryWindow::openAllDomains);
 
     // The load: centred, the grid's rows numbered and its titles set, then the domains.
     CentreOnScreen(this);
@@ -294,12 +301,14 @@ std::optional<QString> HistoryWindow::selectedDomain() const {
     return m_domainList->currentText();
 }
 
-void HistoryWindow::fillDomains(const QStringList& domains) {
+void HistoryWindow::fillDomains(const QStringList& domains, int current) {
     // Ten thousand domains go in as one list model, not one item at a time; the old
     // model, the list's own, goes with the change.
     m_domainList->setModel(new QStringListModel(domains, m_domainList));
-    m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
+    m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : current);
 }
+
+void HistoryWindow::openAllDomains() { (new AllDomainsWindow(m_dataDir, this))->show(); }
 
 HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
     TableTexts table;
@@ -398,15 +407,18 @@ void HistoryWindow::setRows(int first, int end) {
 void HistoryWindow::loadDomains() {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
-    RunSerial([self, dataDir] {
+    RunSerial([self, dataDir, openOn = m_openOn] {
         // Saves queued for a merged rewrite come first; the file's bytes are released
         // here, before the window gets the list and the first domain's table.
         WriteQueuedHistorySaves(dataDir);
         HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
+        const int current = openOn ? std::max(0, int(listing.domains.indexOf(*openOn))) : 0;
+        if (current > 0)
+            listing.rows = ReadDomainHistoryRows(dataDir, listing.domains[current]).value_or(std::vector<HistoryRow>());
         TableTexts table = MakeTableTexts(listing.rows);
-        PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
+        PostTo(qApp, [self, current, domains = std::move(listing.domains), table = std::move(table)]() mutable {
             if (!self) return;
-            self->fillDomains(domains);
+            self->fillDomains(domains, current);
             if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
             self->fillTable(std::move(table));

@@ -1,6 +1,7 @@
 // orvex-cli batch [--save] [--json]: batch mode switched on in a freshly started program
 // and the query button pressed; the run goes over the saved list as the window's does.
 
+#include "cli/Alerting.h"
 #include "cli/Cli.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
@@ -35,6 +36,11 @@ int RunBatchCommand(Invocation& inv) {
         blocks.append(QueryText(outcome.target.domain, outcome.complete, outcome.metrics, outcome.states));
     }
     int code = ReportSaves(inv, run);
+    // The alerts come after every save of the run; whatever becomes of them, the saves stand.
+    if (inv.has("--save")) {
+        const int alerts = SendRunAlerts(inv, run);
+        if (code == kOk) code = alerts;
+    }
     if (code == kOk && nothingLearned) code = kNothingLearned;
     if (inv.json())
         PrintJson(documents);

@@ -83,3 +83,6 @@ extern "C" CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...)
     va_end(arg);
     return result;
 }
+
+LAZY_FORWARD(curl, CURLcode, curl_easy_perform, (CURL * handle), (handle))
+LAZY_FORWARD(curl, const char*, curl_easy_strerror, (CURLcode code), (code))

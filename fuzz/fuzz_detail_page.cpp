@@ -11,7 +11,7 @@
 #include "core/probes/DetailQuery.h"
 #include "core/base/DateText.h"
 #include "core/base/Endpoints.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 namespace {
 

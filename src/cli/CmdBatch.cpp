@@ -30,7 +30,7 @@ int RunBatchCommand(Invocation& inv) {
     for (const QueryOutcome& outcome : run.outcomes) {
         if (outcome.complete) {
             WarnTroubles(outcome.target.domain, outcome.states);
-            if (!AnySlotOk(outcome.states)) nothingLearned = true;
+            if (!AnySlotAnswered(outcome.states)) nothingLearned = true;
         }
         documents.append(QueryDocument(outcome.target.domain, outcome.complete, outcome.metrics, outcome.states));
         blocks.append(QueryText(outcome.target.domain, outcome.complete, outcome.metrics, outcome.states));

@@ -26,6 +26,7 @@ std::vector<ProbeRow> RowsInSlotOrder() {
 }
 
 int RunProbes(Invocation& inv) {
+    const RetiredSlots retired = ActiveRetiredSlots();
     if (!inv.arguments.isEmpty())
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("probes takes no argument"));
     const std::vector<ProbeRow> rows = RowsInSlotOrder();
@@ -41,6 +42,7 @@ int RunProbes(Invocation& inv) {
             item.insert(QStringLiteral("fallback_start"), row.fallbackStart);
             item.insert(QStringLiteral("fallback_end"), row.fallbackEnd);
             item.insert(QStringLiteral("source"), ProbeSourceName(row.source));
+            item.insert(QStringLiteral("retired"), retired[SlotIndex(row.slot)]);
             list.append(std::move(item));
         }
         PrintJson(list);
@@ -49,14 +51,15 @@ int RunProbes(Invocation& inv) {
     TextTable table({QStringLiteral("slot"), QStringLiteral("name"), QStringLiteral("endpoint"),
                      QStringLiteral("path"), QStringLiteral("start"), QStringLiteral("end"),
                      QStringLiteral("fallback_start"), QStringLiteral("fallback_end"),
-                     QStringLiteral("source")});
+                     QStringLiteral("source"), QStringLiteral("retired")});
     for (const ProbeRow& row : rows) {
         const bool fallback = row.hasFallback();
         table.add({SlotKey(row.slot), SlotLabel(row.slot),
                    QString::fromLatin1(EndpointKey(row.endpoint)), row.path, Quoted(row.start),
                    Quoted(row.end), fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
                    fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"),
-                   ProbeSourceName(row.source)});
+                   ProbeSourceName(row.source),
+                   retired[SlotIndex(row.slot)] ? QStringLiteral("true") : QStringLiteral("false")});
     }
     PrintText(table.text());
     return kOk;

@@ -41,7 +41,7 @@ int RunQueryCommand(Invocation& inv) {
     }
     // A query that ran to its end and learned nothing: an outage, not data. (The prompt
     // text and the empty address run no query.) A file that could not be written says more.
-    if (code == kOk && done && !AnySlotOk(states)) code = kNothingLearned;
+    if (code == kOk && done && !AnySlotAnswered(states)) code = kNothingLearned;
 
     // The report window opens only after a completed query.
     std::optional<QString> report;

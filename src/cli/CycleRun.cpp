@@ -60,7 +60,7 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
         switch (save.kind) {
         case SaveOutcome::Kind::Saved: break;
         case SaveOutcome::Kind::NothingLearned:
-            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine gave a figure "
+            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
                                       "the history stores, so it keeps what it had")
                            .arg(save.domain));
             break;

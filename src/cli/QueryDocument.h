@@ -8,7 +8,7 @@
 
 #include "cli/JsonText.h"
 #include "core/app/QueryCycleObserver.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QString>
 #include <optional>

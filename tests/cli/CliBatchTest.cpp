@@ -57,7 +57,7 @@ TEST_F(CliBatch, EmptyEntriesAreSkippedWithoutAskingAnything) {
         EXPECT_EQ(doc.value(QStringLiteral("domain")).toString(), QString()) << i;
         EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool()) << i;
         for (std::size_t k = 0; k < kSlotCount; ++k)
-            EXPECT_EQ(Slots(doc).value(SlotKey(Slot(k))), PendingSlot()) << i << kSlotTable[k].key;
+            EXPECT_EQ(Slots(doc).value(SlotKey(Slot(k))), PendingSlot()) << i << SlotKey(Slot(k)).toStdString();
     }
     EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
     EXPECT_EQ(docs[3].toObject(), Expected(QStringLiteral("b.example"), 2));

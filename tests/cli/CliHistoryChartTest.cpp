@@ -43,8 +43,8 @@ TEST_F(CliHistoryChart, DrawsAPngOfTheDefaultOrTheAskedSizeAndCountsItsPoints) {
     const QString png = file("shop.png");
     const CliResult r = run(Words({W("history"), W("chart"), W("shop.example"), png, W("--json")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // Two days: six engines with a number on both (Yahoo has "X"), and the Alexa rank.
-    EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("file"), png}, {QStringLiteral("points"), 14}}));
+    // Two days: seven engines with a number on both (Yahoo has "X"), and the Alexa rank.
+    EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("file"), png}, {QStringLiteral("points"), 16}}));
     EXPECT_EQ(PngSize(png), QSize(1000, 420));
     EXPECT_GT(QFileInfo(png).size(), 2000);
 
@@ -53,13 +53,13 @@ TEST_F(CliHistoryChart, DrawsAPngOfTheDefaultOrTheAskedSizeAndCountsItsPoints) {
     const CliResult sized = run(Words({W("history"), W("--width"), W("640"), W("chart"), W("shop.example"), small,
                                        W("--height"), W("300"), W("--backlinks"), W("--json")}));
     ASSERT_EQ(sized.exitCode, 0) << sized.err.toStdString();
-    EXPECT_EQ(sized.json().object()[u"points"].toInt(), 14);
+    EXPECT_EQ(sized.json().object()[u"points"].toInt(), 16);
     EXPECT_EQ(PngSize(small), QSize(640, 300));
     EXPECT_EQ(history(), kWorkedExampleFile);   // drawing reads and never writes the history
 
     const CliResult plain = run(Words({W("history"), W("chart"), W("blog.example"), file("blog.png")}));
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_EQ(plain.out, (file("blog.png") + W(": 7 points over 1 days\n")).toUtf8());
+    EXPECT_EQ(plain.out, (file("blog.png") + W(": 8 points over 1 days\n")).toUtf8());
 }
 
 TEST_F(CliHistoryChart, DrawsAnSvgInPixels) {

@@ -6,6 +6,7 @@
 #include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/WorkbookReader.h"
+#include "core/base/EngineTable.h"
 #include "core/base/FileCodec.h"
 
 #include <QJsonArray>
@@ -29,7 +30,7 @@ const QByteArray kHistory =
     "[shop.example]\r\n"
     "2011-1-20=400/30|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
     "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
-    "2011-2-25=54/41|223/47|X/X|99/12|114/21|65/9|31/6|799\r\n"
+    "2011-2-25=54/41|223/47|X/X|99/12|114/21|65/9|31/6|799|70/7\r\n"
     "[blog.example]\r\n"
     "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
     "[gap.example]\r\n"
@@ -37,6 +38,13 @@ const QByteArray kHistory =
     "2011-2-25=X/X|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n";
 
 using CliHistorySummary = CliHomeTest;
+
+// The spreadsheet's letters of column c (from 0): A, ..., Z, AA, ...
+QString ColumnLetters(int c) {
+    QString letters;
+    for (++c; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters;
+}
 
 TEST_F(CliHistorySummary, EveryDomainWithItsFiguresAndChanges) {
     put(kHistory);
@@ -63,6 +71,11 @@ TEST_F(CliHistorySummary, EveryDomainWithItsFiguresAndChanges) {
     const QJsonObject yahoo = shop[u"engines"].toObject()[u"yahoo"].toObject();
     EXPECT_TRUE(yahoo[u"indexed"].isNull());
     EXPECT_TRUE(yahoo[u"indexed_change_1"].isNull());
+    // 360搜索, the ninth field.
+    const QJsonObject so360 = shop[u"engines"].toObject()[u"so360"].toObject();
+    EXPECT_EQ(so360[u"indexed"].toInt(), 70);
+    EXPECT_EQ(so360[u"backlinks"].toInt(), 7);
+    EXPECT_EQ(shop[u"engines"].toObject().size(), int(kEngineCount));
     // A new domain: figures, no changes.
     const QJsonObject blog = all[1].toObject()[u"engines"].toObject()[u"baidu"].toObject();
     EXPECT_EQ(blog[u"indexed"].toInt(), 88);
@@ -176,14 +189,17 @@ TEST_F(CliHistorySummary, ExportAllWritesTheSummaryAndOneSheetPerDomain) {
     const QJsonArray head = shop[u"rows"].toArray()[0].toArray();
     EXPECT_EQ(head[0].toString(), QStringLiteral("0"));
     EXPECT_EQ(head[1].toString(), QString::fromUtf8("日期"));
-    EXPECT_EQ(head[9].toString(), QStringLiteral("ALEAX"));
-    EXPECT_EQ(head[11].toString(), QString::fromUtf8("日期"));   // the trend's numbers from column L
+    EXPECT_EQ(head[kHistoryColumnCount - 1].toString(), QStringLiteral("ALEAX"));
+    // The trend's numbers one column after the table.
+    EXPECT_EQ(head[kHistoryColumnCount + 1].toString(), QString::fromUtf8("日期"));
     EXPECT_EQ(shop[u"rows"].toArray()[3].toArray()[2].toString(), QStringLiteral("54/41"));
     EXPECT_EQ(shop[u"max_row"].toInt(), 4);
     const QJsonArray charts = shop[u"charts"].toArray();
     ASSERT_EQ(charts.size(), 3);
     EXPECT_EQ(charts[0].toObject()[u"title"].toString(), QString::fromUtf8("收录"));
-    EXPECT_EQ(charts[0].toObject()[u"values"].toArray()[0].toString(), QStringLiteral("shop.example!$M$2:$M$4"));
+    const QString baidu = ColumnLetters(kHistoryColumnCount + 2);
+    EXPECT_EQ(charts[0].toObject()[u"values"].toArray()[0].toString(),
+              QStringLiteral("shop.example!$%1$2:$%1$4").arg(baidu));
     // A sheet whose name had to be changed is named in its charts' series as it is.
     const QJsonObject odd = sheets[6].toObject();
     ASSERT_EQ(odd[u"charts"].toArray().size(), 3);

@@ -60,10 +60,10 @@ TEST_F(CliHistory, ShowsTheRowsOfOneDomain) {
     const QJsonArray expected = {
         QJsonObject{{QStringLiteral("key"), QStringLiteral("2011-2-24")},
                     {QStringLiteral("fields"), QJsonArray::fromStringList(Words({"152/38", "221/45", "X/X", "98/12",
-                                                                                "110/20", "64/9", "30/5", "812"}))}},
+                                                                                "110/20", "64/9", "30/5", "812", "17/3"}))}},
         QJsonObject{{QStringLiteral("key"), QStringLiteral("2011-2-25")},
                     {QStringLiteral("fields"), QJsonArray::fromStringList(Words({"154/41", "223/47", "X/X", "99/12",
-                                                                                "114/21", "65/9", "31/6", "799"}))}}};
+                                                                                "114/21", "65/9", "31/6", "799", "18/3"}))}}};
     for (const QStringList& args : {Words({"history", "show", "shop.example", "--json"}),
                                     Words({"history", "--json", "show", "shop.example"})}) {
         const CliResult r = run(args);
@@ -74,7 +74,14 @@ TEST_F(CliHistory, ShowsTheRowsOfOneDomain) {
     EXPECT_EQ(missing.exitCode, 0);
     EXPECT_EQ(missing.json().array(), QJsonArray());
     const CliResult plain = run(Words({"history", "show", "blog.example"}));
-    EXPECT_EQ(plain.out, QByteArray("2011-2-25\t88/3\t120/4\tX/X\t60/1\t75/2\t40/0\t12/0\t905\n"));
+    EXPECT_EQ(plain.out, QByteArray("2011-2-25\t88/3\t120/4\tX/X\t60/1\t75/2\t40/0\t12/0\t905\t9/0\n"));
+
+    // A file written before 360搜索: nine fields all the same, the last one empty.
+    put(kEightFieldExampleFile);
+    const CliResult old = run(Words({"history", "show", "shop.example", "--json"}));
+    ASSERT_EQ(old.exitCode, 0) << old.err.toStdString();
+    EXPECT_EQ(old.json().array()[0].toObject()[u"fields"].toArray(),
+              QJsonArray::fromStringList(Words({"152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812", ""})));
 }
 
 TEST_F(CliHistory, DeleteRewritesTheFileAndTellsWhatIsLeft) {
@@ -83,7 +90,7 @@ TEST_F(CliHistory, DeleteRewritesTheFileAndTellsWhatIsLeft) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(),
               QJsonObject({{QStringLiteral("domains"), QJsonArray({QStringLiteral("blog.example")})}}));
-    EXPECT_EQ(history(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n"));
+    EXPECT_EQ(history(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
 
     const CliResult last = run(Words({"history", "delete", "blog.example", "--json"}));
     EXPECT_EQ(last.json().object(), QJsonObject({{QStringLiteral("domains"), QJsonArray()}}));
@@ -98,7 +105,7 @@ TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("file"), out},
                                               {QStringLiteral("rows"), 3},
-                                              {QStringLiteral("columns"), 10}}));
+                                              {QStringLiteral("columns"), 11}}));
     ASSERT_TRUE(QFile::exists(out));
     EXPECT_EQ(history(), kExample);
     if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
@@ -109,9 +116,10 @@ TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     EXPECT_EQ(cells[u"B1"].toObject()[u"value"].toString(), QString::fromUtf8("日期"));
     EXPECT_EQ(cells[u"A3"].toObject()[u"value"].toString(), QStringLiteral("2"));
     EXPECT_EQ(cells[u"C2"].toObject()[u"value"].toString(), QStringLiteral("152/38"));
-    EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("799"));
+    EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("18/3"));
+    EXPECT_EQ(cells[u"K3"].toObject()[u"value"].toString(), QStringLiteral("799"));
     EXPECT_EQ((*book)[u"max_row"].toInt(), 3);
-    EXPECT_EQ((*book)[u"max_column"].toInt(), 10);
+    EXPECT_EQ((*book)[u"max_column"].toInt(), 11);
 }
 
 // A workbook never takes the place of one of the data directory's own files, however

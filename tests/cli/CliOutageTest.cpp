@@ -62,9 +62,10 @@ TEST_F(CliOutage, EveryEngineHangingEndsAtTheDeadlineAndExitsThree) {
     const QJsonObject slots = Slots(r);
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const QJsonObject slot = slots.value(SlotKey(Slot(k))).toObject();
-        SCOPED_TRACE(kSlotTable[k].key);
-        if (Slot(k) == Slot::PageRank) {
-            EXPECT_EQ(slot.value(QStringLiteral("state")).toString(), QStringLiteral("pending"));
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
+        // The services that are gone were not asked and waited for nothing.
+        if (!BuiltInRetiredReason(Slot(k)).isEmpty()) {
+            EXPECT_EQ(slot.value(QStringLiteral("state")).toString(), QStringLiteral("retired"));
             continue;
         }
         EXPECT_EQ(slot.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
@@ -90,9 +91,15 @@ TEST_F(CliOutage, OneEngineHangingDelaysNoOther) {
     const SiteMetrics figures = demo::ExpectedOverview(QStringLiteral("a.example"));
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const Slot slot = Slot(k);
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const QJsonObject o = slots.value(SlotKey(slot)).toObject();
-        if (slot == Slot::BaiduIndexed || slot == Slot::BaiduBacklinks) {
+        if (!BuiltInRetiredReason(slot).isEmpty()) {
+            // Not asked: "停用", no number, and why.
+            EXPECT_EQ(o, QJsonObject({{QStringLiteral("text"), kRetired},
+                                      {QStringLiteral("number"), QJsonValue()},
+                                      {QStringLiteral("state"), QStringLiteral("retired")},
+                                      {QStringLiteral("reason"), BuiltInRetiredReason(slot)}}));
+        } else if (slot == Slot::BaiduIndexed || slot == Slot::BaiduBacklinks) {
             EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
             EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().startsWith(QString::fromUtf8("百度超时")));
         } else {

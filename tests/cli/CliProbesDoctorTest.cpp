@@ -54,6 +54,7 @@ protected:
 };
 
 TEST_F(CliProbesDoctor, ProbesListsTheBuiltInRowsInSlotOrder) {
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("probes.ini"))));
     const CliResult r = json({QStringLiteral("probes")});
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QJsonArray rows = r.json().array();
@@ -68,13 +69,14 @@ TEST_F(CliProbesDoctor, ProbesListsTheBuiltInRowsInSlotOrder) {
                                {QStringLiteral("path"), U(e.path)},
                                {QStringLiteral("start"), U(e.start)},
                                {QStringLiteral("end"), U(e.end)},
-                               {QStringLiteral("fallback_start"), e.baiduFallback ? U("相关结果") : QString()},
-                               {QStringLiteral("fallback_end"), e.baiduFallback ? U("个") : QString()},
-                               {QStringLiteral("source"), QStringLiteral("built-in")}}));
+                               {QStringLiteral("fallback_start"), e.baiduFallback ? U("相关结果") : U(e.fallbackStart)},
+                               {QStringLiteral("fallback_end"), e.baiduFallback ? U("个") : U(e.fallbackEnd)},
+                               {QStringLiteral("source"), QStringLiteral("built-in")},
+                               {QStringLiteral("retired"), !BuiltInRetiredReason(e.slot).isEmpty()}}));
     }
     ExpectKeysInOrder(r, {QStringLiteral("slot"), QStringLiteral("endpoint"), QStringLiteral("path"),
                           QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("fallback_start"),
-                          QStringLiteral("fallback_end"), QStringLiteral("source")});
+                          QStringLiteral("fallback_end"), QStringLiteral("source"), QStringLiteral("retired")});
 }
 
 TEST_F(CliProbesDoctor, ProbesShowsTheAmendedRowsAndTheProblemsOnStderr) {
@@ -95,13 +97,15 @@ TEST_F(CliProbesDoctor, ProbesShowsTheAmendedRowsAndTheProblemsOnStderr) {
     const CliResult text = cli({QStringLiteral("probes")});
     ASSERT_EQ(text.exitCode, 0);
     const QStringList lines = QString::fromUtf8(text.out).trimmed().split(u'\n');
-    ASSERT_EQ(lines.size(), 18);
+    ASSERT_EQ(lines.size(), 20);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("slot"))) << lines[0].toStdString();
     for (const QString& line : lines.mid(1)) {
+        const bool gone = line.startsWith(QStringLiteral("soso_")) || line.startsWith(QStringLiteral("alexa "));
+        EXPECT_TRUE(line.endsWith(gone ? QStringLiteral(" true") : QStringLiteral(" false"))) << line.toStdString();
         if (line.startsWith(QStringLiteral("bing_indexed ")))
-            EXPECT_TRUE(line.contains(U("\"结果(约 \"")) && line.endsWith(QStringLiteral("probes.ini"))) << line.toStdString();
+            EXPECT_TRUE(line.contains(U("\"结果(约 \"")) && line.contains(QStringLiteral(" probes.ini "))) << line.toStdString();
         else
-            EXPECT_TRUE(line.endsWith(QStringLiteral("built-in"))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral(" built-in "))) << line.toStdString();
     }
 }
 
@@ -155,8 +159,8 @@ TEST_F(CliProbesDoctor, BingInNewWordingIsMendedWithTwoLines) {
     EXPECT_EQ(bing.value(QStringLiteral("value")).toString(), QStringLiteral("X"));
     EXPECT_EQ(bing.value(QStringLiteral("reason")).toString(), U("必应页面上没有找到数值（没有此项数据，或页面已改版）"));
 
-    // Two lines mend it.
-    writeFile(QStringLiteral("probes.ini"), U("[bing_indexed]\nstart = 结果(约\n").toUtf8());
+    // Two lines mend it (beside the lines that ask the services that are gone).
+    writeFile(QStringLiteral("probes.ini"), EveryServiceAskedIni() + U("[bing_indexed]\nstart = 结果(约\n").toUtf8());
     const CliResult probes = json({QStringLiteral("probes")});
     EXPECT_TRUE(probes.err.isEmpty()) << probes.err.toStdString();
     EXPECT_EQ(BySlot(probes).at(QStringLiteral("bing_indexed")).value(QStringLiteral("source")).toString(),

@@ -23,6 +23,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         writeFile(QStringLiteral("endpoints.ini"), servers.endpointsIni(servers.endpoints()));
+        // These queries ask every service, the gone ones too; a test of the services
+        // that are gone removes the file (CliQuery.TheServicesThatAreGoneAreNotAsked).
+        writeFile(QStringLiteral("probes.ini"), EveryServiceAskedIni());
     }
     void writeFile(const QString& name, const QByteArray& bytes) {
         QFile f(home.filePath(name));
@@ -56,7 +59,7 @@ protected:
         static const std::map<Endpoint, const char*> names = {
             {Endpoint::Baidu, "百度"},         {Endpoint::Google, "谷歌"},   {Endpoint::Yahoo, "雅虎"},
             {Endpoint::Sogou, "搜狗"},         {Endpoint::Soso, "SOSO"},     {Endpoint::Bing, "必应"},
-            {Endpoint::Youdao, "有道"},        {Endpoint::ChinaRank, "ChinaRank"},
+            {Endpoint::Youdao, "有道"},        {Endpoint::So360, "360搜索"},  {Endpoint::ChinaRank, "ChinaRank"},
             {Endpoint::Alexa, "Alexa"},        {Endpoint::SogouRank, "搜狗评级"}, {Endpoint::Chinaz, "Chinaz"},
         };
         return U(names.at(e));

@@ -29,8 +29,8 @@ TEST_F(CliQuery, QueryPrintsAllEighteenSlotsUnderTheirKeysInOrder) {
         at = next;
     }
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        const qsizetype next = out.indexOf(QStringLiteral("\"%1\":").arg(QLatin1String(kSlotTable[k].key)));
-        EXPECT_GT(next, at) << kSlotTable[k].key;
+        const qsizetype next = out.indexOf(QStringLiteral("\"%1\":").arg(SlotKey(Slot(k))));
+        EXPECT_GT(next, at) << SlotKey(Slot(k)).toStdString();
         at = next;
     }
 }
@@ -79,16 +79,54 @@ TEST_F(CliQuery, AQueryThatLearnedNothingExitsWithThreeAfterItsDocument) {
         EXPECT_EQ(slots.value(SlotKey(slot)),
                   slot == Slot::PageRank ? SlotObject(kPending, QJsonValue(), QStringLiteral("pending"), reason)
                                          : SlotObject(kNotFound, QJsonValue(), QStringLiteral("failed"), reason))
-            << kSlotTable[k].key;
+            << SlotKey(Slot(k)).toStdString();
     }
-    // One warning per service that failed (the ten behind the count probes; the
+    // One warning per service that failed (the eleven behind the count probes; the
     // PageRank stays pending), and the save that was left out.
     const QStringList err = QString::fromUtf8(r.err).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(err.filter(QStringLiteral("orvex-cli: warning: none.example: ")).size(), 10) << r.err.toStdString();
+    EXPECT_EQ(err.filter(QStringLiteral("orvex-cli: warning: none.example: ")).size(), 11) << r.err.toStdString();
     EXPECT_TRUE(err.contains(U("orvex-cli: warning: none.example: 百度返回错误（HTTP 404） (baidu_indexed, baidu_backlinks)")))
         << r.err.toStdString();
     EXPECT_EQ(err.filter(QStringLiteral("nothing saved for \"none.example\"")).size(), 1) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+// An engine that read the page and has nothing answered: the query saves and exits 0,
+// whatever the others did. The services that are gone are not asked and learn nothing.
+TEST_F(CliQuery, OneEngineWithNothingIsAnAnswerAndRetiredSlotsAreNone) {
+    servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), QStringLiteral("none.example")),
+                                      PageBytes(U("没有找到相关结果"), PageCharset::Utf8));
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("none.example")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Slots(r.json().object()).value(QStringLiteral("youdao_indexed")).toObject().value(QStringLiteral("state")),
+              QJsonValue(QStringLiteral("not_found")));
+    QFile history(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QByteArray line = history.readAll();
+    EXPECT_TRUE(line.startsWith("[none.example]\r\n")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X\r\n")) << line.toStdString();
+
+    // With the services that are gone retired as built in, and every other one down,
+    // nothing was learned: exit 3, nothing saved, nothing asked of the gone ones.
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("probes.ini"))));
+    servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), QStringLiteral("none.example")), "", 404);
+    const int goneHits = servers.at(Endpoint::Soso).totalHits() + servers.at(Endpoint::Alexa).totalHits() +
+                         servers.at(Endpoint::Chinaz).totalHits();
+    const CliResult gone = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                                QStringLiteral("none.example")});
+    EXPECT_EQ(gone.exitCode, 3) << gone.err.toStdString();
+    const QJsonObject slots = Slots(gone.json().object());
+    for (Slot slot : {Slot::SosoIndexed, Slot::SosoBacklinks, Slot::AlexaRank, Slot::PageRank})
+        EXPECT_EQ(slots.value(SlotKey(slot)).toObject(),
+                  SlotObject(kRetired, QJsonValue(), QStringLiteral("retired"), BuiltInRetiredReason(slot)))
+            << SlotKey(slot).toStdString();
+    EXPECT_FALSE(QString::fromUtf8(gone.err).contains(QStringLiteral("SOSO"))) << gone.err.toStdString();
+    EXPECT_EQ(servers.at(Endpoint::Soso).totalHits() + servers.at(Endpoint::Alexa).totalHits() +
+                  servers.at(Endpoint::Chinaz).totalHits(),
+              goneHits);
+    history.seek(0);
+    EXPECT_EQ(history.readAll(), line);
 }
 
 TEST_F(CliQuery, EveryValueSaysWhyAndOneOkSlotIsEnough) {
@@ -129,7 +167,7 @@ TEST_F(CliQuery, EveryValueSaysWhyAndOneOkSlotIsEnough) {
     };
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const Slot slot = Slot(k);
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const Why* why = std::find_if(std::begin(whys), std::end(whys), [&](const Why& w) { return w.slot == slot; });
         QJsonObject got = slots.value(SlotKey(slot)).toObject();
         if (why == std::end(whys)) {
@@ -183,7 +221,7 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     const QJsonObject slots = Slots(doc);
     for (std::size_t k = 0; k < kSlotCount; ++k)
         EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
-                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << kSlotTable[k].key;
+                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << SlotKey(Slot(k)).toStdString();
     for (Endpoint e : EngineServers::kUsed) {
         if (e == Endpoint::Chinaz) continue;
         EXPECT_EQ(servers.at(e).totalHits(), 0);

@@ -77,7 +77,7 @@ TEST(BoundedValueWindow, ThreeMegabyteValuesNeitherStallTheWindowNorBloatTheHist
 
         for (std::size_t k = 0; k < kSlotCount; ++k) {
             const QString text = window.slotTexts()[k];
-            EXPECT_LE(text.size(), kMaxValueLength + 1) << kSlotTable[k].key;
+            EXPECT_LE(text.size(), kMaxValueLength + 1) << SlotKey(Slot(k)).toStdString();
         }
         const QString baidu = window.slotTexts()[SlotIndex(Slot::BaiduIndexed)];
         EXPECT_TRUE(baidu.startsWith(QStringLiteral("7777"))) << baidu.left(20).toStdString();

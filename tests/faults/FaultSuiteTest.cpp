@@ -29,6 +29,7 @@
 #include "core/probes/DetailQuery.h"
 #include "core/probes/ProbeTable.h"
 #include "core/probes/VerificationSignatures.h"
+#include "support/EngineServers.h"
 #include "support/QtWait.h"
 #include "core/weight/WeightQuery.h"
 #include "core/base/BackgroundThreads.h"
@@ -221,6 +222,7 @@ protected:
         ASSERT_TRUE(r.weight.outcome->wait()) << "the weight query never ended";
     }
 
+    test::EveryServiceAsked everyService;   // the faults reach every service, the gone ones too
     DemoServer server;
 };
 
@@ -275,7 +277,7 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     const SiteMetrics shown = r.overview.sink->metrics();
     if (ShowsNothingFound(fault)) {
         for (std::size_t k = 0; k < kSlotCount; ++k) {
-            SCOPED_TRACE(kSlotTable[k].objectName);
+            SCOPED_TRACE(SlotObjectName(Slot(k)).toStdString());
             // The PageRank lookup reports nothing when it cannot read its pages.
             EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound);
         }
@@ -287,7 +289,7 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     // verification page the system knows; the others' show as pages without a figure.
     const auto states = r.overview.sink->states();
     for (const ProbeRow& row : OverviewProbeTable()) {
-        SCOPED_TRACE(kSlotTable[SlotIndex(row.slot)].key);
+        SCOPED_TRACE(SlotKey(Slot(SlotIndex(row.slot))).toStdString());
         const bool known = !BuiltInSignatures()[std::size_t(row.endpoint)].isEmpty();
         ProbeState want = OverviewState(fault);
         if ((fault == Fault::Captcha || fault == Fault::CaptchaRedirect) && !known) want = ProbeState::NotFound;
@@ -354,6 +356,7 @@ constexpr int kShippedFetchLimitMs = 20000;
 constexpr int kDeadlineMs = 3000;
 
 TEST(FaultDeadline, EveryEngineHangingEndsWithinTheDeadline) {
+    test::EveryServiceAsked everyService;
     DemoServer server;
     ASSERT_TRUE(server.isRunning());
     server.setFault(Fault::NeverAnswer);
@@ -369,7 +372,7 @@ TEST(FaultDeadline, EveryEngineHangingEndsWithinTheDeadline) {
     const auto states = run.sink->states();
     for (std::size_t k = 0; k < kSlotCount; ++k)
         EXPECT_EQ(states[k].state, Slot(k) == Slot::PageRank ? ProbeState::Pending : ProbeState::Failed)
-            << kSlotTable[k].key;
+            << SlotKey(Slot(k)).toStdString();
     server.setFault(Fault::None);
     EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
     SetFetchTimeoutMs(0);
@@ -378,6 +381,7 @@ TEST(FaultDeadline, EveryEngineHangingEndsWithinTheDeadline) {
 // As shipped, the fetch limit (20 s) is a third of the deadline (60 s); here the
 // same at a smaller scale: the hanging engine costs one fetch limit, once.
 TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
+    test::EveryServiceAsked everyService;
     DemoServer server;
     ASSERT_TRUE(server.isRunning());
     server.setDelayMs(20);
@@ -396,7 +400,7 @@ TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
     const SiteMetrics shown = run.sink->metrics();
     const SiteMetrics expected = demo::ExpectedOverview(kDomain);
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const bool baidu = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks;
         EXPECT_EQ(states[k].state, baidu ? ProbeState::Failed : ProbeState::Ok) << states[k].reason.toStdString();
         if (!baidu) {
@@ -414,6 +418,7 @@ TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
 using QuietSeams = orvex::test::RecordingSeams;
 
 TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
+    test::EveryServiceAsked everyService;
     DemoServer server;
     ASSERT_TRUE(server.isRunning());
     server.setFault(Fault::NeverAnswer);
@@ -493,7 +498,7 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
 
         const SiteMetrics shown = window.slotTexts();
         for (std::size_t k = 0; k < kSlotCount; ++k)
-            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound) << kSlotTable[k].objectName;
+            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound) << SlotObjectName(Slot(k)).toStdString();
         EXPECT_TRUE(combo->isEnabled());
 
         EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));

@@ -33,7 +33,7 @@ TEST(FuzzRegression, SaveElsewhereReadsAnOddHeaderLineAsItsCollapsedText) {
     SiteMetrics m;
     m.fill(QStringLiteral("X"));
     const QString saved = SaveHistoryText(text, QString(), DayLine(QStringLiteral(".."), m));
-    EXPECT_EQ(saved, U(u"\r\n[a]\r\n[b]M\n1=x\r\n\u0001\r\n[]\r\n..=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X"));
+    EXPECT_EQ(saved, U(u"\r\n[a]\r\n[b]M\n1=x\r\n\u0001\r\n[]\r\n..=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X"));
     const auto before = DomainHistoryRows(CollapseBlankLines(text), QStringLiteral("b"));
     const auto after = DomainHistoryRows(saved, QStringLiteral("b"));
     ASSERT_EQ(before.size(), after.size());

@@ -5,9 +5,10 @@
 // per endpoint, so that a request sent to the wrong host is seen too.
 
 #include "core/base/TextCodec.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "support/LoopbackServer.h"
 #include "core/base/Endpoints.h"
+#include "core/probes/ProbeTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,10 +32,12 @@ struct ExpectedProbe {
     const char* start;   // UTF-8
     const char* end;
     bool baiduFallback;
+    const char* fallbackStart = nullptr;   // a fallback pair of another engine
+    const char* fallbackEnd = nullptr;
 };
 
-inline const std::array<ExpectedProbe, 17>& ExpectedProbes() {
-    static const std::array<ExpectedProbe, 17> rows = {{
+inline const std::array<ExpectedProbe, 19>& ExpectedProbes() {
+    static const std::array<ExpectedProbe, 19> rows = {{
         {0, 1, Slot::ChinaRank, Endpoint::ChinaRank, "/overview/Info.do?url=", "_font_y2\">", "<", false},
         {0, 2, Slot::AlexaRank, Endpoint::Alexa, "/siteinfo/", "margin-bottom:-2px;\"/>", "</a></div>", false},
         {0, 3, Slot::SogouRank, Endpoint::SogouRank, "/sogourank.php?ur=", "sogourank=", "", false},
@@ -52,6 +55,8 @@ inline const std::array<ExpectedProbe, 17>& ExpectedProbes() {
         {3, 1, Slot::SogouIndexed, Endpoint::Sogou, "/web?query=site%3A", "找到", "<!--resultbarn", false},
         {3, 2, Slot::YahooBacklinks, Endpoint::Yahoo, "/search?bwm=i&p=", "链向该地址的网页： 共 <strong>", "</strong> 条", false},
         {3, 3, Slot::SogouBacklinks, Endpoint::Sogou, "/web?query=link%3A", "找到", "<!--resultbarn", false},
+        {3, 4, Slot::So360Indexed, Endpoint::So360, "/s?q=site%3A", "找到相关结果约", "个", false, "该网站约", "个网页"},
+        {3, 5, Slot::So360Backlinks, Endpoint::So360, "/s?q=link%3A", "找到相关结果约", "个", false},
     }};
     return rows;
 }
@@ -63,6 +68,28 @@ inline const ExpectedProbe& ExpectedProbeFor(Slot slot) {
 }
 
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// For the life of the object, no slot of this process is retired: a test about every
+// probe asks every service, the gone ones too (as probes.ini's "retired = false" would).
+class EveryServiceAsked {
+public:
+    EveryServiceAsked() : m_before(ActiveRetiredSlots()) { SetActiveRetiredSlots(RetiredSlots{}); }
+    ~EveryServiceAsked() { SetActiveRetiredSlots(m_before); }
+    EveryServiceAsked(const EveryServiceAsked&) = delete;
+    EveryServiceAsked& operator=(const EveryServiceAsked&) = delete;
+
+private:
+    RetiredSlots m_before;
+};
+
+// The probes.ini of a data directory whose queries ask every service, the gone ones too.
+inline QByteArray EveryServiceAskedIni() {
+    QByteArray ini;
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        if (!BuiltInRetiredReason(Slot(k)).isEmpty())
+            ini += "[" + SlotKey(Slot(k)).toLatin1() + "]\nretired = false\n";
+    return ini;
+}
 
 enum class PageCharset { None, Gb2312, Utf8 };
 
@@ -104,9 +131,9 @@ inline std::string Target(const ExpectedProbe& p, const QString& domain = kDomai
 // One loopback server per endpoint that the overview query asks.
 class EngineServers {
 public:
-    static constexpr std::array<Endpoint, 11> kUsed = {
+    static constexpr std::array<Endpoint, 12> kUsed = {
         Endpoint::Baidu, Endpoint::Google, Endpoint::Yahoo, Endpoint::Sogou, Endpoint::Soso,
-        Endpoint::Bing, Endpoint::Youdao, Endpoint::ChinaRank, Endpoint::Alexa,
+        Endpoint::Bing, Endpoint::Youdao, Endpoint::So360, Endpoint::ChinaRank, Endpoint::Alexa,
         Endpoint::SogouRank, Endpoint::Chinaz,
     };
 
@@ -127,12 +154,9 @@ public:
 
     // The [hosts] section of an endpoints.ini pointing at these servers.
     QByteArray endpointsIni(const Endpoints& ep, int timeoutMs = 0) const {
-        static const std::array<const char*, 13> keys = {
-            "baidu", "google", "yahoo", "sogou", "soso", "bing", "youdao",
-            "chinarank", "alexa", "sogourank", "chinaz", "aizhan", "update"};
         QByteArray ini = "[hosts]\r\n";
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            ini += QByteArray(keys[i]) + " = " + ep.hosts[i].toUtf8() + "\r\n";
+        for (std::size_t i = 0; i < kEndpointCount; ++i)
+            ini += QByteArray(EndpointKey(Endpoint(i))) + " = " + ep.hosts[i].toUtf8() + "\r\n";
         if (timeoutMs > 0) ini += "[fetch]\r\ntimeout_ms=" + QByteArray::number(timeoutMs) + "\r\n";
         return ini;
     }

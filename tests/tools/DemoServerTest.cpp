@@ -18,6 +18,7 @@
 #include "core/update/UpdateCheck.h"
 #include "core/workers/CollectingSink.h"
 #include "core/workers/QueryEngine.h"
+#include "support/EngineServers.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,9 @@ protected:
         return server.url(e, QString::fromUtf8(target));
     }
 
+    // The demo answers for every service, the gone ones too: these tests ask them all,
+    // unless a test says otherwise.
+    test::EveryServiceAsked everyService;
     DemoServer server;
 };
 
@@ -181,7 +185,7 @@ TEST_F(DemoServerTest, EveryOverviewSlotHasItsValueForEveryDomain) {
         const SiteMetrics got = RunOverviewProbes(domain, endpoints);
         const SiteMetrics want = ExpectedOverview(domain);
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            SCOPED_TRACE(kSlotTable[i].objectName);
+            SCOPED_TRACE(SlotObjectName(Slot(i)).toStdString());
             EXPECT_NE(got[i], kNotFound);
             EXPECT_NE(got[i], kPending);
             EXPECT_EQ(got[i], want[i]);
@@ -210,17 +214,117 @@ TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
         const auto sink = RunQuery(domain, server.endpoints());
         EXPECT_EQ(sink->metrics(), ExpectedOverview(domain));
         for (std::size_t i = 0; i < kSlotCount; ++i)
-            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << kSlotTable[i].key;
+            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << SlotKey(Slot(i)).toStdString();
 
-        // 17 count probes and the two pages of the PageRank lookup, each asked once.
+        // 19 count probes and the two pages of the PageRank lookup, each asked once.
         const std::vector<DemoRequest> requests = server.requests();
-        EXPECT_EQ(requests.size(), 19u);
+        EXPECT_EQ(requests.size(), 21u);
         std::set<std::pair<Endpoint, std::string>> distinct;
         for (const DemoRequest& r : requests) EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
         for (const ProbeRow& row : OverviewProbeTable())
             EXPECT_EQ(server.hits(row.endpoint, row.path.toStdString() + domain.toStdString()), 1)
                 << SlotKey(row.slot).toStdString();
     }
+}
+
+// 360搜索 through the demo: its own UTF-8 page, "找到相关结果约1,760个" as the real one
+// prints it, the figure derived from the domain; the "site:" page's box about the site
+// reads too when the count line is missing.
+TEST_F(DemoServerTest, So360AnswersOnItsOwnUtf8Page) {
+    const QString domain = QStringLiteral("a.example");
+    const DemoFigures f = FiguresFor(domain);
+    const FetchResult page = test::OnOwnThread([&] { return FetchPage(url(Endpoint::So360, "/s?q=site%3Aa.example")); });
+    ASSERT_TRUE(page.ok);
+    EXPECT_EQ(page.headerCharset, QStringLiteral("utf-8"));
+    const QString text = QString::fromUtf8(page.body);
+    EXPECT_TRUE(text.contains(S("找到相关结果约") + GroupDigits(f.so360Indexed) + S("个"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("该网站约") + GroupDigits(f.so360Indexed) + S("个网页被360搜索收录")));
+    EXPECT_NE(f.so360Indexed, f.so360Backlinks);
+
+    server.clearRequests();
+    const auto sink = RunQuery(domain, server.endpoints());
+    for (Slot slot : {Slot::So360Indexed, Slot::So360Backlinks}) {
+        SCOPED_TRACE(SlotKey(slot).toStdString());
+        EXPECT_EQ(sink->state(slot), (SlotStatus{ProbeState::Ok, S("360搜索返回了数值")}));
+        EXPECT_EQ(sink->metrics()[SlotIndex(slot)], QString::number(slot == Slot::So360Indexed ? f.so360Indexed : f.so360Backlinks));
+    }
+    EXPECT_EQ(server.hits(Endpoint::So360, "/s?q=site%3Aa.example"), 1);
+    EXPECT_EQ(server.hits(Endpoint::So360, "/s?q=link%3Aa.example"), 1);
+
+    // In its new wording the figure is gone from both lines.
+    server.setFault(Endpoint::So360, Fault::Changed);
+    const auto changed = RunQuery(domain, server.endpoints());
+    server.setFault(Endpoint::So360, Fault::None);
+    EXPECT_EQ(changed->state(Slot::So360Indexed).state, ProbeState::NotFound);
+    EXPECT_EQ(changed->metrics()[SlotIndex(Slot::So360Indexed)], kNotFound);
+}
+
+// The services that are gone send nothing: as the program starts, SOSO's two probes,
+// the Alexa probe and the PageRank lookup's two pages stay unasked and show "停用".
+// probes.ini brings one back or retires another.
+TEST_F(DemoServerTest, RetiredSlotsSendNothingAndProbesIniMovesTheLine) {
+    const QString domain = QStringLiteral("a.example");
+    const SiteMetrics figures = ExpectedOverview(domain);
+    SetActiveRetiredSlots(BuiltInRetiredSlots());
+    const std::set<Slot> gone = {Slot::SosoIndexed, Slot::SosoBacklinks, Slot::AlexaRank, Slot::PageRank};
+
+    server.clearRequests();
+    auto sink = RunQuery(domain, server.endpoints());
+    EXPECT_EQ(sink->groupsDone(), 4);
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        const Slot slot = Slot(k);
+        SCOPED_TRACE(SlotKey(slot).toStdString());
+        if (gone.count(slot)) {
+            EXPECT_EQ(sink->metrics()[k], kRetired);
+            EXPECT_EQ(sink->state(slot), (SlotStatus{ProbeState::Retired, BuiltInRetiredReason(slot)}));
+        } else {
+            EXPECT_EQ(sink->metrics()[k], figures[k]);
+            EXPECT_EQ(sink->state(slot).state, ProbeState::Ok);
+        }
+    }
+    // 21 requests when every service is asked; five fewer.
+    EXPECT_EQ(server.requests().size(), 16u);
+    EXPECT_EQ(server.hits(Endpoint::Soso), 0);
+    EXPECT_EQ(server.hits(Endpoint::Alexa), 0);
+    EXPECT_EQ(server.hits(Endpoint::Chinaz), 0);
+
+    // "retired = false" brings Alexa back; "retired = true" retires Bing's indexed pages.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile ini(home.filePath(QStringLiteral("probes.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[alexa]\nretired = false\n[bing_indexed]\nretired = TRUE\n");
+    ini.close();
+    ASSERT_TRUE(LoadProbesIni(home.path()).isEmpty());
+    server.clearRequests();
+    sink = RunQuery(domain, server.endpoints());
+    SetActiveProbeTable(OverviewProbeTable());
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::AlexaRank)], figures[SlotIndex(Slot::AlexaRank)]);
+    EXPECT_EQ(sink->state(Slot::AlexaRank).state, ProbeState::Ok);
+    EXPECT_EQ(server.hits(Endpoint::Alexa), 1);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], kRetired);
+    EXPECT_EQ(sink->state(Slot::BingIndexed), (SlotStatus{ProbeState::Retired, S("已在 probes.ini 中停用，没有发出请求")}));
+    EXPECT_EQ(server.hits(Endpoint::Bing, "/search?q=site%3Aa.example"), 0);
+    EXPECT_EQ(server.hits(Endpoint::Bing, "/search?q=link%3Aa.example"), 1);
+    EXPECT_EQ(server.requests().size(), 16u);
+}
+
+// A domain beyond ASCII goes into every request line percent-encoded as UTF-8, the
+// same for every endpoint; the demo reads it back as the domain.
+TEST_F(DemoServerTest, ANonAsciiDomainIsPercentEncodedInEveryRequestLine) {
+    const QString domain = S("中文.example");
+    server.clearRequests();
+    const auto sink = RunQuery(domain, server.endpoints());
+    const std::vector<DemoRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 21u);
+    for (const DemoRequest& r : requests) {
+        SCOPED_TRACE(EndpointKey(r.endpoint));
+        for (char c : r.target) EXPECT_TRUE(c > 0x20 && c < 0x7f) << r.target;
+        EXPECT_NE(r.target.find("%E4%B8%AD%E6%96%87.example"), std::string::npos) << r.target;
+    }
+    // Read back as the domain, so the figures are its own.
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], ExpectedOverview(domain)[SlotIndex(Slot::BaiduIndexed)]);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::AlexaRank)], ExpectedOverview(domain)[SlotIndex(Slot::AlexaRank)]);
 }
 
 // The refusals and the redesign of an engine, as the whole query sees them.
@@ -261,8 +365,8 @@ TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
         for (std::size_t i = 0; i < kSlotCount; ++i) {
             const ProbeRow* row = FindProbeRow(Slot(i));
             if (row && row->endpoint == c.endpoint) continue;
-            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << kSlotTable[i].key;
-            EXPECT_EQ(sink->metrics()[i], normal[i]) << kSlotTable[i].key;
+            EXPECT_EQ(sink->states()[i].state, ProbeState::Ok) << SlotKey(Slot(i)).toStdString();
+            EXPECT_EQ(sink->metrics()[i], normal[i]) << SlotKey(Slot(i)).toStdString();
         }
     }
     // Named in probes.ini, Bing's page counts as a verification page.
@@ -306,7 +410,7 @@ TEST_F(DemoServerTest, EveryEngineChangedLeavesNoMarkerAnywhere) {
         SCOPED_TRACE(domain.toStdString());
         const auto sink = RunQuery(domain, server.endpoints());
         for (std::size_t i = 0; i < kSlotCount; ++i) {
-            SCOPED_TRACE(kSlotTable[i].key);
+            SCOPED_TRACE(SlotKey(Slot(i)).toStdString());
             if (Slot(i) == Slot::PageRank) {
                 EXPECT_EQ(sink->metrics()[i], kPending);
                 EXPECT_EQ(sink->states()[i].state, ProbeState::Pending);

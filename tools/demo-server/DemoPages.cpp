@@ -610,6 +610,27 @@ DemoResponse YoudaoPage(const Target& t, const std::string& raw) {
                                      HitsFor(*q, count)));
 }
 
+// 360搜索 answers in UTF-8 and prints its count under the results, as
+// "找到相关结果约1,760个"; a "site:" page also names the count in its box about the site.
+DemoResponse So360Page(const Target& t, const std::string& raw) {
+    const auto q = ReadEngineQuery(t, "/s", "q");
+    if (!q) return NotFoundPage(Endpoint::So360, raw);
+    const bool site = q->op == QStringLiteral("site");
+    const qint64 count = site ? q->figures.so360Indexed : q->figures.so360Backlinks;
+    QString line;
+    if (site)
+        line += QStringLiteral("<div class=\"mh-site\"><p class=\"info\">该网站约") + Num(count) +
+                QStringLiteral("个网页被360搜索收录</p></div>\n");
+    QString html = SimpleResultPage(Endpoint::So360, QStringLiteral("360搜索"), q->query, QStringLiteral("/s"),
+                                    QStringLiteral("q"), line, HitsFor(*q, count));
+    // The count stands under the list, beside the pages' links.
+    const QString nums = QStringLiteral("<div id=\"page\"><a href=\"#\">下一页</a>"
+                                        "<span class=\"nums\" style=\"margin-left:20px\">找到相关结果约") +
+                         Num(count) + QStringLiteral("个</span></div>\n");
+    html.insert(html.lastIndexOf(QStringLiteral("<div class=\"foot\">")), nums);
+    return Utf8Html(html);
+}
+
 // ---------------------------------------------------------------- rating services
 
 DemoResponse ChinaRankPage(const Target& t, const std::string& raw) {
@@ -778,6 +799,8 @@ QString DeclaredCharsetOf(Endpoint endpoint) {
         return QStringLiteral("gb2312");
     case Endpoint::Google:
         return QStringLiteral("UTF-8");
+    case Endpoint::So360:
+        return QStringLiteral("UTF-8");
     case Endpoint::Bing:
     case Endpoint::Youdao:
     case Endpoint::Alexa:
@@ -869,6 +892,11 @@ DemoFigures FiguresFor(const QString& rawDomain) {
                                                  kinds[d.upTo(int(kinds.size()))];
         f.keywords.push_back(k);
     }
+
+    // Drawn apart from the rest, so that the other figures stay what they were.
+    Draws so360(Fnv1a(f.domain.toUtf8()) ^ 0x360u);
+    f.so360Indexed = AtLeast(size * so360.between(0.3, 1.6), 5);
+    f.so360Backlinks = AtLeast(size * so360.between(0.05, 1.5), 5);
     return f;
 }
 
@@ -888,6 +916,7 @@ SiteMetrics ExpectedOverview(const QString& domain) {
     set(Slot::SosoIndexed, Plain(f.sosoIndexed));
     set(Slot::BingIndexed, Plain(f.bingIndexed));
     set(Slot::YoudaoIndexed, Plain(f.youdaoIndexed));
+    set(Slot::So360Indexed, Plain(f.so360Indexed));
     set(Slot::BaiduBacklinks, Plain(f.baiduBacklinks));
     set(Slot::GoogleBacklinks, yue + Plain(f.googleBacklinks) + QLatin1Char(' '));
     set(Slot::YahooBacklinks, Plain(f.yahooBacklinks));
@@ -895,6 +924,7 @@ SiteMetrics ExpectedOverview(const QString& domain) {
     set(Slot::SosoBacklinks, Plain(f.sosoBacklinks));
     set(Slot::BingBacklinks, Plain(f.bingBacklinks));
     set(Slot::YoudaoBacklinks, Plain(f.youdaoBacklinks));
+    set(Slot::So360Backlinks, Plain(f.so360Backlinks));
     return m;
 }
 
@@ -908,6 +938,7 @@ DemoResponse DemoPage(Endpoint endpoint, const std::string& target, const DemoSi
     case Endpoint::Soso: return SosoPage(t, target);
     case Endpoint::Bing: return BingPage(t, target);
     case Endpoint::Youdao: return YoudaoPage(t, target);
+    case Endpoint::So360: return So360Page(t, target);
     case Endpoint::ChinaRank: return ChinaRankPage(t, target);
     case Endpoint::Alexa: return AlexaPage(t, target);
     case Endpoint::SogouRank: return SogouRankPage(t, target);
@@ -943,6 +974,8 @@ constexpr Rewording kRewordings[] = {
     {Endpoint::Soso, "搜索到", "约有"},
     {Endpoint::Bing, "结果(共", "结果(约"},
     {Endpoint::Youdao, "共", "约"},
+    {Endpoint::So360, "找到相关结果约", "约有"},
+    {Endpoint::So360, "该网站约", "该网站有"},
     {Endpoint::ChinaRank, "_font_y2", "_font_y3"},
     {Endpoint::Alexa, "margin-bottom:-2px;", "margin-bottom:-3px;"},
     {Endpoint::SogouRank, "sogourank=", "rank="},

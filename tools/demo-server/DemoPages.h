@@ -6,7 +6,7 @@
 //
 // Pure functions: no I/O, no state, safe on any thread at once.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/base/Endpoints.h"
 
 #include <QByteArray>
@@ -101,6 +101,7 @@ struct DemoFigures {
     qint64 sosoIndexed = 0, sosoBacklinks = 0;
     qint64 bingIndexed = 0, bingBacklinks = 0;
     qint64 youdaoIndexed = 0, youdaoBacklinks = 0;
+    qint64 so360Indexed = 0, so360Backlinks = 0;
 
     qint64 chinaRank = 0;
     qint64 alexaRank = 0;
@@ -119,8 +120,9 @@ DemoFigures FiguresFor(const QString& domain);
 // 1234567 -> "1,234,567"
 QString GroupDigits(qint64 n);
 
-// The 18 slot values an overview query of domain shows against this server, exactly
-// as the probes cut them (Baidu through its fallback where the page needs it).
+// The slot values an overview query of domain shows against this server, exactly as
+// the probes cut them (Baidu through its fallback where the page needs it), every slot
+// asked (retired ones included).
 SiteMetrics ExpectedOverview(const QString& domain);
 
 }  // namespace orvex::demo

@@ -400,13 +400,10 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
 
 void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     const QString domain = outcome.target.domain;
-    // A query that learned none of the figures the day line stores (every engine
-    // refused, could not be reached or had nothing) has nothing to keep: its "X" would
-    // only stand where a figure belongs.
-    bool learned = false;
-    for (std::size_t k = 0; k < kSlotCount; ++k)
-        if (DayLineStores(Slot(k)) && outcome.states[k].state == ProbeState::Ok) learned = true;
-    if (!learned) {
+    // A query in which no engine answered for a figure the day line stores (every one
+    // refused, could not be reached or is gone) has nothing to keep: its "X" would only
+    // stand where a figure belongs. A page without a figure is an answer.
+    if (!SaveStoresAnswer(outcome.states)) {
         m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
         return;
     }
@@ -415,10 +412,9 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     ++m_pendingSaves;
     QPointer<QueryCycle> self = this;
     const QString dataDir = m_dataDir;
-    const SiteMetrics metrics = outcome.metrics;
-    // A figure that did not come from a page keeps the one saved earlier today.
+    // A figure that is no answer keeps the one saved earlier today, or "X".
     SlotMask keep{};
-    for (std::size_t k = 0; k < kSlotCount; ++k) keep[k] = IsTrouble(outcome.states[k].state);
+    const SiteMetrics metrics = SavedMetrics(outcome.metrics, outcome.states, &keep);
     // The report comes back however the task ends: run, or dropped at shutdown.
     struct Report {
         QPointer<QueryCycle> cycle;

@@ -15,7 +15,7 @@
 
 #include "core/app/QueryCycleObserver.h"
 #include "core/base/Endpoints.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 // of the cycle's operations or its queued reports; none of them may block.
 
 #include "core/base/FileError.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/fetch/ProbeState.h"
 
 #include <QString>
@@ -47,7 +47,7 @@ struct QueryOutcome {
 struct SaveOutcome {
     enum class Kind {
         Saved,            // the day line is written
-        NothingLearned,   // no figure the day line stores was ok: nothing written, the file is as it was
+        NothingLearned,   // no figure the day line stores was ok or not_found: nothing written, the file is as it was
         Failed,           // the file could not be read or written: as it was
     };
     QString domain;

@@ -45,22 +45,29 @@ Endpoint SlotService(Slot slot) {
     // The service the slot's probe asks, as probes.ini may have moved it.
     const ProbeRows table = ActiveProbeTable();
     if (const ProbeRow* row = FindProbeRow(table, slot)) return row->endpoint;
-    switch (slot) {
-    case Slot::ChinaRank: return Endpoint::ChinaRank;
-    case Slot::AlexaRank: return Endpoint::Alexa;
-    case Slot::PageRank: return Endpoint::Chinaz;
-    case Slot::SogouRank: return Endpoint::SogouRank;
-    default: break;
-    }
-    // The engines of the slots and of the endpoints stand in the same order.
-    const int indexed = int(slot) - int(Slot::BaiduIndexed);
-    return Endpoint(indexed < int(kEngineCount) ? indexed : int(slot) - int(Slot::BaiduBacklinks));
+    return DefaultSlotEndpoint(slot);
 }
 
-bool AnySlotOk(const SlotStates& states) {
+bool AnySlotAnswered(const SlotStates& states) {
     for (const SlotStatus& s : states)
-        if (s.state == ProbeState::Ok) return true;
+        if (IsAnswer(s.state)) return true;
     return false;
+}
+
+bool SaveStoresAnswer(const SlotStates& states) {
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        if (DayLineStores(Slot(k)) && IsAnswer(states[k].state)) return true;
+    return false;
+}
+
+SiteMetrics SavedMetrics(const SiteMetrics& shown, const SlotStates& states, SlotMask* keep) {
+    SiteMetrics saved = shown;
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        const bool kept = IsTrouble(states[k].state) || states[k].state == ProbeState::Retired;
+        if (keep) (*keep)[k] = kept;
+        if (kept) saved[k] = kNotFound;
+    }
+    return saved;
 }
 
 std::vector<ServiceTrouble> ServiceTroubles(const SlotStates& states) {

@@ -8,6 +8,7 @@
 
 #include "core/app/QueryCycleObserver.h"
 #include "core/base/Endpoints.h"
+#include "core/history/History.h"
 
 #include <QString>
 #include <vector>
@@ -18,11 +19,22 @@ namespace orvex {
 // probe table's, as probes.ini may set it); Chinaz for the PageRank.
 Endpoint SlotService(Slot slot);
 
-// A figure that did not come from a page: the engine refused, or there was no page.
+// A figure that did not come from a page: the engine refused, or there was no page. (A
+// retired slot asked nothing: no trouble to tell.)
 inline bool IsTrouble(ProbeState state) { return state == ProbeState::Blocked || state == ProbeState::Failed; }
 
-// Whether the query learned anything at all.
-bool AnySlotOk(const SlotStates& states);
+// Whether the query learned anything at all: some slot is ok or not_found (an engine
+// that read the page and has nothing answered too).
+bool AnySlotAnswered(const SlotStates& states);
+
+// Whether a save of the query writes a day line: some slot the line stores is ok or
+// not_found.
+bool SaveStoresAnswer(const SlotStates& states);
+
+// What the day line stores of a query: a slot that is blocked, failed or retired keeps
+// the figure saved earlier that day (its mark set in *keep), or "X" when the day has
+// none; every other slot as it shows.
+SiteMetrics SavedMetrics(const SiteMetrics& shown, const SlotStates& states, SlotMask* keep);
 
 struct ServiceTrouble {
     Endpoint service;

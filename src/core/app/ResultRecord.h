@@ -9,7 +9,7 @@
 // record is the same as before; and a backslash before any other character reads as
 // itself, so records written without escapes read unchanged.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QString>
 #include <array>

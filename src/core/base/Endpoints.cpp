@@ -7,28 +7,6 @@
 namespace orvex {
 namespace {
 
-struct Default {
-    const char* key;
-    const char* host;
-};
-
-// In Endpoint order.
-constexpr std::array<Default, kEndpointCount> kDefaults = {{
-    {"baidu", "www.baidu.com"},
-    {"google", "www.google.com.hk"},
-    {"yahoo", "sitemap.cn.yahoo.com"},
-    {"sogou", "www.sogou.com"},
-    {"soso", "www.soso.com"},
-    {"bing", "cn.bing.com"},
-    {"youdao", "www.youdao.com"},
-    {"chinarank", "www.chinarank.org.cn"},
-    {"alexa", "alexa.chinaz.com"},
-    {"sogourank", "rank.ie.sogou.com"},
-    {"chinaz", "pr.chinaz.com"},
-    {"aizhan", "baidurank.aizhan.com"},
-    {"update", "update.orvex.example"},
-}};
-
 constexpr int kDefaultTimeoutMs = 20000;
 constexpr int kDefaultQueryDeadlineMs = 60000;
 
@@ -40,13 +18,9 @@ bool isWebAddress(const QString& url) {
 
 }  // namespace
 
-const char* EndpointKey(Endpoint e) {
-    return kDefaults[std::size_t(e)].key;
-}
-
 Endpoints Endpoints::Defaults() {
     Endpoints d;
-    for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(kDefaults[i].host);
+    for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(EndpointDefaultHost(Endpoint(i)));
     d.homepage = QStringLiteral("http://www.orvex.example/");
     d.timeoutMs = kDefaultTimeoutMs;
     d.queryDeadlineMs = kDefaultQueryDeadlineMs;
@@ -67,7 +41,7 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
 
     const QString hosts = QStringLiteral("hosts");
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
-        const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(kDefaults[i].key));
+        const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(EndpointKey(Endpoint(i))));
         if (v && !v->isEmpty()) e.hosts[i] = *v;
     }
     if (const auto home = ProfileValue(text, QStringLiteral("links"), QStringLiteral("homepage"));

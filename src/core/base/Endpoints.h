@@ -4,6 +4,7 @@
 // User-Agent of every request. Read from endpoints.ini in the data directory (never
 // written); a missing file, section or key means the built-in default.
 
+#include "core/base/EngineTable.h"
 #include "core/base/FileError.h"
 
 #include <QString>
@@ -11,12 +12,6 @@
 #include <optional>
 
 namespace orvex {
-
-enum class Endpoint : int {
-    Baidu, Google, Yahoo, Sogou, Soso, Bing, Youdao,
-    ChinaRank, Alexa, SogouRank, Chinaz, Aizhan, Update,
-};
-inline constexpr std::size_t kEndpointCount = 13;
 
 struct Endpoints {
     std::array<QString, kEndpointCount> hosts;  // host or host:port, by Endpoint
@@ -34,13 +29,11 @@ struct Endpoints {
     static Endpoints Load(const QString& dataDir, std::optional<FileError>* problem = nullptr);
 
     const QString& host(Endpoint e) const { return hosts[std::size_t(e)]; }
-    // "http://" + host(e) + pathAndQuery
+    // "http://" + host(e) + pathAndQuery (FetchPage percent-encodes what a request
+    // line cannot carry).
     QString url(Endpoint e, const QString& pathAndQuery) const;
 };
 
 QString EndpointsPath(const QString& dataDir);   // dataDir + "/endpoints.ini"
-
-// The key of each endpoint in section [hosts] ("baidu", "google", ...).
-const char* EndpointKey(Endpoint e);
 
 }  // namespace orvex

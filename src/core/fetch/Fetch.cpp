@@ -343,7 +343,7 @@ void checkNotWindowThread(const char* what) {
 QString fetchAs(const QString& url, const char* charset, const char* what) {
     checkNotWindowThread(what);
     if (g_shutdown.load()) return {};
-    const FetchResult page = CurrentPageSource()->fetch(url, FetchOptions());
+    const FetchResult page = CurrentPageSource()->fetch(RequestUrl(url), FetchOptions());
     if (!page.ok) return {};
     return BytesToText(page.body, QString::fromLatin1(charset)).value_or(QString());
 }
@@ -409,10 +409,32 @@ bool FetchShutdownRequested() {
     return g_shutdown.load();
 }
 
+QString RequestUrl(const QString& url) {
+    bool plain = true;
+    for (QChar c : url)
+        if (c.unicode() >= 0x7f || c == u' ') plain = false;
+    if (plain) return url;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = url.toUtf8();
+    QString encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x7f || b == 0x20) {
+            encoded += u'%';
+            encoded += QLatin1Char(kHex[b >> 4]);
+            encoded += QLatin1Char(kHex[b & 0xF]);
+        } else {
+            encoded += QLatin1Char(char(b));
+        }
+    }
+    return encoded;
+}
+
 FetchResult FetchPage(const QString& url, const FetchOptions& options) {
     checkNotWindowThread("FetchPage");
     if (g_shutdown.load()) return failure(FetchError::Shutdown);
-    return CurrentPageSource()->fetch(url, options);
+    return CurrentPageSource()->fetch(RequestUrl(url), options);
 }
 
 namespace {

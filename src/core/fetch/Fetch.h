@@ -115,6 +115,11 @@ void RequestFetchShutdown();
 bool FetchShutdownRequested();
 
 // One GET of url through the current page source, with what happened.
+// url as a request line carries it: every byte of its UTF-8 form beyond ASCII, and the
+// blank, percent-encoded as %XX (upper-case hex); everything else as it is, "%" and
+// control characters included (a URL with control characters is refused as unsafe).
+// FetchPage sends every URL so, whatever the endpoint.
+QString RequestUrl(const QString& url);
 FetchResult FetchPage(const QString& url, const FetchOptions& options = {});
 
 // The body of url decoded as UTF-8 / as gb2312 (the GBK table); "" on failure.

@@ -1,6 +1,6 @@
 #include "core/fetch/ProbeCount.h"
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/base/TextCodec.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/MarkerSearch.h"
@@ -77,8 +77,9 @@ QString DecodeProbePage(const QByteArray& body, std::optional<QString>* declared
 
 ProbePage ReadProbePage(const QString& url, const PageFetcher& fetch) {
     ProbePage page;
-    page.url = url;
-    page.fetch = fetch ? fetch(url) : FetchPage(url);
+    // The address as the request line carries it, whoever fetches it.
+    page.url = RequestUrl(url);
+    page.fetch = fetch ? fetch(page.url) : FetchPage(page.url);
     if (page.fetch.ok) page.text = DecodeProbePage(page.fetch.body, &page.declaredCharset);
     page.fetch.body = QByteArray();
     return page;

@@ -7,13 +7,7 @@
 namespace orvex {
 namespace {
 
-constexpr std::array<const char*, 5> kStateNames = {"ok", "not_found", "blocked", "failed", "pending"};
-
-// In Endpoint order.
-constexpr std::array<const char*, kEndpointCount> kServiceNames = {
-    "百度", "谷歌", "雅虎", "搜狗", "SOSO", "必应", "有道",
-    "ChinaRank", "Alexa", "搜狗评级", "Chinaz", "爱站", "更新服务器",
-};
+constexpr std::array<const char*, 6> kStateNames = {"ok", "not_found", "blocked", "failed", "retired", "pending"};
 
 QString nameOr(const QString& name) {
     return name.isEmpty() ? QStringLiteral("网站") : name;
@@ -37,10 +31,6 @@ std::optional<ProbeState> ProbeStateFromName(QStringView name) {
 
 QString SlotStatus::PendingReason() {
     return QStringLiteral("尚未取得数值");
-}
-
-QString ServiceName(Endpoint endpoint) {
-    return QString::fromUtf8(kServiceNames[std::size_t(endpoint)]);
 }
 
 qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures) {
@@ -67,6 +57,10 @@ QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     case FetchError::Deadline: return QStringLiteral("查询超过总时限，没有等到") + name;
     }
     return name + QStringLiteral("没有返回页面");
+}
+
+QString RetiredByUserReason() {
+    return QStringLiteral("已在 probes.ini 中停用，没有发出请求");
 }
 
 QString FoundReason(const QString& serviceName) {

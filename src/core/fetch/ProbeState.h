@@ -9,6 +9,7 @@
 //   failed     no page: no connection, a time limit, an HTTP error without markers, a
 //              body over the cap, an unsafe request, a host that already failed in the
 //              same query, the query's deadline
+//   retired    the service is gone, or probes.ini retired the slot: nothing was asked
 //   pending    the slot was never written ("...")
 //
 // Pure functions; safe on any thread.
@@ -23,9 +24,10 @@
 
 namespace orvex {
 
-enum class ProbeState { Ok, NotFound, Blocked, Failed, Pending };
+enum class ProbeState { Ok, NotFound, Blocked, Failed, Retired, Pending };
 
-// "ok", "not_found", "blocked", "failed", "pending": the names of the query documents.
+// "ok", "not_found", "blocked", "failed", "retired", "pending": the names of the query
+// documents.
 QString ProbeStateName(ProbeState state);
 std::optional<ProbeState> ProbeStateFromName(QStringView name);
 
@@ -36,9 +38,6 @@ struct SlotStatus {
     static QString PendingReason();     // "尚未取得数值"
     friend bool operator==(const SlotStatus&, const SlotStatus&) = default;
 };
-
-// The name people know a service by, as the reasons use it ("百度", "必应", "Chinaz").
-QString ServiceName(Endpoint endpoint);
 
 // Where a page came from, for the verdict: the service's name and the texts that
 // mark its verification pages.
@@ -56,6 +55,9 @@ struct PageService {
 //   any other HTTP status of 400 or more          -> failed
 //   otherwise                                     -> not_found
 // pageText is the body as the probe decoded it.
+// Whether the slot's figure is an answer of its engine: a figure, or a page without one.
+inline bool IsAnswer(ProbeState state) { return state == ProbeState::Ok || state == ProbeState::NotFound; }
+
 SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
                      const PageService& service);
 
@@ -64,6 +66,9 @@ qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QSt
 
 // The reason sentence of a fetch that gave no page ("雅虎无法连接", "必应超时").
 QString FailureReason(const FetchResult& fetch, const QString& serviceName);
+
+// The reason of a slot retired by probes.ini rather than by the service's end.
+QString RetiredByUserReason();
 
 // The reason of an ok verdict, and of a page without the markers.
 QString FoundReason(const QString& serviceName);

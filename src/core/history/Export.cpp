@@ -45,16 +45,9 @@ QString temporaryDirectory(QString* error) {
 }  // namespace
 
 QStringList HistoryTitles() {
-    return {QString(),
-            QStringLiteral("日期"),
-            QStringLiteral("百度"),
-            QStringLiteral("谷歌"),
-            QStringLiteral("雅虎"),
-            QStringLiteral("搜狗"),
-            QStringLiteral("搜搜"),
-            QStringLiteral("必应"),
-            QStringLiteral("有道"),
-            QStringLiteral("ALEAX")};
+    QStringList titles{QString(), QStringLiteral("日期")};
+    for (std::size_t field : kHistoryColumnFields) titles.append(HistoryFieldTitle(field));
+    return titles;
 }
 
 TextGrid HistoryGrid(const std::vector<HistoryRow>& rows) {
@@ -66,7 +59,7 @@ TextGrid HistoryGrid(const std::vector<HistoryRow>& rows) {
     int r = 1;
     for (const HistoryRow& row : rows) {
         QStringList cells{QString::number(r++), row.key};
-        for (qsizetype i = 0; i < 8; ++i) cells.append(row.fields.value(i));
+        for (std::size_t field : kHistoryColumnFields) cells.append(row.fields.value(qsizetype(field)));
         grid.push_back(cells);
     }
     return grid;
@@ -77,16 +70,21 @@ QString ExportCaption() { return QStringLiteral("应用程序调用   Microsoft 
 lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred, lxw_format* title,
                             lxw_col_t lastColumn) {
     lxw_error result = LXW_NO_ERROR;
-    // The column formats centre the cells that stay empty as well.
-    const struct {
-        lxw_col_t first, last;
-        double width;
-    } columns[] = {{0, 0, 5}, {1, 1, 11}, {9, 9, 8}, {2, 8, 17}, {10, lastColumn, LXW_DEF_COL_WIDTH}};
-    for (const auto& c : columns) {
-        if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, c.first, c.last, c.width, centred);
-    }
-    // The ten title cells are red even where they are empty.
-    for (lxw_col_t c = 0; c < 10 && result == LXW_NO_ERROR; ++c) {
+    // The column formats centre the cells that stay empty as well: the row numbers, the
+    // date, an engine's figures, a rating.
+    constexpr lxw_col_t kColumns = lxw_col_t(kHistoryColumnCount);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 0, 0, 5, centred);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 1, 1, 11, centred);
+    // The engines' columns come first, side by side, then the ratings'.
+    constexpr lxw_col_t kEngineColumns = lxw_col_t(kEngineCount);
+    static_assert(2 + kEngineColumns <= kColumns);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 2, 1 + kEngineColumns, 17, centred);
+    if (result == LXW_NO_ERROR && 2 + kEngineColumns < kColumns)
+        result = worksheet_set_column(sheet, 2 + kEngineColumns, kColumns - 1, 8, centred);
+    if (result == LXW_NO_ERROR && kColumns <= lastColumn)
+        result = worksheet_set_column(sheet, kColumns, lastColumn, LXW_DEF_COL_WIDTH, centred);
+    // The title cells are red even where they are empty.
+    for (lxw_col_t c = 0; c < kColumns && result == LXW_NO_ERROR; ++c) {
         if ((grid.empty() ? QString() : grid[0].value(c)).isEmpty())
             result = worksheet_write_blank(sheet, 0, c, title);
     }
@@ -100,7 +98,7 @@ lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_form
             }
             // Always a string: a value that begins with "=" is text, not a formula.
             const QByteArray text = row[c].toUtf8();
-            lxw_format* format = (r == 0 && c < 10) ? title : centred;
+            lxw_format* format = (r == 0 && c < kColumns) ? title : centred;
             result = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
         }
     }

@@ -16,18 +16,20 @@ namespace orvex {
 // Rows of cell texts; row 0 is the title row, column 0 the row numbers.
 using TextGrid = std::vector<QStringList>;
 
-// The grid's ten column titles: empty (row numbers), "日期", the engines, "ALEAX".
+// The grid's column titles (kHistoryColumnCount of them): empty (row numbers), "日期",
+// the engines, "ALEAX".
 QStringList HistoryTitles();
 
 // The history table as the window shows it after a fill: row 0 = "0" and the titles,
-// row r = r, the day line's key and its eight fields.
+// row r = r, the day line's key and its fields, each in its column
+// (kHistoryColumnFields).
 TextGrid HistoryGrid(const std::vector<HistoryRow>& rows);
 
 // The workbook's title property (the caption the spreadsheet application once showed).
 QString ExportCaption();
 
-// Writes the workbook of grid to path: column widths 5, 11, 17 x 7, 8; every cell
-// centred both ways; the first ten cells of row 1 in red; sheet cell (r, c) holds grid
+// Writes the workbook of grid to path: column widths 5, 11, 17 for each engine, 8 for
+// the Alexa rank; every cell centred both ways; the title cells of row 1 in red; sheet cell (r, c) holds grid
 // cell (r - 1, c - 1) as a string; empty cells stay empty. false with the library's
 // description of the error in *error; a failed write leaves no workbook at path.
 // A second sheet holds the table's trend (core/history/TrendSheet.h).

@@ -254,11 +254,17 @@ QString CollapseBlankLines(const QString& text) {
 
 QString DayLine(const QString& date, const SiteMetrics& metrics) {
     QString line = date + QLatin1Char('=');
-    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
-        line += oneLine(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
-                oneLine(metrics[SlotIndex(BacklinkSlot(engine))]) + QLatin1Char('|');
+    for (std::size_t f = 0; f < kHistoryFieldCount; ++f) {
+        if (f > 0) line += QLatin1Char('|');
+        const HistoryFieldOwner& owner = kHistoryFieldOwners[f];
+        if (owner.engine >= 0) {
+            const auto engine = std::size_t(owner.engine);
+            line += oneLine(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
+                    oneLine(metrics[SlotIndex(BacklinkSlot(engine))]);
+        } else {
+            line += oneLine(metrics[std::size_t(owner.rating)]);
+        }
     }
-    line += oneLine(metrics[SlotIndex(Slot::AlexaRank)]);
     return line;
 }
 
@@ -273,20 +279,22 @@ std::array<std::optional<QString>, kSlotCount> DayLineValues(QStringView line) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) return values;
     const QList<QStringView> fields = line.mid(eq + 1).split(u'|');
-    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
-        if (qsizetype(engine) >= fields.size()) break;
-        const QStringView field = fields[qsizetype(engine)];
+    for (std::size_t f = 0; f < kHistoryFieldCount && qsizetype(f) < fields.size(); ++f) {
+        // The last field is the rest of the line, as a "|" in its value left it.
+        const bool last = f + 1 == kHistoryFieldCount;
+        QString field = fields[qsizetype(f)].toString();
+        for (qsizetype i = qsizetype(f) + 1; last && i < fields.size(); ++i) field += u'|' + fields[i];
+        const HistoryFieldOwner& owner = kHistoryFieldOwners[f];
+        if (owner.rating >= 0) {
+            values[std::size_t(owner.rating)] = field;
+            continue;
+        }
         // The first "/" parts the two figures, as the line was joined; a field without
         // one holds the indexed pages alone.
+        const auto engine = std::size_t(owner.engine);
         const qsizetype slash = field.indexOf(u'/');
-        values[SlotIndex(IndexedSlot(engine))] = (slash < 0 ? field : field.left(slash)).toString();
-        if (slash >= 0) values[SlotIndex(BacklinkSlot(engine))] = field.mid(slash + 1).toString();
-    }
-    // The last field is the rest of the line, as a "|" in the Alexa rank left it.
-    if (fields.size() > qsizetype(kEngineCount)) {
-        QStringList rest;
-        for (qsizetype i = qsizetype(kEngineCount); i < fields.size(); ++i) rest.append(fields[i].toString());
-        values[SlotIndex(Slot::AlexaRank)] = rest.join(u'|');
+        values[SlotIndex(IndexedSlot(engine))] = slash < 0 ? field : field.left(slash);
+        if (slash >= 0) values[SlotIndex(BacklinkSlot(engine))] = field.mid(slash + 1);
     }
     return values;
 }
@@ -365,11 +373,11 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
             const qsizetype second = values.indexOf(u'=');
             if (second >= 0) values = values.left(second);
             for (QStringView field : values.split(u'|')) {
-                if (row.fields.size() == 8) break;
+                if (row.fields.size() == qsizetype(kHistoryFieldCount)) break;
                 row.fields.append(field.toString());
             }
         }
-        while (row.fields.size() < 8) row.fields.append(QString());
+        while (row.fields.size() < qsizetype(kHistoryFieldCount)) row.fields.append(QString());
         rows.push_back(std::move(row));
     }
     return rows;

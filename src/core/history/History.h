@@ -1,6 +1,6 @@
 #pragma once
 // The history file history.txt in the data directory: GBK (GB18030 for what GBK cannot
-// hold), CR LF, sections "[domain]" followed by day lines "date=f1|...|f8". Text
+// hold), CR LF, sections "[domain]" followed by day lines "date=f1|...|f9". Text
 // operations are pure; the file operations rewrite atomically, never rewrite a file
 // they could not read, and hold the data directory's lock (DataDirLock) from the read
 // to the rename, so writers in other threads and processes never lose each other's
@@ -8,7 +8,7 @@
 // On failure they return the error, naming the file and the system's reason.
 
 #include "core/base/FileError.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,13 +37,16 @@ FileResult WriteHistoryBytes(const QString& dataDir, const QByteArray& bytes);
 
 QString CollapseBlankLines(const QString& text);
 
-// Whether the day line stores the slot: the 15 figures of the engines and the Alexa
-// rank, not the ChinaRank overview, the PageRank or the Sogou rank.
+// Whether the day line stores the slot: the figures of the engines and the Alexa rank,
+// not the ChinaRank overview, the PageRank or the Sogou rank.
 inline constexpr bool DayLineStores(Slot slot) {
-    return slot != Slot::ChinaRank && slot != Slot::PageRank && slot != Slot::SogouRank;
+    const int rating = RatingOfSlot(slot);
+    return rating < 0 || kRatings[std::size_t(rating)].historyField > 0;
 }
 
-// The day line of a result: date + "=" + the eight fields joined by "|".
+// The day line of a result: date + "=" + the fields joined by "|" (kHistoryFieldOwners:
+// the seven engines of old, the Alexa rank, then 360搜索). A reader that knows eight
+// fields drops the ninth.
 QString DayLine(const QString& date, const SiteMetrics& metrics);
 // The history text after saving today's line for domain (before WriteHistoryText).
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine);
@@ -81,7 +84,7 @@ FileResult SaveHistory(const QString& dataDir, const QString& domain, const Site
 
 struct HistoryRow {
     QString key;
-    QStringList fields;   // always eight
+    QStringList fields;   // always kHistoryFieldCount, by field; "" for what the line lacks
 };
 QStringList ListHistoryDomains(const QString& text);
 std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain);

@@ -18,7 +18,7 @@
 // every queued save is written by ShutdownBackground() at the latest.
 
 #include "core/base/FileError.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/history/History.h"
 
 #include <QByteArray>

@@ -17,13 +17,9 @@ namespace {
 constexpr std::size_t kFigures = 2 * kEngineCount;   // indexed pages of each engine, then backlinks
 using DayFigures = std::array<std::optional<qint64>, kFigures>;
 
-// The day line's field of an engine: the seven first engines' fields stand before the
-// Alexa rank's, later engines' after it.
-constexpr qsizetype kAlexaField = 7;
-constexpr qsizetype kStoredFields = qsizetype(kEngineCount) + 1;
-constexpr qsizetype fieldOf(std::size_t engine) {
-    return qsizetype(engine) < kAlexaField ? qsizetype(engine) : qsizetype(engine) + 1;
-}
+// The day line's field of an engine (from 0), and the fields a table row holds.
+constexpr qsizetype fieldOf(std::size_t engine) { return qsizetype(kEngines[engine].historyField) - 1; }
+constexpr qsizetype kStoredFields = qsizetype(kHistoryFieldCount);
 
 std::optional<double> percentOf(qint64 from, qint64 to) {
     if (from == 0) return std::nullopt;
@@ -117,12 +113,7 @@ bool holdsInnerBracket(QByteArrayView bytes) {
 
 }  // namespace
 
-QString EngineKey(std::size_t engine) {
-    QString key = SlotKey(IndexedSlot(engine));
-    return key.left(key.indexOf(u'_'));
-}
-
-QString EngineName(std::size_t engine) { return HistoryTitles().value(qsizetype(2 + engine)); }
+QString EngineKey(std::size_t engine) { return QString::fromLatin1(kEngines[engine].key); }
 
 QString FigureKindKey(FigureKind kind) {
     return kind == FigureKind::Indexed ? QStringLiteral("indexed") : QStringLiteral("backlinks");

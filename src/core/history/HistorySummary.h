@@ -16,7 +16,7 @@
 // that decodes only the few lines a summary needs. Safe on any thread.
 
 #include "core/base/FileError.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/history/History.h"
 #include "core/history/HistoryBytes.h"
 
@@ -60,10 +60,9 @@ struct DomainSummary {
     std::array<EngineSummary, kEngineCount> engines;
 };
 
-// The engines' names outside: "baidu" (the JSON key, as in the query document's slot
-// keys) and "百度" (as the history table's column title).
+// An engine's key outside: "baidu" (its [hosts] key, the stem of its slot keys), the key
+// of the summary's JSON document and of the alerts.
 QString EngineKey(std::size_t engine);
-QString EngineName(std::size_t engine);
 // "indexed" or "backlinks".
 QString FigureKindKey(FigureKind kind);
 

@@ -1,7 +1,7 @@
 #include "core/history/Trend.h"
 
 #include "core/base/DateText.h"
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "core/base/WholeNumber.h"
 
 #include <algorithm>
@@ -196,12 +196,12 @@ Trend ReadTrend(const std::vector<HistoryRow>& rows) {
         day.date = date;
         day.key = row.key;
         for (std::size_t e = 0; e < kEngineCount; ++e) {
-            const QString field = row.fields.value(qsizetype(e));
+            const QString field = row.fields.value(kEngines[e].historyField - 1);
             const qsizetype slash = field.indexOf(u'/');
             day.indexed[e] = slash < 0 ? field : field.left(slash);
             day.backlinks[e] = slash < 0 ? QString() : field.mid(slash + 1);
         }
-        day.alexa = row.fields.value(7);
+        day.alexa = row.fields.value(kRatings[std::size_t(RatingOfSlot(Slot::AlexaRank))].historyField - 1);
         trend.days.push_back(std::move(day));
     }
     std::stable_sort(trend.days.begin(), trend.days.end(),
@@ -214,8 +214,9 @@ std::vector<HistoryRow> GridRows(const TextGrid& grid) {
     for (std::size_t r = 1; r < grid.size(); ++r) {
         HistoryRow row{grid[r].value(1), {}};
         bool empty = row.key.isEmpty();
-        for (qsizetype c = 2; c < 10; ++c) {
-            row.fields.append(grid[r].value(c));
+        // Back from the table's columns to the fields of the day line.
+        for (std::size_t f = 0; f < kHistoryFieldCount; ++f) {
+            row.fields.append(grid[r].value(HistoryColumnOfField(f)));
             empty = empty && row.fields.back().isEmpty();
         }
         // The empty row the table shows before any domain is chosen is no day line.
@@ -251,12 +252,11 @@ QString TrendPointText(const TrendLine& line, const TrendPoint& point) {
 QString NoDataNote() { return QStringLiteral("（无数据）"); }
 
 TrendPanel EnginePanel(const Trend& trend, TrendKind kind, int dateTicks) {
-    const QStringList titles = HistoryTitles();
     std::vector<TrendLine> lines;
     for (std::size_t e = 0; e < kEngineCount; ++e) {
         const bool indexed = kind == TrendKind::Indexed;
         const Slot slot = indexed ? IndexedSlot(e) : BacklinkSlot(e);
-        lines.push_back(makeLine(trend, titles[qsizetype(e) + 2], SlotLabel(slot), kEngineColours[e],
+        lines.push_back(makeLine(trend, EngineShortName(e), SlotLabel(slot), kEngineColours[e],
                                  [indexed, e](const TrendDay& d) -> const QString& {
                                      return indexed ? d.indexed[e] : d.backlinks[e];
                                  }));

@@ -7,7 +7,7 @@
 // routine (draw/history/TrendPicture.h), and the workbook's trend sheet charts the same
 // days and numbers, so they never disagree about a value, a gap or a tick.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
 
@@ -100,7 +100,7 @@ int DateTickCount(double width);
 QString EngineChartTitle(TrendKind kind);
 
 // The engines' chart: one line per engine in table order (an engine without any number
-// keeps its line, empty, so the legend always names all seven).
+// keeps its line, empty, so the legend always names them all).
 TrendPanel EnginePanel(const Trend& trend, TrendKind kind, int dateTicks);
 // The Alexa rank's chart: one line on a reversed axis, the best rank on top.
 TrendPanel AlexaPanel(const Trend& trend, int dateTicks);

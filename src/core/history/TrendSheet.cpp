@@ -1,6 +1,6 @@
 #include "core/history/TrendSheet.h"
 
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "core/base/WholeNumber.h"
 #include "core/history/Trend.h"
 
@@ -9,12 +9,12 @@
 namespace orvex {
 namespace {
 
-// Columns counted from the date's column: the engines' indexed pages, their backlinks,
-// the Alexa rank, and the charts one column beyond.
-constexpr lxw_col_t kIndexedColumn = 1;                      // B
-constexpr lxw_col_t kBacklinkColumn = 1 + kEngineCount;      // I
-constexpr lxw_col_t kAlexaColumn = 1 + 2 * kEngineCount;     // P
-constexpr lxw_col_t kChartColumn = kAlexaColumn + 2;         // R: the charts beside the numbers
+// The date, every engine's indexed pages, every engine's backlinks, the Alexa rank,
+// then the charts beside the numbers.
+constexpr lxw_col_t kIndexedColumn = 1;
+constexpr lxw_col_t kBacklinkColumn = 1 + kEngineCount;
+constexpr lxw_col_t kAlexaColumn = 1 + 2 * kEngineCount;
+constexpr lxw_col_t kChartColumn = kAlexaColumn + 2;
 
 // One line chart over rows 2 .. lastRow + 1 of the given columns.
 lxw_error addChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& sheetName, const QString& title,

@@ -16,8 +16,8 @@ namespace orvex {
 namespace {
 
 constexpr int kSheetNameLength = 31;
-// The trend's numbers begin one column after the table's ten.
-constexpr lxw_col_t kTrendColumn = 11;
+// The trend's numbers begin one column after the table's.
+constexpr lxw_col_t kTrendColumn = lxw_col_t(kHistoryColumnCount) + 1;
 
 QString describe(lxw_error code) { return QString::fromUtf8(lxw_strerror(code)); }
 
@@ -142,7 +142,7 @@ public:
         lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, nameBytes.constData());
         if (!sheet) return LXW_ERROR_MEMORY_MALLOC_FAILED;
         const TextGrid grid = HistoryGrid(rows);
-        if (result == LXW_NO_ERROR) result = WriteHistoryTable(sheet, grid, m_centred, m_title, kTrendColumn - 2);
+        if (result == LXW_NO_ERROR) result = WriteHistoryTable(sheet, grid, m_centred, m_title, kTrendColumn - 1);
         if (result == LXW_NO_ERROR) result = WriteTrendColumns(m_workbook, sheet, nameBytes, grid, kTrendColumn);
         ++m_domains;
         return result;

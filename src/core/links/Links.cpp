@@ -1,6 +1,6 @@
 #include "core/links/Links.h"
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 namespace orvex {
 namespace {

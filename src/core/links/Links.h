@@ -2,7 +2,7 @@
 // Where the result values and the two buttons of the detail panel lead in the browser.
 
 #include "core/base/Endpoints.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/probes/ProbeTable.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DateText.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/fetch/ProbeState.h"

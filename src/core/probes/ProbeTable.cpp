@@ -49,6 +49,10 @@ constexpr std::array<BuiltInRow, kProbeRowCount> kBuiltIn = {{
     {G::Worker3, 1, S::SogouIndexed, E::Sogou, u"/web?query=site%3A", u"找到", u"<!--resultbarn"},
     {G::Worker3, 2, S::YahooBacklinks, E::Yahoo, u"/search?bwm=i&p=", u"链向该地址的网页： 共 <strong>", u"</strong> 条"},
     {G::Worker3, 3, S::SogouBacklinks, E::Sogou, u"/web?query=link%3A", u"找到", u"<!--resultbarn"},
+    // 360搜索 prints "找到相关结果约1,760个" under its results, and for a "site:" query
+    // also "该网站约1,760个网页被360搜索收录" in its box about the site.
+    {G::Worker3, 4, S::So360Indexed, E::So360, u"/s?q=site%3A", u"找到相关结果约", u"个", u"该网站约", u"个网页"},
+    {G::Worker3, 5, S::So360Backlinks, E::So360, u"/s?q=link%3A", u"找到相关结果约", u"个"},
 }};
 
 ProbeRows BuildBuiltIn() {
@@ -71,6 +75,18 @@ ProbeRows BuildBuiltIn() {
 
 QMutex g_activeMutex;
 std::optional<ProbeRows> g_active;   // nullopt: the built-in table
+std::optional<RetiredSlots> g_activeRetired;   // nullopt: the built-in ones
+
+// Every slot but the PageRank has exactly one row.
+constexpr bool EverySlotHasOneRow() {
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        int rows = 0;
+        for (const BuiltInRow& r : kBuiltIn) rows += r.slot == Slot(k);
+        if (rows != (Slot(k) == Slot::PageRank ? 0 : 1)) return false;
+    }
+    return true;
+}
+static_assert(EverySlotHasOneRow(), "a probe row for every slot but the PageRank's");
 
 }  // namespace
 
@@ -87,6 +103,27 @@ ProbeRows ActiveProbeTable() {
 void SetActiveProbeTable(const ProbeRows& table) {
     QMutexLocker lock(&g_activeMutex);
     g_active = table;
+}
+
+RetiredSlots BuiltInRetiredSlots() {
+    RetiredSlots retired{};
+    for (std::size_t k = 0; k < kSlotCount; ++k) retired[k] = !BuiltInRetiredReason(Slot(k)).isEmpty();
+    return retired;
+}
+
+RetiredSlots ActiveRetiredSlots() {
+    QMutexLocker lock(&g_activeMutex);
+    return g_activeRetired ? *g_activeRetired : BuiltInRetiredSlots();
+}
+
+void SetActiveRetiredSlots(const RetiredSlots& retired) {
+    QMutexLocker lock(&g_activeMutex);
+    g_activeRetired = retired;
+}
+
+SlotStatus RetiredStatus(Slot slot) {
+    const QString reason = BuiltInRetiredReason(slot);
+    return {ProbeState::Retired, reason.isEmpty() ? RetiredByUserReason() : reason};
 }
 
 std::vector<const ProbeRow*> GroupRows(const ProbeRows& table, ProbeGroup group) {
@@ -120,6 +157,20 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
 
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
     for (const ProbeRow* row : GroupRows(context.table, group)) {
+        if (context.retired[SlotIndex(row->slot)]) {
+            // Nothing is asked of a service that is gone.
+            const SlotStatus status = RetiredStatus(row->slot);
+            report.value(row->slot, kRetired);
+            if (report.state) report.state(row->slot, status);
+            if (report.reading) {
+                ProbeReading reading{row->slot, {}, {}, std::nullopt};
+                reading.page.url = RequestUrl(ProbePrefix(*row, context.endpoints) + context.domain);
+                reading.first.value = kRetired;
+                reading.first.status = status;
+                report.reading(reading);
+            }
+            continue;
+        }
         const PageService service = ProbeService(row->endpoint, context.signatures);
         ProbeReading reading{row->slot,
                              ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),

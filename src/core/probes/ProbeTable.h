@@ -1,5 +1,5 @@
 #pragma once
-// The probe table of the overview query: for each of the 17 count-probe slots, which
+// The probe table of the overview query: for each of the count-probe slots, which
 // page is requested, which markers frame the value, which group runs it and in which
 // order, and whether the Baidu fallback applies. The groups walk this table; the
 // links read their paths from it, so a request path is written down only here.
@@ -8,9 +8,12 @@
 // is the built-in table with the rows a user amended in probes.ini (ProbesIni.h). A
 // query takes the active table when it starts; the links follow it too.
 //
-// The PageRank slot (Label15) has no row: it has a lookup of its own (PageRank.h).
+// The PageRank slot has no row: it has a lookup of its own (PageRank.h).
+//
+// Beside the rows, the slots that send no request at all (retired): the services that
+// are gone, and the slots probes.ini retires or brings back.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/base/Endpoints.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/probes/VerificationSignatures.h"
@@ -48,8 +51,21 @@ struct ProbeRow {
     friend bool operator==(const ProbeRow&, const ProbeRow&) = default;
 };
 
-inline constexpr std::size_t kProbeRowCount = 17;
+// A row for every slot but the PageRank's.
+inline constexpr std::size_t kProbeRowCount = kSlotCount - 1;
 using ProbeRows = std::array<ProbeRow, kProbeRowCount>;
+
+// Which slots send no request: true for a retired slot.
+using RetiredSlots = std::array<bool, kSlotCount>;
+// The services that are gone (EngineTable.h's retired sentences).
+RetiredSlots BuiltInRetiredSlots();
+// The retired slots of the process: the built-in ones until SetActiveRetiredSlots;
+// thread-safe.
+RetiredSlots ActiveRetiredSlots();
+void SetActiveRetiredSlots(const RetiredSlots& retired);
+// What a retired slot shows: "停用", the state retired and why (the service's end, or
+// probes.ini).
+SlotStatus RetiredStatus(Slot slot);
 
 // The built-in rows, grouped (window, worker 1, worker 2, worker 3) and in order inside
 // each group. Every table keeps this shape: a user amends a row's page and markers,
@@ -67,7 +83,8 @@ void SetActiveProbeTable(const ProbeRows& table);
 std::vector<const ProbeRow*> GroupRows(const ProbeRows& table, ProbeGroup group);
 std::vector<const ProbeRow*> GroupRows(ProbeGroup group);
 
-// The row that fills slot in a table (the built-in one by default); nullptr for Label15.
+// The row that fills slot in a table (the built-in one by default); nullptr for the
+// PageRank.
 const ProbeRow* FindProbeRow(const ProbeRows& table, Slot slot);
 const ProbeRow* FindProbeRow(Slot slot);
 
@@ -85,6 +102,7 @@ struct ProbeContext {
     PageFetcher fetch;             // empty: FetchPage, no budget
     SignatureTable signatures = ActiveSignatures();
     ProbeRows table = ActiveProbeTable();
+    RetiredSlots retired = ActiveRetiredSlots();
 };
 
 // Everything one row's probe saw: the page as read (its body dropped) and the cut of
@@ -111,7 +129,7 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures);
 
 // Runs the rows of one group of context.table one after the other, one request per
 // row, and reports each value as soon as it is cut, then that slot's state, then what
-// the probe saw. For a row with a fallback, the first value is reported; when it is
+// the probe saw. A retired slot sends nothing: it reports "停用" and RetiredStatus. For a row with a fallback, the first value is reported; when it is
 // exactly "X", the fallback pair is cut out of the same page and its value is reported
 // for the same slot as well, and the state is the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
 // that finds nothing reports "X".

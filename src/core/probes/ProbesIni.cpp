@@ -43,15 +43,14 @@ std::optional<Endpoint> EndpointOfKey(QStringView key) {
     return std::nullopt;
 }
 
-// The slot of a section name, when it has a row.
-const ProbeRow* RowOfSection(QStringView name) {
+// The slot a section name stands for.
+std::optional<Slot> SlotOfSection(QStringView name) {
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        if (name.compare(QLatin1String(kSlotTable[i].key), Qt::CaseInsensitive) == 0)
-            return FindProbeRow(Slot(i));
-    return nullptr;
+        if (name.compare(SlotKey(Slot(i)), Qt::CaseInsensitive) == 0) return Slot(i);
+    return std::nullopt;
 }
 
-enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd };
+enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd, Retired };
 
 std::optional<Key> KeyOf(QStringView name) {
     static const std::pair<const char*, Key> kKeys[] = {
@@ -61,6 +60,7 @@ std::optional<Key> KeyOf(QStringView name) {
         {"end", Key::End},
         {"fallback_start", Key::FallbackStart},
         {"fallback_end", Key::FallbackEnd},
+        {"retired", Key::Retired},
     };
     for (const auto& [text, key] : kKeys)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return key;
@@ -69,9 +69,10 @@ std::optional<Key> KeyOf(QStringView name) {
 
 // One slot's section (the same slot may have several in one file: they add up).
 struct SlotSection {
-    ProbeRow row;          // the built-in row, amended key by key
-    bool amended = false;  // some key was given
-    bool broken = false;   // some line of it has a problem: the built-in row stays
+    std::optional<ProbeRow> row;   // the built-in row, amended key by key (none for the PageRank)
+    std::optional<bool> retired;   // retired = true|false
+    bool amended = false;          // some key of the row was given
+    bool broken = false;           // some line of it has a problem: the built-in row stays
 };
 
 class Parser {
@@ -115,10 +116,13 @@ public:
 
     ProbesIni finish() {
         for (auto& [slot, s] : m_sections) {
-            if (s.broken || !s.amended) continue;
+            if (s.broken) continue;
+            if (s.retired) m_result.retired[SlotIndex(slot)] = *s.retired;
+            // The row comes from probes.ini when its page or markers do.
+            if (!s.amended) continue;
             for (ProbeRow& row : m_result.rows) {
                 if (row.slot != slot) continue;
-                row = s.row;
+                row = *s.row;
                 row.source = ProbeSource::ProbesIni;
             }
         }
@@ -157,8 +161,8 @@ private:
             m_in = In::Blocked;
             return;
         }
-        const ProbeRow* row = RowOfSection(name);
-        if (!row) {
+        const std::optional<Slot> slot = SlotOfSection(name);
+        if (!slot) {
             problem(
                 QStringLiteral("没有名为 [%1] 的探针，这一节被忽略（探针名见 orvex-cli probes）")
                     .arg(name));
@@ -166,8 +170,10 @@ private:
             return;
         }
         m_in = In::Slot;
-        m_slot = row->slot;
-        m_sections.try_emplace(m_slot, SlotSection{*row});
+        m_slot = *slot;
+        SlotSection section;
+        if (const ProbeRow* row = FindProbeRow(m_slot)) section.row = *row;
+        m_sections.try_emplace(m_slot, section);
     }
 
     void blocked(QStringView name, QStringView raw) {
@@ -191,12 +197,27 @@ private:
         if (!key) {
             slotProblem(
                 QStringLiteral(
-                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end）")
+                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end、retired）")
                     .arg(name));
             return;
         }
         SlotSection& s = m_sections.at(m_slot);
         const QString value = ValueText(raw);
+        if (*key == Key::Retired) {
+            if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+                s.retired = true;
+            } else if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+                s.retired = false;
+            } else {
+                slotProblem(QStringLiteral("retired = %1：应为 true 或 false").arg(value));
+            }
+            return;
+        }
+        if (!s.row) {
+            // The PageRank has a lookup of its own, not a row: it can only be retired.
+            slotProblem(QStringLiteral("[%1] 只能设置 retired").arg(SlotKey(m_slot)));
+            return;
+        }
         switch (*key) {
             case Key::Endpoint: {
                 const std::optional<Endpoint> endpoint = EndpointOfKey(value);
@@ -206,7 +227,7 @@ private:
                                     .arg(value));
                     return;
                 }
-                s.row.endpoint = *endpoint;
+                s.row->endpoint = *endpoint;
                 break;
             }
             case Key::Path:
@@ -214,23 +235,25 @@ private:
                     slotProblem(QStringLiteral("path = %1：路径应以 / 开头").arg(value));
                     return;
                 }
-                s.row.path = value;
+                s.row->path = value;
                 break;
             case Key::Start:
                 if (value.isEmpty()) {
                     slotProblem(QStringLiteral("start 为空"));
                     return;
                 }
-                s.row.start = value;
+                s.row->start = value;
                 break;
             case Key::End:
-                s.row.end = value;
+                s.row->end = value;
                 break;
             case Key::FallbackStart:
-                s.row.fallbackStart = value;
+                s.row->fallbackStart = value;
                 break;
             case Key::FallbackEnd:
-                s.row.fallbackEnd = value;
+                s.row->fallbackEnd = value;
+                break;
+            case Key::Retired:
                 break;
         }
         s.amended = true;
@@ -301,6 +324,7 @@ ProbesIni ReadProbesIni(const QString& dataDir) {
 QStringList LoadProbesIni(const QString& dataDir) {
     const ProbesIni ini = ReadProbesIni(dataDir);
     SetActiveProbeTable(ini.rows);
+    SetActiveRetiredSlots(ini.retired);
     SetExtraSignatures(ini.blocked);
     return ini.problems;
 }

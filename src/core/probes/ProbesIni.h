@@ -6,6 +6,8 @@
 //   [bing_indexed]            one section per overview slot, named by its key
 //   start = 结果(约           endpoint, path, start, end, fallback_start, fallback_end:
 //   end = 条                  each replaces the built-in value of that slot's row
+//   retired = true            true: the slot sends no request; false brings a retired
+//                             one back ([pagerank] takes this key alone)
 //
 //   [blocked]                 verification-page texts per endpoint ([hosts] key),
 //   bing = 请输入验证码 | x    separated by "|", added to the built-in signatures
@@ -33,6 +35,7 @@ namespace orvex {
 
 struct ProbesIni {
     ProbeRows rows = OverviewProbeTable();  // the built-in rows with the accepted sections
+    RetiredSlots retired = BuiltInRetiredSlots();   // with the accepted retired keys
     SignatureTable blocked;                 // the [blocked] texts, by endpoint
     QStringList problems;                   // "FILE:LINE: what", in the order of the file
 };
@@ -49,7 +52,7 @@ ProbesIni ParseProbesIni(const QString& text, const QString& fileName, bool unde
 ProbesIni ReadProbesIni(const QString& dataDir);
 
 // ReadProbesIni(dataDir) installed for the process: its rows as the active probe table,
-// its [blocked] texts as the extra signatures. Returns the problems for the caller to
+// its retired slots, its [blocked] texts as the extra signatures. Returns the problems for the caller to
 // show (stderr for orvex-cli, one message in the window). At start.
 QStringList LoadProbesIni(const QString& dataDir);
 

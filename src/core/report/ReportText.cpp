@@ -19,16 +19,11 @@ qsizetype characterCount(const QString& text) {
 }
 
 // The engine label ("谷歌: 收录") is six characters; the indexed value is padded so
-// that "反链" lines up at column 19 while the value is short enough.
-QString gapAfter(const QString& indexed) {
-    const qsizetype width = 13 - characterCount(indexed);
+// that "反链" lines up at column 19 while the label and the value are short enough.
+QString gapAfter(const QString& label, const QString& indexed) {
+    const qsizetype width = 19 - characterCount(label) - characterCount(indexed);
     return width > 0 ? QString(width, u' ') : QString();
 }
-
-struct EngineLine {
-    const char16_t* name;
-    std::size_t engine;   // index in the engine table of Slots.h
-};
 
 }  // namespace
 
@@ -37,21 +32,18 @@ QString BuildReportText(const QString& domain, const SiteMetrics& metrics, const
 
     QStringList lines;
     lines << QStringLiteral("有关") + domain + QStringLiteral("的SEO数据")
-          << QStringLiteral("查询时间:") + GeneralDateTime(time)
-          << QStringLiteral("谷歌PR:") + value(Slot::PageRank)
-          << QStringLiteral("Alexa排名:") + value(Slot::AlexaRank)
-          << QStringLiteral("搜狗评分:") + value(Slot::SogouRank);
-
-    static constexpr EngineLine kEngines[kEngineCount] = {
-        {u"百度", 0}, {u"谷歌", 1}, {u"雅虎", 2}, {u"搜狗", 3},
-        {u"搜搜", 4}, {u"必应", 5}, {u"有道", 6},
-    };
-    for (const EngineLine& e : kEngines) {
-        const QString& indexed = value(IndexedSlot(e.engine));
+          << QStringLiteral("查询时间:") + GeneralDateTime(time);
+    // The ratings' lines in their order, each label followed by its value.
+    for (int line = 1; line <= int(kRatingCount); ++line)
+        for (std::size_t r = 0; r < kRatingCount; ++r)
+            if (kRatings[r].reportLine == line)
+                lines << QString::fromUtf8(kRatings[r].reportLabel) + value(Slot(int(r)));
+    for (std::size_t e = 0; e < kEngineCount; ++e) {
+        const QString label = EngineShortName(e) + QStringLiteral(": 收录");
+        const QString& indexed = value(IndexedSlot(e));
         // The Baidu line keeps its fixed six blanks whatever the value's length.
-        const QString gap = e.engine == 0 ? QString(6, u' ') : gapAfter(indexed);
-        lines << QString::fromUtf16(e.name) + QStringLiteral(": 收录") + indexed + gap +
-                     QStringLiteral("反链") + value(BacklinkSlot(e.engine));
+        const QString gap = e == 0 ? QString(6, u' ') : gapAfter(label, indexed);
+        lines << label + indexed + gap + QStringLiteral("反链") + value(BacklinkSlot(e));
     }
     lines << QStringLiteral("以上数据通过Orvex站长工具查询");
     return lines.join(QStringLiteral("\r\n"));

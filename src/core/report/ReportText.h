@@ -1,8 +1,9 @@
 #pragma once
-// The text of the result report: thirteen lines joined by CR LF, no line break after
+// The text of the result report: the domain, the time, a line per rating of the
+// report and per engine, and the closing line, joined by CR LF, no line break after
 // the last one.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QDateTime>
 #include <QString>

@@ -19,6 +19,12 @@ ProbeContext ContextOf(const QString& domain, const Endpoints& endpoints,
 }
 
 void ReportPageRank(const ProbeContext& context, QuerySink& sink) {
+    if (context.retired[SlotIndex(Slot::PageRank)]) {
+        const SlotStatus status = RetiredStatus(Slot::PageRank);
+        sink.slotValue(Slot::PageRank, kRetired);
+        sink.slotState(Slot::PageRank, status.state, status.reason);
+        return;
+    }
     const PageRankOutcome outcome =
         LookupPageRank(context.domain, context.endpoints, context.fetch, context.signatures);
     if (outcome.rank) sink.slotValue(Slot::PageRank, *outcome.rank);

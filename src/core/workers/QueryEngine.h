@@ -12,7 +12,7 @@
 // probe fails at once. Cookies a site sets are kept for the query, or for every query
 // that shares one FetchSession (a batch run).
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 #include "core/base/Endpoints.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeState.h"

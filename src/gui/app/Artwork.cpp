@@ -1,6 +1,6 @@
 #include "gui/app/Artwork.h"
 
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "gui/kit/UiFont.h"
 
 #include <QIconEngine>
@@ -22,21 +22,12 @@ struct Badge {
     QString glyph;
 };
 
-QColor engineColour(std::size_t engine) { return QColor::fromRgb(QRgb(0xFF000000u | kEngineColours[engine])); }
+QColor colourOf(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xFF000000u | rgb)); }
 
-// One colour and one short mark per engine: the colour each brand is known by and a
-// letter or character a Chinese webmaster recognises at a glance.
-const std::array<Badge, 7>& engineBadges() {
-    static const std::array<Badge, 7> badges = {{
-        {engineColour(0), QStringLiteral("百")},
-        {engineColour(1), QStringLiteral("G")},
-        {engineColour(2), QStringLiteral("Y!")},
-        {engineColour(3), QStringLiteral("搜")},
-        {engineColour(4), QStringLiteral("S")},
-        {engineColour(5), QStringLiteral("b")},
-        {engineColour(6), QStringLiteral("有")},
-    }};
-    return badges;
+// One colour and one short mark per engine (EngineTable.h): the colour each brand is
+// known by and a letter or character a Chinese webmaster recognises at a glance.
+Badge engineBadge(std::size_t engine) {
+    return {colourOf(kEngines[engine].colour), QString::fromUtf8(kEngines[engine].badge)};
 }
 
 void paintBadge(QPainter& p, const QRectF& box, const Badge& badge) {
@@ -122,7 +113,7 @@ private:
 QIcon AppIcon() { return QIcon(new PaintedIconEngine); }
 
 Picture::Painter EngineBadgePainter(std::size_t engine) {
-    const Badge badge = engineBadges()[engine % engineBadges().size()];
+    const Badge badge = engineBadge(engine % kEngineCount);
     return [badge](QPainter& p, const QRectF& r, const QWidget&) {
         const qreal side = qMin(r.width(), r.height());
         paintBadge(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), badge);
@@ -134,13 +125,8 @@ Picture::Painter RatingCaptionPainter(int rating) {
         Badge badge;
         QString text;
     };
-    static const std::array<Caption, 4> captions = {{
-        {{QColor(0xD9, 0x3A, 0x32), QStringLiteral("C")}, QStringLiteral("ChinaRank")},
-        {{QColor::fromRgb(QRgb(0xFF000000u | kAlexaColour)), QStringLiteral("A")}, QStringLiteral("Alexa 排名")},
-        {{QColor(0x34, 0xA8, 0x53), QStringLiteral("PR")}, QStringLiteral("Google PR")},
-        {{QColor(0xF5, 0x6A, 0x1C), QStringLiteral("搜")}, QStringLiteral("搜狗评级")},
-    }};
-    const Caption caption = captions[std::size_t(rating) % captions.size()];
+    const RatingRow& row = kRatings[std::size_t(rating) % kRatingCount];
+    const Caption caption{{colourOf(row.colour), QString::fromUtf8(row.badge)}, QString::fromUtf8(row.name)};
     return [caption](QPainter& p, const QRectF& r, const QWidget& w) {
         QFont f = w.font();
         f.setBold(true);

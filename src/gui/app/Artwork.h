@@ -1,6 +1,5 @@
 #pragma once
-// The program's own pictures, all made in code: the window icon, the seven engine
-// badges of the engine table, the captions of the four ratings and the two batch
+// The program's own pictures, all made in code: the window icon, the engines' badges, the captions of the four ratings and the two batch
 // arrows. (The interface's font is gui/kit/UiFont.)
 
 #include "gui/app/Picture.h"
@@ -18,10 +17,9 @@ namespace orvex {
 // painted when it is first asked for.
 QIcon AppIcon();
 
-// Engine badges in the order of the engine table (Baidu, Google, Yahoo, Sogou, SOSO,
-// Bing, Youdao).
+// Engine badges in the order of the engine table (EngineTable.h).
 Picture::Painter EngineBadgePainter(std::size_t engine);
-// The captions of the ratings row: 0 ChinaRank, 1 Alexa, 2 Google PageRank, 3 Sogou rank.
+// The captions of the ratings row, in the order of the engine table's ratings.
 Picture::Painter RatingCaptionPainter(int rating);
 // A round arrow button; next = true points right.
 Picture::Painter ArrowPainter(bool next);

@@ -42,7 +42,8 @@ namespace {
 
 // Every control of the window by what it is, beside its control name: the objectName
 // by which tests, the links and the other windows know it. No other line of this file
-// spells a control name (the 18 result labels are named in the slot table).
+// spells a control name (the result labels, the ratings' captions and the engines'
+// captions and badges are named in the engine table, EngineTable.h).
 struct ControlNames {
     const char* window = "Form1";
     // The address row.
@@ -57,8 +58,7 @@ struct ControlNames {
     const char* autoSaveCaption = "Label18";
     const char* batchMode = "Check1";
     const char* batchModeCaption = "Label19";
-    // The ratings row and the batch arrows.
-    std::array<const char*, 4> ratingCaptions = {"Image1", "Image2", "Image3", "Image4"};
+    // The batch arrows.
     const char* previousArrow = "Image12";
     const char* nextArrow = "Image13";
     const char* batchProgress = "LabelBatchProgress";
@@ -68,10 +68,6 @@ struct ControlNames {
     const char* engineHeader = "Label3";        // "搜索引擎"
     const char* indexedCaption = "Label4";      // "收录情况"
     const char* backlinksCaption = "Label5";    // "反向链接"
-    std::array<const char*, kEngineCount> engineIcons = {"Image5", "Image6", "Image7", "Image8",
-                                                         "Image9", "Image10", "Image11"};
-    std::array<const char*, kEngineCount> engineNames = {"Label6", "Label7", "Label8", "Label9",
-                                                         "Label10", "Label11", "Label12"};
     // The weight button, the site title and the detail panel.
     const char* weightButton = "Command9";
     const char* siteTitle = "Label17";
@@ -135,9 +131,10 @@ void keepSpaceWhenHidden(QWidget* w) {
 }
 
 // The quiet colours of a value that did not come from a page: grey for no page at all,
-// a muted amber for an engine that refused.
+// a muted amber for an engine that refused; a lighter grey for a service that is gone.
 const QColor kFailedColour(0x8C, 0x96, 0xA5);
 const QColor kBlockedColour(0xB0, 0x6A, 0x12);
+const QColor kRetiredColour(0xA9, 0xB1, 0xBC);
 
 }  // namespace
 
@@ -156,18 +153,34 @@ public:
         setStatus(SlotStatus{});
     }
 
-    // The PageRank slot has no page to open.
-    bool clickable() const { return m_slot != Slot::PageRank; }
+    // The PageRank slot has no page to open, nor has a service that is gone.
+    bool clickable() const { return m_slot != Slot::PageRank && !m_retired; }
 
     void setStatus(const SlotStatus& status) {
         const bool unreached = status.state == ProbeState::Pending && status.reason != SlotStatus::PendingReason();
+        m_retired = status.state == ProbeState::Retired;
         m_mark = status.state == ProbeState::Blocked ? kBlockedColour
                  : status.state == ProbeState::Failed || unreached ? kFailedColour
                                                                   : QColor();
         setProperty("troubled", m_mark.isValid());
+        setProperty("retired", m_retired);
+        if (clickable()) setCursor(Qt::PointingHandCursor);
+        else unsetCursor();
         QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, m_mark.isValid() ? m_mark : clickable() ? palette::kAccent : palette::kText);
+        pal.setColor(QPalette::WindowText, m_mark.isValid() ? m_mark
+                                           : m_retired      ? kRetiredColour
+                                           : clickable()    ? palette::kAccent
+                                                            : palette::kText);
         setPalette(pal);
+        // A service that is gone says why, in one quiet sentence and a normal weight.
+        QFont f = font();
+        f.setBold(!m_retired);
+        setFont(f);
+        if (m_retired) {
+            setToolTip(status.reason);
+            update();
+            return;
+        }
         // A figure keeps the tooltip it always had; anything else says why first.
         const bool plain = status.state == ProbeState::Ok ||
                            (status.state == ProbeState::Pending && !unreached);
@@ -195,6 +208,7 @@ protected:
 private:
     const Slot m_slot;
     QColor m_mark;   // invalid: a figure as it came
+    bool m_retired = false;
 };
 
 MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidget* parent)
@@ -443,8 +457,9 @@ QWidget* MainWindow::buildAddressRow() {
 
 SlotValueLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
     auto* label = new SlotValueLabel(slot, parent);
-    connect(label, &ClickLabel::clicked, this,
-            [this, slot] { openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText())); });
+    connect(label, &ClickLabel::clicked, this, [this, slot, label] {
+        if (label->clickable()) openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText()));
+    });
     m_slotLabels[SlotIndex(slot)] = label;
     return label;
 }
@@ -474,13 +489,12 @@ QWidget* MainWindow::buildRatingsRow() {
     auto* ratings = new QGridLayout;
     ratings->setHorizontalSpacing(8);
     ratings->setVerticalSpacing(4);
-    const std::array<Slot, 4> slots = {Slot::ChinaRank, Slot::AlexaRank, Slot::PageRank, Slot::SogouRank};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < int(kRatingCount); ++i) {
         auto* caption = new Picture(RatingCaptionPainter(i), card);
-        caption->setObjectName(Name(kControl.ratingCaptions[std::size_t(i)]));
+        caption->setObjectName(Name(kRatings[std::size_t(i)].captionControl));
         caption->setMinimumSize(120, 24);
         ratings->addWidget(caption, 0, i);
-        QLabel* value = makeValueLabel(slots[std::size_t(i)], card);
+        QLabel* value = makeValueLabel(Slot(i), card);
         value->setMinimumHeight(22);
         ratings->addWidget(value, 1, i);
         ratings->setColumnStretch(i, 1);
@@ -562,8 +576,6 @@ QWidget* MainWindow::buildEngineTable() {
     backlinks->setAlignment(Qt::AlignCenter);
     grid->addWidget(backlinks, 2, 0);
 
-    static const std::array<const char*, kEngineCount> engineCaptions = {"百度", "谷歌", "雅虎", "搜狗",
-                                                                 "SOSO", "必应", "有道"};
     for (std::size_t i = 0; i < kEngineCount; ++i) {
         const int col = int(i) + 1;
         auto* cell = new QWidget(table);
@@ -572,10 +584,10 @@ QWidget* MainWindow::buildEngineTable() {
         cellRow->setSpacing(5);
         cellRow->addStretch();
         auto* icon = new Picture(EngineBadgePainter(i), cell);
-        icon->setObjectName(Name(kControl.engineIcons[i]));
+        icon->setObjectName(Name(kEngines[i].badgeControl));
         icon->setFixedSize(18, 18);
         cellRow->addWidget(icon);
-        QLabel* name = makeCaption(kControl.engineNames[i], QString::fromUtf8(engineCaptions[i]), cell, true);
+        QLabel* name = makeCaption(kEngines[i].captionControl, EngineName(i), cell, true);
         cellRow->addWidget(name);
         cellRow->addStretch();
         grid->addWidget(cell, 0, col);

@@ -11,7 +11,7 @@
 
 #include "core/app/QueryCycle.h"
 #include "core/base/Endpoints.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -55,13 +55,14 @@ constexpr char kGrid[] = "MS1";
 
 QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
-constexpr int kWidth = 846;
-constexpr int kHeight = 520;
-constexpr int kColumns = 10;
+constexpr int kColumns = kHistoryColumnCount;
 // Twips (1440 to the inch) at 96 dots per inch: 400 -> 27, 300 -> 20, 1300 -> 87.
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
 constexpr int kColumnWidth = 87;
+// The grid's columns, its frame and a vertical scroll bar, and the window's margins.
+constexpr int kWidth = 12 + kNumberWidth + (kColumns - 1) * kColumnWidth + 19;
+constexpr int kHeight = 520;
 // The rows a step of a fill sets after the rows in view: well under a millisecond's
 // work on rows the table has already, about one where each cell is made anew.
 constexpr int kRowsPerStep = 100;
@@ -195,12 +196,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     m_exportButton = button(control::kExportButton, QStringLiteral("导出"), 492);
     m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
-    m_allDomainsButton = button(control::kAllDomainsButton, QStringLiteral("全部域名"), 652);
+    m_allDomainsButton = button(control::kAllDomainsButton, QStringLiteral("全部域名"), kWidth - 196);
     m_allDomainsButton->setFixedWidth(88);
 
     m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
     m_note->setFont(UiFont(10.5, true));   // no background of its own: the window shows through
-    m_note->setGeometry(748, 19, 92, 24);
+    m_note->setGeometry(kWidth - 98, 19, 92, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);
     m_grid->setObjectName(Name(control::kGrid));

@@ -6,7 +6,7 @@
 // snapshot, not updated while the window is open. The window is application-modal and
 // deletes itself when closed, so create it with new and show() it.
 
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
 
 #include <QWidget>
 

@@ -84,15 +84,25 @@ TEST(ServiceTroubles, EachServiceOnceWithItsSlotsAndItsFirstReason) {
     EXPECT_EQ(troubles[1].slots, (std::vector<Slot>{Slot::YahooIndexed, Slot::YahooBacklinks}));
     EXPECT_EQ(troubles[1].text, U("雅虎无法连接"));
     EXPECT_EQ(troubles[2].service, Endpoint::Alexa);
-    EXPECT_TRUE(AnySlotOk(StatesOf({})));
+    EXPECT_TRUE(AnySlotAnswered(StatesOf({})));
+    // A page without a figure is an answer; a refusal, an outage, a retired service or
+    // a slot never written is none.
     SlotStates none;
-    none.fill(SlotStatus{ProbeState::NotFound, U("…")});
-    EXPECT_FALSE(AnySlotOk(none));
+    none.fill(SlotStatus{ProbeState::Failed, U("…")});
+    none[SlotIndex(Slot::BaiduIndexed)] = SlotStatus{ProbeState::Blocked, U("…")};
+    none[SlotIndex(Slot::AlexaRank)] = SlotStatus{ProbeState::Retired, U("…")};
+    none[SlotIndex(Slot::PageRank)] = SlotStatus{};
+    EXPECT_FALSE(AnySlotAnswered(none));
+    SlotStates nothingThere = none;
+    nothingThere[SlotIndex(Slot::So360Backlinks)] = SlotStatus{ProbeState::NotFound, U("…")};
+    EXPECT_TRUE(AnySlotAnswered(nothingThere));
 }
 
 TEST(SlotService, EverySlotHasItsService) {
     EXPECT_EQ(SlotService(Slot::BaiduIndexed), Endpoint::Baidu);
     EXPECT_EQ(SlotService(Slot::YoudaoBacklinks), Endpoint::Youdao);
+    EXPECT_EQ(SlotService(Slot::So360Indexed), Endpoint::So360);
+    EXPECT_EQ(SlotService(Slot::So360Backlinks), Endpoint::So360);
     EXPECT_EQ(SlotService(Slot::SogouRank), Endpoint::SogouRank);
     EXPECT_EQ(SlotService(Slot::ChinaRank), Endpoint::ChinaRank);
     EXPECT_EQ(SlotService(Slot::AlexaRank), Endpoint::Alexa);

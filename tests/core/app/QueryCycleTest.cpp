@@ -108,6 +108,7 @@ protected:
         return text ? ListHistoryDomains(*text) : QStringList{QStringLiteral("<unreadable>")};
     }
 
+    EveryServiceAsked everyService;   // the retired services are asked too, unless a test says otherwise
     QTemporaryDir home;
     EngineServers servers;
     RecordingObserver observer;
@@ -270,7 +271,7 @@ TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
     waitSettled();
     ASSERT_EQ(observer.ended.size(), 1u);
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        SCOPED_TRACE(kSlotTable[k].key);
+        SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const bool google = SlotService(Slot(k)) == Endpoint::Google;
         const SlotStatus want = google ? SlotStatus{ProbeState::Blocked, QStringLiteral("谷歌拒绝了请求（HTTP 403）")}
                                        : SlotStatus{ProbeState::Ok, ServiceName(SlotService(Slot(k))) + QStringLiteral("返回了数值")};
@@ -282,7 +283,7 @@ TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
 
     // The next start makes every slot pending again, before any page has come.
     cycle->start();
-    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << kSlotTable[k].key;
+    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << SlotKey(Slot(k)).toStdString();
     waitSettled();
 }
 
@@ -400,6 +401,117 @@ TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
     ASSERT_EQ(observer.saves.size(), 3u);
     EXPECT_EQ(observer.saves[2].domain, domain);
     EXPECT_EQ(observer.saves[2].kind, SaveOutcome::Kind::NothingLearned);
+    SetClockForTesting({});
+}
+
+// What a save stores for each state of a slot, with and without a line saved earlier
+// that day, and when a query saves at all.
+TEST_F(CycleTest, WhatASaveStoresForEachState) {
+    const QString domain = QStringLiteral("a.example");
+    const auto dayLine = [&](int day) -> std::optional<QString> {
+        const std::optional<QString> text = ReadHistoryText(home.path());
+        if (!text) return std::nullopt;
+        return TodaysLine(*text, domain, QStringLiteral("2026-12-%1").arg(day));
+    };
+    const auto run = [&](int day) {
+        SetClockForTesting([day] { return QDateTime(QDate(2026, 12, day), QTime(9, 0)); });
+        cycle->setAddressText(domain);
+        cycle->start();
+        waitSettled();
+    };
+    // One engine per state, both its slots alike.
+    enum class Answer { Figure, NoFigure, Refusal, Outage, Gone };
+    struct Row {
+        const char* title;
+        Endpoint engine;
+        Slot indexed, backlinks;
+        Answer answer;
+        ProbeState state;
+        bool keepsEarlier;   // the figure of the day's earlier line; else "X", or the new figure
+    };
+    const Row rows[] = {
+        {"ok: the new figure", Endpoint::Baidu, Slot::BaiduIndexed, Slot::BaiduBacklinks, Answer::Figure, ProbeState::Ok, false},
+        {"not_found: X, an answer", Endpoint::Google, Slot::GoogleIndexed, Slot::GoogleBacklinks, Answer::NoFigure,
+         ProbeState::NotFound, false},
+        {"blocked: kept", Endpoint::Yahoo, Slot::YahooIndexed, Slot::YahooBacklinks, Answer::Refusal, ProbeState::Blocked, true},
+        {"failed: kept", Endpoint::Sogou, Slot::SogouIndexed, Slot::SogouBacklinks, Answer::Outage, ProbeState::Failed, true},
+        {"retired: kept", Endpoint::Bing, Slot::BingIndexed, Slot::BingBacklinks, Answer::Gone, ProbeState::Retired, true},
+    };
+    const auto answerAs = [&](int tag) {
+        serve(domain, tag);
+        RetiredSlots retired{};
+        for (const Row& r : rows) {
+            for (Slot slot : {r.indexed, r.backlinks}) {
+                const std::string target = Target(ExpectedProbeFor(slot), domain);
+                switch (r.answer) {
+                case Answer::Figure: break;
+                case Answer::NoFigure: servers.at(r.engine).page(target, "<html>nothing here</html>"); break;
+                case Answer::Refusal: servers.at(r.engine).page(target, "denied", 403); break;
+                case Answer::Outage: servers.at(r.engine).page(target, "", 500); break;
+                case Answer::Gone: retired[SlotIndex(slot)] = true; break;
+                }
+            }
+        }
+        SetActiveRetiredSlots(retired);
+    };
+
+    // Day 23: a line of good figures first, then the query of the five states.
+    SetActiveRetiredSlots(RetiredSlots{});
+    serve(domain, 3);
+    run(23);
+    const SiteMetrics earlier = Expected(3);
+    answerAs(4);
+    run(23);
+    // Day 24: the same states with no line of the day before them.
+    run(24);
+    const SiteMetrics now = Expected(4);
+    for (int day : {23, 24}) {
+        const std::optional<QString> line = dayLine(day);
+        ASSERT_TRUE(line) << day;
+        const auto stored = DayLineValues(*line);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.title) + " on day " + std::to_string(day));
+            for (Slot slot : {r.indexed, r.backlinks}) {
+                EXPECT_EQ(observer.states[SlotIndex(slot)].state, r.state);
+                const QString want = r.answer == Answer::Figure ? now[SlotIndex(slot)]
+                                     : r.keepsEarlier && day == 23 ? earlier[SlotIndex(slot)]
+                                                                   : kNotFound;
+                EXPECT_EQ(stored[SlotIndex(slot)].value_or(QStringLiteral("<none>")), want);
+            }
+        }
+    }
+    ASSERT_EQ(observer.saves.size(), 3u);
+    for (const SaveOutcome& save : observer.saves) EXPECT_EQ(save.kind, SaveOutcome::Kind::Saved);
+
+    // Whether a query saves at all: an engine that has nothing is an answer; refusals,
+    // outages and services that are gone are none.
+    struct Whole {
+        const char* title;
+        bool oneEngineHasNothing;   // every other stored slot fails
+        SaveOutcome::Kind kind;
+    };
+    const Whole wholes[] = {
+        {"one not_found among failures saves", true, SaveOutcome::Kind::Saved},
+        {"only failures, refusals and retired slots save nothing", false, SaveOutcome::Kind::NothingLearned},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.title);
+        const QString before = dayLine(25).value_or(QString());
+        RetiredSlots retired{};
+        retired[SlotIndex(Slot::SosoIndexed)] = retired[SlotIndex(Slot::SosoBacklinks)] = true;
+        SetActiveRetiredSlots(retired);
+        for (const ExpectedProbe& row : ExpectedProbes())
+            if (DayLineStores(row.slot)) servers.at(row.endpoint).page(Target(row, domain), "", 500);
+        servers.at(Endpoint::Yahoo).page(Target(ExpectedProbeFor(Slot::YahooIndexed), domain), "denied", 403);
+        if (w.oneEngineHasNothing)
+            servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), domain), "<html>0</html>");
+        const std::size_t saves = observer.saves.size();
+        run(25);
+        ASSERT_EQ(observer.saves.size(), saves + 1);
+        EXPECT_EQ(observer.saves.back().kind, w.kind);
+        if (w.kind == SaveOutcome::Kind::NothingLearned) EXPECT_EQ(dayLine(25).value_or(QString()), before);
+        else EXPECT_TRUE(dayLine(25).has_value());
+    }
     SetClockForTesting({});
 }
 

@@ -1,4 +1,4 @@
-// The result-cache record: 18 texts joined in slot order, read back field by field.
+// The result-cache record: the slot texts joined in slot order, read back field by field.
 
 #include "core/app/ResultRecord.h"
 
@@ -18,7 +18,7 @@ TEST(ResultRecordTest, RecordsJoinAndSplitInSlotOrder) {
     metrics[2] = QStringLiteral("...");
     metrics[5] = QStringLiteral("X");
     const QString record = JoinRecord(metrics);
-    EXPECT_EQ(record, QStringLiteral("0,1,...,3,4,X,6,7,8,9,10,11,12,13,14,15,16,17"));
+    EXPECT_EQ(record, QStringLiteral("0,1,...,3,4,X,6,7,8,9,10,11,12,13,14,15,16,17,18,19"));
     const auto fields = RecordFields(record);
     for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(fields[k], metrics[k]) << k;
 

@@ -39,12 +39,13 @@ TEST_F(EndpointsTest, DefaultsWithoutAFile) {
     EXPECT_EQ(e.timeoutMs, 20000);
     for (std::size_t i = 0; i < kEndpointCount; ++i) EXPECT_FALSE(d.hosts[i].isEmpty()) << i;
     EXPECT_EQ(d.host(Endpoint::Baidu), QStringLiteral("www.baidu.com"));
+    EXPECT_EQ(d.host(Endpoint::So360), QStringLiteral("www.so.com"));
     EXPECT_TRUE(d.homepage.startsWith(QLatin1String("http")));
 }
 
 TEST_F(EndpointsTest, KeysNameEveryEndpoint) {
-    const char* keys[kEndpointCount] = {"baidu", "google", "yahoo", "sogou", "soso", "bing", "youdao",
-                                        "chinarank", "alexa", "sogourank", "chinaz", "aizhan", "update"};
+    const char* keys[kEndpointCount] = {"baidu", "google", "yahoo",  "sogou",     "soso",   "bing",   "youdao", "so360",
+                                        "chinarank", "alexa", "chinaz", "sogourank", "aizhan", "update"};
     for (std::size_t i = 0; i < kEndpointCount; ++i) EXPECT_STREQ(EndpointKey(Endpoint(i)), keys[i]);
 }
 

@@ -441,5 +441,25 @@ TEST(TextCodecTest, GbkRoundTripAndUnencodableCharacters) {
     EXPECT_EQ(EncodeGbk(QString()), QByteArray());
 }
 
+// What a request line carries: bytes beyond ASCII and the blank as %XX of their UTF-8,
+// upper-case, whatever the endpoint; what is ASCII already (a "%" too) as it is.
+TEST(RequestUrlTest, EncodesWhatIsNotPrintableAscii) {
+    const struct {
+        const char* url;
+        const char* sent;
+    } cases[] = {
+        {"http://h/s?wd=site%3Aa.example", "http://h/s?wd=site%3Aa.example"},
+        {"http://h/s?wd=site%3A中文.cn", "http://h/s?wd=site%3A%E4%B8%AD%E6%96%87.cn"},
+        {"http://h/siteinfo/中文.cn", "http://h/siteinfo/%E4%B8%AD%E6%96%87.cn"},
+        {"http://h/q?w=a b", "http://h/q?w=a%20b"},
+        {"http://h/q?w=é😀", "http://h/q?w=%C3%A9%F0%9F%98%80"},
+        {"http://h/q?w=%e4", "http://h/q?w=%e4"},
+        {"http://h/\r\nX: 1", "http://h/\r\nX:%201"},   // control characters stay: refused as unsafe, not hidden
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RequestUrl(QString::fromUtf8(c.url)), QString::fromUtf8(c.sent)) << c.url;
+}
+
 }  // namespace
 }  // namespace orvex

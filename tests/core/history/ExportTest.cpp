@@ -27,11 +27,12 @@ protected:
 
 QString Column(int c) { return QString(QChar(u'A' + c)); }
 
-TEST_F(ExportTest, OneDayLineIsTwoRowsOfTenCentredStringsUnderARedTitleRow) {
+TEST_F(ExportTest, OneDayLineIsTwoRowsOfElevenCentredStringsUnderARedTitleRow) {
     const std::vector<HistoryRow> rows = {
         {QStringLiteral("2011-2-24"),
          {QStringLiteral("152/38"), QStringLiteral("=1+1"), QStringLiteral(" "), QString(),
-          QString::fromUtf8("一/二"), QStringLiteral("64/9"), QStringLiteral("0012"), QStringLiteral("812")}}};
+          QString::fromUtf8("一/二"), QStringLiteral("64/9"), QStringLiteral("0012"), QStringLiteral("812"),
+          QStringLiteral("17/3")}}};
     const TextGrid grid = HistoryGrid(rows);
     ASSERT_TRUE(WriteExportWorkbook(path("a.xlsx"), grid));
     const std::optional<QJsonObject> book = ReadWorkbook(path("a.xlsx"));
@@ -41,12 +42,20 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfTenCentredStringsUnderARedTitleRow) {
     EXPECT_EQ(ExportCaption(), QString::fromUtf8("应用程序调用   Microsoft   Excel "));
     EXPECT_EQ((*book)[u"sheets"].toInt(), 2);   // the table, then its trend
     EXPECT_EQ((*book)[u"max_row"].toInt(), 2);
-    EXPECT_EQ((*book)[u"max_column"].toInt(), 10);
+    EXPECT_EQ((*book)[u"max_column"].toInt(), 11);
+    // The engines side by side, 360搜索 after 有道, the Alexa rank last.
+    EXPECT_EQ(grid[1].mid(1), (QStringList{QStringLiteral("2011-2-24"), QStringLiteral("152/38"), QStringLiteral("=1+1"),
+                                           QStringLiteral(" "), QString(), QString::fromUtf8("一/二"),
+                                           QStringLiteral("64/9"), QStringLiteral("0012"), QStringLiteral("17/3"),
+                                           QStringLiteral("812")}));
+    EXPECT_EQ(grid[0][9], QString::fromUtf8("360搜索"));
+    EXPECT_EQ(grid[0][10], QStringLiteral("ALEAX"));
 
-    // Widths 5, 11, 17 x 7, 8 (read back with the padding the format adds), and a
-    // centring format on every column, so that empty cells are centred too.
+    // Widths 5, 11, 17 for each of the eight engines, 8 (read back with the padding
+    // the format adds), and a centring format on every column, so that empty cells are
+    // centred too.
     struct Width { int min, max; double width; };
-    const Width widths[] = {{1, 1, 5}, {2, 2, 11}, {3, 9, 17}, {10, 10, 8}};
+    const Width widths[] = {{1, 1, 5}, {2, 2, 11}, {3, 10, 17}, {11, 11, 8}};
     const QJsonArray columns = (*book)[u"columns"].toArray();
     for (const Width& w : widths) {
         bool found = false;
@@ -71,7 +80,7 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfTenCentredStringsUnderARedTitleRow) {
 
     const QJsonObject cells = (*book)[u"cells"].toObject();
     for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 10; ++c) {
+        for (int c = 0; c < 11; ++c) {
             const QString name = Column(c) + QString::number(r + 1);
             const QJsonObject cell = cells[name].toObject();
             const QString text = grid[size_t(r)][c];
@@ -91,12 +100,12 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfTenCentredStringsUnderARedTitleRow) {
         }
     }
     EXPECT_EQ(cells[u"A1"].toObject()[u"value"].toString(), QStringLiteral("0"));
-    EXPECT_EQ(cells[u"K1"].toObject()[u"value"].isNull(), true);
+    EXPECT_EQ(cells[u"L1"].toObject()[u"value"].isNull(), true);
 }
 
 TEST_F(ExportTest, AnEmptyTopLeftCellStaysEmptyButRed) {
     // The grid of a window whose history list was empty: no fill ran.
-    TextGrid grid = {HistoryTitles(), {QStringLiteral("1"), {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+    TextGrid grid = {HistoryTitles(), {QStringLiteral("1"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     ASSERT_TRUE(WriteExportWorkbook(path("b.xlsx"), grid));
     const std::optional<QJsonObject> book = ReadWorkbook(path("b.xlsx"));
     ASSERT_TRUE(book);

@@ -64,34 +64,39 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Metrics whose day line holds fields: the seven engines of old, the Alexa rank and
+// 360搜索 (0/0 when the text names eight fields).
 SiteMetrics Example(const char* fields) {
     const QStringList parts = QString::fromLatin1(fields).split(u'|');
     SiteMetrics m = AllValues(QStringLiteral("-"));
-    for (std::size_t e = 0; e < kEngineCount; ++e) {
+    for (std::size_t e = 0; e < 7; ++e) {
         const QStringList pair = parts[qsizetype(e)].split(u'/');
         m[SlotIndex(IndexedSlot(e))] = pair[0];
         m[SlotIndex(BacklinkSlot(e))] = pair[1];
     }
     m[SlotIndex(Slot::AlexaRank)] = parts[7];
+    const QStringList so360 = parts.value(8, QStringLiteral("0/0")).split(u'/');
+    m[SlotIndex(Slot::So360Indexed)] = so360.value(0);
+    m[SlotIndex(Slot::So360Backlinks)] = so360.value(1);
     return m;
 }
 
 TEST_F(HistoryFileTest, WorkedExampleOnDisk) {
     const QString shop = QStringLiteral("shop.example");
     setToday(2011, 2, 24);
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("152/38|221/45|X/X|98/12|110/20|64/9|30/5|812")));
-    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"));
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3")));
+    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3\r\n"));
     setToday(2011, 2, 25);
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("1/1|1/1|1/1|1/1|1/1|1/1|1/1|1")));
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("1/1|1/1|1/1|1/1|1/1|1/1|1/1|1|1/1")));
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"),
-                            Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905")));
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
+                            Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0")));
+    ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|18/3")));
     EXPECT_EQ(bytes(), test::kWorkedExampleFile);
     // The rewrites leave nothing beside the file.
     EXPECT_EQ(entries(), QStringList{QStringLiteral("history.txt")});
 
     ASSERT_TRUE(DeleteHistoryDomain(home(), shop));
-    EXPECT_EQ(bytes(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n"));
+    EXPECT_EQ(bytes(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
     ASSERT_TRUE(DeleteHistoryDomain(home(), QStringLiteral("blog.example")));
     EXPECT_EQ(bytes(), QByteArray("\r\n"));
 }
@@ -109,7 +114,7 @@ TEST_F(HistoryFileTest, ChineseIsGbkOnDiskAndComesBack) {
     const QString domain = QString::fromUtf8("中文.example");
     ASSERT_TRUE(SaveHistory(home(), domain, AllValues(QString::fromUtf8("一"))));
     const QByteArray expected = QByteArray("[\xD6\xD0\xCE\xC4.example]\r\n2011-2-25=") +
-                                QByteArray("\xD2\xBB/\xD2\xBB|").repeated(7) + QByteArray("\xD2\xBB\r\n");
+                                QByteArray("\xD2\xBB/\xD2\xBB|").repeated(7) + QByteArray("\xD2\xBB|\xD2\xBB/\xD2\xBB\r\n");
     EXPECT_EQ(bytes(), expected);
     const std::optional<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
@@ -242,7 +247,7 @@ TEST_F(HistoryFileTest, DomainsBeyondGbkKeepTheirOwnSections) {
     ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("4"))));
     ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("5"))));   // the same day: replaced
 
-    const QString line = QStringLiteral("=%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1");
+    const QString line = QStringLiteral("=%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1|%1/%1");
     const QString expected = QStringLiteral("[a.example]\r\n2011-2-24=1\r\n") +
                              QLatin1Char('[') + korean + QStringLiteral("]\r\n2011-2-24") + line.arg(1) +
                              QStringLiteral("\r\n2011-2-25") + line.arg(5) + QStringLiteral("\r\n") +
@@ -276,7 +281,7 @@ QByteArray Garbage(std::size_t size, unsigned seed) {
 TEST_F(HistoryFileTest, BinaryGarbageIsShownAsFarAsItGoesAndKeptByASave) {
     setToday(2011, 2, 25);
     const QByteArray garbage = Garbage(64 * 1024, 7);
-    const QByteArray line = "2011-2-25=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X";
+    const QByteArray line = "2011-2-25=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X";
     put(garbage);
     std::optional<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
@@ -305,7 +310,7 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     put("\r\n\r\n[a.example]\r\n" + bigLine + "\r\n2011-2-24=1\r\n[b.example]\r\nnote without date\r\n");
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), AllValues(QStringLiteral("7"))));
     EXPECT_EQ(bytes(), "\r\n[a.example]\r\n" + bigLine +
-                           "\r\n2011-2-24=1\r\n2011-2-25=7/7|7/7|7/7|7/7|7/7|7/7|7/7|7\r\n"
+                           "\r\n2011-2-24=1\r\n2011-2-25=7/7|7/7|7/7|7/7|7/7|7/7|7/7|7|7/7\r\n"
                            "[b.example]\r\nnote without date\r\n\r\n");
     const std::optional<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
@@ -367,10 +372,10 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsTheFigureSavedEarlierTheSameDay) {
                             Keep({Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::YahooIndexed,
                                   Slot::YahooBacklinks, Slot::SosoIndexed, Slot::AlexaRank})));
     EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
-                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1\r\n"
-                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799\r\n"
+                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1|0/0\r\n"
+                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799|0/0\r\n"
                                   "[blog.example]\r\n"
-                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
+                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|0/0\r\n"
                                   "\r\n"));
 
     // A failure on a day with no line yet has nothing to keep: its value is written as
@@ -382,12 +387,12 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsTheFigureSavedEarlierTheSameDay) {
     ASSERT_TRUE(SaveHistory(home(), shop, Example("X/51|224/48|X/X|101/13|115/22|67/10|33/7|790"),
                             Keep({Slot::BaiduIndexed})));
     EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
-                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1\r\n"
-                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799\r\n"
-                                  "2011-2-26=X/51|224/48|X/X|101/13|115/22|67/10|33/7|790\r\n"
+                                  "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1|0/0\r\n"
+                                  "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799|0/0\r\n"
+                                  "2011-2-26=X/51|224/48|X/X|101/13|115/22|67/10|33/7|790|0/0\r\n"
                                   "[blog.example]\r\n"
-                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"
-                                  "2011-2-26=90/3|X/X|X/X|61/1|76/2|41/0|13/0|900\r\n"
+                                  "2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|0/0\r\n"
+                                  "2011-2-26=90/3|X/X|X/X|61/1|76/2|41/0|13/0|900|0/0\r\n"
                                   "\r\n"));
 }
 
@@ -398,20 +403,22 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
         const char* earlier;   // today's line in the file, after the date
         const char* written;   // what the save writes with Baidu's and Alexa's figures kept
     };
-    // The query brings 5/6 for every engine and 7 for Alexa.
+    // The query brings 5/6 for every engine and 7 for Alexa; Baidu's, Alexa's and
+    // 360搜索's backlinks are kept.
     const Case cases[] = {
-        {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3"},
-        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2/9|5/6|5/6|5/6|5/6|5/6|5/6|3"},
-        {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3"},
-        {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7"},
-        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|4"},
-        {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"},
+        {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9"},
+        {"a line of eight fields keeps what it has", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2/9|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
+        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9|4"},
+        {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         put(QByteArray("[a.example]\r\n2011-2-25=") + c.earlier + "\r\n");
-        ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7"),
-                                Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank})));
+        ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"),
+                                Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank, Slot::So360Backlinks})));
         EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + c.written + "\r\n\r\n");
     }
 }
@@ -426,7 +433,7 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsItsFigureBeyondGbkToo) {
     const FileValue<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, QStringLiteral("[") + korean +
-                         QStringLiteral("]\r\n2011-2-25=154/41|224/48|X/X|100/13|115/22|66/10|32/7|790\r\n\r\n"));
+                         QStringLiteral("]\r\n2011-2-25=154/41|224/48|X/X|100/13|115/22|66/10|32/7|790|0/0\r\n\r\n"));
 }
 
 TEST_F(HistoryFileTest, WritersBetweenTheReadAndTheRenameCannotUndoAKeptFigure) {

@@ -12,17 +12,23 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Metrics whose day-line fields read as given ("152/38|221/45|...|812").
+// Metrics whose day-line fields read as given ("152/38|221/45|...|812|17/3"): the
+// seven engines of old, the Alexa rank, 360搜索.
 SiteMetrics MetricsFor(const char* fields) {
     const QStringList parts = U(fields).split(u'|');
     SiteMetrics m;
     for (auto& v : m) v = QStringLiteral("unused");
-    for (std::size_t engine = 0; engine < kEngineCount; ++engine) {
-        const QStringList pair = parts[qsizetype(engine)].split(u'/');
-        m[SlotIndex(IndexedSlot(engine))] = pair[0];
-        m[SlotIndex(BacklinkSlot(engine))] = pair[1];
+    const Slot engines[][2] = {{Slot::BaiduIndexed, Slot::BaiduBacklinks},   {Slot::GoogleIndexed, Slot::GoogleBacklinks},
+                               {Slot::YahooIndexed, Slot::YahooBacklinks},   {Slot::SogouIndexed, Slot::SogouBacklinks},
+                               {Slot::SosoIndexed, Slot::SosoBacklinks},     {Slot::BingIndexed, Slot::BingBacklinks},
+                               {Slot::YoudaoIndexed, Slot::YoudaoBacklinks}, {Slot::So360Indexed, Slot::So360Backlinks}};
+    const int fieldOf[] = {0, 1, 2, 3, 4, 5, 6, 8};
+    for (int e = 0; e < 8; ++e) {
+        const QStringList pair = parts.value(fieldOf[e]).split(u'/');
+        m[SlotIndex(engines[e][0])] = pair.value(0);
+        m[SlotIndex(engines[e][1])] = pair.value(1);
     }
-    m[SlotIndex(Slot::AlexaRank)] = parts[7];
+    m[SlotIndex(Slot::AlexaRank)] = parts.value(7);
     return m;
 }
 
@@ -35,13 +41,14 @@ QString CollapseByRepeatedReplacement(QString text) {
     return text;
 }
 
-TEST(DayLineTest, TakesTheFifteenStoredSlotsInTheirFieldOrder) {
+TEST(DayLineTest, TakesTheStoredSlotsInTheirFieldOrder) {
     SiteMetrics m;
     for (std::size_t i = 0; i < kSlotCount; ++i) m[i] = SlotObjectName(Slot(int(i)));
+    // The eight fields of old first, 360搜索 after them.
     EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
               QStringLiteral("2011-2-25=Labelslbd/Labelfxbd|Labelslgg/Labelfxgg|Labelslyh/Labelfxyh|"
                              "Labelslsg/Labelfxsg|Labelslss/Labelfxss|Labelslby/Labelfxby|"
-                             "Labelslyd/Labelfxyd|Label14"));
+                             "Labelslyd/Labelfxyd|Label14|Labelsl360/Labelfx360"));
 }
 
 TEST(DayLineTest, ValuesAreWrittenUnchangedExceptLineBreaksWhichBecomeOneBlank) {
@@ -52,15 +59,15 @@ TEST(DayLineTest, ValuesAreWrittenUnchangedExceptLineBreaksWhichBecomeOneBlank) 
     m[SlotIndex(Slot::GoogleIndexed)] = QStringLiteral("a\r\nb");
     m[SlotIndex(Slot::GoogleBacklinks)] = QStringLiteral("\n[x]\r");
     EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
-              QStringLiteral("2011-2-25=1|2=3/4/...|a b/ [x] |X/X|X/X|X/X|X/X|X/X|X"));
+              QStringLiteral("2011-2-25=1|2=3/4/...|a b/ [x] |X/X|X/X|X/X|X/X|X/X|X|X/X"));
 }
 
 // The worked example: four saves, the text after each as it reaches the file.
 TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
-    const QString shop24 = Line("2011-2-24", "152/38|221/45|X/X|98/12|110/20|64/9|30/5|812");
-    const QString shop25a = Line("2011-2-25", "153/40|222/46|X/X|99/12|111/20|64/9|30/5|805");
-    const QString blog25 = Line("2011-2-25", "88/3|120/4|X/X|60/1|75/2|40/0|12/0|905");
-    const QString shop25 = Line("2011-2-25", "154/41|223/47|X/X|99/12|114/21|65/9|31/6|799");
+    const QString shop24 = Line("2011-2-24", "152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3");
+    const QString shop25a = Line("2011-2-25", "153/40|222/46|X/X|99/12|111/20|64/9|30/5|805|17/3");
+    const QString blog25 = Line("2011-2-25", "88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0");
+    const QString shop25 = Line("2011-2-25", "154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|18/3");
     const QString shop = QStringLiteral("shop.example");
     const QString blog = QStringLiteral("blog.example");
     const QString crlf = QStringLiteral("\r\n");
@@ -79,13 +86,20 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
-    EXPECT_EQ(rows[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812"));
+    EXPECT_EQ(rows[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,17/3"));
     EXPECT_EQ(rows[1].key, QStringLiteral("2011-2-25"));
-    EXPECT_EQ(rows[1].fields.join(u','), QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799"));
+    EXPECT_EQ(rows[1].fields.join(u','), QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799,18/3"));
 
     // The delete of the history window: remove, collapse, CR LF added by the write.
     EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(file, shop)) + crlf,
-              U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n"));
+              U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
+
+    // A file of eight fields reads the same, with an empty ninth; and the first eight
+    // fields of a new line are what a reader of eight takes.
+    const std::vector<HistoryRow> old = DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,"));
+    EXPECT_EQ(rows[0].fields.mid(0, 8), old[0].fields.mid(0, 8));
 }
 
 struct SaveCase {
@@ -271,7 +285,7 @@ TEST_P(DomainHistoryRowsCases, ShowsTheLinesAsFarAsTheyGo) {
     if (c.domain) domain = U(c.domain);
     QStringList got;
     for (const HistoryRow& row : DomainHistoryRows(U(c.text), domain)) {
-        EXPECT_EQ(row.fields.size(), 8);
+        EXPECT_EQ(row.fields.size(), 9);
         got.append(row.key + QLatin1Char('=') + row.fields.join(u','));
     }
     QStringList expected;
@@ -285,20 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"no domain", "[a]\r\nd=1\r\n", nullptr, {}},
         RowsCase{"domain not in the file", "[a]\r\nd=1\r\n", "b", {}},
         RowsCase{"last section, file ends with breaks", "[b]\r\nx=1\r\n[a]\r\nd1=1|2\r\nd2=3\r\n\r\n", "a",
-                 {"d1=1,2,,,,,,", "d2=3,,,,,,,"}},
+                 {"d1=1,2,,,,,,,", "d2=3,,,,,,,,"}},
         RowsCase{"blank lines skipped", "[a]\r\n\r\n\r\nd1=1\r\n\r\nd2=2\r\n", "a",
-                 {"d1=1,,,,,,,", "d2=2,,,,,,,"}},
-        RowsCase{"line without =", "[a]\r\nsome note\r\n", "a", {"some note=,,,,,,,"}},
-        RowsCase{"second = cuts the fields", "[a]\r\nd=1|2=3|4\r\n", "a", {"d=1,2,,,,,,"}},
-        RowsCase{"| in a value shifts, last field dropped", "[a]\r\nd=1|2|3|4|5|6|7|8|9\r\n", "a",
-                 {"d=1,2,3,4,5,6,7,8"}},
-        RowsCase{"a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=2\r\n", "a", {"d1=1,,,,,,,"}},
+                 {"d1=1,,,,,,,,", "d2=2,,,,,,,,"}},
+        RowsCase{"line without =", "[a]\r\nsome note\r\n", "a", {"some note=,,,,,,,,"}},
+        RowsCase{"second = cuts the fields", "[a]\r\nd=1|2=3|4\r\n", "a", {"d=1,2,,,,,,,"}},
+        RowsCase{"| in a value shifts, last field dropped", "[a]\r\nd=1|2|3|4|5|6|7|8|9|10\r\n", "a",
+                 {"d=1,2,3,4,5,6,7,8,9"}},
+        RowsCase{"a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=2\r\n", "a", {"d1=1,,,,,,,,"}},
         RowsCase{"case-sensitive", "[A]\r\nd=1\r\n", "a", {}},
         RowsCase{"header without lines", "[a]\r\n[b]\r\nd=1\r\n", "a", {}},
         RowsCase{"header line's rest joins the first line", "[a]rest\r\nd=1\r\nd2=2\r\n", "a",
-                 {"restd=1,,,,,,,", "d2=2,,,,,,,"}},
+                 {"restd=1,,,,,,,,", "d2=2,,,,,,,,"}},
         RowsCase{"header at the very end", "[a]", "a", {}},
-        RowsCase{"stray LF stays in a line", "[a]\r\nd=1\n2\r\n", "a", {"d=1\n2,,,,,,,"}}),
+        RowsCase{"stray LF stays in a line", "[a]\r\nd=1\n2\r\n", "a", {"d=1\n2,,,,,,,,"}}),
     [](const ::testing::TestParamInfo<RowsCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(RemoveDomainSectionTest, CutsTheSectionOut) {

@@ -59,10 +59,12 @@ TEST_F(TrendSheetTest, TheSecondSheetHoldsTheNumbersOfTheReadableDaysInDateOrder
     const QJsonArray rows = (*book)[u"rows"].toArray();
     ASSERT_EQ(rows.size(), 5);   // the title row and four days; the hand-written line stays out
     EXPECT_EQ(rows[0].toArray(), QJsonArray::fromStringList(TrendSheetTitles()));
-    EXPECT_EQ(TrendSheetTitles().size(), 16);
+    EXPECT_EQ(TrendSheetTitles().size(), 18);
     EXPECT_EQ(TrendSheetTitles()[1], U("百度收录"));
-    EXPECT_EQ(TrendSheetTitles()[8], U("百度反向链接"));
-    EXPECT_EQ(TrendSheetTitles()[15], U("Alexa 排名"));
+    EXPECT_EQ(TrendSheetTitles()[8], U("360搜索收录"));
+    EXPECT_EQ(TrendSheetTitles()[9], U("百度反向链接"));
+    EXPECT_EQ(TrendSheetTitles()[16], U("360搜索反向链接"));
+    EXPECT_EQ(TrendSheetTitles()[17], U("Alexa 排名"));
 
     EXPECT_EQ(Column(rows, 0), QJsonArray({QStringLiteral("2011-02-24"), QStringLiteral("2011-02-25"),
                                            QStringLiteral("2011-02-26"), QStringLiteral("2011-02-27")}));
@@ -73,8 +75,8 @@ TEST_F(TrendSheetTest, TheSecondSheetHoldsTheNumbersOfTheReadableDaysInDateOrder
     EXPECT_EQ(Column(rows, 3), QJsonArray({gap, gap, gap, gap}));
     EXPECT_EQ(Column(rows, 4), QJsonArray({98, 99, 100, 1020}));
     EXPECT_EQ(Column(rows, 5), QJsonArray({110, gap, 116, gap}));
-    EXPECT_EQ(Column(rows, 9), QJsonArray({45, 47, 46, gap}));
-    EXPECT_EQ(Column(rows, 15), QJsonArray({812, 799, 805, gap}));
+    EXPECT_EQ(Column(rows, 10), QJsonArray({45, 47, 46, gap}));
+    EXPECT_EQ(Column(rows, 17), QJsonArray({812, 799, 805, gap}));
 
     // The first sheet is the table as before, the left-out line included.
     const std::optional<QJsonObject> first = test::ReadWorkbook(path("a.xlsx"));
@@ -96,8 +98,8 @@ TEST_F(TrendSheetTest, ThreeNativeLineChartsOverTheColumnsInTheEnginesColours) {
         int series;
         const char* orientation;
     };
-    const Expected expected[] = {{"收录", "B", 7, "minMax"}, {"反向链接", "I", 7, "minMax"}, {"Alexa 排名", "P", 1, "maxMin"}};
-    const char* colours[] = {"2D5BE3", "4285F4", "721CC9", "F56A1C", "1A9ED9", "00897B", "DC322F"};
+    const Expected expected[] = {{"收录", "B", 8, "minMax"}, {"反向链接", "J", 8, "minMax"}, {"Alexa 排名", "R", 1, "maxMin"}};
+    const char* colours[] = {"2D5BE3", "4285F4", "721CC9", "F56A1C", "1A9ED9", "00897B", "DC322F", "7CB518"};
     for (int k = 0; k < 3; ++k) {
         const QJsonObject chart = charts[k].toObject();
         const Expected& e = expected[k];
@@ -105,7 +107,7 @@ TEST_F(TrendSheetTest, ThreeNativeLineChartsOverTheColumnsInTheEnginesColours) {
         EXPECT_EQ(chart[u"title"].toString(), U(e.title)) << k;
         EXPECT_EQ(chart[u"orientation"].toString(), QLatin1String(e.orientation)) << k;
         EXPECT_EQ(chart[u"blanks"].toString(), QStringLiteral("gap")) << k;
-        EXPECT_GT(chart[u"column"].toInt(), 15) << k;   // beside the numbers, not over them
+        EXPECT_GT(chart[u"column"].toInt(), 17) << k;   // beside the numbers, not over them
         const QJsonArray series = chart[u"series"].toArray();
         ASSERT_EQ(series.size(), e.series) << k;
         for (int s = 0; s < e.series; ++s) {

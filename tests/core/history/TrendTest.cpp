@@ -2,7 +2,7 @@
 // its numbers (lines with their gaps, axes with their ticks).
 
 #include "core/base/DateText.h"
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "core/history/Trend.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +54,12 @@ TEST(ReadShortDateTest, YearMonthDayWithOrWithoutLeadingZerosAndNothingElse) {
 std::vector<HistoryRow> SmallHistory() {
     auto row = [](const char* key, const char* fields) { return HistoryRow{U(key), U(fields).split(u'|')}; };
     return {
-        row("2011-2-24", "152/38|221/45|X/X|约 98 /12|110/20|64/9|30/5|812"),
+        // Two lines hold 360搜索's ninth field; the others were written before it.
+        row("2011-2-24", "152/38|221/45|X/X|约 98 /12|110/20|64/9|30/5|812|17/3"),
         row("2011-2-25", "154/41|X/47|X/X|约 99 /12|.../21|65/9|31/6|799"),
         row("手工备注", "改版"),
         row("2011-2-27", "160/40|230/...|X/X|约 1,020 /13| /22|66/9|32/6|X"),
-        row("2011-02-26", "157/39|226/46|X/X|约 100 /12|116/21|65/10|31/6|805"),
+        row("2011-02-26", "157/39|226/46|X/X|约 100 /12|116/21|65/10|31/6|805|19/4"),
         row("2011-2-30", "1/1|1/1|1/1|1/1|1/1|1/1|1/1|1"),
     };
 }
@@ -112,7 +113,7 @@ TEST(TrendPanelTest, EveryEngineHasALineBrokenWhereItsTextHoldsNoNumber) {
     const TrendPanel indexed = EnginePanel(trend, TrendKind::Indexed, 6);
     EXPECT_EQ(indexed.title, U("收录"));
     ASSERT_EQ(indexed.lines.size(), kEngineCount);
-    const char* names[] = {"百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道"};
+    const char* names[] = {"百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道", "360搜索"};
     for (std::size_t e = 0; e < kEngineCount; ++e) {
         EXPECT_EQ(indexed.lines[e].name, U(names[e]));
         EXPECT_EQ(indexed.lines[e].rgb, kEngineColours[e]);
@@ -123,7 +124,8 @@ TEST(TrendPanelTest, EveryEngineHasALineBrokenWhereItsTextHoldsNoNumber) {
     EXPECT_EQ(Runs(indexed.lines[2]), Lines{});                      // Yahoo: nothing but "X"
     EXPECT_EQ(Runs(indexed.lines[3]), (Lines{{98, 99, 100, 1020}}));
     EXPECT_EQ(Runs(indexed.lines[4]), (Lines{{110}, {116}}));         // "..." and a blank
-    EXPECT_EQ(indexed.points(), 4 + 3 + 0 + 4 + 2 + 4 + 4);
+    EXPECT_EQ(Runs(indexed.lines[7]), (Lines{{17}, {19}}));          // lines without the field: gaps
+    EXPECT_EQ(indexed.points(), 4 + 3 + 0 + 4 + 2 + 4 + 4 + 2);
     EXPECT_EQ(indexed.lines[0].valueName, U("百度收录"));
 
     const TrendPoint& sogou = indexed.lines[3].runs[0][3];
@@ -136,6 +138,8 @@ TEST(TrendPanelTest, EveryEngineHasALineBrokenWhereItsTextHoldsNoNumber) {
     EXPECT_EQ(Runs(backlinks.lines[1]), (Lines{{45, 47, 46}}));
     EXPECT_EQ(backlinks.lines[5].valueName, U("必应反向链接"));
     EXPECT_EQ(Runs(backlinks.lines[5]), (Lines{{9, 9, 10, 9}}));
+    EXPECT_EQ(backlinks.lines[7].valueName, U("360搜索反向链接"));
+    EXPECT_EQ(Runs(backlinks.lines[7]), (Lines{{3}, {4}}));
 
     const TrendPanel alexa = AlexaPanel(trend, 3);
     EXPECT_EQ(alexa.title, U("Alexa 排名"));
@@ -251,7 +255,7 @@ TEST(GridRowsTest, TheTableGridGivesBackItsDayLines) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(back[i].key, rows[i].key);
         QStringList fields = rows[i].fields;
-        while (fields.size() < 8) fields.append(QString());
+        while (fields.size() < 9) fields.append(QString());
         EXPECT_EQ(back[i].fields, fields) << i;
     }
     EXPECT_TRUE(GridRows(HistoryGrid({})).empty());

@@ -25,10 +25,14 @@ TEST(ProbeTable, RowsMatchTheEnginePages) {
         EXPECT_EQ(row.path, U(e.path));
         EXPECT_EQ(row.start, U(e.start));
         EXPECT_EQ(row.end, U(e.end));
-        EXPECT_EQ(row.hasFallback(), e.baiduFallback);
+        EXPECT_EQ(row.hasFallback(), e.baiduFallback || e.fallbackStart);
         if (e.baiduFallback) {
             EXPECT_EQ(row.fallbackStart, U("相关结果"));
             EXPECT_EQ(row.fallbackEnd, U("个"));
+        }
+        if (e.fallbackStart) {
+            EXPECT_EQ(row.fallbackStart, U(e.fallbackStart));
+            EXPECT_EQ(row.fallbackEnd, U(e.fallbackEnd));
         }
     }
 }
@@ -48,7 +52,7 @@ TEST(ProbeTable, GroupRowsKeepTheirOrder) {
         {ProbeGroup::Window, {Slot::ChinaRank, Slot::AlexaRank, Slot::SogouRank, Slot::SosoBacklinks, Slot::BingIndexed, Slot::YahooIndexed}},
         {ProbeGroup::Worker1, {Slot::BaiduBacklinks, Slot::BingBacklinks, Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::SosoIndexed}},
         {ProbeGroup::Worker2, {Slot::YoudaoIndexed, Slot::YoudaoBacklinks}},
-        {ProbeGroup::Worker3, {Slot::SogouIndexed, Slot::YahooBacklinks, Slot::SogouBacklinks}},
+        {ProbeGroup::Worker3, {Slot::SogouIndexed, Slot::YahooBacklinks, Slot::SogouBacklinks, Slot::So360Indexed, Slot::So360Backlinks}},
     };
     for (const auto& [group, slots] : groups) {
         std::vector<Slot> got;
@@ -67,6 +71,7 @@ TEST(ProbeTable, PrefixIsSchemeHostAndPath) {
 // The Baidu rows against a loopback Baidu: what worker group 1 reports for them.
 class BaiduFallback : public ::testing::Test {
 protected:
+    EveryServiceAsked everyService;
     EngineServers servers;
     Endpoints endpoints = servers.endpoints();
 

@@ -113,7 +113,7 @@ TEST(ProbesIni, FilesGiveTheirRows) {
 
         {"an unknown slot", "[bing_index]\nstart = x\n[youdao_indexed]\nstart = y",
          {{Slot::YoudaoIndexed, "start", "y"}}, {{1, "[bing_index]"}}},
-        {"the PageRank has no row", "[pagerank]\nstart = x", {}, {{1, "[pagerank]"}}},
+        {"the PageRank has no row, it takes retired alone", "[pagerank]\nstart = x", {}, {{2, "[pagerank] 只能设置 retired"}}},
         {"an unknown key: the slot keeps its whole built-in row", "[bing_indexed]\nstart = x\nstrat = y",
          {}, {{3, "strat"}}},
         {"a broken line, its number counted with comments and blanks",

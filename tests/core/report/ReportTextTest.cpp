@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvex::test {
 namespace {
 
@@ -45,11 +47,13 @@ TEST(ReportText, WholeReportLineByLine) {
         U("搜狗评分:X"),
         U("百度: 收录2340") + Blanks(6) + U("反链98"),
         U("谷歌: 收录12345") + Blanks(8) + U("反链..."),
-        U("雅虎: 收录v6") + Blanks(11) + U("反链v13"),
-        U("搜狗: 收录v7") + Blanks(11) + U("反链v14"),
-        U("搜搜: 收录v8") + Blanks(11) + U("反链v15"),
-        U("必应: 收录v9") + Blanks(11) + U("反链v16"),
-        U("有道: 收录v10") + Blanks(10) + U("反链v17"),
+        U("雅虎: 收录v6") + Blanks(11) + U("反链v14"),
+        U("搜狗: 收录v7") + Blanks(11) + U("反链v15"),
+        U("搜搜: 收录v8") + Blanks(11) + U("反链v16"),
+        U("必应: 收录v9") + Blanks(11) + U("反链v17"),
+        U("有道: 收录v10") + Blanks(10) + U("反链v18"),
+        // A longer label: "反链" still stands at column 19.
+        U("360搜索: 收录v11") + Blanks(7) + U("反链v19"),
         U("以上数据通过Orvex站长工具查询"),
     };
     EXPECT_EQ(text, expected.join(QStringLiteral("\r\n")));
@@ -83,11 +87,14 @@ TEST(ReportText, GapAfterTheIndexedValue) {
         m[SlotIndex(Slot::GoogleIndexed)] = value;
         m[SlotIndex(Slot::BaiduIndexed)] = value;
         m[SlotIndex(Slot::YoudaoIndexed)] = value;
+        m[SlotIndex(Slot::So360Indexed)] = value;
         const QStringList lines = ReportLines(QStringLiteral("a.example"), m);
-        ASSERT_EQ(lines.size(), 13);
-        EXPECT_EQ(lines[5], U("百度: 收录") + value + Blanks(6) + U("反链v11"));
-        EXPECT_EQ(lines[6], U("谷歌: 收录") + value + Blanks(c.googleGap) + U("反链v12"));
-        EXPECT_EQ(lines[11], U("有道: 收录") + value + Blanks(c.googleGap) + U("反链v17"));
+        ASSERT_EQ(lines.size(), 14);
+        EXPECT_EQ(lines[5], U("百度: 收录") + value + Blanks(6) + U("反链v12"));
+        EXPECT_EQ(lines[6], U("谷歌: 收录") + value + Blanks(c.googleGap) + U("反链v13"));
+        EXPECT_EQ(lines[11], U("有道: 收录") + value + Blanks(c.googleGap) + U("反链v18"));
+        // Its label is three characters longer: three blanks fewer.
+        EXPECT_EQ(lines[12], U("360搜索: 收录") + value + Blanks(std::max(0, c.googleGap - 3)) + U("反链v19"));
     }
 }
 
@@ -95,7 +102,7 @@ TEST(ReportText, FirstLineHoldsTheAddressTextAsItIs) {
     for (const char* domain : {"", " a.example ", "<b>x</b>&amp;", "中文.example", "a.example\twith tab"}) {
         SCOPED_TRACE(domain);
         const QStringList lines = ReportLines(U(domain), SampleMetrics());
-        ASSERT_EQ(lines.size(), 13);
+        ASSERT_EQ(lines.size(), 14);
         EXPECT_EQ(lines[0], U("有关") + U(domain) + U("的SEO数据"));
     }
 }

@@ -26,6 +26,7 @@ constexpr int kLimitMs = 60000;   // only ends a broken test
 
 class OverviewQuery : public ::testing::Test {
 protected:
+    EveryServiceAsked everyService;
     EngineServers servers;
     Endpoints endpoints = servers.endpoints();
     std::shared_ptr<CollectingSink> sink = std::make_shared<CollectingSink>();
@@ -98,7 +99,7 @@ TEST_F(OverviewQuery, GroupsReportInOrderAndCountAfterTheirValues) {
     const std::vector<std::string> worker = {
         "Labelfxbd", "Labelfxby", "Labelslbd", "Labelslgg", "Labelfxgg", "Labelslss", "done",
         "Labelslyd", "Labelfxyd", "done",
-        "Labelslsg", "Labelfxyh", "Labelfxsg", "done"};
+        "Labelslsg", "Labelfxyh", "Labelfxsg", "Labelsl360", "Labelfx360", "done"};
     // The window group counts itself only after the PageRank value.
     const std::vector<std::string> window = {
         "Label13", "Label14", "Label16", "Labelfxss", "Labelslby", "Labelslyh", "Label15", "done"};
@@ -117,11 +118,11 @@ TEST_F(OverviewQuery, EveryFetchFailingStillCompletes) {
 
     const SiteMetrics m = sink->metrics();
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(m[i], Slot(i) == Slot::PageRank ? kPending : kNotFound) << kSlotTable[i].objectName;
+        EXPECT_EQ(m[i], Slot(i) == Slot::PageRank ? kPending : kNotFound) << SlotObjectName(Slot(i)).toStdString();
     EXPECT_TRUE(slotValuesReported(Slot::PageRank).empty());
     EXPECT_EQ(sink->groupsDone(), 4);
-    // 17 probes and the two Baidu fallbacks.
-    EXPECT_EQ(sink->events().size(), 17u + 2u + 4u);
+    // 19 probes and the three fallbacks (Baidu's two, 360搜索's indexed pages).
+    EXPECT_EQ(sink->events().size(), 19u + 3u + 4u);
 }
 
 // A port that accepts connections (the kernel completes them) but never answers.
@@ -181,7 +182,7 @@ TEST_F(OverviewQuery, EveryEngineHangingEndsAtTheDeadline) {
     EXPECT_EQ(sink->groupsDone(), 4);
     const auto states = sink->states();
     for (std::size_t i = 0; i < kSlotCount; ++i) {
-        SCOPED_TRACE(kSlotTable[i].key);
+        SCOPED_TRACE(SlotKey(Slot(i)).toStdString());
         if (Slot(i) == Slot::PageRank) {
             EXPECT_EQ(states[i].state, ProbeState::Pending);
             continue;
@@ -213,7 +214,7 @@ TEST_F(OverviewQuery, OneEngineDownCostsOneTimeLimitAndTheOthersAnswer) {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const Slot slot = Slot(i);
         if (slot == Slot::GoogleIndexed || slot == Slot::GoogleBacklinks) continue;
-        EXPECT_EQ(states[i].state, ProbeState::Ok) << kSlotTable[i].key << " " << states[i].reason.toStdString();
+        EXPECT_EQ(states[i].state, ProbeState::Ok) << SlotKey(Slot(i)).toStdString() << " " << states[i].reason.toStdString();
     }
 }
 
@@ -314,6 +315,7 @@ TEST_P(MarkersAThousandTimes, GiveTheFirstValueOrX) {
 INSTANTIATE_TEST_SUITE_P(ValueOrNone, MarkersAThousandTimes, ::testing::Bool());
 
 TEST(PageRankAlone, ReportsOnlyLabel15AndCountsNoGroup) {
+    EveryServiceAsked everyService;
     EngineServers servers;
     servers.pageRankPages(U("1:1:3"));
     auto sink = std::make_shared<CollectingSink>();

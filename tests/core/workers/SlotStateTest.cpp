@@ -202,6 +202,7 @@ struct Sequence : QuerySink {
 };
 
 TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueOnItsThread) {
+    EveryServiceAsked everyService;
     EngineServers servers;
     // Baidu's indexed page holds only the fallback wording: "X", then the value, then the state.
     servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),

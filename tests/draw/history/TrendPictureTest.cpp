@@ -1,7 +1,7 @@
 // The trend picture painted offscreen with Qt Gui alone: its size, its colours, its gaps
 // and the files it writes.
 
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "draw/history/TrendPicture.h"
 
 #include <QFile>

@@ -63,7 +63,9 @@ QString ExpectedValue(const QString& domain, Slot slot) {
 
 SiteMetrics ExpectedMetrics(const QString& domain) {
     SiteMetrics metrics;
-    for (std::size_t k = 0; k < kSlotCount; ++k) metrics[k] = ExpectedValue(domain, Slot(k));
+    // A retired slot asks nothing and shows so, whatever its page would say.
+    const RetiredSlots retired = ActiveRetiredSlots();
+    for (std::size_t k = 0; k < kSlotCount; ++k) metrics[k] = retired[k] ? kRetired : ExpectedValue(domain, Slot(k));
     return metrics;
 }
 
@@ -155,7 +157,7 @@ QString WindowFixture::slotText(Slot slot) const {
 
 void WindowFixture::expectSlots(const SiteMetrics& expected) const {
     for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(slotText(Slot(k)), expected[k]) << kSlotTable[k].objectName;
+        EXPECT_EQ(slotText(Slot(k)), expected[k]) << SlotObjectName(Slot(k)).toStdString();
 }
 
 void WindowFixture::runQuery() {

@@ -6,7 +6,8 @@
 #include "support/RecordingSeams.h"
 #include "gui/app/MainWindow.h"
 #include "gui/kit/UiSeams.h"
-#include "core/base/Slots.h"
+#include "core/base/EngineTable.h"
+#include "support/EngineServers.h"
 #include "support/LoopbackServer.h"
 #include "core/base/Endpoints.h"
 
@@ -85,6 +86,10 @@ protected:
     T* child(const char* name) const {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
+    template <typename T = QWidget>
+    T* child(const QString& name) const {
+        return window->findChild<T*>(name);
+    }
     QString slotText(Slot slot) const;
     void expectSlots(const SiteMetrics& expected) const;
     // Presses Command1 and waits until the query has completed.
@@ -92,6 +97,10 @@ protected:
     // Waits until the file thread has done every task posted before this call.
     static void drainFileThread();
 
+    // The window's tests ask every service, the gone ones too: the PageRank lookup and
+    // the SOSO and Alexa probes are the window's to run. (RetiredSlotsTest shows the
+    // services that are gone as a user meets them.)
+    EveryServiceAsked everyService;
     QTemporaryDir dir;
     FakeSeams seams;
     EngineSite site;

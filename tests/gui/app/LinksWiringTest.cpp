@@ -24,11 +24,11 @@ TEST_F(LinksWiringTest, EveryLinkOpensTheAddressBuiltForTheTypedText) {
 
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         seams.opened.clear();
-        QWidget* label = child(kSlotTable[k].objectName);
-        ASSERT_TRUE(label) << kSlotTable[k].objectName;
+        QWidget* label = child(SlotObjectName(Slot(k)));
+        ASSERT_TRUE(label) << SlotObjectName(Slot(k)).toStdString();
         QTest::mouseClick(label, Qt::LeftButton);
         const QString url = SlotLinkUrl(Slot(k), e, typed);
-        EXPECT_EQ(seams.opened, url.isEmpty() ? QStringList{} : QStringList{url}) << kSlotTable[k].objectName;
+        EXPECT_EQ(seams.opened, url.isEmpty() ? QStringList{} : QStringList{url}) << SlotObjectName(Slot(k)).toStdString();
     }
 
     seams.opened.clear();

@@ -59,7 +59,7 @@ TEST_F(ProbesIniWindowTest, TheLinkOfAnAmendedRowOpensItsNewPage) {
     auto* combo = child<QComboBox>("Combo1");
     ASSERT_TRUE(combo);
     combo->setEditText(QStringLiteral("a.example"));
-    QTest::mouseClick(child(kSlotTable[SlotIndex(Slot::BingIndexed)].objectName), Qt::LeftButton);
+    QTest::mouseClick(child(SlotObjectName(Slot(SlotIndex(Slot::BingIndexed)))), Qt::LeftButton);
     EXPECT_EQ(seams.opened, QStringList{QStringLiteral("http://") + site.endpoints().host(Endpoint::Bing) +
                                         QStringLiteral("/search?form=QBRE&q=site%3Aa.example")});
 }

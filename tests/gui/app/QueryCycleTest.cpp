@@ -94,7 +94,7 @@ TEST_F(QueryCycleTest, FailingPagesStillComplete) {
         const Slot slot = Slot(k);
         // A failed PageRank lookup leaves its slot as the reset left it.
         EXPECT_EQ(slotText(slot), slot == Slot::PageRank ? QStringLiteral("...") : QStringLiteral("X"))
-            << kSlotTable[k].objectName;
+            << SlotObjectName(Slot(k)).toStdString();
     }
     EXPECT_TRUE(window->queryDone());
 }
@@ -141,7 +141,7 @@ TEST_F(QueryCycleTest, EmptyAddressOnlyLooksUpThePageRank) {
     EXPECT_EQ(slotText(Slot::PageRank), ExpectedValue(QString(), Slot::PageRank));
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         if (Slot(k) == Slot::PageRank) continue;
-        EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << kSlotTable[k].objectName;
+        EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << SlotObjectName(Slot(k)).toStdString();
     }
     ASSERT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }));
     EXPECT_EQ(site.main().requests(),

@@ -13,6 +13,7 @@
 #include "core/fetch/Fetch.h"
 #include "core/history/History.h"
 #include "gui/app/MainWindow.h"
+#include "support/EngineServers.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 
@@ -105,10 +106,22 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
     const QColor figureColour = colour(slot(Slot::GoogleIndexed));
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const Slot s = Slot(k);
-        SCOPED_TRACE(kSlotTable[k].objectName);
+        SCOPED_TRACE(SlotObjectName(Slot(k)).toStdString());
         QLabel* label = slot(s);
         const bool baidu = s == Slot::BaiduIndexed || s == Slot::BaiduBacklinks;
         const bool yahoo = s == Slot::YahooIndexed || s == Slot::YahooBacklinks;
+        if (!BuiltInRetiredReason(s).isEmpty()) {
+            // A service that is gone: a quiet "停用" that says why, nothing to open.
+            EXPECT_EQ(label->text(), kRetired);
+            EXPECT_EQ(label->toolTip(), BuiltInRetiredReason(s));
+            EXPECT_FALSE(troubled(label));
+            EXPECT_TRUE(label->property("retired").toBool());
+            EXPECT_NE(colour(label), figureColour);
+            EXPECT_NE(label->cursor().shape(), Qt::PointingHandCursor);
+            QTest::mouseClick(label, Qt::LeftButton);
+            EXPECT_TRUE(seams.opened.empty());
+            continue;
+        }
         if (!baidu && !yahoo) {
             // A figure as it came: its own text, its tooltip, its colour.
             EXPECT_EQ(label->text(), figures[k]);
@@ -129,7 +142,12 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
     EXPECT_EQ(window->statusLineText(), status->text());
     EXPECT_TRUE(seams.boxes.empty());
 
-    // The next query starts clean, and when all is well the line is gone.
+    EXPECT_EQ(BuiltInRetiredReason(Slot::AlexaRank), QStringLiteral("Alexa 已于 2022 年 5 月停止服务"));
+    EXPECT_EQ(BuiltInRetiredReason(Slot::SosoIndexed), QStringLiteral("SOSO 已于 2013 年并入搜狗"));
+    EXPECT_EQ(BuiltInRetiredReason(Slot::PageRank), QStringLiteral("Google 已于 2016 年停止公布工具栏 PageRank"));
+
+    // The next query starts clean, and when all is well the line is gone: the services
+    // that are gone are no trouble.
     server.setFault(Fault::None);
     QTest::mouseClick(command1, Qt::LeftButton);
     EXPECT_FALSE(status->isVisible());
@@ -144,6 +162,7 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
 }
 
 TEST_F(QueryReasons, APageRankNeverFoundKeepsItsTextAndSaysWhy) {
+    test::EveryServiceAsked everyService;   // the PageRank asked as it was
     server.setFault(Endpoint::Chinaz, Fault::ServerError);
     openWindow();
     runQuery();
@@ -169,12 +188,18 @@ TEST_F(QueryReasons, AQueryThatLearnedNothingIsNotSavedAndTheLineSaysSo) {
     runQuery();   // auto-save is on
     const QByteArray good = historyBytes();
     ASSERT_TRUE(good.startsWith("[a.example]\r\n2026-12-23=")) << good.toStdString();
+    // A query whose only other slots are retired is saved; their fields are "X".
+    const QList<QByteArray> fields = good.trimmed().split('=').value(1).split('|');
+    ASSERT_EQ(fields.size(), 9) << good.toStdString();
+    EXPECT_EQ(fields[4], QByteArray("X/X"));   // SOSO
+    EXPECT_EQ(fields[7], QByteArray("X"));     // the Alexa rank
+    EXPECT_NE(fields[8], QByteArray("X/X"));   // 360搜索
 
     server.setFault(Fault::ServerError);
     runQuery();
     EXPECT_EQ(historyBytes(), good);
     EXPECT_TRUE(status->text().endsWith(QStringLiteral("。没有取得可保存的数值，本次结果未保存"))) << status->text().toStdString();
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("百度、谷歌、雅虎、搜狗、SOSO、必应、有道、ChinaRank、Alexa、搜狗评级返回错误（HTTP 500）")))
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("百度、谷歌、雅虎、搜狗、必应、有道、360搜索、ChinaRank、搜狗评级返回错误（HTTP 500）")))
         << status->text().toStdString();
     EXPECT_TRUE(seams.boxes.empty());
     SetClockForTesting({});

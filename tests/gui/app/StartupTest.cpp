@@ -79,15 +79,15 @@ TEST_F(StartupTest, WindowIsFixedWithItsCaptionAndSongFace) {
 TEST_F(StartupTest, ResultSlotsStartPendingAsBoldCentredLinks) {
     openWindow();
     for (std::size_t k = 0; k < kSlotCount; ++k) {
-        auto* label = window->findChild<QLabel*>(QString::fromLatin1(kSlotTable[k].objectName));
-        ASSERT_TRUE(label) << kSlotTable[k].objectName;
-        EXPECT_EQ(label->text(), QStringLiteral("...")) << kSlotTable[k].objectName;
-        EXPECT_TRUE(label->isVisible()) << kSlotTable[k].objectName;
-        EXPECT_TRUE(label->font().bold()) << kSlotTable[k].objectName;
-        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 9.0) << kSlotTable[k].objectName;
-        EXPECT_TRUE(label->alignment() & Qt::AlignHCenter) << kSlotTable[k].objectName;
-        EXPECT_EQ(label->toolTip(), QStringLiteral("点击查看详情")) << kSlotTable[k].objectName;
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << kSlotTable[k].objectName;
+        auto* label = window->findChild<QLabel*>(SlotObjectName(Slot(k)));
+        ASSERT_TRUE(label) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_EQ(label->text(), QStringLiteral("...")) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_TRUE(label->isVisible()) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_TRUE(label->font().bold()) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 9.0) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_TRUE(label->alignment() & Qt::AlignHCenter) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_EQ(label->toolTip(), QStringLiteral("点击查看详情")) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << SlotObjectName(Slot(k)).toStdString();
     }
 }
 

@@ -131,8 +131,8 @@ TEST_F(WiringTest, EveryEngineLabelAndThePanelAreLinks) {
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         if (Slot(k) == Slot::PageRank) continue;
         seams.opened.clear();
-        QTest::mouseClick(child(kSlotTable[k].objectName), Qt::LeftButton);
-        EXPECT_EQ(seams.opened.size(), 1) << kSlotTable[k].objectName;
+        QTest::mouseClick(child(SlotObjectName(Slot(k))), Qt::LeftButton);
+        EXPECT_EQ(seams.opened.size(), 1) << SlotObjectName(Slot(k)).toStdString();
     }
     QTest::mouseClick(child<QPushButton>("Command9"), Qt::LeftButton);
     seams.opened.clear();

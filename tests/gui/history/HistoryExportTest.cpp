@@ -119,7 +119,8 @@ TEST_F(HistoryExportTest, TheWorkbookGoesToTheDocumentsFolderUnderTheDomainAndTh
         EXPECT_EQ(cells[u"A1"].toObject()[u"value"].toString(), QStringLiteral("0"));
         EXPECT_EQ(cells[u"B1"].toObject()[u"value"].toString(), U("日期"));
         EXPECT_EQ(cells[u"B3"].toObject()[u"value"].toString(), QStringLiteral("2011-2-25"));
-        EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("799"));
+        EXPECT_EQ(cells[u"K3"].toObject()[u"value"].toString(), QStringLiteral("799"));
+        EXPECT_EQ(cells[u"J3"].toObject()[u"value"].toString(), QStringLiteral("18/3"));
         EXPECT_EQ((*book)[u"max_row"].toInt(), 3);
     }
     // Nothing of it stays in the temporary directory.
@@ -160,7 +161,7 @@ TEST_F(HistoryExportTest, AnExportWhileALongTableFillsHoldsTheWholeTable) {
     EXPECT_EQ(cells[QStringLiteral("A") + last].toObject()[u"value"].toString(), QString::number(kDays));
     EXPECT_EQ(cells[QStringLiteral("B") + last].toObject()[u"value"].toString(),
               QDate(2010, 1, 1).addDays(kDays - 1).toString(QStringLiteral("yyyy-M-d")));
-    EXPECT_EQ(cells[QStringLiteral("J") + last].toObject()[u"value"].toString(), QStringLiteral("5599a"));
+    EXPECT_EQ(cells[QStringLiteral("K") + last].toObject()[u"value"].toString(), QStringLiteral("5599a"));
 }
 
 TEST_F(HistoryExportTest, TheDocumentsFolderIsTheOneTheUserChose) {

@@ -164,14 +164,14 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     EXPECT_EQ(shape->palette().color(QPalette::WindowText), QColor(0, 192, 192));
 
     QTableWidget* g = grid();
-    EXPECT_EQ(g->columnCount(), 10);
+    EXPECT_EQ(g->columnCount(), 11);
     EXPECT_EQ(g->columnWidth(0), 20);
-    for (int c = 1; c < 10; ++c) {
+    for (int c = 1; c < 11; ++c) {
         EXPECT_EQ(g->columnWidth(c), 87) << c;
         EXPECT_EQ(g->item(0, c)->textAlignment(), int(Qt::AlignCenter)) << c;
     }
     EXPECT_EQ(g->rowHeight(0), 27);
-    EXPECT_EQ(row(0), Texts({"", "日期", "百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道", "ALEAX"}));
+    EXPECT_EQ(row(0), Texts({"", "日期", "百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道", "360搜索", "ALEAX"}));
 }
 
 TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) {
@@ -180,7 +180,7 @@ TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) 
     EXPECT_EQ(domainList()->currentIndex(), -1);
     ASSERT_EQ(grid()->rowCount(), 2);
     EXPECT_EQ(cell(0, 0), QString());
-    EXPECT_EQ(row(1), Texts({"1", "", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(1), Texts({"1", "", "", "", "", "", "", "", "", "", ""}));
     EXPECT_TRUE(QFile::exists(historyPath()));
 }
 
@@ -191,8 +191,8 @@ TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
     EXPECT_EQ(domainList()->currentIndex(), 0);
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
-    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812"}));
-    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "799"}));
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "17/3", "812"}));
+    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "18/3", "799"}));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(grid()->rowHeight(r), 27);
     EXPECT_EQ(grid()->item(1, 1)->textAlignment(), int(Qt::AlignCenter));
     EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
@@ -214,8 +214,8 @@ TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
     EXPECT_EQ(domainList()->currentText(), QStringLiteral("three.example"));
     ASSERT_EQ(grid()->rowCount(), 4);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
-    EXPECT_EQ(row(1), Texts({"1", "2011-4-1", "a", "", "", "", "", "", "", ""}));
-    EXPECT_EQ(row(3), Texts({"3", "2011-4-3", "a", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(1), Texts({"1", "2011-4-1", "a", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(3), Texts({"3", "2011-4-3", "a", "", "", "", "", "", "", "", ""}));
     EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
 }
 
@@ -260,7 +260,7 @@ TEST_F(HistoryWindowTest, DeletingAMiddleSectionJoinsItsNeighbours) {
     EXPECT_EQ(domains(), Texts({"a.example", "c.example"}));
     EXPECT_EQ(domainList()->currentIndex(), 0);
     ASSERT_EQ(grid()->rowCount(), 2);
-    EXPECT_EQ(row(1), Texts({"1", "d", "1", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(1), Texts({"1", "d", "1", "", "", "", "", "", "", "", ""}));
     EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
 }
 
@@ -337,7 +337,7 @@ TEST_F(HistoryWindowTest, AnotherDomainChosenWhileALongTableFillsEndsWithItsTabl
         const Trend& trend = chart()->trend();
         ASSERT_EQ(trend.days.size(), std::size_t(c.secondDays));
         EXPECT_EQ(trend.days.back().key, cell(c.secondDays, 1));
-        EXPECT_EQ(trend.days.back().alexa, cell(c.secondDays, 9));
+        EXPECT_EQ(trend.days.back().alexa, cell(c.secondDays, 10));
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
     EXPECT_EQ(domainList()->itemText(0), QStringLiteral("ok.example"));
     EXPECT_EQ(domainList()->itemText(1), QStringLiteral("half"));
     ASSERT_EQ(grid()->rowCount(), 2);
-    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "1", "2", "", "", "", "", "", ""}));
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "1", "2", "", "", "", "", "", "", ""}));
     for (int i = 1; i < domainList()->count(); ++i) {
         domainList()->setCurrentIndex(i);
         click("Command1");

@@ -7,7 +7,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/base/BackgroundThreads.h"
-#include "core/base/EngineColours.h"
+#include "core/base/EngineTable.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
 #include "core/history/History.h"
@@ -102,10 +102,11 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     HistoryWindow* w = open();
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(grid()->geometry().size(), QSize(834, 452));
+    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank.
+    EXPECT_EQ(grid()->geometry().size(), QSize(909, 452));
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));
     EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + 452);
-    EXPECT_EQ(w->width(), 846);
+    EXPECT_EQ(w->width(), 921);
     EXPECT_GT(w->height(), 520);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     auto* splitter = qobject_cast<QSplitter*>(grid()->parentWidget());
@@ -120,7 +121,7 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->trend().days.size(), 2u);
     EXPECT_EQ(view->panels().engines.title, U("收录"));
-    EXPECT_EQ(view->panels().engines.points(), 12);   // Yahoo's "X/X" draws nothing
+    EXPECT_EQ(view->panels().engines.points(), 14);   // Yahoo's "X/X" draws nothing
     EXPECT_EQ(view->panels().alexa.points(), 2);
     EXPECT_TRUE(view->panels().alexa.values.reversed);
     // The panels are the core's for this history and the canvas's size.
@@ -135,7 +136,7 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     choose(1);   // blog.example: one day
     EXPECT_EQ(view->trend().days.size(), 1u);
     EXPECT_EQ(view->trend().days[0].key, QStringLiteral("2011-2-25"));
-    EXPECT_EQ(view->panels().engines.points(), 6);
+    EXPECT_EQ(view->panels().engines.points(), 7);
     ExpectCanvasIsThePicture(view);
 }
 

@@ -32,7 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const orvex::DetailState initial = orvex::DetailState::Initial(in.text(1));
     int reports = 0;
-    orvex::DetailQuery query(initial, orvex::Endpoints::Defaults(),
+    // Every page is the same input, whichever host it is asked of: both engines on one
+    // host keep the query on this thread (a thread of its own per input would cost
+    // most of the run).
+    static const orvex::Endpoints endpoints = [] {
+        orvex::Endpoints e = orvex::Endpoints::Defaults();
+        e.hosts[std::size_t(orvex::Endpoint::Google)] = e.hosts[std::size_t(orvex::Endpoint::Baidu)];
+        return e;
+    }();
+    orvex::DetailQuery query(initial, endpoints,
                              [&reports](L label, const QString&) {
                                  Check(std::size_t(label) < orvex::kDetailLabelCount,
                                        "a report names no text of the query");
@@ -56,5 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(s[L::GoogleSnapshot] == t::kNoSnapshotToday || s[L::GoogleSnapshot] == QStringLiteral("2011-2-25"),
           "the Google snapshot is neither today nor no snapshot", {in.text(0), s[L::GoogleSnapshot]});
     Check(reports > 0, "the query reported nothing");
+    for (L l : orvex::kDetailValueLabels)
+        Check(s.status(l).state != orvex::ProbeState::Pending, "a value without a state after the query",
+              {in.text(0), orvex::DetailKey(l)});
     return 0;
 }

@@ -3,10 +3,13 @@
 // their initial captions, the hidden first-result texts at "Text4").
 
 #include "cli/Cli.h"
+#include "cli/CycleRun.h"
 #include "core/probes/DetailQuery.h"
 
 #include <QJsonObject>
+#include <QStringList>
 
+#include <algorithm>
 #include <future>
 #include <vector>
 
@@ -24,6 +27,30 @@ std::vector<DetailLabel> ShownLabels() {
     return shown;
 }
 
+bool IsValue(DetailLabel l) {
+    return std::find(kDetailValueLabels.begin(), kDetailValueLabels.end(), l) != kDetailValueLabels.end();
+}
+
+// One warning per reason of the values that could not be read, naming their keys.
+void WarnUnread(const DetailState& result) {
+    QStringList reasons;
+    std::vector<QStringList> keys;
+    for (DetailLabel l : kDetailValueLabels) {
+        const SlotStatus& st = result.status(l);
+        if (st.state != ProbeState::Failed && st.state != ProbeState::Blocked) continue;
+        qsizetype at = reasons.indexOf(st.reason);
+        if (at < 0) {
+            reasons.append(st.reason);
+            keys.emplace_back();
+            at = reasons.size() - 1;
+        }
+        keys[std::size_t(at)].append(DetailKey(l));
+    }
+    for (qsizetype i = 0; i < reasons.size(); ++i)
+        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)")
+                       .arg(result[DetailLabel::Address], reasons[i], keys[std::size_t(i)].join(QStringLiteral(", "))));
+}
+
 int RunDetail(Invocation& inv) {
     if (inv.arguments.size() != 1)
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("detail takes one domain"));
@@ -35,14 +62,28 @@ int RunDetail(Invocation& inv) {
                      [&finished](const DetailState& s) { finished.set_value(s); });
     const DetailState result = finished.get_future().get();
 
+    WarnUnread(result);
     if (inv.json()) {
         QJsonObject doc;
         for (DetailLabel l : ShownLabels()) doc.insert(DetailKey(l), result[l]);
+        QJsonObject states;
+        for (DetailLabel l : kDetailValueLabels)
+            states.insert(DetailKey(l), QJsonObject{{QStringLiteral("state"), ProbeStateName(result.status(l).state)},
+                                                    {QStringLiteral("reason"), result.status(l).reason}});
+        doc.insert(QStringLiteral("states"), states);
         PrintJson(doc);
     } else {
-        for (DetailLabel l : ShownLabels()) PrintText(DetailName(l) + QStringLiteral(": ") + result[l]);
+        for (DetailLabel l : ShownLabels()) {
+            QString line = DetailName(l) + QStringLiteral(": ") + result[l];
+            // The value keeps its own blanks; the reason stands apart from it.
+            if (IsValue(l) && result.status(l).state != ProbeState::Ok)
+                line += QStringLiteral("    [") + ProbeStateName(result.status(l).state) + QStringLiteral("] ") +
+                        result.status(l).reason;
+            PrintText(line);
+        }
     }
-    return kOk;
+    // No engine gave a page: an outage, not figures.
+    return result.anyValueRead() ? kOk : kNothingLearned;
 }
 
 const CliCommand registration({"detail", kUsage, {}, {}, RunDetail});

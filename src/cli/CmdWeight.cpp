@@ -3,6 +3,7 @@
 // keyword count "10").
 
 #include "cli/Cli.h"
+#include "cli/CycleRun.h"
 #include "core/weight/WeightQuery.h"
 
 #include <QJsonArray>
@@ -31,14 +32,23 @@ int RunWeight(Invocation& inv) {
     sink.summaryText = [&summary](WeightLabel l, const QString& v) { summary[l] = v; };
     sink.keywordListSetUp = [&table](int rows) { table.setUp(rows); };
     sink.keywordCell = [&table](int row, int column, const QString& v) { table.write(row, column, v); };
+    SlotStatus page;   // the last report is the page's state
+    sink.pageRead = [&page](WeightPage, const SlotStatus& status) { page = status; };
     std::promise<void> finished;
     StartWeightQuery(WeightStep::FillWeightSummary, inv.arguments[0], summary, 0, inv.endpoints,
                      std::move(sink), [&finished] { finished.set_value(); });
     finished.get_future().get();
 
+    const bool read = page.state == ProbeState::Ok || page.state == ProbeState::NotFound;
+    // The load texts and the placeholder rows of a page that could not be read are not
+    // figures: say so.
+    if (!read)
+        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (weight)").arg(inv.arguments[0], page.reason));
     if (inv.json()) {
         QJsonObject doc;
         for (WeightLabel l : kShown) doc.insert(WeightKey(l), summary[l]);
+        doc.insert(QStringLiteral("state"), ProbeStateName(page.state));
+        doc.insert(QStringLiteral("reason"), page.reason);
         QJsonArray rows;
         for (const auto& row : table.rows) {
             QJsonArray cells;
@@ -49,6 +59,8 @@ int RunWeight(Invocation& inv) {
         PrintJson(doc);
     } else {
         for (WeightLabel l : kShown) PrintText(WeightName(l) + QStringLiteral(": ") + summary[l]);
+        if (page.state != ProbeState::Ok)
+            PrintText(QStringLiteral("[") + ProbeStateName(page.state) + QStringLiteral("] ") + page.reason);
         // The keyword list as the window shows it, its headers first.
         if (!table.rows.empty()) {
             QStringList headers;
@@ -60,7 +72,7 @@ int RunWeight(Invocation& inv) {
             PrintText(cells.join(QLatin1Char('\t')));
         }
     }
-    return kOk;
+    return read ? kOk : kNothingLearned;
 }
 
 const CliCommand registration({"weight", kUsage, {}, {}, RunWeight});

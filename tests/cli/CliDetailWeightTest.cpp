@@ -3,6 +3,7 @@
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDate>
 #include <QFile>
@@ -60,9 +61,29 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
         {"google_home_first", "不在第一"},
         {"title", "示例首页"},
     };
-    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)));
+    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)) + 1);
     for (const auto& [key, value] : expected)
         EXPECT_EQ(doc.value(QString::fromLatin1(key)).toString(), U(value)) << key;
+    // Why each value is what it is: the pages the servers do not have are 404s, so the
+    // values cut from them, or worked out from them, were never read.
+    const std::pair<const char*, const char*> states[] = {
+        {"baidu_day", "failed"},        {"baidu_week", "ok"},        {"baidu_month", "failed"},
+        {"baidu_all", "ok"},            {"baidu_snapshot", "ok"},    {"baidu_home_first", "ok"},
+        {"google_day", "failed"},       {"google_week", "ok"},       {"google_month", "ok"},
+        {"google_all", "failed"},       {"google_snapshot", "failed"}, {"google_home_first", "failed"},
+    };
+    const QJsonObject docStates = doc.value(QStringLiteral("states")).toObject();
+    EXPECT_EQ(docStates.size(), qsizetype(std::size(states)));
+    for (const auto& [key, state] : states) {
+        const QJsonObject o = docStates.value(QString::fromLatin1(key)).toObject();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QString::fromLatin1(state)) << key;
+        EXPECT_FALSE(o.value(QStringLiteral("reason")).toString().isEmpty()) << key;
+    }
+    EXPECT_EQ(docStates.value(QStringLiteral("google_day")).toObject().value(QStringLiteral("reason")).toString(),
+              U("谷歌返回错误（HTTP 404）"));
+    // Some values were read: a result, with the unread ones named on stderr.
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("orvex-cli: warning: a.example: 百度返回错误（HTTP 404） (baidu_day, baidu_month)")))
+        << r.err.toStdString();
 
     // The same without --json: one value a line under its Chinese name, in panel order.
     const CliResult text = cli({QStringLiteral("detail"), QStringLiteral("A.example")});
@@ -74,6 +95,7 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
     EXPECT_EQ(lines[6], U("百度site:首页: 首页第一"));
     EXPECT_EQ(lines[9], U("谷歌一月收录: 210"));
     EXPECT_EQ(lines[13], U("首页标题: 示例首页"));
+    EXPECT_EQ(lines[1], U("百度今日收录: 0    [failed] 百度返回错误（HTTP 404）"));
 }
 
 TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
@@ -96,9 +118,12 @@ TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
         {"snapshot_line", "百度快照：2011-2-24"},
         {"indexed_line", "百度收录共：12,345"},
     };
-    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)) + 1);
+    EXPECT_EQ(doc.size(), qsizetype(std::size(expected)) + 3);
     for (const auto& [key, value] : expected)
         EXPECT_EQ(doc.value(QString::fromLatin1(key)).toString(), U(value)) << key;
+    EXPECT_EQ(doc.value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), U("爱站返回了数值"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows[14].toArray(), (QJsonArray{U("15"), U("词15"), U("第15位"), U("15次/日"), U("150"), U("标题15")}));
@@ -116,16 +141,48 @@ TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
     EXPECT_EQ(lines[21], U("15\t词15\t第15位\t15次/日\t150\t标题15"));
 }
 
-TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTexts) {
+TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTextsAndSaysTheyWereNotRead) {
     const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("b.example")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.err).trimmed(), U("orvex-cli: warning: b.example: 爱站返回错误（HTTP 404） (weight)"));
     const QJsonObject doc = r.json().object();
+    EXPECT_EQ(doc.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), U("爱站返回错误（HTTP 404）"));
     EXPECT_EQ(doc.value(QStringLiteral("weight")).toString(), U("0"));
     EXPECT_EQ(doc.value(QStringLiteral("count_line")).toString(), QString());
     EXPECT_EQ(doc.value(QStringLiteral("keyword_count")).toString(), U("10"));
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[9].toArray(), (QJsonArray{U("10"), U("1"), U("2"), U("3"), U("4"), U("5")}));
+}
+
+// A small answer that inflates to more than the fetcher takes (40 MiB of zeros).
+TEST_F(CliDetailWeight, ACompressedBodyOverTheCapIsNoPageForEitherQuery) {
+    // qCompress writes a 4-byte length before the zlib stream that "deflate" names.
+    const std::string bomb = qCompress(QByteArray(40 * 1024 * 1024, '\0'), 9).mid(4).toStdString();
+    const auto serveBomb = [bomb](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "deflate");
+        res.set_content(bomb, "text/html");
+    };
+    for (LoopbackServer* s : {&baidu, &google, &aizhan}) s->fallback(serveBomb);
+
+    const CliResult detail = cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
+    const QJsonObject states = detail.json().object().value(QStringLiteral("states")).toObject();
+    ASSERT_EQ(states.size(), 12);
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << it.key().toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().endsWith(U("返回的页面过大"))) << it.key().toStdString();
+    }
+    EXPECT_EQ(detail.json().object().value(QStringLiteral("google_all")).toString(), U("收录0页"));
+
+    const CliResult weight = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(), U("爱站返回的页面过大"));
+    // The summary and the list are cut from one request.
+    EXPECT_EQ(aizhan.totalHits(), 1);
 }
 
 TEST_F(CliDetailWeight, UsageErrors) {

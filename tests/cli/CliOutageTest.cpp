@@ -34,6 +34,13 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(server.endpointsIniText(timeoutMs) + "query_deadline_ms=" + QByteArray::number(deadlineMs) + "\r\n");
     }
+    CliResult run(const QString& command, long long* ms) {
+        QElapsedTimer t;
+        t.start();
+        CliResult r = RunCli({QStringLiteral("--home"), home.path(), command, QStringLiteral("--json"), QStringLiteral("a.example")});
+        *ms = t.elapsed();
+        return r;
+    }
     CliResult query(long long* ms) {
         QElapsedTimer t;
         t.start();
@@ -109,6 +116,123 @@ TEST_F(CliOutage, OneEngineHangingDelaysNoOther) {
     }
     EXPECT_EQ(QString::fromUtf8(r.err).trimmed(),
               QString::fromUtf8("orvex-cli: warning: a.example: 百度超时 (baidu_indexed, baidu_backlinks)"));
+}
+
+// The twelve values of a detail document with their states.
+QJsonObject DetailStates(const CliResult& r) { return r.json().object().value(QStringLiteral("states")).toObject(); }
+
+TEST_F(CliOutage, DetailAndWeightWithEveryEngineHangingEndAtTheDeadlineAskingEachHostOnce) {
+    server.setFault(Fault::NeverAnswer);
+    constexpr int kDeadlineMs = 3000;
+    writeEndpoints(20000, kDeadlineMs);   // the fetch limit as shipped
+    long long detailMs = 0;
+    const CliResult detail = run(QStringLiteral("detail"), &detailMs);
+    long long weightMs = 0;
+    const CliResult weight = run(QStringLiteral("weight"), &weightMs);
+    std::printf("[ figures  ] orvex-cli detail / weight, every engine never answers, fetch limit 20000 ms, deadline %d ms: "
+                "%lld ms / %lld ms from start to exit (claim: the deadline + 1 s, program start included)\n",
+                kDeadlineMs, detailMs, weightMs);
+    EXPECT_LE(detailMs, kHangCatcherMs);
+    EXPECT_LE(weightMs, kHangCatcherMs);
+    // The deadline cut the first page of each engine; nothing after it was sent.
+    EXPECT_EQ(server.hits(Endpoint::Baidu), 1);
+    EXPECT_EQ(server.hits(Endpoint::Google), 1);
+    EXPECT_EQ(server.hits(Endpoint::Aizhan), 1);
+
+    EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
+    const QJsonObject states = DetailStates(detail);
+    ASSERT_EQ(states.size(), 12);
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << it.key().toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().startsWith(QString::fromUtf8("查询超过总时限，没有等到")))
+            << it.key().toStdString();
+    }
+    // The texts stay those of a query that found nothing; the states say they were not read.
+    EXPECT_EQ(detail.json().object().value(QStringLiteral("baidu_all")).toString(), QStringLiteral("0"));
+    EXPECT_TRUE(QString::fromUtf8(detail.err).contains(QString::fromUtf8("orvex-cli: warning: a.example: 查询超过总时限，没有等到百度 (baidu_day")))
+        << detail.err.toStdString();
+
+    EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
+    const QJsonObject w = weight.json().object();
+    EXPECT_EQ(w.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(w.value(QStringLiteral("reason")).toString(), QString::fromUtf8("查询超过总时限，没有等到爱站"));
+    EXPECT_EQ(QString::fromUtf8(weight.err).trimmed(),
+              QString::fromUtf8("orvex-cli: warning: a.example: 查询超过总时限，没有等到爱站 (weight)"));
+}
+
+TEST_F(CliOutage, DetailAsksAnEngineThatTimedOutNoMoreInTheSameQuery) {
+    server.setFault(Fault::NeverAnswer);
+    constexpr int kFetchLimitMs = 1000;
+    writeEndpoints(kFetchLimitMs, 60000);
+    long long ms = 0;
+    const CliResult r = run(QStringLiteral("detail"), &ms);
+    std::printf("[ figures  ] orvex-cli detail, every engine never answers, fetch limit %d ms, deadline 60000 ms: "
+                "%lld ms from start to exit (claim: one fetch limit, the engines side by side)\n",
+                kFetchLimitMs, ms);
+    EXPECT_LE(ms, kHangCatcherMs);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_EQ(server.hits(Endpoint::Baidu), 1);
+    EXPECT_EQ(server.hits(Endpoint::Google), 1);
+    const QJsonObject states = DetailStates(r);
+    // The first page of each engine timed out; the others were not asked.
+    const std::pair<const char*, const char*> reasons[] = {
+        {"baidu_day", "百度超时"},
+        {"baidu_week", "百度超时（本次查询中不再等待）"},
+        {"baidu_all", "百度超时（本次查询中不再等待）"},
+        {"baidu_home_first", "百度超时（本次查询中不再等待）"},
+        {"google_day", "谷歌超时"},
+        {"google_all", "谷歌超时（本次查询中不再等待）"},
+        {"google_snapshot", "谷歌超时"},
+    };
+    for (const auto& [key, reason] : reasons) {
+        const QJsonObject o = states.value(QString::fromLatin1(key)).toObject();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << key;
+        EXPECT_EQ(o.value(QStringLiteral("reason")).toString(), QString::fromUtf8(reason)) << key;
+    }
+}
+
+// A refusal is told from an outage: the values are blocked, and with nothing read the
+// exit status is 3. Aizhan has no verification page the program knows; probes.ini
+// names the demo server's.
+TEST_F(CliOutage, DetailAndWeightRefusedAreBlockedAndExitThree) {
+    QFile probes(home.filePath(QStringLiteral("probes.ini")));
+    ASSERT_TRUE(probes.open(QIODevice::WriteOnly));
+    probes.write("[blocked]\naizhan = " + demo::kDemoVerificationText.toUtf8() + "\n");
+    probes.close();
+    writeEndpoints(5000, 60000);
+    const struct {
+        Fault fault;
+        const char* baiduReason;
+        const char* aizhanReason;
+    } cases[] = {
+        {Fault::Captcha, "百度返回安全验证页面（HTTP 200）", "爱站返回安全验证页面（HTTP 200）"},
+        {Fault::CaptchaRedirect, "百度跳转到安全验证页面", "爱站跳转到安全验证页面"},
+        {Fault::Forbidden, "百度拒绝了请求（HTTP 403）", "爱站拒绝了请求（HTTP 403）"},
+        {Fault::TooManyRequests, "百度限制了请求频率（HTTP 429），120 秒后可再试", "爱站限制了请求频率（HTTP 429），120 秒后可再试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(demo::FaultName(c.fault).toStdString());
+        server.setFault(c.fault);
+        server.clearRequests();
+        long long ms = 0;
+        const CliResult detail = run(QStringLiteral("detail"), &ms);
+        EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
+        const QJsonObject states = DetailStates(detail);
+        for (auto it = states.begin(); it != states.end(); ++it)
+            EXPECT_EQ(it.value().toObject().value(QStringLiteral("state")).toString(), QStringLiteral("blocked"))
+                << it.key().toStdString();
+        EXPECT_EQ(states.value(QStringLiteral("baidu_all")).toObject().value(QStringLiteral("reason")).toString(),
+                  QString::fromUtf8(c.baiduReason));
+        EXPECT_TRUE(QString::fromUtf8(detail.err).contains(QString::fromUtf8(c.baiduReason))) << detail.err.toStdString();
+        // A refusal is an answer: every page is still asked, once.
+        EXPECT_EQ(server.hits(Endpoint::Baidu, "/s?wd=site%3Aa.example"), 1);
+
+        const CliResult weight = run(QStringLiteral("weight"), &ms);
+        EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
+        EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(), QStringLiteral("blocked"));
+        EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(), QString::fromUtf8(c.aizhanReason));
+    }
 }
 
 }  // namespace

@@ -72,12 +72,13 @@ constexpr int kBrokenTestMs = 180000;  // only ends a test that hangs for good
 //    at most once per host it asks: the worker asks 7 hosts (Baidu, Bing, Google,
 //    SOSO, Youdao, Sogou, Yahoo), the window group and the PageRank lookup 7
 //    (ChinaRank, Alexa, Sogou rank, SOSO, Bing, Yahoo, Chinaz): 7.
-//  - Detail: three Baidu period pages, the Baidu total probe and its fallback, the
-//    Baidu site page, three Google pages: 9.
-//  - Weight: the summary page, then the keyword list's own page: 2.
+//  - Detail: Baidu's four pages (three periods, the "site:" page that gives the total
+//    and the first result) beside Google's three, every page once, and the same rule
+//    for a host that failed: at most 4.
+//  - Weight: one page, which the summary and the keyword list are both cut from: 1.
 constexpr int kOverviewChain = 7;
-constexpr int kDetailChain = 9;
-constexpr int kWeightChain = 2;
+constexpr int kDetailChain = 4;
+constexpr int kWeightChain = 1;
 
 constexpr int BoundMs(int chain) { return chain * kFetchLimitMs + kSlackMs; }
 
@@ -167,6 +168,7 @@ struct WeightResult {
     KeywordTable table;
     int setUps = 0;
     int cells = 0;
+    SlotStatus page;   // the last report on the page
 };
 
 struct WeightRun {
@@ -186,6 +188,7 @@ struct WeightRun {
             EXPECT_TRUE(result->table.write(row, column, t)) << row << " " << column;
             ++result->cells;
         };
+        sink.pageRead = [result](WeightPage, const SlotStatus& status) { result->page = status; };
         auto out = outcome;
         StartWeightQuery(WeightStep::FillWeightSummary, kDomain, WeightSummaryState::Initial(), 0,
                          endpoints, std::move(sink), [out, result] { out->set(*result); });
@@ -324,10 +327,21 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     } else {
         EXPECT_EQ(detail.texts, normal.detail.outcome->value().texts);
     }
+    // Why, as the overview's slots say it: Baidu and Google know their verification pages.
+    for (DetailLabel l : kDetailValueLabels) {
+        SCOPED_TRACE(DetailKey(l).toStdString());
+        if (fault == Fault::InvalidGbk)
+            EXPECT_EQ(detail.status(l), normal.detail.outcome->value().status(l));
+        else
+            EXPECT_EQ(detail.status(l).state, OverviewState(fault)) << detail.status(l).reason.toStdString();
+    }
 
     // The weight window: the summary as it was, the list set up from the keyword count ("10").
     const WeightResult& weight = r.weight.outcome->value();
     EXPECT_EQ(weight.setUps, 1);
+    // Aizhan's verification page is unknown to the program: a page without a figure.
+    const bool unknownCaptcha = fault == Fault::Captcha || fault == Fault::CaptchaRedirect;
+    EXPECT_EQ(weight.page.state, unknownCaptcha ? ProbeState::NotFound : OverviewState(fault)) << weight.page.reason.toStdString();
     if (ShowsNothingFound(fault)) {
         EXPECT_EQ(weight.summary.texts, WeightSummaryState::Initial().texts);
         ASSERT_EQ(weight.table.rows.size(), 10u);

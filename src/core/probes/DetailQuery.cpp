@@ -5,7 +5,9 @@
 #include "core/base/EngineTable.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeCount.h"
+#include "core/fetch/PerHostRunner.h"
 #include "core/fetch/ProbeState.h"
+#include "core/fetch/QueryBudget.h"
 #include "core/probes/CutBetween.h"
 #include "core/probes/VerificationSignatures.h"
 
@@ -50,17 +52,30 @@ PageService ServiceOf(Endpoint endpoint) {
     return {ServiceName(endpoint), ActiveSignatures()[std::size_t(endpoint)]};
 }
 
-// Why a page gave no text to cut from: no page at all, or a refusal; "" otherwise (a
-// page without the markers was read).
-QString TroubleOf(const SlotStatus& verdict) {
-    return verdict.state == ProbeState::Failed || verdict.state == ProbeState::Blocked ? verdict.reason : QString();
-}
-
 bool IsHomeOf(const QString& host, const QString& domain) {
     return host == domain || host == QStringLiteral("www.") + domain;
 }
 
+// The body of a page in a character set; "" when no page came (it holds no marker).
+QString Decoded(const FetchResult& fetch, const char* charset) {
+    return fetch.ok ? BytesToText(fetch.body, QString::fromLatin1(charset)).value_or(QString()) : QString();
+}
+
+SlotStatus NotFoundOn(Endpoint endpoint) {
+    return {ProbeState::NotFound, NotFoundReason(ServiceName(endpoint))};
+}
+SlotStatus FoundOn(Endpoint endpoint) {
+    return {ProbeState::Ok, FoundReason(ServiceName(endpoint))};
+}
+
 }  // namespace
+
+// A page as the query read it.
+struct DetailQuery::Page {
+    Endpoint endpoint;
+    QString url;
+    FetchResult fetch;   // with its body: one page may be decoded twice
+};
 
 DetailState DetailState::Initial(const QString& address) {
     DetailState s;
@@ -74,6 +89,14 @@ DetailState DetailState::Initial(const QString& address) {
     return s;
 }
 
+bool DetailState::anyValueRead() const {
+    for (DetailLabel l : kDetailValueLabels) {
+        const ProbeState st = status(l).state;
+        if (st == ProbeState::Ok || st == ProbeState::NotFound) return true;
+    }
+    return false;
+}
+
 void ApplyPressReset(DetailState& state, const DetailSink& sink) {
     for (DetailLabel l : kPressResetOrder) {
         state[l] = detail_text::kNothing;
@@ -81,40 +104,47 @@ void ApplyPressReset(DetailState& state, const DetailSink& sink) {
     }
 }
 
-DetailQuery::DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink)
-    : m_state(state), m_endpoints(endpoints), m_sink(std::move(sink)) {}
+DetailQuery::DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
+                         DetailStatusSink statusSink)
+    : m_state(state), m_endpoints(endpoints), m_sink(std::move(sink)), m_statusSink(std::move(statusSink)) {}
+
+DetailQuery::~DetailQuery() = default;
 
 void DetailQuery::set(DetailLabel label, const QString& text) {
+    std::lock_guard lock(m_reportMutex);
     m_state[label] = text;
     if (m_sink) m_sink(label, text);
 }
 
-bool DetailQuery::setCut(DetailLabel label, const QString& page, const QString& start,
-                         const QString& end) {
-    if (std::optional<QString> piece = CutBetween(page, start, end, 1)) {
+void DetailQuery::setStatus(DetailLabel label, const SlotStatus& status) {
+    std::lock_guard lock(m_reportMutex);
+    m_state.statuses[std::size_t(label)] = status;
+    if (m_statusSink) m_statusSink(label, status);
+}
+
+bool DetailQuery::setCut(DetailLabel label, const QString& text, const QString& start, const QString& end) {
+    if (std::optional<QString> piece = CutBetween(text, start, end, 1)) {
         set(label, *piece);
-        m_state.reasons[std::size_t(label)].clear();
         return true;
     }
-    m_state.reasons[std::size_t(label)] = m_trouble;
     return false;
 }
 
-QString DetailQuery::read(const QString& url, const char* charset, Endpoint endpoint) {
-    const FetchResult fetch = FetchPage(url);
-    // A failed fetch is the empty text, which holds no marker.
-    const QString text = fetch.ok ? BytesToText(fetch.body, QString::fromLatin1(charset)).value_or(QString()) : QString();
-    m_trouble = TroubleOf(JudgePage(fetch, text, false, ServiceOf(endpoint)));
-    return text;
+DetailQuery::Page DetailQuery::read(Endpoint endpoint, const QString& url) {
+    return {endpoint, url, m_budget->fetch(url)};
+}
+
+SlotStatus DetailQuery::judge(const Page& page, const QString& text, bool valueFound) const {
+    return JudgePage(page.fetch, text, valueFound, ServiceOf(page.endpoint));
 }
 
 void DetailQuery::run() {
+    m_budget = std::make_unique<QueryBudget>(m_endpoints.queryDeadlineMs, std::make_shared<FetchSession>());
     takeDomain();
-    baiduPeriodCounts();
-    baiduTotal();
-    baiduFirstResult();
-    googleFirstResult(googleCounts());
-    googleMonthFromWeek();
+    PerHostRunner hosts;
+    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Baidu, QStringLiteral("/"))), [this] { baiduPages(); });
+    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Google, QStringLiteral("/"))), [this] { googlePages(); });
+    hosts.run();
     notFoundValues();
     googleSnapshot();
 }
@@ -129,49 +159,60 @@ void DetailQuery::takeDomain() {
 }
 
 // The counts for the day, the week and the month, commas kept. The second wording is
-// tried only while the value still shows "-", that is after a press reset.
-void DetailQuery::baiduPeriodCounts() {
+// tried only while the value still shows "-", that is after a press reset. Then the
+// "site:" page, asked once for both the total and the first result.
+void DetailQuery::baiduPages() {
     for (const BaiduPeriod& p : kBaiduPeriods) {
-        const QString page = read(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)),
-                                  "gb2312", Endpoint::Baidu);
-        setCut(p.label, page, kBaiduCountStart, kBaiduCountEnd);
+        const Page page = read(Endpoint::Baidu,
+                               m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)));
+        const QString text = Decoded(page.fetch, "gb2312");
+        bool found = setCut(p.label, text, kBaiduCountStart, kBaiduCountEnd);
         if (m_state[p.label] == detail_text::kNothing)
-            setCut(p.label, page, kBaiduAltCountStart, kBaiduAltCountEnd);
+            found = setCut(p.label, text, kBaiduAltCountStart, kBaiduAltCountEnd) || found;
+        setStatus(p.label, judge(page, text, found));
     }
+    const Page site = read(Endpoint::Baidu, m_endpoints.url(Endpoint::Baidu, kBaiduSitePath) + m_domain);
+    baiduTotal(site);
+    baiduFirstResult(site);
 }
 
-// All indexed pages, through the count probe: commas dropped, "X" when not found.
-void DetailQuery::baiduTotal() {
-    const QString url = m_endpoints.url(Endpoint::Baidu, kBaiduSitePath) + m_domain;
-    const auto probe = [&](const QString& start, const QString& end) {
-        const ProbeOutcome outcome = CutProbe(ReadProbePage(url), start, end, ServiceOf(Endpoint::Baidu));
+// All indexed pages, as the count probe reads them: the page in the character set it
+// declares, commas dropped, "X" when not found.
+void DetailQuery::baiduTotal(const Page& page) {
+    ProbePage probe;
+    probe.url = page.url;
+    probe.fetch = page.fetch;
+    probe.fetch.body = QByteArray();
+    if (page.fetch.ok) probe.text = DecodeProbePage(page.fetch.body, &probe.declaredCharset);
+    const auto cut = [&](const QString& start, const QString& end) {
+        const ProbeOutcome outcome = CutProbe(probe, start, end, ServiceOf(Endpoint::Baidu));
         set(DetailLabel::BaiduAll, outcome.value);
-        m_state.reasons[std::size_t(DetailLabel::BaiduAll)] = TroubleOf(outcome.status);
+        setStatus(DetailLabel::BaiduAll, outcome.status);
     };
-    probe(kBaiduCountStart, kBaiduCountEnd);
-    if (m_state[DetailLabel::BaiduAll] == kNotFound) probe(kBaiduAltCountStart, kBaiduAltCountEnd);
+    cut(kBaiduCountStart, kBaiduCountEnd);
+    if (m_state[DetailLabel::BaiduAll] == kNotFound) cut(kBaiduAltCountStart, kBaiduAltCountEnd);
 }
 
 // The markup of the first "site:" result up to its snapshot link, and what it tells:
 // the snapshot date, whether it is the home page, and then the home page's title.
 // When the page has no first result the hidden block keeps the one of an earlier
-// query, and the date, the verdict and the title are read from that.
-void DetailQuery::baiduFirstResult() {
-    const QString page = read(m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain), "gb2312", Endpoint::Baidu);
-    std::optional<QString> first =
-        CutBetween(page, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"), 1, kMaxBlockLength);
+// query, and the date, the verdict and the title are read from that; they are then
+// not this page's answer, and their state is the page's (not found, or why the page
+// could not be read).
+void DetailQuery::baiduFirstResult(const Page& page) {
+    const QString text = Decoded(page.fetch, "gb2312");
+    const std::optional<QString> first =
+        CutBetween(text, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"), 1, kMaxBlockLength);
     if (first) set(DetailLabel::BaiduFirstBlock, *first);
-    // What the block tells is the page's when the page had one; otherwise an earlier
-    // query's, or nothing, and the page says why.
-    const QString why = first ? QString() : m_trouble;
-    for (DetailLabel l : {DetailLabel::BaiduFirstBlock, DetailLabel::BaiduSnapshot, DetailLabel::BaiduHomeFirst,
-                          DetailLabel::Title})
-        m_state.reasons[std::size_t(l)] = why;
+    const SlotStatus pageVerdict = judge(page, text, first.has_value());
+    const auto fromBlock = [&](bool found) {
+        return pageVerdict.state != ProbeState::Ok ? pageVerdict : found ? FoundOn(Endpoint::Baidu) : NotFoundOn(Endpoint::Baidu);
+    };
     const QString block = m_state[DetailLabel::BaiduFirstBlock];
 
-    m_trouble = why;
-    if (block.contains(QStringLiteral("/ ")))
-        setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
+    const bool dated = block.contains(QStringLiteral("/ ")) &&
+                       setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
+    setStatus(DetailLabel::BaiduSnapshot, fromBlock(dated));
 
     // A link to the bare root gives the host; a deeper link gives host and path,
     // which never equals a domain.
@@ -181,43 +222,55 @@ void DetailQuery::baiduFirstResult() {
         firstHost = *host;
     set(DetailLabel::BaiduHomeFirst,
         IsHomeOf(firstHost, m_domain) ? detail_text::kHomeFirst : detail_text::kBaiduNotFirst);
+    setStatus(DetailLabel::BaiduHomeFirst, fromBlock(true));
 
-    if (m_state[DetailLabel::BaiduHomeFirst] == detail_text::kHomeFirst)
-        setCut(DetailLabel::Title, block, QStringLiteral("blank\">"), QStringLiteral("</a>"));
-    else
+    if (m_state[DetailLabel::BaiduHomeFirst] == detail_text::kHomeFirst) {
+        setStatus(DetailLabel::Title,
+                  fromBlock(setCut(DetailLabel::Title, block, QStringLiteral("blank\">"), QStringLiteral("</a>"))));
+    } else {
         set(DetailLabel::Title, detail_text::kNoTitle);
+        setStatus(DetailLabel::Title, fromBlock(true));
+    }
 }
 
 // The counts for the day, the week and all pages; Google's Chinese interface words
-// the count "找到约 " or "获得 ".
-QString DetailQuery::googleCounts() {
-    QString page;
+// the count "找到约 " or "获得 ". Then the first result of the page of all pages, and
+// the month worked out from the week.
+void DetailQuery::googlePages() {
+    std::optional<Page> allPages;
     for (const GooglePeriod& p : kGooglePeriods) {
-        page = read(m_endpoints.url(Endpoint::Google, QString::fromLatin1(p.before) + m_domain + QString::fromLatin1(p.after)),
-                    "UTF-8", Endpoint::Google);
-        const QString start = page.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ")
-                                                                        : QStringLiteral("获得 ");
-        setCut(p.label, page, start, QStringLiteral(" "));
+        Page page = read(Endpoint::Google, m_endpoints.url(Endpoint::Google, QString::fromLatin1(p.before) + m_domain +
+                                                                                QString::fromLatin1(p.after)));
+        const QString text = Decoded(page.fetch, "UTF-8");
+        const QString start = text.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ") : QStringLiteral("获得 ");
+        setStatus(p.label, judge(page, text, setCut(p.label, text, start, QStringLiteral(" "))));
+        allPages = std::move(page);   // the last row's page is the one of all pages
     }
-    return page;
+    googleFirstResult(*allPages);
+    googleMonthFromWeek();
 }
 
 // The host in the first result's cite line (kept from an earlier query when the page
 // has none), and whether it is the home page.
-void DetailQuery::googleFirstResult(const QString& allPagesPage) {
-    // m_trouble is still the trouble of the page of all indexed pages, the last one read.
-    setCut(DetailLabel::GoogleFirstHost, allPagesPage, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
+void DetailQuery::googleFirstResult(const Page& allPagesPage) {
+    const QString text = Decoded(allPagesPage.fetch, "UTF-8");
+    const bool found = setCut(DetailLabel::GoogleFirstHost, text, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
     set(DetailLabel::GoogleHomeFirst, IsHomeOf(m_state[DetailLabel::GoogleFirstHost], m_domain)
                                           ? detail_text::kHomeFirst
                                           : detail_text::kGoogleNotFirst);
-    m_state.reasons[std::size_t(DetailLabel::GoogleHomeFirst)] = m_state.reasons[std::size_t(DetailLabel::GoogleFirstHost)];
+    setStatus(DetailLabel::GoogleHomeFirst, judge(allPagesPage, text, found));
 }
 
-// The month is estimated from the week; a week that is not a number leaves it.
+// The month is estimated from the week; a week that is not a number leaves it. The
+// month stands or falls with the week's page.
 void DetailQuery::googleMonthFromWeek() {
-    if (std::optional<QString> week = PlainNumber(m_state[DetailLabel::GoogleWeek]))
-        set(DetailLabel::GoogleMonth, MultiplyPlainNumber(*week, kMonthPerWeekFactor));
-    m_state.reasons[std::size_t(DetailLabel::GoogleMonth)] = m_state.reasons[std::size_t(DetailLabel::GoogleWeek)];
+    const SlotStatus week = m_state.status(DetailLabel::GoogleWeek);
+    if (std::optional<QString> plain = PlainNumber(m_state[DetailLabel::GoogleWeek])) {
+        set(DetailLabel::GoogleMonth, MultiplyPlainNumber(*plain, kMonthPerWeekFactor));
+        setStatus(DetailLabel::GoogleMonth, week);
+    } else {
+        setStatus(DetailLabel::GoogleMonth, week.state == ProbeState::Ok ? NotFoundOn(Endpoint::Google) : week);
+    }
 }
 
 // What a value that nothing was found for ends as.
@@ -239,19 +292,30 @@ void DetailQuery::notFoundValues() {
 }
 
 // No snapshot today when the last day has (almost) no pages; otherwise today's date.
+// Either way it is the day page's answer.
 void DetailQuery::googleSnapshot() {
     set(DetailLabel::GoogleSnapshot, m_state[DetailLabel::GoogleDay] == detail_text::kFewPages
                                          ? detail_text::kNoSnapshotToday
                                          : ShortDate(Now().date()));
-    m_state.reasons[std::size_t(DetailLabel::GoogleSnapshot)] = m_state.reasons[std::size_t(DetailLabel::GoogleDay)];
+    setStatus(DetailLabel::GoogleSnapshot, m_state.status(DetailLabel::GoogleDay));
 }
 
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
-                      std::function<void(const DetailState& finalState)> done) {
-    RunInBackground([state, endpoints, sink = std::move(sink), done = std::move(done)]() mutable {
-        DetailQuery query(state, endpoints, std::move(sink));
-        query.run();
-        if (done) done(query.state());
+                      std::function<void(DetailState finalState)> done, DetailStatusSink statusSink) {
+    RunInBackground([state = DetailState(state), endpoints, sink = std::move(sink), done = std::move(done),
+                     statusSink = std::move(statusSink)]() mutable {
+        // The texts are shared with the window's (Qt's implicit sharing). This thread
+        // lets go of every one of them before done() reports the end, and hands the
+        // final texts over, so that whatever it released is released before the window
+        // hears of the end.
+        DetailState final;
+        {
+            DetailQuery query(state, endpoints, std::move(sink), std::move(statusSink));
+            state = DetailState();
+            query.run();
+            final = query.state();
+        }
+        if (done) done(std::move(final));
     });
 }
 

@@ -3,19 +3,30 @@
 //
 // The query reads a snapshot of the texts it depends on (the address text, the twelve
 // values of the panel, the home page's title and the two hidden texts that carry the
-// first results over from one query to the next), fetches its pages one after the
-// other and reports every text it sets to a sink: "this text now shows V". It never
-// touches a widget. The domain is taken from the address text once, when the query
-// starts (after the lower-casing of a leading capital); the window applies the reports
-// on the window thread in the order they were made.
+// first results over from one query to the next), fetches its pages and reports every
+// text it sets to a sink: "this text now shows V", and beside it why: the state of the
+// page the text came from (ok, not_found, blocked, failed, as the overview's slots). It
+// never touches a widget. The domain is taken from the address text once, when the
+// query starts (after the lower-casing of a leading capital); the window applies the
+// reports on the window thread in the order they were made.
+//
+// Baidu and Google are asked side by side, each engine's pages one after the other
+// (PerHostRunner), every page once: Baidu's "site:" page gives both the total and the
+// first result. The query has the overview's budget (QueryBudget): an engine that
+// could not be reached or timed out is not asked again, and after
+// [fetch] query_deadline_ms every page still to come is failed at once.
 
 #include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace orvex {
 
@@ -103,13 +114,19 @@ inline const QString kNoSnapshotToday = QStringLiteral("今日无快照");
 // The texts of the detail query at one moment.
 struct DetailState {
     std::array<QString, kDetailLabelCount> texts;
-    // Why a text could not be cut: its page could not be read at all (no page, or the
-    // engine refused: "百度返回安全验证页面（HTTP 200）"); "" when its page was read.
-    // Set by the query for every text it derives from a page.
-    std::array<QString, kDetailLabelCount> reasons;
+    // Why each text shows what it shows: the state of the page it was cut from (or of
+    // the value it was worked out from) and one sentence for people, as the overview's
+    // slots have them ("百度返回安全验证页面（HTTP 200）"). Pending until a query sets it;
+    // the query sets it for the twelve values and the title.
+    std::array<SlotStatus, kDetailLabelCount> statuses;
 
     QString& operator[](DetailLabel l) { return texts[std::size_t(l)]; }
     const QString& operator[](DetailLabel l) const { return texts[std::size_t(l)]; }
+    const SlotStatus& status(DetailLabel l) const { return statuses[std::size_t(l)]; }
+
+    // Whether any of the twelve values came from a page that was read (ok or
+    // not_found): false when every engine failed or refused.
+    bool anyValueRead() const;
 
     // A freshly started program with address in the address box: the values at their
     // initial captions ("-", the snapshots "首页快照" and "最新一篇"), the title empty,
@@ -120,38 +137,50 @@ struct DetailState {
 // Sets the ten values of the press reset to "-" in state, reporting each to sink
 // (may be empty).
 using DetailSink = std::function<void(DetailLabel label, const QString& text)>;
+using DetailStatusSink = std::function<void(DetailLabel label, const SlotStatus& status)>;
 void ApplyPressReset(DetailState& state, const DetailSink& sink = {});
+
+class QueryBudget;
 
 class DetailQuery {
 public:
-    // sink is called on the thread that runs run(), once for every text the query
-    // sets, in order (a text set to its current value is reported too).
-    DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink);
+    // sink is called once for every text the query sets, in order (a text set to its
+    // current value is reported too); statusSink (may be empty) once for every status,
+    // after the texts it explains. The two engines' reports come from two threads, one
+    // call at a time: the order of the calls is the order the query made them.
+    DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
+                DetailStatusSink statusSink = {});
+    ~DetailQuery();
 
-    // The whole query: the Baidu counts, the first Baidu result, the Google counts and
-    // the first Google result, the not-found values. Blocks on its fetches (seven pages
-    // and one or two count probes): run it on a background thread. Never fails; a
-    // failed fetch is an empty page, a failed cut leaves its target as it was.
+    // The whole query: the Baidu counts, total and first result beside the Google
+    // counts and first result, then the not-found values. Blocks on its fetches (four
+    // Baidu pages beside three Google pages): run it on a background thread. Never
+    // fails; a failed fetch is an empty page, a failed cut leaves its target as it was.
     void run();
 
     // The texts as the query has left them so far.
     const DetailState& state() const { return m_state; }
 
 private:
-    void set(DetailLabel label, const QString& text);
-    // Assigns a cut when it succeeded; a failed cut leaves the text unchanged and takes
-    // the trouble of its page as the text's reason. Returns whether the cut succeeded.
-    bool setCut(DetailLabel label, const QString& page, const QString& start, const QString& end);
-    // A page as text (decoded in charset), with its trouble noted for the cuts that follow.
-    QString read(const QString& url, const char* charset, Endpoint endpoint);
+    struct Page;
 
-    // The parts of run(), in their order.
+    void set(DetailLabel label, const QString& text);
+    void setStatus(DetailLabel label, const SlotStatus& status);
+    // Assigns a cut when it succeeded; a failed cut leaves the text unchanged. Returns
+    // whether the cut succeeded.
+    bool setCut(DetailLabel label, const QString& text, const QString& start, const QString& end);
+    // One request through the query's budget; the body is kept for the decoding.
+    Page read(Endpoint endpoint, const QString& url);
+    SlotStatus judge(const Page& page, const QString& text, bool valueFound) const;
+
+    // The parts of run(): the domain first, then the two engines side by side, then
+    // what is worked out from both.
     void takeDomain();
-    void baiduPeriodCounts();
-    void baiduTotal();
-    void baiduFirstResult();
-    QString googleCounts();   // returns the page of all indexed pages
-    void googleFirstResult(const QString& allPagesPage);
+    void baiduPages();   // the three periods, then the "site:" page
+    void baiduTotal(const Page& page);
+    void baiduFirstResult(const Page& page);
+    void googlePages();  // the day, the week and all pages, then the first result
+    void googleFirstResult(const Page& allPagesPage);
     void googleMonthFromWeek();
     void notFoundValues();
     void googleSnapshot();
@@ -159,13 +188,18 @@ private:
     DetailState m_state;
     Endpoints m_endpoints;
     DetailSink m_sink;
+    DetailStatusSink m_statusSink;
     QString m_domain;
-    QString m_trouble;   // why the last page read could not be read; "" when it was
+    std::unique_ptr<QueryBudget> m_budget;
+    std::mutex m_reportMutex;   // one report at a time, in the order they are made
 };
 
-// Runs a detail query on a background thread (RunInBackground). sink gets every text
-// in order on that thread; done() follows the last of them on the same thread.
+// Runs a detail query on a background thread (RunInBackground). sink and statusSink
+// get every report in order, one at a time, from the query's threads; done() follows
+// the last of them and is handed the final texts: the query keeps no text of its own
+// by then (a done() that posts them on should move them).
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
-                      std::function<void(const DetailState& finalState)> done);
+                      std::function<void(DetailState finalState)> done,
+                      DetailStatusSink statusSink = {});
 
 }  // namespace orvex

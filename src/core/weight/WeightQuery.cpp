@@ -2,6 +2,7 @@
 
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeState.h"
+#include "core/fetch/QueryBudget.h"
 #include "core/probes/CutBetween.h"
 #include "core/probes/VerificationSignatures.h"
 #include "core/base/BackgroundThreads.h"
@@ -125,25 +126,34 @@ WeightQuery::WeightQuery(const QString& domain, const WeightSummaryState& summar
     : m_domain(domain), m_summary(summary), m_rows(listRows), m_endpoints(endpoints),
       m_sink(std::move(sink)) {}
 
-QString WeightQuery::readPage(WeightPage which) {
-    const FetchResult fetch = FetchPage(WeightPageUrl(m_endpoints, m_domain));
-    // A failed fetch is the empty page: every cut of it fails.
-    const QString text = fetch.ok ? BytesToText(fetch.body, QStringLiteral("gb2312")).value_or(QString()) : QString();
-    if (m_sink.pageRead) {
-        const PageService service{ServiceName(Endpoint::Aizhan), ActiveSignatures()[std::size_t(Endpoint::Aizhan)]};
-        const SlotStatus verdict = JudgePage(fetch, text, false, service);
-        const bool unread = verdict.state == ProbeState::Failed || verdict.state == ProbeState::Blocked;
-        m_sink.pageRead(which, unread ? verdict.reason : QString());
+const QString& WeightQuery::pageText() {
+    if (!m_fetch) {
+        // One request per query, bounded by the query's deadline like every page.
+        QueryBudget budget(m_endpoints.queryDeadlineMs, nullptr);
+        FetchResult fetch = budget.fetch(WeightPageUrl(m_endpoints, m_domain));
+        // A failed fetch is the empty page: every cut of it fails.
+        if (fetch.ok) m_text = BytesToText(fetch.body, QStringLiteral("gb2312")).value_or(QString());
+        fetch.body = QByteArray();
+        m_fetch = std::move(fetch);
     }
-    return text;
+    return m_text;
+}
+
+void WeightQuery::reportPage(WeightPage which, bool valueFound) {
+    m_anyValueCut = m_anyValueCut || valueFound;
+    if (!m_sink.pageRead) return;
+    const PageService service{ServiceName(Endpoint::Aizhan), ActiveSignatures()[std::size_t(Endpoint::Aizhan)]};
+    m_sink.pageRead(which, JudgePage(*m_fetch, m_text, m_anyValueCut, service));
 }
 
 void WeightQuery::FillWeightSummary() {
-    const QString page = readPage(WeightPage::Summary);
-    for (const auto& [label, text] : SummaryTexts(page)) {
+    const QString& page = pageText();
+    const auto texts = SummaryTexts(page);
+    for (const auto& [label, text] : texts) {
         m_summary[label] = text;
         if (m_sink.summaryText) m_sink.summaryText(label, text);
     }
+    reportPage(WeightPage::Summary, !texts.empty());
     SetUpKeywordList();
 }
 
@@ -154,24 +164,35 @@ void WeightQuery::SetUpKeywordList() {
 }
 
 void WeightQuery::FillKeywordList() {
-    const QString page = readPage(WeightPage::KeywordList);
+    const QString& page = pageText();
     // Fifteen passes whatever the list holds; a pass for a row the list does not have
     // writes nothing, so it is not cut at all.
+    bool any = false;
     for (int i = 1; i <= kMaxKeywordRows && i <= m_rows; ++i) {
-        for (const KeywordCell& cell : KeywordPass(page, i))
+        for (const KeywordCell& cell : KeywordPass(page, i)) {
+            any = true;
             if (m_sink.keywordCell) m_sink.keywordCell(i, cell.column, cell.text);
+        }
     }
+    reportPage(WeightPage::KeywordList, any);
 }
 
 void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
                       int listRows, const Endpoints& endpoints, WeightSink sink,
                       std::function<void()> done) {
-    RunInBackground([=, sink = std::move(sink), done = std::move(done)]() mutable {
-        WeightQuery query(domain, summary, listRows, endpoints, std::move(sink));
-        switch (step) {
-        case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
-        case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
-        case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+    RunInBackground([domain = QString(domain), summary = WeightSummaryState(summary), listRows, endpoints, step,
+                     sink = std::move(sink), done = std::move(done)]() mutable {
+        // The texts are shared with the window's: every one is let go of before done()
+        // reports the end, so that the window never frees one this thread still holds.
+        {
+            WeightQuery query(domain, summary, listRows, endpoints, std::move(sink));
+            domain = QString();
+            summary = WeightSummaryState();
+            switch (step) {
+            case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
+            case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
+            case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+            }
         }
         if (done) done();
     });

@@ -2,7 +2,9 @@
 // The Baidu weight query, shared by the weight window and orvex-cli: the summary of
 // the Aizhan Baidu-weight page (FillWeightSummary), the set-up of the keyword list
 // from the keyword count (SetUpKeywordList) and the fifteen keyword passes
-// (FillKeywordList). The summary and the keyword passes each request the page anew.
+// (FillKeywordList). The page is asked once per query: the keyword passes cut the
+// same bytes the summary was cut from. The request has the overview's budget
+// (QueryBudget): it never waits beyond [fetch] query_deadline_ms.
 //
 // The query never touches a widget: it reports to a sink "summary text X now
 // shows V", "the list is rebuilt with n placeholder rows" and "cell (row, column) now
@@ -10,6 +12,8 @@
 // the window thread through queued calls.
 
 #include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 
 #include <QString>
 #include <QStringList>
@@ -106,17 +110,18 @@ struct KeywordTable {
     bool write(int row, int column, const QString& text);
 };
 
-// The two requests of the weight query: the page the summary is cut from, and the one
-// the keyword list is cut from (the same address, asked anew).
+// The two readings of the weight page: the summary, and the keyword list.
 enum class WeightPage { Summary, KeywordList };
 
 struct WeightSink {
     std::function<void(WeightLabel label, const QString& text)> summaryText;
     std::function<void(int rowCount)> keywordListSetUp;
     std::function<void(int row, int column, const QString& text)> keywordCell;
-    // After each request, before its cuts are reported: why the page could not be read
-    // at all (no page, or Aizhan refused: "爱站无法连接"), "" when it was. May be empty.
-    std::function<void(WeightPage page, const QString& reason)> pageRead;
+    // After the cuts of each reading: the state of the page as far as the query has
+    // read it (ok once any value was cut from it, not_found when none was, blocked or
+    // failed when it could not be read: "爱站无法连接"), as the overview's slots have
+    // it. The last report is the state of the query's page. May be empty.
+    std::function<void(WeightPage page, const SlotStatus& status)> pageRead;
 };
 
 class WeightQuery {
@@ -136,14 +141,19 @@ public:
     int listRows() const { return m_rows; }
 
 private:
-    // The page of the domain as text, its trouble told to the sink.
-    QString readPage(WeightPage which);
+    // The page of the domain as text, fetched on the first call, the same text after.
+    const QString& pageText();
+    // Tells the sink what the reading `which` made of the page.
+    void reportPage(WeightPage which, bool valueFound);
 
     QString m_domain;
     WeightSummaryState m_summary;
     int m_rows;
     Endpoints m_endpoints;
     WeightSink m_sink;
+    std::optional<FetchResult> m_fetch;   // the page's request, once made (body dropped)
+    QString m_text;                       // its text, decoded as gb2312
+    bool m_anyValueCut = false;
 };
 
 enum class WeightStep { FillWeightSummary, SetUpKeywordList, FillKeywordList };

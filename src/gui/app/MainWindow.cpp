@@ -12,6 +12,7 @@
 #include "gui/app/Picture.h"
 #include "gui/history/AllDomainsWindow.h"
 #include "gui/history/HistoryWindow.h"
+#include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "gui/probes/DetailPanel.h"
@@ -130,17 +131,14 @@ void keepSpaceWhenHidden(QWidget* w) {
     w->setSizePolicy(policy);
 }
 
-// The quiet colours of a value that did not come from a page: grey for no page at all,
-// a muted amber for an engine that refused; a lighter grey for a service that is gone.
-const QColor kFailedColour(0x8C, 0x96, 0xA5);
-const QColor kBlockedColour(0xB0, 0x6A, 0x12);
+// The colour of a service that is gone, lighter than the marks of StateMark.h.
 const QColor kRetiredColour(0xA9, 0xB1, 0xBC);
 
 }  // namespace
 
 // A result slot. A value that did not come from a page (the engine refused, or there
 // was no page; a PageRank that its lookup never found) keeps its text but shows in a
-// quieter colour with a small mark in its corner, and its tooltip says why.
+// quieter colour with a small mark in its corner, and its tooltip says why (StateMark.h).
 class SlotValueLabel final : public ClickLabel {
 public:
     SlotValueLabel(Slot slot, QWidget* parent) : ClickLabel(kPending, parent), m_slot(slot) {
@@ -157,11 +155,8 @@ public:
     bool clickable() const { return m_slot != Slot::PageRank && !m_retired; }
 
     void setStatus(const SlotStatus& status) {
-        const bool unreached = status.state == ProbeState::Pending && status.reason != SlotStatus::PendingReason();
         m_retired = status.state == ProbeState::Retired;
-        m_mark = status.state == ProbeState::Blocked ? kBlockedColour
-                 : status.state == ProbeState::Failed || unreached ? kFailedColour
-                                                                  : QColor();
+        m_mark = StateMarkColour(status);
         setProperty("troubled", m_mark.isValid());
         setProperty("retired", m_retired);
         if (clickable()) setCursor(Qt::PointingHandCursor);
@@ -182,27 +177,15 @@ public:
             return;
         }
         // A figure keeps the tooltip it always had; anything else says why first.
-        const bool plain = status.state == ProbeState::Ok ||
-                           (status.state == ProbeState::Pending && !unreached);
-        setToolTip(plain ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
+        setToolTip(StateIsPlain(status) ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         ClickLabel::paintEvent(event);
-        if (!m_mark.isValid()) return;
-        // A small triangle at the upper right of the text, as a spreadsheet marks a
-        // cell that carries a note: the tooltip has one.
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_mark);
-        const QRect textRect = fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
-        constexpr qreal kSide = 6;
-        const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(width()) - 2), qreal(textRect.top()) + 1);
-        const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
-        p.drawPolygon(triangle, 3);
+        PaintStateMark(p, *this, m_mark);
     }
 
 private:
@@ -283,7 +266,7 @@ void MainWindow::buildControls() {
     // while all is well. Its room is kept, so the window does not jump.
     m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
     QPalette warm = m_statusLine->palette();
-    warm.setColor(QPalette::WindowText, kBlockedColour);
+    warm.setColor(QPalette::WindowText, kBlockedMarkColour);
     m_statusLine->setPalette(warm);
     m_statusLine->setContentsMargins(6, 0, 6, 0);
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

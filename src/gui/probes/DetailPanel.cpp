@@ -1,5 +1,6 @@
 #include "gui/probes/DetailPanel.h"
 
+#include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
@@ -194,7 +195,8 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* titleLabel, QLineEdit* b
     std::array<QLabel*, 12> values{};
     for (std::size_t i = 0; i < kValueLabels.size(); ++i) {
         const DetailLabel which = kValueLabels[i].label;
-        QLabel* label = MakeLabel(Name(kValueLabels[i].objectName), initial[which], this);
+        auto* label = new StateLabel(initial[which], this);
+        label->setObjectName(Name(kValueLabels[i].objectName));
         label->setAlignment(Qt::AlignCenter);
         QFont bold = label->font();
         bold.setBold(true);
@@ -286,7 +288,8 @@ void DetailPanel::startDetailQuery() {
     // thread never touches the panel itself: its calls go to the application object,
     // and the panel is looked up there, on the window thread, where it may be gone.
     auto panel = std::make_shared<QPointer<DetailPanel>>(this);
-    showReasons(DetailState::Initial(QString()).reasons);
+    for (DetailLabel l : kDetailValueLabels) showStatus(l, SlotStatus{});
+    showStatus(DetailLabel::Title, SlotStatus{});
     StartDetailQuery(
         currentState(), m_endpoints,
         [panel](DetailLabel l, const QString& v) {
@@ -294,10 +297,12 @@ void DetailPanel::startDetailQuery() {
                 if (DetailPanel* p = *panel) p->show(l, v);
             });
         },
-        [panel, hadFocus](const DetailState& final) {
-            PostTo(QCoreApplication::instance(), [panel, hadFocus, reasons = final.reasons] {
+        [panel, hadFocus](DetailState final) {
+            // The final texts go to the window thread with the post, where they are
+            // released after the widgets took theirs.
+            PostTo(QCoreApplication::instance(), [panel, hadFocus, final = std::move(final)] {
+                (void)final;
                 if (DetailPanel* p = *panel) {
-                    p->showReasons(reasons);
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);
                     if (hadFocus && p->isAncestorOf(QApplication::focusWidget()))
@@ -305,14 +310,22 @@ void DetailPanel::startDetailQuery() {
                     Q_EMIT p->detailQueryFinished();
                 }
             });
+        },
+        [panel](DetailLabel l, const SlotStatus& status) {
+            PostTo(QCoreApplication::instance(), [panel, l, status] {
+                if (DetailPanel* p = *panel) p->showStatus(l, status);
+            });
         });
 }
 
-void DetailPanel::showReasons(const std::array<QString, kDetailLabelCount>& reasons) {
-    // A value whose page could not be read keeps its not-found text; its tooltip says why.
-    for (DetailLabel l : kDetailValueLabels)
-        if (QLabel* value = m_valueLabels[std::size_t(l)]) value->setToolTip(reasons[std::size_t(l)]);
-    if (m_titleLabel) m_titleLabel->setToolTip(reasons[std::size_t(DetailLabel::Title)]);
+void DetailPanel::showStatus(DetailLabel label, const SlotStatus& status) {
+    // A value whose page could not be read keeps its not-found text and looks as an
+    // overview slot does in that case; its tooltip says why.
+    if (label == DetailLabel::Title) {
+        if (m_titleLabel) m_titleLabel->setToolTip(StateIsPlain(status) ? QString() : status.reason);
+        return;
+    }
+    if (StateLabel* value = m_valueLabels[std::size_t(label)]) value->setStatus(status);
 }
 
 }  // namespace orvex

@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace orvex {
 
+class StateLabel;
+
 class DetailPanel : public QFrame {
     Q_OBJECT
 public:
@@ -49,8 +51,8 @@ protected:
 private:
     DetailState currentState() const;
     void show(DetailLabel label, const QString& text);
-    // The tooltips of the values (and the title): why each could not be read, "" for none.
-    void showReasons(const std::array<QString, kDetailLabelCount>& reasons);
+    // Why a value (or the title) shows what it shows: its look and its tooltip.
+    void showStatus(DetailLabel label, const SlotStatus& status);
 
     QPointer<QComboBox> m_addressBox;
     QPointer<QLabel> m_titleLabel;
@@ -58,7 +60,7 @@ private:
     QPointer<QLineEdit> m_googleFirstHost;
     Endpoints m_endpoints;
     QPushButton* m_queryButton = nullptr;
-    std::array<QLabel*, kDetailLabelCount> m_valueLabels{};   // the twelve value labels; null for the rest
+    std::array<StateLabel*, kDetailLabelCount> m_valueLabels{};   // the twelve value labels; null for the rest
     // The texts of the widgets the main window did not hand over, kept here instead.
     DetailState m_unshown = DetailState::Initial(QString());
     bool m_running = false;

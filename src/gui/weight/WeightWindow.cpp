@@ -1,5 +1,6 @@
 #include "gui/weight/WeightWindow.h"
 
+#include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
 #include "core/base/Mailbox.h"
@@ -103,7 +104,8 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     outer->addWidget(backdrop);
 
     auto* weightCaption = MakeLabel(Name(control::kWeightCaption), QStringLiteral("百度权重："), backdrop);
-    QLabel* weight = MakeLabel(Name(control::kWeight), initial[WeightLabel::Weight], backdrop);
+    auto* weight = new StateLabel(initial[WeightLabel::Weight], backdrop);
+    weight->setObjectName(Name(control::kWeight));
     QFont large = weight->font();
     large.setBold(true);
     large.setPointSize(22);
@@ -142,7 +144,8 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
 
     auto* line = new QHBoxLayout;
     for (const SummaryLine& l : kSummaryLines) {
-        QLabel* label = MakeLabel(Name(l.objectName), initial[l.label], backdrop);
+        auto* label = new StateLabel(initial[l.label], backdrop);
+        label->setObjectName(Name(l.objectName));
         m_summaryLabels[std::size_t(l.label)] = label;
         line->addWidget(label);
         line->addSpacing(12);
@@ -236,8 +239,8 @@ void WeightWindow::start(WeightStep step) {
     sink.keywordCell = [post](int row, int column, const QString& v) {
         post([row, column, v](WeightWindow* w) { w->showCell(row, column, v); });
     };
-    sink.pageRead = [post](WeightPage page, const QString& reason) {
-        post([page, reason](WeightWindow* w) { w->showPageReason(page, reason); });
+    sink.pageRead = [post](WeightPage page, const SlotStatus& status) {
+        post([page, status](WeightWindow* w) { w->showPageStatus(page, status); });
     };
     StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
                      std::move(sink),
@@ -275,14 +278,21 @@ void WeightWindow::rebuildKeywordList(int rows) {
     m_keywordList->addTopLevelItems(items);
 }
 
-void WeightWindow::showPageReason(WeightPage page, const QString& reason) {
-    // The texts a page that could not be read leaves as they were say why.
+void WeightWindow::showPageStatus(WeightPage page, const SlotStatus& status) {
+    // What a page that could not be read left as it was looks as an overview slot does
+    // in that case, and says why.
     if (page == WeightPage::KeywordList) {
-        m_listReason = reason;
+        m_listReason = StateIsPlain(status) ? QString() : status.reason;
+        const QColor mark = StateMarkColour(status);
+        for (int i = 0; i < m_keywordList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = m_keywordList->topLevelItem(i);
+            for (int c = 0; c < kKeywordColumnCount; ++c)
+                item->setForeground(c, mark.isValid() ? QBrush(mark) : QBrush());
+        }
         return;
     }
-    for (QLabel* label : m_summaryLabels)
-        if (label) label->setToolTip(reason);
+    for (StateLabel* label : m_summaryLabels)
+        if (label) label->setStatus(status);
 }
 
 void WeightWindow::showCell(int row, int column, const QString& text) {

@@ -21,6 +21,8 @@ class QTreeWidget;
 
 namespace orvex {
 
+class StateLabel;
+
 class WeightWindow : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +60,8 @@ private:
     QString summaryText(WeightLabel label) const;
     void rebuildKeywordList(int rows);
     void showCell(int row, int column, const QString& text);
-    // Why a page could not be read ("" when it was): the tooltip of what it left unchanged.
-    void showPageReason(WeightPage page, const QString& reason);
+    // What a reading made of the page: the look and the tooltip of what it left unchanged.
+    void showPageStatus(WeightPage page, const SlotStatus& status);
     // The row under a point of the list's viewport (rows span the whole width): its
     // 0-based index, or -1 below the last row.
     int rowAt(int y) const;
@@ -67,7 +69,7 @@ private:
     void doubleClicked(const QPoint& pos);
 
     Endpoints m_endpoints;
-    std::array<QLabel*, kWeightLabelCount> m_summaryLabels{};   // null for the keyword count
+    std::array<StateLabel*, kWeightLabelCount> m_summaryLabels{};   // null for the keyword count
     QLineEdit* m_keywordCountBox = nullptr;   // hidden
     QLineEdit* m_domainBox = nullptr;
     QPushButton* m_queryButton = nullptr;

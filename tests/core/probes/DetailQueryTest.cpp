@@ -6,10 +6,14 @@
 #include "core/base/DateText.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -266,13 +270,108 @@ TEST_F(DetailQueryTest, CapitalsAfterTheFirstCharacterAreKept) {
 TEST_F(DetailQueryTest, RequestsGoToTheirEnginesInOrder) {
     const DetailState s = pressAndClick(DetailState::Initial(U("a.example")));
     (void)s;
+    // Every page once: the "site:" page gives the total (both wordings) and the first result.
     const std::vector<std::string> baiduOrder = {
-        BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"),
-        BaiduTarget(""), BaiduTarget(""),  // the two count probes (no page: both wordings)
-        BaiduTarget(""),                   // the first result
+        BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"), BaiduTarget(""),
     };
     EXPECT_EQ(baidu.requests(), baiduOrder);
     EXPECT_EQ(google.requests(), (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
+}
+
+// What the servers saw of one query: per host, the requests in arrival order, the most
+// that were open at once, and whether one host was asked while the other was still
+// answering. Every first request of a host is held open until the other host has had
+// a request too (or a while has passed, so that a query asking one host after the
+// other still ends): a query that asks both at once always overlaps them, one that
+// asks them one after the other never does.
+class HostLog {
+public:
+    static constexpr int kHoldCapMs = 2000;
+
+    LoopbackServer::Handler handler(int host, const QByteArray& body) {
+        return [this, host, body](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock lock(m_mutex);
+            m_targets[host].push_back(req.target);
+            if (m_open[1 - host] > 0) m_overlapped = true;
+            m_maxOpen[host] = std::max(m_maxOpen[host], ++m_open[host]);
+            m_changed.notify_all();
+            if (m_targets[host].size() == 1)
+                m_changed.wait_for(lock, std::chrono::milliseconds(kHoldCapMs), [&] { return !m_targets[1 - host].empty(); });
+            --m_open[host];
+            res.set_content(body.toStdString(), "text/html");
+        };
+    }
+    std::vector<std::string> targets(int host) const {
+        std::lock_guard lock(m_mutex);
+        return m_targets[host];
+    }
+    int maxOpen(int host) const {
+        std::lock_guard lock(m_mutex);
+        return m_maxOpen[host];
+    }
+    bool overlapped() const {
+        std::lock_guard lock(m_mutex);
+        return m_overlapped;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_targets[2];
+    int m_open[2] = {0, 0};
+    int m_maxOpen[2] = {0, 0};
+    bool m_overlapped = false;
+};
+
+TEST_F(DetailQueryTest, EnginesAreAskedSideBySideEachOneInOrder) {
+    HostLog log;
+    baidu.fallback(log.handler(0, BaiduPage(U("百度一下，找到相关网页12篇"))));
+    google.fallback(log.handler(1, GooglePage(U("获得 7 条结果"))));
+    const DetailState s = pressAndClick(DetailState::Initial(U("a.example")));
+    EXPECT_TRUE(log.overlapped()) << "Google was asked only after Baidu had answered";
+    EXPECT_EQ(log.targets(0), (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"),
+                                                        BaiduTarget("&lm=30"), BaiduTarget("")}));
+    EXPECT_EQ(log.targets(1), (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
+    EXPECT_EQ(log.maxOpen(0), 1);
+    EXPECT_EQ(log.maxOpen(1), 1);
+    // What is shown is what the pages hold, whichever engine answered first.
+    EXPECT_EQ(s[L::BaiduAll], U("12"));
+    EXPECT_EQ(s[L::GoogleWeek], U("7"));
+    EXPECT_EQ(s[L::GoogleMonth], U("49"));
+    // Every report of a text is followed by nothing that contradicts it: the last report
+    // of each text is the text the query ends with.
+    for (std::size_t i = 0; i < kDetailLabelCount; ++i) {
+        const auto last = std::find_if(reports.rbegin(), reports.rend(), [i](const auto& r) { return r.first == L(i); });
+        if (last != reports.rend()) {
+            EXPECT_EQ(last->second, s.texts[i]) << DetailKey(L(i)).toStdString();
+        }
+    }
+}
+
+TEST_F(DetailQueryTest, EnginesOnOneHostAreAskedOneAfterTheOther) {
+    // Both engines set to the same host: it gets one request at a time, Baidu's first.
+    endpoints.hosts[std::size_t(Endpoint::Google)] = baidu.hostPort();
+    std::mutex mutex;
+    int open = 0;
+    int maxOpen = 0;
+    baidu.fallback([&](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex);
+            maxOpen = std::max(maxOpen, ++open);
+        }
+        std::this_thread::yield();
+        {
+            std::lock_guard lock(mutex);
+            --open;
+        }
+        res.set_content("<html></html>", "text/html");
+    });
+    pressAndClick(DetailState::Initial(U("a.example")));
+    EXPECT_EQ(baidu.requests(), (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"),
+                                                          BaiduTarget(""), GoogleDayTarget(), GoogleWeekTarget(),
+                                                          GoogleAllTarget()}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(maxOpen, 1);
 }
 
 TEST(DetailState, PressResetOrderAndInitialCaptions) {

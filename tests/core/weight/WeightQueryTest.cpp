@@ -134,8 +134,8 @@ TEST_F(WeightQueryRun, CountAboveFifteenGivesFifteenFilledRows) {
     EXPECT_EQ(s[WeightLabel::KeywordCount], U("1,200"));
     ASSERT_EQ(table.rows.size(), 15u);
     for (int j = 1; j <= 15; ++j) EXPECT_EQ(table.rows[std::size_t(j - 1)], FilledRow(j)) << j;
-    // The summary and the list each fetch the page.
-    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 2);
+    // The summary and the list are cut from one request.
+    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 1);
 }
 
 TEST_F(WeightQueryRun, CountZeroGivesNoRows) {

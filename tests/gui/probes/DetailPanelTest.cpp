@@ -1,5 +1,6 @@
 #include "support/RecordingSeams.h"
 #include "gui/probes/DetailPanel.h"
+#include "gui/kit/StateMark.h"
 
 #include "gui/kit/UiSeams.h"
 #include "core/base/TextCodec.h"
@@ -177,8 +178,8 @@ TEST_F(DetailPanelTest, LeftClickResetsThenShowsTheQueryWhileTheButtonIsDisabled
     EXPECT_EQ(shown(L::GoogleSnapshot), U("2011-2-24"));
     EXPECT_EQ(shown(L::GoogleHomeFirst), U("不在第一"));
     EXPECT_EQ(googleFirstHost->text(), U("Text4"));
-    // One query only: three period pages, the two count probes, the first-result page.
-    EXPECT_EQ(baidu.totalHits(), 6);
+    // One query only: three period pages and the "site:" page, each asked once.
+    EXPECT_EQ(baidu.totalHits(), 4);
 }
 
 TEST_F(DetailPanelTest, RightButtonPressOnlyResets) {
@@ -218,7 +219,8 @@ TEST_F(DetailPanelTest, LinkButtonsOpenTheSiteAndTheHomePage) {
 
 TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
     // Baidu shows its verification page for everything; Google answers with pages that
-    // hold no figure (a page that was read: no reason).
+    // hold no figure (a page that was read: not found, no mark). As the overview's
+    // slots: a value whose page could not be read is marked and says why.
     baidu.fallback([](const httplib::Request&, httplib::Response& res) {
         res.set_content(EncodeGbk(U("<title>百度安全验证</title>请完成下方验证后继续操作")).toStdString(),
                         "text/html; charset=gb2312");
@@ -236,10 +238,17 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
     }
     EXPECT_EQ(shown(L::BaiduHomeFirst), U("不在第一位"));
     EXPECT_EQ(valueLabel(L::BaiduHomeFirst)->toolTip(), why);
+    for (L l : {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot, L::BaiduHomeFirst}) {
+        EXPECT_TRUE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
+        EXPECT_EQ(valueLabel(l)->palette().color(QPalette::WindowText), kBlockedMarkColour) << DetailKey(l).toStdString();
+    }
     EXPECT_EQ(titleLabel->text(), U("标题无法获取"));
     EXPECT_EQ(titleLabel->toolTip(), why);
-    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst})
-        EXPECT_EQ(valueLabel(l)->toolTip(), QString()) << DetailKey(l).toStdString();
+    const QString notFound = U("谷歌页面上没有找到数值（没有此项数据，或页面已改版）");
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst}) {
+        EXPECT_EQ(valueLabel(l)->toolTip(), notFound) << DetailKey(l).toStdString();
+        EXPECT_FALSE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
+    }
     EXPECT_EQ(shown(L::GoogleAll), U("收录0页"));
 
     // Google down too: its values say so; once Baidu answers again, its reasons go.
@@ -253,10 +262,14 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
     QTest::mouseClick(queryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForQuery());
     EXPECT_EQ(shown(L::BaiduWeek), U("1,234"));
-    EXPECT_EQ(valueLabel(L::BaiduWeek)->toolTip(), QString());
-    EXPECT_EQ(valueLabel(L::BaiduAll)->toolTip(), QString());
-    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst})
+    for (L l : {L::BaiduWeek, L::BaiduAll}) {
+        EXPECT_EQ(valueLabel(l)->toolTip(), QString()) << DetailKey(l).toStdString();
+        EXPECT_FALSE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
+    }
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst}) {
         EXPECT_EQ(valueLabel(l)->toolTip(), U("谷歌拒绝了请求（HTTP 403）")) << DetailKey(l).toStdString();
+        EXPECT_TRUE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/RecordingSeams.h"
 #include "gui/weight/WeightWindow.h"
+#include "gui/kit/StateMark.h"
 
 #include "gui/kit/UiSeams.h"
 #include "support/LoopbackServer.h"
@@ -164,7 +165,8 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileTheQueryButtonIsDis
     for (int c = 0; c < 6; ++c) EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
     ASSERT_EQ(list()->topLevelItemCount(), 15);
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(row(i), FilledRow(i)) << i;
-    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 2);
+    // The summary and the list are cut from one request.
+    EXPECT_EQ(aizhan.hits("/baidu/a.example"), 1);
 }
 
 TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
@@ -258,12 +260,18 @@ TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
     });
     query();
     const QString why = U("爱站返回错误（HTTP 500）");
-    // The summary stays as it was, and says why.
+    // The summary stays as it was, marked as an unread overview slot is, and says why.
     EXPECT_EQ(shown(WeightLabel::Weight), U("0"));
-    for (const auto& [label, name] : kSummaryLabelNames) EXPECT_EQ(summaryLabel(label)->toolTip(), why) << name;
-    // The placeholders of the list too.
+    for (const auto& [label, name] : kSummaryLabelNames) {
+        EXPECT_EQ(summaryLabel(label)->toolTip(), why) << name;
+        EXPECT_TRUE(summaryLabel(label)->property("troubled").toBool()) << name;
+        EXPECT_EQ(summaryLabel(label)->palette().color(QPalette::WindowText), kFailedMarkColour) << name;
+    }
+    // The placeholders of the list too, in the same quiet colour.
     ASSERT_EQ(list()->topLevelItemCount(), 10);
     EXPECT_EQ(row(1), PlaceholderRow(1));
+    for (int c = 0; c < kKeywordColumnCount; ++c)
+        EXPECT_EQ(list()->topLevelItem(9)->foreground(c).color(), kFailedMarkColour) << c;
     moveTo(cellPoint(1, 1));
     EXPECT_EQ(window->listToolTip(), why + U("\n1  双击查看"));
 
@@ -272,7 +280,13 @@ TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
     content.keywordCount = U("3");
     aizhan.page("/baidu/a.example", WeightPage(content));
     query();
-    for (const auto& [label, name] : kSummaryLabelNames) EXPECT_EQ(summaryLabel(label)->toolTip(), QString()) << name;
+    for (const auto& [label, name] : kSummaryLabelNames) {
+        EXPECT_EQ(summaryLabel(label)->toolTip(), QString()) << name;
+        EXPECT_FALSE(summaryLabel(label)->property("troubled").toBool()) << name;
+    }
+    // The weight gets its own red back.
+    EXPECT_EQ(summaryLabel(WeightLabel::Weight)->palette().color(QPalette::WindowText), QColor(0xCC, 0x00, 0x00));
+    EXPECT_EQ(list()->topLevelItem(0)->foreground(1).style(), Qt::NoBrush);
     moveTo(cellPoint(1, 1));
     EXPECT_EQ(window->listToolTip(), KeywordOf(1) + U("  双击查看"));
 }

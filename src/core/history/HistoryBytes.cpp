@@ -428,13 +428,19 @@ FileResult ForEachHistorySection(const QString& dataDir,
         if (f.bytes()[begin - f.base()] != ' ') break;
     }
     // A "[" after CR LF begins a character (CR and LF always end one).
-    constexpr QByteArrayView kHeaderStart("\r\n[", 3);
     qsizetype start = begin;   // where the piece being gathered begins
     bool section = f.bytes()[begin - f.base()] == '[';
     qsizetype cursor = begin;
+    // The next "[" that follows a CR LF, on the bytes held: a "[" is rare outside headers.
+    auto nextHeader = [](QByteArrayView b, qsizetype from) -> qsizetype {
+        for (qsizetype p = findByte(b, '[', std::max<qsizetype>(from + 2, 2), b.size()); p >= 0;
+             p = findByte(b, '[', p + 1, b.size()))
+            if (b[p - 2] == '\r' && b[p - 1] == '\n') return p - 2;
+        return -1;
+    };
     for (;;) {
         const QByteArrayView b = f.bytes();
-        const qsizetype hit = findIn(b, kHeaderStart, cursor - f.base());
+        const qsizetype hit = nextHeader(b, cursor - f.base());
         if (hit >= 0) {
             const qsizetype next = f.base() + hit + 2;
             if (next > start && !visit(b.sliced(start - f.base(), next - start), section)) return {};

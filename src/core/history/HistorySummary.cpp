@@ -1,5 +1,6 @@
 #include "core/history/HistorySummary.h"
 
+#include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
 #include "core/base/WholeNumber.h"
 #include "core/history/Export.h"
@@ -48,7 +49,7 @@ DomainSummary summarise(const QString& domain, const std::vector<qint64>& dates,
             for (std::size_t i = std::size_t(end - dates.begin()); i-- > 0;) {
                 if (const std::optional<qint64> from = figure(i, f)) {
                     fs.change[k] = FigureChange{*from, *to, percentOf(*from, *to)};
-                    fs.since[k] = keyOf(i);
+                    fs.sinceDay[k] = dates[i];
                     break;
                 }
             }
@@ -85,8 +86,14 @@ qint64 keyDate(const char* key, qsizetype size) {
     ++i;
     const int day = part(1, 2);
     if (day < 0 || i != size) return -1;
-    const QDate date(year, month, day);
-    return date.isValid() ? date.toJulianDay() : -1;
+    // QDate's rules (no year 0, the Gregorian calendar) without building one per line.
+    if (year == 0 || month < 1 || month > 12 || day < 1) return -1;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap)) return -1;
+    const qint64 y = year, m = month, d = day;
+    return (1461 * (y + 4800 + (m - 14) / 12)) / 4 + (367 * (m - 2 - 12 * ((m - 14) / 12))) / 12 -
+           (3 * ((y + 4900 + (m - 14) / 12) / 100)) / 4 + d - 32075;
 }
 
 std::optional<QByteArray> headerBytesOf(const QString& domain) {
@@ -112,6 +119,11 @@ bool holdsInnerBracket(QByteArrayView bytes) {
 }
 
 }  // namespace
+
+QString FigureSummary::since(std::size_t lookBack) const {
+    const qint64 day = sinceDay[lookBack];
+    return day ? ShortDate(QDate::fromJulianDay(day)) : QString();
+}
 
 QString EngineKey(std::size_t engine) { return QString::fromLatin1(kEngines[engine].key); }
 
@@ -169,8 +181,11 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
     const char* d = section.data();
     const qsizetype size = section.size();
     for (qsizetype pos = std::min(size, h + 2); pos < size;) {
-        const void* cr = ::memmem(d + pos, size_t(size - pos), "\r\n", 2);
-        const qsizetype end = cr ? static_cast<const char*>(cr) - d : size;
+        // The next CR LF: a CR alone is part of the line.
+        const char* cr = static_cast<const char*>(std::memchr(d + pos, '\r', size_t(size - pos)));
+        while (cr && (cr + 1 >= d + size || cr[1] != '\n'))
+            cr = static_cast<const char*>(std::memchr(cr + 1, '\r', size_t(d + size - cr - 1)));
+        const qsizetype end = cr ? cr - d : size;
         if (end > pos) {
             const void* eq = std::memchr(d + pos, '=', size_t(end - pos));
             const qsizetype keyEnd = eq ? static_cast<const char*>(eq) - d : end;

@@ -42,8 +42,10 @@ struct FigureChange {
 struct FigureSummary {
     std::optional<qint64> latest;
     std::array<std::optional<FigureChange>, kLookBackDays.size()> change;   // by kLookBackDays
-    // The date key of the day each change compares with (empty for none).
-    std::array<QString, kLookBackDays.size()> since;
+    // The day each change compares with, as its Julian day number (0 for none), and
+    // that day in the short date form ("" for none).
+    std::array<qint64, kLookBackDays.size()> sinceDay{};
+    QString since(std::size_t lookBack) const;
 };
 
 enum class FigureKind { Indexed, Backlinks };

@@ -90,7 +90,7 @@ std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run, const std::vec
                 a.to = c->to;
                 a.percent = c->percent;
                 a.date = today;
-                a.since = f.since[0];
+                a.since = f.since(0);
                 alerts.push_back(a);
             }
             // Refusals, counted once per saved day.

@@ -22,7 +22,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -97,6 +99,51 @@ std::optional<double> sortKey(const DomainSummary& s, int column) {
     return c->percent ? *c->percent : (c->to > 0 ? 1e18 : 0.0);
 }
 
+// Paints a cell as the style does (background or selection, the text elided to its
+// width, the focus frame), laying its text out once: the style's own item painting
+// lays each text out several times, which a wide table pays on every repaint while its
+// rows come in.
+class SummaryCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
+        else if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        if (!opt.text.isEmpty()) {
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+            const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+            const QFontMetrics metrics(opt.font);
+            const QString text = metrics.horizontalAdvance(opt.text) > box.width()
+                                     ? metrics.elidedText(opt.text, Qt::ElideRight, box.width())
+                                     : opt.text;
+            painter->save();
+            painter->setFont(opt.font);
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText)
+                                     : foreground.isValid() ? foreground.value<QColor>()
+                                                            : opt.palette.color(group, QPalette::Text));
+            painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
+            painter->restore();
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
+        }
+    }
+};
+
 }  // namespace
 
 DomainSummaryModel::DomainSummaryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -138,7 +185,7 @@ QVariant DomainSummaryModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (!change || !*change) return {};
         return QStringLiteral("%1：%2 → %3：%4")
-            .arg(f.since[std::size_t(of.lookBack)], QString::number((*change)->from), s.date,
+            .arg(f.since(std::size_t(of.lookBack)), QString::number((*change)->from), s.date,
                  QString::number((*change)->to));
     case Qt::ForegroundRole:
         if (change && *change && (*change)->percent && *(*change)->percent < 0) return kFallText;
@@ -203,7 +250,7 @@ void DomainSummaryModel::sort(int column, Qt::SortOrder order) {
 void DomainSummaryModel::addRows(std::vector<DomainSummary>&& rows, bool restart) {
     if (restart) {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
         applyOrder();
         endResetModel();
         return;
@@ -285,6 +332,7 @@ AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setWordWrap(false);
     m_table->setTabKeyNavigation(false);
+    m_table->setItemDelegate(new SummaryCellDelegate(m_table));
     // Fixed row heights: ten thousand rows are laid out without measuring any of them.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);

@@ -18,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <deque>
 #include <optional>
 
 class QCheckBox;
@@ -62,7 +63,8 @@ private:
     bool passes(const DomainSummary& s) const;
     void applyOrder();   // filter and sort m_shown afresh
 
-    std::vector<DomainSummary> m_rows;
+    // A deque: the rows of a new group go in without moving the ten thousand before.
+    std::deque<DomainSummary> m_rows;
     std::vector<int> m_shown;   // indexes into m_rows, in the order shown
     QString m_filter;
     bool m_fallsOnly = false;

@@ -51,7 +51,7 @@ std::string Describe(const DomainSummary& s) {
         for (const FigureSummary* f : {&e.indexed, &e.backlinks}) {
             out += " | " + Latest(f->latest);
             for (std::size_t k = 0; k < f->change.size(); ++k)
-                out += " " + Change(f->change[k]) + " since " + f->since[k].toStdString();
+                out += " " + Change(f->change[k]) + " since " + f->since(k).toStdString();
         }
     }
     return out;

@@ -21,6 +21,7 @@
 #include "core/app/ResultRecord.h"
 #include "gui/kit/UiSeams.h"
 #include "core/history/History.h"
+#include "core/probes/ProbeTable.h"
 #include "core/base/ProfileFile.h"
 #include "core/base/FileQueue.h"
 
@@ -141,7 +142,12 @@ void BM_SoakBatch(benchmark::State& state) {
         const int done = Completed(window);
         int wrongRecords = 0;
         for (int i = 0; i < kQueries; ++i) {
-            const QString want = JoinRecord(demo::ExpectedOverview(Domain(i)));
+            // The services that are gone show "停用", the rest their figures.
+            SiteMetrics figures = demo::ExpectedOverview(Domain(i));
+            const RetiredSlots retired = ActiveRetiredSlots();
+            for (std::size_t k = 0; k < kSlotCount; ++k)
+                if (retired[k]) figures[k] = kRetired;
+            const QString want = JoinRecord(figures);
             if (i >= window.resultCache().size() || window.resultCache()[i] != want) ++wrongRecords;
         }
         const std::optional<QString> history = ReadHistoryText(home.path());

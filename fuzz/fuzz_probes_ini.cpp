@@ -19,7 +19,7 @@ using orvex::fuzz::Check;
 const QString kFile = QStringLiteral("probes.ini");
 
 bool SameResult(const orvex::ProbesIni& a, const orvex::ProbesIni& b) {
-    return a.rows == b.rows && a.blocked == b.blocked && a.problems == b.problems;
+    return a.rows == b.rows && a.retired == b.retired && a.blocked == b.blocked && a.problems == b.problems;
 }
 
 }  // namespace
@@ -42,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!row.start.isEmpty(), "an amended row has no start marker", {text});
         Check(row.path.startsWith(u'/'), "an amended row's path does not follow the host", {text, row.path});
     }
+
+    // A slot is retired as built in unless the file names its section.
+    const orvex::RetiredSlots builtInRetired = orvex::BuiltInRetiredSlots();
+    for (std::size_t k = 0; k < orvex::kSlotCount; ++k)
+        if (ini.retired[k] != builtInRetired[k])
+            Check(text.contains(orvex::SlotKey(orvex::Slot(k)), Qt::CaseInsensitive),
+                  "a slot's retired changed without its section", {text});
 
     const qsizetype lines = text.count(u'\n') + 1;
     static const QRegularExpression kWhere(QStringLiteral("^probes\\.ini:([0-9]+): "));

@@ -4,7 +4,7 @@
 //   {"domain": D, "complete": true|false,
 //    "slots": {"chinarank": {"text": T, "number": N|null, "state": S, "reason": R}, ...}}
 //
-// with the 18 slots under their keys of the slot table, in SiteMetrics order.
+// with the slots under their keys of the engine table, in SiteMetrics order.
 
 #include "cli/JsonText.h"
 #include "core/app/QueryCycleObserver.h"

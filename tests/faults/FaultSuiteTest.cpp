@@ -69,14 +69,14 @@ constexpr int kBrokenTestMs = 180000;  // only ends a test that hangs for good
 //  - Overview: every probe is one request (a declared character set is read from the
 //    same bytes, the Baidu fallback cuts the same page), and a host that could not be
 //    reached or timed out is not asked again in the same query. So each thread waits
-//    at most once per host it asks: the worker asks 7 hosts (Baidu, Bing, Google,
-//    SOSO, Youdao, Sogou, Yahoo), the window group and the PageRank lookup 7
-//    (ChinaRank, Alexa, Sogou rank, SOSO, Bing, Yahoo, Chinaz): 7.
+//    at most once per host it asks: the worker asks 8 hosts (Baidu, Bing, Google,
+//    SOSO, Youdao, Sogou, Yahoo, 360搜索), the window group and the PageRank lookup 7
+//    (ChinaRank, Alexa, Sogou rank, SOSO, Bing, Yahoo, Chinaz): 8.
 //  - Detail: Baidu's four pages (three periods, the "site:" page that gives the total
 //    and the first result) beside Google's three, every page once, and the same rule
 //    for a host that failed: at most 4.
 //  - Weight: one page, which the summary and the keyword list are both cut from: 1.
-constexpr int kOverviewChain = 7;
+constexpr int kOverviewChain = 8;
 constexpr int kDetailChain = 4;
 constexpr int kWeightChain = 1;
 

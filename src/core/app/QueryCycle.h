@@ -3,7 +3,7 @@
 // and feeds it clicks; orvex-cli runs the same object with an observer that collects.
 //
 // It owns the query state: QueryDone, BatchActive, GroupsDone, ResultCache, the
-// generation of the running query, the address box (list, selection, text), the 18
+// generation of the running query, the address box (list, selection, text), the
 // slot texts as shown and why each shows what it does, batch mode and auto-save.
 // Cookies a site sets last for one query, or for a whole batch run; none reach the disk. It starts queries on the engine's
 // background threads and never blocks: every engine report comes back as a queued

@@ -16,7 +16,7 @@
 
 namespace orvex {
 
-// Why each of the 18 slots shows what it shows, in SiteMetrics order.
+// Why each slot shows what it shows, in SiteMetrics order.
 using SlotStates = std::array<SlotStatus, kSlotCount>;
 
 // The address box as the cycle keeps it: the saved domain list, the selected entry

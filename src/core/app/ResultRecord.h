@@ -1,5 +1,5 @@
 #pragma once
-// The record a batch run keeps per list position: the 18 slot texts in SiteMetrics
+// The record a batch run keeps per list position: the slot texts in SiteMetrics
 // order, joined by ",".
 //
 // Stored form: a "," or "\" inside a text is written with a backslash in front ("\,"

@@ -61,7 +61,8 @@ struct HostRow {
     const char* serviceName;       // UTF-8
 };
 
-// ENGINE(Id, row): Id names Endpoint::Id, Engine::Id, Slot::IdIndexed and Slot::IdBacklinks.
+// ENGINE(Id, row): Id names Endpoint::Id, Engine::Id, Slot::IdIndexed and Slot::IdBacklinks;
+// the row holds the columns of EngineRow in their order.
 // The window shows the engines in this order, the query document and the result record
 // list their slots in it, and the history table and the workbook show their columns in it.
 #define ORVEX_ENGINES(ENGINE)                                                                                   \
@@ -83,7 +84,7 @@ struct HostRow {
                    "Label20", "Image40", "Labelsl360", "Labelfx360", 9, nullptr})
 
 // RATING(SlotId, EndpointId, row): SlotId names Slot::SlotId, EndpointId the Endpoint of
-// the service it asks. The ratings row of the window shows them in this order, and the
+// the service it asks; the row holds the columns of RatingRow in their order. The ratings row of the window shows them in this order, and the
 // query document and the result record list them in it, before the engines.
 #define ORVEX_RATINGS(RATING)                                                                                   \
     RATING(ChinaRank, ChinaRank, {"chinarank", "ChinaRank", "C", 0xD93A32, "Label13", "Image1",                 \

@@ -412,7 +412,7 @@ bool FetchShutdownRequested() {
 QString RequestUrl(const QString& url) {
     bool plain = true;
     for (QChar c : url)
-        if (c.unicode() >= 0x7f || c == u' ') plain = false;
+        if (c.unicode() >= 0x80 || c == u' ') plain = false;
     if (plain) return url;
     static constexpr char kHex[] = "0123456789ABCDEF";
     const QByteArray bytes = url.toUtf8();
@@ -420,7 +420,7 @@ QString RequestUrl(const QString& url) {
     encoded.reserve(bytes.size() * 3);
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x7f || b == 0x20) {
+        if (b >= 0x80 || b == 0x20) {
             encoded += u'%';
             encoded += QLatin1Char(kHex[b >> 4]);
             encoded += QLatin1Char(kHex[b & 0xF]);

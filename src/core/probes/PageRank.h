@@ -28,7 +28,7 @@ QString FrameUrl(const QString& frameAddress, const QString& domain);
 std::optional<QString> CutPageRank(const QString& secondPage);
 
 struct PageRankOutcome {
-    std::optional<QString> rank;   // the value for Label15; nullopt: nothing is written
+    std::optional<QString> rank;   // the PageRank slot's value; nullopt: nothing is written
     SlotStatus status;             // ok with a rank; otherwise pending and why
 };
 

@@ -39,7 +39,7 @@ public:
 
     // Every call so far, in the order they arrived.
     std::vector<Event> events() const;
-    // The 18 slots as the last value of each shows them; "..." for a slot never written.
+    // The slots as the last value of each shows them; "..." for a slot never written.
     SiteMetrics metrics() const;
     int groupsDone() const;
     // The last state of each slot; pending (SlotStatus's default) for a slot never stated.

@@ -52,7 +52,7 @@ void StartOverviewQuery(const QString& domain, const Endpoints& endpoints,
         sink.reset();
     });
     // The window group counts itself only after the PageRank lookup: otherwise the
-    // query could complete (and a batch run start the next domain) while Label15 is
+    // query could complete (and a batch run start the next domain) while the PageRank is
     // still pending, and the lookup's late value would land in the next query.
     RunInBackground([context, sink = std::move(sink)]() mutable {
         RunProbeGroup(ProbeGroup::Window, context, ReporterFor(*sink));

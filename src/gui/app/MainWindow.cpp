@@ -94,9 +94,12 @@ const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录histo
 const QString kBatchTip =
     QStringLiteral("选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作.");
 
-// The window's width; its height follows from the controls' own sizes.
-constexpr int kWindowWidth = 900;
+// The window's width: room for the caption column and every engine's column, each wide
+// enough for Sogou's "约 4994526 条结果"; its height follows from the controls' own sizes.
 constexpr int kTableCaptionWidth = 104;
+constexpr int kEngineColumnWidth = 112;
+constexpr int kWindowWidth = 28 + kTableCaptionWidth + int(kEngineCount) * kEngineColumnWidth;
+static_assert(kWindowWidth >= 900, "the window is never narrower than it was with seven engines");
 constexpr int kTableHeaderHeight = 38;
 constexpr int kTableRowHeight = 40;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: the address box with the saved domain list, the 18 result slots,
+// The main window: the address box with the saved domain list, the result slots,
 // the detail panel, the buttons of the companion windows and the hidden controls.
 //
 // The query cycle (QueryCycle, in the core) owns the query state and runs queries and

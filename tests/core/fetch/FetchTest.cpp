@@ -455,6 +455,7 @@ TEST(RequestUrlTest, EncodesWhatIsNotPrintableAscii) {
         {"http://h/q?w=é😀", "http://h/q?w=%C3%A9%F0%9F%98%80"},
         {"http://h/q?w=%e4", "http://h/q?w=%e4"},
         {"http://h/\r\nX: 1", "http://h/\r\nX:%201"},   // control characters stay: refused as unsafe, not hidden
+        {"http://h/a\x7f", "http://h/a\x7f"},           // DEL too
         {"", ""},
     };
     for (const auto& c : cases)

@@ -38,6 +38,8 @@ const LinkRow kLinkTable[] = {
     {Slot::BingBacklinks, Endpoint::Bing, "/search?q=link%3A"},
     {Slot::YoudaoIndexed, Endpoint::Youdao, "/search?q=site%3A"},
     {Slot::YoudaoBacklinks, Endpoint::Youdao, "/search?q=inlink%3A"},
+    {Slot::So360Indexed, Endpoint::So360, "/s?q=site%3A"},
+    {Slot::So360Backlinks, Endpoint::So360, "/s?q=link%3A"},
 };
 
 // Typed domains reach the URL unchanged: blanks, non-ASCII, shell and URL characters.

@@ -147,6 +147,29 @@ TEST(ProbesIni, FilesGiveTheirRows) {
     }
 }
 
+// retired = true|false per slot, the PageRank's too: a service that is gone comes back,
+// another one is retired; the rows keep their pages and markers.
+TEST(ProbesIni, RetiredBringsAServiceBackOrRetiresAnother) {
+    const ProbesIni ini = ParseProbesIni(
+        U("[alexa]\nretired = false\n[BING_INDEXED]\nRetired = True\n[pagerank]\nretired=\"false\"\n"
+          "[soso_indexed]\nretired = maybe\n"),
+        kFile);
+    RetiredSlots expected = BuiltInRetiredSlots();
+    expected[SlotIndex(Slot::AlexaRank)] = false;
+    expected[SlotIndex(Slot::BingIndexed)] = true;
+    expected[SlotIndex(Slot::PageRank)] = false;
+    EXPECT_EQ(ini.retired, expected);   // soso_indexed keeps its built-in state
+    ASSERT_EQ(ini.problems.size(), 1) << ini.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(ini.problems[0].startsWith(kFile + QStringLiteral(":8: "))) << ini.problems[0].toStdString();
+    EXPECT_TRUE(ini.problems[0].contains(U("maybe"))) << ini.problems[0].toStdString();
+    for (std::size_t i = 0; i < kProbeRowCount; ++i) {
+        EXPECT_EQ(ini.rows[i], OverviewProbeTable()[i]) << SlotKey(ini.rows[i].slot).toStdString();
+        EXPECT_EQ(ini.rows[i].source, ProbeSource::BuiltIn);
+    }
+    // Without a file, the services that are gone stay retired.
+    EXPECT_EQ(ParseProbesIni(QString(), kFile).retired, BuiltInRetiredSlots());
+}
+
 TEST(ProbesIni, ProblemsOfASlotSayItKeepsItsBuiltInRow) {
     const ProbesIni ini = ParseProbesIni(U("[bing_indexed]\nstart =\n[nope]\n"), kFile);
     ASSERT_EQ(ini.problems.size(), 2);

@@ -184,6 +184,24 @@ TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) 
     EXPECT_TRUE(QFile::exists(historyPath()));
 }
 
+// A line written before 360搜索 beside one written now: the old one shows an empty cell
+// under 360搜索 and the Alexa rank where it always was; the chart's 360搜索 line has the
+// new day alone.
+TEST_F(HistoryWindowTest, EightAndNineFieldLinesShowSideBySide) {
+    put("[a.example]\r\n"
+        "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
+        "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|17/3\r\n");
+    open();
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "", "812"}));
+    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "17/3", "799"}));
+    ASSERT_TRUE(test::WaitUntil([&] { return chart()->trend().days.size() == 2; }));
+    const Trend& trend = chart()->trend();
+    EXPECT_EQ(trend.days[0].indexed[EngineIndex(Engine::So360)], QString());
+    EXPECT_EQ(trend.days[1].indexed[EngineIndex(Engine::So360)], QStringLiteral("17"));
+    EXPECT_EQ(trend.days[0].alexa, QStringLiteral("812"));
+    EXPECT_EQ(trend.days[1].alexa, QStringLiteral("799"));
+}
+
 TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
     put(kExample);
     open();

@@ -157,6 +157,7 @@ void BM_AllDomainsWindowStall(benchmark::State& state) {
             },
             [&] { return window && window->loaded(); });
         opened = std::max(opened, clock.nsecsElapsed() / 1e9);
+        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE")) std::printf("round: longest stall %.1f ms\n", stall);
         worst = std::max(worst, stall);
         state.SetIterationTime(stall / 1000.0);
         delete window;
@@ -165,7 +166,7 @@ void BM_AllDomainsWindowStall(benchmark::State& state) {
     std::printf("window 全部域名 on %d domains: longest stall %.1f ms while it opened (want < 20 ms), all rows in %.2f s\n",
                 kDomains, worst, opened);
 }
-BENCHMARK(BM_AllDomainsWindowStall)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllDomainsWindowStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ExportAllOverSingleExports(benchmark::State& state) {
     static Home h(kExportDomains, kExportDays);

@@ -298,7 +298,6 @@ AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
     m_filterBox->setObjectName(Name(control::kFilterBox));
     m_filterBox->setPlaceholderText(QStringLiteral("筛选域名"));
     m_filterBox->setClearButtonEnabled(true);
-    m_filterBox->setFont(UiFont(10.5, false));
     m_filterBox->setMinimumWidth(260);
     bar->addWidget(m_filterBox);
 

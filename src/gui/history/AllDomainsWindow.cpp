@@ -161,6 +161,8 @@ QVariant DomainSummaryModel::headerData(int section, Qt::Orientation orientation
     const ColumnOf of = columnOf(section);
     if (of.lookBack < 0)
         return QString(EngineName(of.engine) + (of.kind == FigureKind::Indexed ? QStringLiteral("收录") : QStringLiteral("反链")));
+    // The first look-back is the previous saved day, whenever that was.
+    if (of.lookBack == 0) return QStringLiteral("前一天");
     return QStringLiteral("%1天").arg(kLookBackDays[std::size_t(of.lookBack)]);
 }
 

@@ -61,7 +61,15 @@ int RunProbes(Invocation& inv) {
                    ProbeSourceName(row.source),
                    retired[SlotIndex(row.slot)] ? QStringLiteral("true") : QStringLiteral("false")});
     }
-    PrintText(table.text());
+    QString text = table.text();
+    // The count patterns, tried in order before the markers.
+    QStringList patterns;
+    for (const ProbeRow& row : rows)
+        for (qsizetype k = 0; k < row.patterns.size(); ++k)
+            patterns.append(SlotKey(row.slot) + QStringLiteral(" pattern ") + QString::number(k + 1) +
+                            QStringLiteral(": ") + Quoted(row.patterns[k]));
+    if (!patterns.isEmpty()) text += QStringLiteral("\n\n") + patterns.join(u'\n');
+    PrintText(text);
     return kOk;
 }
 

@@ -19,10 +19,10 @@ protected:
     void SetUp() override {
         CliQueryFixture::SetUp();
         writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=a.example\r\n");
-        // Yesterday Baidu had 1000 pages and backlinks; today's pages give far fewer.
+        // Yesterday Baidu had 100,000 pages and backlinks; today's pages give far fewer.
         const QByteArray yesterday = ShortDate(QDate::currentDate().addDays(-1)).toLatin1();
         writeFile(QStringLiteral("history.txt"),
-                  "[a.example]\r\n" + yesterday + "=1000/1000|5/5|X/X|5/5|5/5|5/5|5/5|900|5/5\r\n");
+                  "[a.example]\r\n" + yesterday + "=100000/100000|5/5|X/X|5/5|5/5|5/5|5/5|900|5/5\r\n");
     }
     void notifyIni(const QString& channels) {
         writeFile(QStringLiteral("notify.ini"), (QStringLiteral("[rules]\ndrop_percent = 50\n") + channels).toUtf8());
@@ -43,19 +43,19 @@ TEST_F(CliNotify, AFallIsToldOnceInOneDigest) {
     const CliResult first = batch();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     std::vector<RobotServers::Received> got = robots.received();
-    ASSERT_EQ(got.size(), 2u);   // one digest to each channel
+    ASSERT_EQ(got.size(), 2u) << history().toStdString();   // one digest to each channel
     const QJsonObject body = got[0].body;
     EXPECT_TRUE(body[u"text"].toString().contains(QStringLiteral("a.example"))) << body[u"text"].toString().toStdString();
     const QJsonArray alerts = body[u"alerts"].toArray();
-    ASSERT_EQ(alerts.size(), 2);   // Baidu's pages and backlinks, 1000 -> what the pages give
+    ASSERT_EQ(alerts.size(), 2);   // Baidu's pages and backlinks, 100,000 -> what the pages give
     const QJsonObject fall = alerts[0].toObject();
     EXPECT_EQ(fall[u"domain"].toString(), QStringLiteral("a.example"));
     EXPECT_EQ(fall[u"engine"].toString(), QStringLiteral("baidu"));
     EXPECT_EQ(fall[u"kind"].toString(), QStringLiteral("indexed"));
-    EXPECT_EQ(fall[u"from"].toInt(), 1000);
+    EXPECT_EQ(fall[u"from"].toInt(), 100000);
     const int to = fall[u"to"].toInt();
-    EXPECT_LT(to, 500);
-    EXPECT_NEAR(fall[u"percent"].toDouble(), (to - 1000) / 10.0, 0.05);
+    EXPECT_LT(to, 50000);
+    EXPECT_NEAR(fall[u"percent"].toDouble(), (to - 100000) / 1000.0, 0.05);
     EXPECT_EQ(fall[u"date"].toString(), ShortDate(QDate::currentDate()));
     EXPECT_EQ(got[1].body[u"text"].toObject()[u"content"].toString(), body[u"text"].toString());
     EXPECT_TRUE(QFile::exists(home.filePath(QStringLiteral("notify-state.txt"))));

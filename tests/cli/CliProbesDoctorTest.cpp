@@ -96,7 +96,11 @@ TEST_F(CliProbesDoctor, ProbesShowsTheAmendedRowsAndTheProblemsOnStderr) {
     // The readable table: a header, then one line per row, the markers in quotes.
     const CliResult text = cli({QStringLiteral("probes")});
     ASSERT_EQ(text.exitCode, 0);
-    const QStringList lines = QString::fromUtf8(text.out).trimmed().split(u'\n');
+    // The table, then the count patterns of each row, one a line.
+    const QStringList parts = QString::fromUtf8(text.out).trimmed().split(QStringLiteral("\n\n"));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts[1].split(u'\n').contains(U("bing_indexed pattern 1: \"{n} 条结果\""))) << parts[1].toStdString();
+    const QStringList lines = parts[0].split(u'\n');
     ASSERT_EQ(lines.size(), 20);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("slot"))) << lines[0].toStdString();
     for (const QString& line : lines.mid(1)) {
@@ -140,6 +144,42 @@ TEST_F(CliProbesDoctor, DoctorAsksEveryPageOnceAndShowsWhatItFound) {
                           QStringLiteral("bytes"), QStringLiteral("charset"), QStringLiteral("start_found"),
                           QStringLiteral("end_found"), QStringLiteral("state"), QStringLiteral("reason"),
                           QStringLiteral("value")});
+}
+
+TEST_F(CliProbesDoctor, TheFirstProposalCopiedIntoProbesIniReadsTheCount) {
+    serveDomain(kDomain, 2);
+    serveBingIndexed(U("<span class=\"sb_count\">第 1-10 个结果(约3,150条)</span><p>共 12 条评论</p>"));
+
+    QJsonObject bing = BySlot(json({QStringLiteral("doctor"), QStringLiteral("--propose"), kDomain}))
+                           .at(QStringLiteral("bing_indexed"));
+    EXPECT_EQ(bing.value(QStringLiteral("state")).toString(), QStringLiteral("not_found"));
+    EXPECT_EQ(bing.value(QStringLiteral("number")), QJsonValue());
+    EXPECT_EQ(bing.value(QStringLiteral("rule")), QJsonValue());
+    EXPECT_TRUE(bing.value(QStringLiteral("context")).toString().contains(U("个结果(约3,150条)")));
+    const QJsonArray proposals = bing.value(QStringLiteral("proposals")).toArray();
+    ASSERT_FALSE(proposals.isEmpty());
+    const QJsonObject first = proposals.first().toObject();
+    EXPECT_EQ(first.value(QStringLiteral("number")).toInt(), 3150);
+    EXPECT_EQ(first.value(QStringLiteral("value")).toString(), QStringLiteral("3,150"));
+    const QString pattern = first.value(QStringLiteral("pattern")).toString();
+    EXPECT_TRUE(pattern.contains(QStringLiteral("{n}"))) << pattern.toStdString();
+    // Rows that are ok have no proposals; without --propose no row has.
+    EXPECT_FALSE(BySlot(json({QStringLiteral("doctor"), QStringLiteral("--propose"), kDomain}))
+                     .at(QStringLiteral("youdao_indexed"))
+                     .contains(QStringLiteral("proposals")));
+    EXPECT_FALSE(BySlot(json({QStringLiteral("doctor"), kDomain})).at(QStringLiteral("bing_indexed")).contains(QStringLiteral("proposals")));
+
+    // The line copied as it is, and doctor reads the count with it.
+    writeFile(QStringLiteral("probes.ini"),
+              EveryServiceAskedIni() + (U("[bing_indexed]\npattern = ") + pattern + u'\n').toUtf8());
+    bing = BySlot(json({QStringLiteral("doctor"), kDomain})).at(QStringLiteral("bing_indexed"));
+    EXPECT_EQ(bing.value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(bing.value(QStringLiteral("rule")).toString(), QStringLiteral("pattern 1"));
+    EXPECT_EQ(bing.value(QStringLiteral("value")).toString(), QStringLiteral("3,150"));
+    EXPECT_EQ(bing.value(QStringLiteral("number")).toInt(), 3150);
+    const QJsonObject slot = Slots(json({QStringLiteral("query"), kDomain}).json().object()).value(QStringLiteral("bing_indexed")).toObject();
+    EXPECT_EQ(slot.value(QStringLiteral("text")).toString(), QStringLiteral("3,150"));
+    EXPECT_EQ(slot.value(QStringLiteral("number")).toInt(), 3150);
 }
 
 TEST_F(CliProbesDoctor, BingInNewWordingIsMendedWithTwoLines) {
@@ -192,14 +232,19 @@ TEST_F(CliProbesDoctor, DoctorTellsAStartMarkerWithoutItsEndMarker) {
     EXPECT_EQ(indexed.value(QStringLiteral("start_found")), QJsonValue(true));
     EXPECT_EQ(indexed.value(QStringLiteral("end_found")), QJsonValue(false));
     EXPECT_EQ(indexed.value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(indexed.value(QStringLiteral("value")).toString(), U(" 1234 篇</body></html>"));
+    // The page's markup is no part of the value.
+    EXPECT_EQ(indexed.value(QStringLiteral("value")).toString(), U(" 1234 篇"));
+    EXPECT_EQ(indexed.value(QStringLiteral("number")).toInt(), 1234);
+    EXPECT_EQ(indexed.value(QStringLiteral("rule")).toString(), QStringLiteral("markers"));
 
     const QJsonObject& backlinks = rows.at(QStringLiteral("youdao_backlinks"));
     EXPECT_EQ(backlinks.value(QStringLiteral("start_found")), QJsonValue(true));
     EXPECT_EQ(backlinks.value(QStringLiteral("end_found")), QJsonValue(false));
     EXPECT_EQ(backlinks.value(QStringLiteral("state")).toString(), QStringLiteral("not_found"));
     EXPECT_EQ(backlinks.value(QStringLiteral("value")).toString(), QStringLiteral("X"));
-    EXPECT_EQ(backlinks.value(QStringLiteral("charset")), QJsonValue()) << "the page declares none";
+    EXPECT_EQ(backlinks.value(QStringLiteral("rule")), QJsonValue());
+    // The page declares none and is no UTF-8: the header names none either, so GBK.
+    EXPECT_EQ(backlinks.value(QStringLiteral("charset")).toString(), QStringLiteral("GBK"));
 }
 
 TEST_F(CliProbesDoctor, DoctorShowsTheBaiduFallbackWhenItWasTried) {

@@ -40,7 +40,7 @@ protected:
         servers.pageRankPages(QStringLiteral("1:1:") + QString::number(tag), domain);
     }
     static QString Value(int tag, std::size_t row) {
-        return QString::number(tag) + QStringLiteral(",") + QString::number(10 + row);
+        return QString::number(tag) + QStringLiteral(",") + QString::number(100 + row);
     }
     // {"text", "number", "state", "reason"}; the number a JSON number or null.
     static QJsonObject SlotObject(const QString& text, const QJsonValue& number, const QString& state,
@@ -79,8 +79,6 @@ protected:
         const auto& rows = ExpectedProbes();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QString v = Value(tag, i).remove(QLatin1Char(','));
-            // An empty end marker runs to the end of the page.
-            if (!*rows[i].end) v += QStringLiteral("</body></html>");
             texts[SlotIndex(rows[i].slot)] = v;
         }
         texts[SlotIndex(Slot::PageRank)] = QString::number(tag);

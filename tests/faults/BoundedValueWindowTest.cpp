@@ -1,7 +1,6 @@
 // Pages that hold a start marker and no end marker: the value is the rest of the page,
-// which a hostile or broken server can make megabytes long. Cut values are bounded
-// before they reach a label or the history, so the window stays live and the history
-// line stays short.
+// which a hostile or broken server can make megabytes long. Such a cut is no figure:
+// the slot shows "X", the window stays live and nothing of it reaches the history.
 
 #include "core/base/BackgroundThreads.h"
 #include "core/fetch/BoundedValue.h"
@@ -68,7 +67,6 @@ TEST(BoundedValueWindow, ThreeMegabyteValuesNeitherStallTheWindowNorBloatTheHist
         sinceTick.start();
         QTest::mouseClick(query, Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return query->isEnabled() && window.groupsDone() == 4; }));
-        ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("history.txt"))); }));
         heartbeat.stop();
         std::printf("[ figures  ] main window, 17 pages of a 3 MB value each: longest heartbeat gap %lld ms\n",
                     longestGap);
@@ -79,12 +77,11 @@ TEST(BoundedValueWindow, ThreeMegabyteValuesNeitherStallTheWindowNorBloatTheHist
             const QString text = window.slotTexts()[k];
             EXPECT_LE(text.size(), kMaxValueLength + 1) << SlotKey(Slot(k)).toStdString();
         }
-        const QString baidu = window.slotTexts()[SlotIndex(Slot::BaiduIndexed)];
-        EXPECT_TRUE(baidu.startsWith(QStringLiteral("7777"))) << baidu.left(20).toStdString();
-        EXPECT_TRUE(baidu.endsWith(QStringLiteral("…")));
+        // Three million digits are no count: the page changed, there is no figure.
+        EXPECT_EQ(window.slotTexts()[SlotIndex(Slot::BaiduIndexed)], kNotFound);
     }
     SetUiSeams(nullptr);
-    // One day line of 15 bounded fields, not 15 × 3 MB.
+    // Nothing of the 3 MB reaches the history: at most one short day line.
     EXPECT_LT(QFileInfo(dir.filePath(QStringLiteral("history.txt"))).size(), 16 * 1024);
 }
 

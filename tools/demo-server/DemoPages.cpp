@@ -912,7 +912,8 @@ SiteMetrics ExpectedOverview(const QString& domain) {
     set(Slot::BaiduIndexed, Plain(f.baiduIndexed));
     set(Slot::GoogleIndexed, yue + Plain(f.googleIndexed) + QLatin1Char(' '));
     set(Slot::YahooIndexed, Plain(f.yahooIndexed));
-    set(Slot::SogouIndexed, yue + Plain(f.sogouIndexed) + QStringLiteral(" 条结果"));
+    // Sogou's count line is one of today's wordings: its pattern reads the number as printed.
+    set(Slot::SogouIndexed, Num(f.sogouIndexed));
     set(Slot::SosoIndexed, Plain(f.sosoIndexed));
     set(Slot::BingIndexed, Plain(f.bingIndexed));
     set(Slot::YoudaoIndexed, Plain(f.youdaoIndexed));
@@ -920,7 +921,7 @@ SiteMetrics ExpectedOverview(const QString& domain) {
     set(Slot::BaiduBacklinks, Plain(f.baiduBacklinks));
     set(Slot::GoogleBacklinks, yue + Plain(f.googleBacklinks) + QLatin1Char(' '));
     set(Slot::YahooBacklinks, Plain(f.yahooBacklinks));
-    set(Slot::SogouBacklinks, yue + Plain(f.sogouBacklinks) + QStringLiteral(" 条结果"));
+    set(Slot::SogouBacklinks, Num(f.sogouBacklinks));
     set(Slot::SosoBacklinks, Plain(f.sosoBacklinks));
     set(Slot::BingBacklinks, Plain(f.bingBacklinks));
     set(Slot::YoudaoBacklinks, Plain(f.youdaoBacklinks));

@@ -105,4 +105,16 @@ QString TroubleSentence(const SlotStates& states) {
     return parts.join(QStringLiteral("；"));
 }
 
+QString NotFoundHint(const SlotStates& states, const QString& domain) {
+    QStringList names;
+    for (std::size_t k = 0; k < kSlotCount; ++k) {
+        if (states[k].state != ProbeState::NotFound) continue;
+        const QString name = ServiceName(SlotService(Slot(k)));
+        if (!names.contains(name)) names.append(name);
+    }
+    if (names.isEmpty()) return {};
+    return names.join(QStringLiteral("、")) + QStringLiteral("页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose ") +
+           domain + QStringLiteral(" 可得到新的规则");
+}
+
 }  // namespace orvex

@@ -50,4 +50,10 @@ std::vector<ServiceTrouble> ServiceTroubles(const SlotStates& states);
 // pending.
 QString TroubleSentence(const SlotStates& states);
 
+// Where to turn when pages were read but held no figure: the services whose slots are
+// not_found, and the doctor that proposes new rules for them ("搜狗页面上没有找到数值，
+// 如果页面已改版，运行 orvex-cli doctor --propose a.example 可得到新的规则"); "" when no
+// slot is not_found.
+QString NotFoundHint(const SlotStates& states, const QString& domain);
+
 }  // namespace orvex

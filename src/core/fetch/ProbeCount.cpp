@@ -5,6 +5,8 @@
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/MarkerSearch.h"
 
+#include <algorithm>
+
 namespace orvex {
 namespace {
 
@@ -16,6 +18,53 @@ struct Cut {
 
 Cut CutMarkers(QStringView page, QStringView startMarker, QStringView endMarker) {
     Cut cut;
+    const MarkerCut between = CutBetweenMarkers(page, startMarker, endMarker);
+    cut.startFound = between.startFound;
+    cut.endFound = between.endFound;
+    if (!between.segment) return cut;
+    const QStringView segment = *between.segment;
+    // Commas go; the rest is bounded as it is copied, so a page with a start marker and
+    // no end marker costs the bound, not the page.
+    QString value;
+    value.reserve(std::min(segment.size(), kMaxValueLength + 1));
+    for (QChar c : segment) {
+        if (c == QLatin1Char(',')) continue;
+        value += c;
+        if (value.size() > kMaxValueLength) break;
+    }
+    cut.value = BoundValue(value);
+    return cut;
+}
+
+// The name after the first "charset=" as a browser reads it: quotes and blanks
+// skipped, then letters, digits, "-" and "_".
+QString NamedCharset(QStringView page) {
+    const qsizetype at = FindMarker(page.first(std::min<qsizetype>(page.size(), 64 * 1024)), u"charset=", 0);
+    if (at < 0) return {};
+    qsizetype i = at + 8;
+    while (i < page.size() && (page[i] == u'"' || page[i] == u'\'' || page[i] == u' ')) ++i;
+    const qsizetype from = i;
+    while (i < page.size() && i - from < 40 &&
+           (page[i].isLetterOrNumber() || page[i] == u'-' || page[i] == u'_'))
+        ++i;
+    return page.sliced(from, i - from).toString();
+}
+
+bool IsUtf8Name(const QString& name) {
+    return name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsGbkName(const QString& name) {
+    for (const char* n : {"gb2312", "gbk", "gb18030", "cp936", "x-gbk"})
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+MarkerCut CutBetweenMarkers(QStringView page, QStringView startMarker, QStringView endMarker) {
+    MarkerCut cut;
     const qsizetype start = FindMarker(page, startMarker, 0);
     if (start < 0) return cut;
     cut.startFound = true;
@@ -32,20 +81,50 @@ Cut CutMarkers(QStringView page, QStringView startMarker, QStringView endMarker)
             cut.endFound = true;
         }
     }
-    // Commas go; the rest is bounded as it is copied, so a page with a start marker and
-    // no end marker costs the bound, not the page.
-    QString value;
-    value.reserve(std::min(segment.size(), kMaxValueLength + 1));
-    for (QChar c : segment) {
-        if (c == QLatin1Char(',')) continue;
-        value += c;
-        if (value.size() > kMaxValueLength) break;
-    }
-    cut.value = BoundValue(value);
+    cut.segment = segment;
     return cut;
 }
 
-}  // namespace
+QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
+                         std::optional<QString>* declared, QString* used) {
+    // The declaration is ASCII, and so is every ASCII byte of a GBK page: the head of
+    // the bytes read as Latin-1 shows it without decoding the page twice.
+    const QString head = QString::fromLatin1(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
+    if (declared) *declared = DeclaredCharset(head);
+    const QString named = NamedCharset(head);
+    QString name;
+    QString text;
+    if (IsUtf8Name(named)) {
+        name = named;
+        text = DecodeUtf8(body);
+    } else if (IsGbkName(named)) {
+        name = named;
+        text = DecodeGbk(body);
+    } else {
+        if (IsValidUtf8(body)) {
+            name = QStringLiteral("UTF-8");
+            text = DecodeUtf8(body);
+        } else if (IsUtf8Name(headerCharset)) {
+            name = headerCharset;
+            text = DecodeUtf8(body);
+        } else {
+            name = IsGbkName(headerCharset) ? headerCharset : QStringLiteral("GBK");
+            text = DecodeGbk(body);
+        }
+    }
+    if (used) *used = name;
+    return text;
+}
+
+ProbePage ReadResultPage(const QString& url, const PageFetcher& fetch) {
+    ProbePage page;
+    page.url = RequestUrl(url);
+    page.fetch = fetch ? fetch(page.url) : FetchPage(page.url);
+    if (page.fetch.ok)
+        page.text = DecodeResultPage(page.fetch.body, page.fetch.headerCharset, &page.declaredCharset, &page.charset);
+    page.fetch.body = QByteArray();
+    return page;
+}
 
 std::optional<QString> DeclaredCharset(const QString& page) {
     const QStringView view(page);
@@ -80,7 +159,12 @@ ProbePage ReadProbePage(const QString& url, const PageFetcher& fetch) {
     // The address as the request line carries it, whoever fetches it.
     page.url = RequestUrl(url);
     page.fetch = fetch ? fetch(page.url) : FetchPage(page.url);
-    if (page.fetch.ok) page.text = DecodeProbePage(page.fetch.body, &page.declaredCharset);
+    if (page.fetch.ok) {
+        page.text = DecodeProbePage(page.fetch.body, &page.declaredCharset);
+        page.charset = page.declaredCharset && *page.declaredCharset != QLatin1String("gb2312")
+                           ? QStringLiteral("UTF-8")
+                           : QStringLiteral("gb2312");
+    }
     page.fetch.body = QByteArray();
     return page;
 }

@@ -28,6 +28,7 @@ struct ProbePage {
     FetchResult fetch;                         // what the request gave (the body is not kept)
     QString text;                              // the decoded page; "" when no page came
     std::optional<QString> declaredCharset;    // the name after "charset=", when declared
+    QString charset;                           // the character set the text was read in
 };
 
 // One request of url through fetch (empty: FetchPage) and the decoding above. Blocks:
@@ -36,6 +37,24 @@ ProbePage ReadProbePage(const QString& url, const PageFetcher& fetch = {});
 
 // The decoding above on bytes already fetched; declared receives the declaration.
 QString DecodeProbePage(const QByteArray& body, std::optional<QString>* declared = nullptr);
+
+// A result page of the overview query, read in the character set that fits it: the
+// one the page names ("charset=" with or without quotes: UTF-8, gb2312, GBK,
+// GB18030); when it names none (or none this system knows), UTF-8 when the bytes are
+// valid UTF-8, else the charset of the HTTP header, else GBK. used receives the name
+// the text was read in, as the page or the header wrote it ("UTF-8", "GBK" otherwise).
+QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
+                         std::optional<QString>* declared = nullptr, QString* used = nullptr);
+ProbePage ReadResultPage(const QString& url, const PageFetcher& fetch = {});
+
+// The segment between a start and an end marker as the count probe cuts it (after the
+// first start marker, up to a second one, cut at the end marker), unchanged.
+struct MarkerCut {
+    std::optional<QStringView> segment;   // nullopt: no start marker, or nothing after it
+    bool startFound = false;
+    bool endFound = false;                // the end marker is empty or stands in the segment
+};
+MarkerCut CutBetweenMarkers(QStringView page, QStringView startMarker, QStringView endMarker);
 
 struct ProbeOutcome {
     QString value;            // "X" or the cut value, commas removed, bounded

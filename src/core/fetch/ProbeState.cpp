@@ -42,6 +42,37 @@ qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QSt
     return -1;
 }
 
+bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures) {
+    if (visibleText.isEmpty() || signatures.isEmpty()) return false;
+    // The text's blanks are skipped as it is compared, so it is never copied: its first
+    // character found fast, the rest compared in place.
+    auto fold = [](QChar c) { return c.unicode() < 0x250 ? c.toLower() : c; };
+    for (const QString& s : signatures) {
+        QString sig;
+        for (QChar c : s)
+            if (!c.isSpace()) sig += fold(c);
+        if (sig.isEmpty()) continue;
+        const QStringView first = QStringView(sig).first(1);
+        for (qsizetype at = FindMarker(visibleText, first, 0); at >= 0; at = FindMarker(visibleText, first, at + 1)) {
+            qsizetype p = at + 1;
+            qsizetype k = 1;
+            while (k < sig.size() && p < visibleText.size()) {
+                const QChar c = visibleText[p];
+                if (c.isSpace()) {
+                    ++p;
+                } else if (fold(c) == sig[k]) {
+                    ++p;
+                    ++k;
+                } else {
+                    break;
+                }
+            }
+            if (k == sig.size()) return true;
+        }
+    }
+    return false;
+}
+
 QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     const QString name = nameOr(serviceName);
     const QString again = fetch.skipped ? QStringLiteral("（本次查询中不再等待）") : QString();
@@ -71,16 +102,23 @@ QString NotFoundReason(const QString& serviceName) {
     return nameOr(serviceName) + QStringLiteral("页面上没有找到数值（没有此项数据，或页面已改版）");
 }
 
-SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
-                     const PageService& service) {
+QString NotANumberReason(const QString& serviceName) {
+    return nameOr(serviceName) + QStringLiteral("页面上有标记，但标记之间不是数值");
+}
+
+std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText, QStringView visibleText,
+                                    const PageService& service) {
+    if (FindSignature(pageText, fetch.finalUrl, service.signatures) < 0 &&
+        !HoldsSignatureLoosely(visibleText, service.signatures))
+        return std::nullopt;
     const QString name = nameOr(service.name);
-    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
-    if (FindSignature(pageText, fetch.finalUrl, service.signatures) >= 0) {
-        if (fetch.redirects > 0) return {ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
-        return {ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +
-                                         (fetch.httpStatus > 0 ? statusNote(fetch.httpStatus) : QString())};
-    }
-    if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
+    if (fetch.redirects > 0) return SlotStatus{ProbeState::Blocked, name + QStringLiteral("跳转到安全验证页面")};
+    return SlotStatus{ProbeState::Blocked, name + QStringLiteral("返回安全验证页面") +
+                                               (fetch.httpStatus > 0 ? statusNote(fetch.httpStatus) : QString())};
+}
+
+SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, bool markersFound) {
+    const QString name = nameOr(service.name);
     if (fetch.httpStatus == 403) return {ProbeState::Blocked, name + QStringLiteral("拒绝了请求") + statusNote(403)};
     if (fetch.httpStatus == 429) {
         QString reason = name + QStringLiteral("限制了请求频率") + statusNote(429);
@@ -92,7 +130,15 @@ SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueF
     }
     if (fetch.httpStatus >= 400)
         return {ProbeState::Failed, name + QStringLiteral("返回错误") + statusNote(fetch.httpStatus)};
-    return {ProbeState::NotFound, NotFoundReason(service.name)};
+    return {ProbeState::NotFound, markersFound ? NotANumberReason(service.name) : NotFoundReason(service.name)};
+}
+
+SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
+                     const PageService& service) {
+    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
+    if (const std::optional<SlotStatus> refused = RefusalOf(fetch, pageText, QStringView(), service)) return *refused;
+    if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
+    return NoFigureStatus(fetch, service, false);
 }
 
 }  // namespace orvex

@@ -61,6 +61,20 @@ inline bool IsAnswer(ProbeState state) { return state == ProbeState::Ok || state
 SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
                      const PageService& service);
 
+// The parts of that verdict, for a reading that tries several rules on one page:
+// blocked when the page, its visible text or its final address holds a signature
+// (a refused page is never read for a figure)...
+std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText, QStringView visibleText,
+                                    const PageService& service);
+// ...and the verdict on a page that gave no figure: blocked for HTTP 403 or 429, failed
+// for another status of 400 or more, else not_found; markersFound: a marker pair stood
+// on the page but what stands between them is no number (the page changed).
+SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, bool markersFound);
+
+// Whether the visible text of a page (VisibleText.h) holds a signature, blanks and the
+// case of Latin letters aside: a sentence broken over lines or tags is still found.
+bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures);
+
 // The first signature the page text or the final address holds; -1 for none.
 qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures);
 
@@ -73,5 +87,7 @@ QString RetiredByUserReason();
 // The reason of an ok verdict, and of a page without the markers.
 QString FoundReason(const QString& serviceName);
 QString NotFoundReason(const QString& serviceName);
+// "搜狗页面上有标记，但标记之间不是数值"
+QString NotANumberReason(const QString& serviceName);
 
 }  // namespace orvex

@@ -1,5 +1,8 @@
 #include "core/probes/ProbeTable.h"
 
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/MarkerSearch.h"
+
 #include <QMutex>
 
 namespace orvex {
@@ -68,7 +71,8 @@ ProbeRows BuildBuiltIn() {
                            r.end.toString(),
                            r.fallbackStart.toString(),
                            r.fallbackEnd.toString(),
-                           ProbeSource::BuiltIn};
+                           ProbeSource::BuiltIn,
+                           BuiltInPatterns(SlotKey(r.slot))};
     }
     return rows;
 }
@@ -155,6 +159,79 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
     return {ServiceName(endpoint), signatures[std::size_t(endpoint)]};
 }
 
+ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service, bool propose) {
+    ProbeReading r;
+    r.slot = row.slot;
+    r.page = std::move(page);
+    const ProbePage& p = r.page;
+    auto settle = [&r, &row](const SlotStatus& status) {
+        // No figure from the row's markers: the fallback pair counts as tried, as it
+        // always did (its "X" is reported too).
+        if (status.state != ProbeState::Ok && row.hasFallback() && !r.fallback) r.fallback = ProbeOutcome{kNotFound, status};
+        r.status = status;
+        r.first.status = status;
+        if (r.fallback) r.fallback->status = status;
+        return r;
+    };
+    r.first.value = kNotFound;
+    if (!p.fetch.ok) return settle({ProbeState::Failed, FailureReason(p.fetch, service.name)});
+
+    const VisibleText visible = ExtractVisibleText(p.text);
+    const MarkerCut firstCut = CutBetweenMarkers(p.text, row.start, row.end);
+    r.first.startFound = firstCut.startFound;
+    r.first.endFound = firstCut.endFound;
+    if (const std::optional<SlotStatus> refused = RefusalOf(p.fetch, p.text, visible.folded, service))
+        return settle(*refused);
+
+    const SlotStatus found{ProbeState::Ok, FoundReason(service.name)};
+    for (qsizetype k = 0; k < row.patterns.size(); ++k) {
+        const std::optional<CountPattern> pattern = ParseCountPattern(row.patterns[k]);
+        if (!pattern) continue;
+        if (const std::optional<NumberMatch> m = MatchCountPattern(visible, *pattern)) {
+            r.value = BoundValue(m->printed);
+            r.first.value = r.value;
+            r.digits = m->digits;
+            r.context = m->context;
+            r.rule = QStringLiteral("pattern ") + QString::number(k + 1);
+            return settle(found);
+        }
+    }
+
+    // The markers, then the fallback pair: a figure only when the cut is one number.
+    bool markersFound = false;
+    auto figureOf = [&](const MarkerCut& cut, ProbeOutcome& outcome) {
+        outcome.value = kNotFound;
+        if (!cut.segment) return false;
+        markersFound = true;
+        const std::optional<CutFigure> figure = ReadCutFigure(*cut.segment);
+        if (!figure) return false;
+        outcome.value = BoundValue(figure->shown);
+        r.value = outcome.value;
+        r.digits = figure->digits;
+        const qsizetype at = FindMarker(visible.text, figure->printed);
+        r.context = at < 0 ? QString() : ContextAround(visible, at, at + figure->printed.size());
+        return true;
+    };
+    if (figureOf(firstCut, r.first)) {
+        r.rule = QStringLiteral("markers");
+        return settle(found);
+    }
+    if (row.hasFallback()) {
+        r.fallback = ProbeOutcome{};
+        const MarkerCut cut = CutBetweenMarkers(p.text, row.fallbackStart, row.fallbackEnd);
+        r.fallback->startFound = cut.startFound;
+        r.fallback->endFound = cut.endFound;
+        if (figureOf(cut, *r.fallback)) {
+            r.rule = QStringLiteral("fallback");
+            return settle(found);
+        }
+    }
+    r.context = CountWordContext(visible);
+    const SlotStatus none = NoFigureStatus(p.fetch, service, markersFound);
+    if (propose && none.state == ProbeState::NotFound) r.proposals = ProposeCountPatterns(visible);
+    return settle(none);
+}
+
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
     for (const ProbeRow* row : GroupRows(context.table, group)) {
         if (context.retired[SlotIndex(row->slot)]) {
@@ -163,26 +240,26 @@ void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeRep
             report.value(row->slot, kRetired);
             if (report.state) report.state(row->slot, status);
             if (report.reading) {
-                ProbeReading reading{row->slot, {}, {}, std::nullopt};
+                ProbeReading reading;
+                reading.slot = row->slot;
                 reading.page.url = RequestUrl(ProbePrefix(*row, context.endpoints) + context.domain);
                 reading.first.value = kRetired;
                 reading.first.status = status;
+                reading.value = kRetired;
+                reading.status = status;
                 report.reading(reading);
             }
             continue;
         }
         const PageService service = ProbeService(row->endpoint, context.signatures);
-        ProbeReading reading{row->slot,
-                             ReadProbePage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),
-                             {},
-                             std::nullopt};
-        reading.first = CutProbe(reading.page, row->start, row->end, service);
-        report.value(row->slot, reading.first.value);
-        if (row->hasFallback() && reading.first.value == kNotFound) {
-            reading.fallback = CutProbe(reading.page, row->fallbackStart, row->fallbackEnd, service);
-            report.value(row->slot, reading.fallback->value);
-        }
-        if (report.state) report.state(row->slot, reading.shown().status);
+        const ProbeReading reading =
+            ReadSlot(*row, ReadResultPage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),
+                     service, context.propose);
+        // A row with a fallback shows "X" first when the fallback pair is what read it,
+        // as the slot did when the fallback was a second probe.
+        if (reading.fallback) report.value(row->slot, kNotFound);
+        report.value(row->slot, reading.value);
+        if (report.state) report.state(row->slot, reading.status);
         if (report.reading) report.reading(reading);
     }
 }

@@ -15,10 +15,12 @@
 
 #include "core/base/EngineTable.h"
 #include "core/base/Endpoints.h"
+#include "core/fetch/CountPattern.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/probes/VerificationSignatures.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -46,6 +48,8 @@ struct ProbeRow {
     QString fallbackStart;   // empty: no fallback probe
     QString fallbackEnd;
     ProbeSource source = ProbeSource::BuiltIn;
+    // Count patterns (CountPattern.h), tried in order before the markers; each valid.
+    QStringList patterns = {};
 
     bool hasFallback() const { return !fallbackStart.isEmpty(); }
     friend bool operator==(const ProbeRow&, const ProbeRow&) = default;
@@ -94,6 +98,10 @@ QString ProbeSourceName(ProbeSource source);
 // "http://" + host of the row's endpoint + its path: what ProbeCount puts before the domain.
 QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints);
 
+// The built-in count patterns of a slot, by its key ("baidu_indexed"): the wordings
+// today's result pages print. Empty for the slots that keep their markers alone.
+QStringList BuiltInPatterns(QStringView slotKey);
+
 // What the probes of one query share: the domain, the hosts, how pages are fetched
 // (the query's budget), the verification signatures of every endpoint and the rows.
 struct ProbeContext {
@@ -103,18 +111,31 @@ struct ProbeContext {
     SignatureTable signatures = ActiveSignatures();
     ProbeRows table = ActiveProbeTable();
     RetiredSlots retired = ActiveRetiredSlots();
+    bool propose = false;          // readings of slots that are not ok carry proposals
 };
 
-// Everything one row's probe saw: the page as read (its body dropped) and the cut of
-// each marker pair tried. What orvex-cli doctor shows.
+// Everything one row's probe saw: the page as read (its body dropped), the cut of each
+// marker pair tried, and what the slot shows. What orvex-cli doctor shows.
 struct ProbeReading {
-    Slot slot;
+    Slot slot = Slot::ChinaRank;
     ProbePage page;
     ProbeOutcome first;                     // the row's start and end markers
     std::optional<ProbeOutcome> fallback;   // the fallback pair, when it was tried
-    // The outcome the slot shows: the fallback's when it was tried.
+    QString value = kNotFound;              // what the slot shows
+    SlotStatus status;                      // its state and reason
+    QString rule;                           // "pattern 1", "markers", "fallback"; "" when none read it
+    QString digits;                         // the figure read; "" when none
+    QString context;                        // visible text around the figure, or the first count word
+    std::vector<PatternProposal> proposals; // when asked for and the slot is not ok
+    // The marker pair the doctor shows: the fallback's when it was tried.
     const ProbeOutcome& shown() const { return fallback ? *fallback : first; }
 };
+
+// One row's reading of a page already fetched: the verification signatures first (a
+// refused page is never read for a figure), then the row's patterns in order on the
+// visible text, then its markers, then its fallback pair; a figure only when a number
+// was read whole. Pure; any thread.
+ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service, bool propose = false);
 
 // Where a group's results go: each value as soon as it is cut, and the state of each
 // slot once its last value has been reported.

@@ -50,7 +50,7 @@ std::optional<Slot> SlotOfSection(QStringView name) {
     return std::nullopt;
 }
 
-enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd, Retired };
+enum class Key { Endpoint, Path, Start, End, FallbackStart, FallbackEnd, Retired, Pattern };
 
 std::optional<Key> KeyOf(QStringView name) {
     static const std::pair<const char*, Key> kKeys[] = {
@@ -61,6 +61,7 @@ std::optional<Key> KeyOf(QStringView name) {
         {"fallback_start", Key::FallbackStart},
         {"fallback_end", Key::FallbackEnd},
         {"retired", Key::Retired},
+        {"pattern", Key::Pattern},
     };
     for (const auto& [text, key] : kKeys)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return key;
@@ -72,6 +73,7 @@ struct SlotSection {
     std::optional<ProbeRow> row;   // the built-in row, amended key by key (none for the PageRank)
     std::optional<bool> retired;   // retired = true|false
     bool amended = false;          // some key of the row was given
+    bool patterns = false;         // some pattern line was given: the built-in patterns are gone
     bool broken = false;           // some line of it has a problem: the built-in row stays
 };
 
@@ -197,7 +199,7 @@ private:
         if (!key) {
             slotProblem(
                 QStringLiteral(
-                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end、retired）")
+                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end、pattern、retired）")
                     .arg(name));
             return;
         }
@@ -255,6 +257,20 @@ private:
                 break;
             case Key::Retired:
                 break;
+            case Key::Pattern: {
+                // The first pattern line of a slot replaces its built-in patterns; an
+                // empty one adds nothing, so "pattern =" alone removes them.
+                if (!s.patterns) s.row->patterns.clear();
+                s.patterns = true;
+                if (value.isEmpty()) break;
+                QString why;
+                if (!ParseCountPattern(value, &why)) {
+                    slotProblem(QStringLiteral("pattern = %1：").arg(value) + why);
+                    return;
+                }
+                s.row->patterns.append(value);
+                break;
+            }
         }
         s.amended = true;
     }

@@ -9,6 +9,10 @@
 //   retired = true            true: the slot sends no request; false brings a retired
 //                             one back ([pagerank] takes this key alone)
 //
+//   pattern = 结果约{n}条      repeated: count patterns tried in order before the
+//   pattern = {n} results     markers; any replaces the built-in ones, "pattern =" alone
+//                             removes them (CountPattern.h)
+//
 //   [blocked]                 verification-page texts per endpoint ([hosts] key),
 //   bing = 请输入验证码 | x    separated by "|", added to the built-in signatures
 //

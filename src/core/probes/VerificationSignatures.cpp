@@ -22,9 +22,11 @@ constexpr BuiltInSignature kBuiltIn[] = {
     {Endpoint::Google, "/sorry/index?continue="},
     {Endpoint::Google, "Our systems have detected unusual traffic from your computer network"},
     {Endpoint::Google, "我们的系统检测到您的计算机网络中存在异常流量"},
-    // Sogou's anti-spider page.
-    {Endpoint::Sogou, "www.sogou.com/antispider/"},
+    // Sogou's anti-spider pages (web search and its WeChat search), at an address
+    // under /antispider/.
+    {Endpoint::Sogou, "sogou.com/antispider"},
     {Endpoint::Sogou, "用户您好，我们的系统检测到您网络中存在异常访问请求"},
+    {Endpoint::Sogou, "您的访问过于频繁，为确认本次访问为正常用户行为，需要您协助验证"},
 };
 
 SignatureTable BuildBuiltIn() {

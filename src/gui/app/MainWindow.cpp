@@ -686,7 +686,10 @@ void MainWindow::queryStarted(const QueryTarget& target) {
 
 void MainWindow::queryCompleted(const QueryOutcome& outcome) {
     m_queryButton->setEnabled(true);
-    m_queryTrouble = TroubleSentence(outcome.states);
+    QStringList trouble;
+    for (const QString& part : {TroubleSentence(outcome.states), NotFoundHint(outcome.states, outcome.target.domain)})
+        if (!part.isEmpty()) trouble.append(part);
+    m_queryTrouble = trouble.join(QStringLiteral("；"));
     showStatusLine();
 }
 

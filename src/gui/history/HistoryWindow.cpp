@@ -60,8 +60,9 @@ constexpr int kColumns = kHistoryColumnCount;
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
 constexpr int kColumnWidth = 87;
-// The grid's columns, its frame and a vertical scroll bar, and the window's margins.
-constexpr int kWidth = 12 + kNumberWidth + (kColumns - 1) * kColumnWidth + 19;
+// The window's margins, the grid's columns, and room for its frame, a vertical scroll
+// bar and a row-number column widened for three-digit rows.
+constexpr int kWidth = 12 + kNumberWidth + (kColumns - 1) * kColumnWidth + 31;
 constexpr int kHeight = 520;
 // The rows a step of a fill sets after the rows in view: well under a millisecond's
 // work on rows the table has already, about one where each cell is made anew.

@@ -89,7 +89,6 @@ protected:
         const auto& rows = ExpectedProbes();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             QString v = QString::number(tag * 1000 + int(i));
-            if (!*rows[i].end) v += QStringLiteral("</body></html>");   // runs to the page's end
             m[SlotIndex(rows[i].slot)] = v;
         }
         m[SlotIndex(Slot::PageRank)] = QString::number(tag);

@@ -30,7 +30,7 @@ TEST(WholeNumberTest, TheFirstRunOfDigitsWithItsGroupCommasOrNoneAtAll) {
         {"12,", 12},          // a comma not followed by a digit ends the run
         {",12", 12},
         {"1,,2", 1},
-        {"1 234", 1},         // a blank is no group separator
+        {"1 234", 1234},      // a blank groups digits as a comma does
         {"12.5", 12},         // the whole part only
         {"-5", 5},            // counts have no sign
         {"约 98 /12", 98},

@@ -223,6 +223,35 @@ TEST_F(ProbeCountTest, OtherDeclaredNamesLeadToUtf8) {
     }
 }
 
+// The overview's reading of a result page: the page's own charset, else UTF-8 when the
+// bytes are UTF-8, else the charset of the HTTP header, else GBK.
+TEST(ResultPageCharset, ThePageTheBytesTheHeaderThenGbk) {
+    const QString text = U("<p>找到约 5,004 条结果</p>");
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* header;
+        const char* used;
+        bool readRight;
+    } cases[] = {
+        {"gbk_named_only_in_the_header", Gbk("<p>找到约 5,004 条结果</p>"), "GBK", "GBK", true},
+        {"gb2312_in_the_header", Gbk("<p>找到约 5,004 条结果</p>"), "gb2312", "gb2312", true},
+        {"gbk_named_nowhere", Gbk("<p>找到约 5,004 条结果</p>"), "", "GBK", true},
+        {"utf8_bytes_whatever_the_header", Utf8("<p>找到约 5,004 条结果</p>"), "GBK", "UTF-8", true},
+        {"the_page_names_gbk_in_quotes", Gbk("<meta charset=\"gbk\"><p>找到约 5,004 条结果</p>"), "utf-8", "gbk", true},
+        {"the_page_names_gb2312", Gbk("<meta content=\"text/html; charset=gb2312\"><p>找到约 5,004 条结果</p>"), "",
+         "gb2312", true},
+        {"the_page_names_utf8", Utf8("<meta charset=utf-8><p>找到约 5,004 条结果</p>"), "GBK", "utf-8", true},
+        {"the_header_says_utf8_of_gbk_bytes", Gbk("<p>找到约 5,004 条结果</p>"), "utf-8", "utf-8", false},
+    };
+    for (const auto& c : cases) {
+        QString used;
+        const QString page = DecodeResultPage(c.body, QString::fromLatin1(c.header), nullptr, &used);
+        EXPECT_EQ(used, QString::fromLatin1(c.used)) << c.name;
+        EXPECT_EQ(page.contains(text), c.readRight) << c.name;
+    }
+}
+
 TEST_F(ProbeCountTest, TheFirstAnswerIsTheOneRead) {
     // A server that would answer a second request differently: the value comes from
     // the first answer, read again in the character set it declares.

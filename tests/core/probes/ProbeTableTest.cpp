@@ -129,3 +129,94 @@ TEST_F(BaiduFallback, OtherRowsHaveNoFallback) {
 
 }  // namespace
 }  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// One row's reading of one page: which rule read it, what the slot shows, or why not.
+struct SlotCase {
+    const char* name;
+    Slot slot;
+    const char* html;
+    int status;
+    const char* finalUrl;
+    ProbeState state;
+    const char* value;
+    const char* rule;     // "" when none read it
+    const char* digits;
+    const char* reason;   // a piece of it; "" to leave it unchecked
+};
+
+class SlotReadingTest : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(SlotReadingTest, ReadsAFigureOrSaysWhyNot) {
+    const SlotCase& c = GetParam();
+    ProbePage page;
+    page.url = QStringLiteral("http://e.example/s");
+    page.fetch.ok = true;
+    page.fetch.httpStatus = c.status;
+    page.fetch.finalUrl = U(c.finalUrl);
+    page.fetch.redirects = *c.finalUrl ? 1 : 0;
+    page.text = U(c.html);
+    const ProbeRow& row = *FindProbeRow(c.slot);
+    const ProbeReading r = ReadSlot(row, page, ProbeService(row.endpoint, BuiltInSignatures()));
+    EXPECT_EQ(r.status.state, c.state) << r.status.reason.toStdString();
+    EXPECT_EQ(r.value, U(c.value));
+    EXPECT_EQ(r.rule, U(c.rule));
+    EXPECT_EQ(r.digits, U(c.digits));
+    EXPECT_TRUE(r.status.reason.contains(U(c.reason))) << r.status.reason.toStdString();
+    if (r.status.state == ProbeState::Ok) EXPECT_FALSE(r.context.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SlotReadingTest,
+    ::testing::Values(
+        SlotCase{"a_refusal_is_never_read", Slot::SogouIndexed,
+                 "<p>用户您好，您的访问过于频繁，为确认本次访问为正常用户行为，需要您协助验证。</p>找到约 5 条结果", 200, "",
+                 ProbeState::Blocked, "X", "", "", "安全验证"},
+        SlotCase{"a_refusal_split_by_tags", Slot::SogouIndexed,
+                 "用户您好，您的访问过于频繁，<b>为确认本次访问为正常用户行为</b>，\n需要您协助验证", 200, "",
+                 ProbeState::Blocked, "X", "", "", "安全验证"},
+        SlotCase{"a_redirect_to_the_captcha", Slot::BaiduIndexed, "<title>x</title>", 200,
+                 "https://wappass.baidu.com/static/captcha/tuxing.html?backurl=x", ProbeState::Blocked, "X", "", "",
+                 "跳转"},
+        SlotCase{"google_unusual_traffic", Slot::GoogleIndexed,
+                 "<div>Our systems have detected\n unusual traffic from your computer network.</div>", 200, "",
+                 ProbeState::Blocked, "X", "", "", "安全验证"},
+        SlotCase{"a_pattern_reads_it", Slot::BingIndexed, "<span class=\"sb_count\">1,370,000 条结果</span>", 200, "",
+                 ProbeState::Ok, "1,370,000", "pattern 1", "1370000", ""},
+        SlotCase{"the_second_pattern", Slot::BingIndexed, "<span class=\"sb_count\">About 38 results</span>", 200, "",
+                 ProbeState::Ok, "38", "pattern 2", "38", ""},
+        SlotCase{"the_markers_read_it", Slot::BingIndexed, "第 1-10 个结果(共9,222条)", 200, "", ProbeState::Ok, "9222",
+                 "markers", "9222", ""},
+        SlotCase{"the_fallback_reads_it", Slot::BaiduIndexed, "<span>百度为您找到相关结果约29个</span>", 200, "",
+                 ProbeState::Ok, "约29", "fallback", "29", ""},
+        SlotCase{"an_error_page_with_a_figure", Slot::BingIndexed, "结果(共12条", 404, "", ProbeState::Ok, "12",
+                 "markers", "12", ""},
+        SlotCase{"markers_around_no_number", Slot::SogouIndexed,
+                 "帮助用户找到想要的信息。<div class=\"x\">分享<!--resultbarnum:-->", 200, "", ProbeState::NotFound, "X", "",
+                 "", "搜狗页面上有标记，但标记之间不是数值"},
+        SlotCase{"markers_around_two_numbers", Slot::YoudaoIndexed, "共 1-10 条", 200, "", ProbeState::NotFound, "X", "",
+                 "", "标记之间不是数值"},
+        SlotCase{"no_markers", Slot::YoudaoIndexed, "<p>没有结果</p>", 200, "", ProbeState::NotFound, "X", "", "",
+                 "有道页面上没有找到数值"},
+        SlotCase{"refused_without_a_figure", Slot::YoudaoIndexed, "<p>Forbidden</p>", 403, "", ProbeState::Blocked, "X",
+                 "", "", "HTTP 403"}),
+    [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
+TEST(SlotReading, ProposalsOnlyWhenAskedAndOnlyForAPageWithoutAFigure) {
+    const ProbeRow& row = *FindProbeRow(Slot::YoudaoIndexed);
+    ProbePage page;
+    page.fetch.ok = true;
+    page.fetch.httpStatus = 200;
+    page.text = U("<p>有道为您找到约 4,321 条结果</p>");
+    const PageService service = ProbeService(row.endpoint, BuiltInSignatures());
+    EXPECT_TRUE(ReadSlot(row, page, service).proposals.empty());
+    const ProbeReading asked = ReadSlot(row, page, service, true);
+    ASSERT_FALSE(asked.proposals.empty());
+    EXPECT_EQ(asked.proposals.front().digits, U("4321"));
+    EXPECT_TRUE(asked.context.contains(U("结果")));
+}
+
+}  // namespace
+}  // namespace orvex::test

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <set>
 
 namespace orvex::test {
 namespace {
@@ -30,14 +31,15 @@ std::string Describe(const ProbeRow& r) {
     return QString(SlotKey(r.slot) + QStringLiteral(" endpoint=") + QString::fromLatin1(EndpointKey(r.endpoint)) +
             QStringLiteral(" path=") + r.path + QStringLiteral(" start=[") + r.start + QStringLiteral("] end=[") +
             r.end + QStringLiteral("] fallback=[") + r.fallbackStart + QStringLiteral("][") + r.fallbackEnd +
-            QStringLiteral("] ") + ProbeSourceName(r.source))
+            QStringLiteral("] patterns=[") + r.patterns.join(QStringLiteral("][")) + QStringLiteral("] ") +
+            ProbeSourceName(r.source))
         .toStdString();
 }
 
 // One key of one row as a file should leave it.
 struct Change {
     Slot slot;
-    const char* key;     // "endpoint", "path", "start", "end", "fallback_start", "fallback_end"
+    const char* key;     // "endpoint", "path", "start", "end", "fallback_start", "fallback_end", "pattern"
     const char* value;   // UTF-8; for endpoint its [hosts] key
 };
 
@@ -56,6 +58,7 @@ struct FileCase {
 
 ProbeRows Apply(const std::vector<Change>& changes) {
     ProbeRows rows = OverviewProbeTable();
+    std::set<Slot> patterned;   // the first pattern line of a slot drops its built-in ones
     for (const Change& c : changes) {
         for (ProbeRow& row : rows) {
             if (row.slot != c.slot) continue;
@@ -74,6 +77,9 @@ ProbeRows Apply(const std::vector<Change>& changes) {
                 row.fallbackStart = v;
             } else if (key == "fallback_end") {
                 row.fallbackEnd = v;
+            } else if (key == "pattern") {
+                if (patterned.insert(row.slot).second) row.patterns.clear();
+                if (!v.isEmpty()) row.patterns.append(v);
             }
             row.source = ProbeSource::ProbesIni;
         }
@@ -110,6 +116,15 @@ TEST(ProbesIni, FilesGiveTheirRows) {
          "[sogou_indexed]\nstart = a\n[youdao_indexed]\nstart = b\n[sogou_indexed]\nstart = c\nend = d",
          {{Slot::SogouIndexed, "start", "c"}, {Slot::SogouIndexed, "end", "d"}, {Slot::YoudaoIndexed, "start", "b"}}, {}},
         {"an empty section changes nothing", "[bing_indexed]\n", {}, {}},
+        {"pattern lines replace the built-in patterns, in their order",
+         "[bing_indexed]\npattern = 约{n}条\npattern = \" {n} results\"",
+         {{Slot::BingIndexed, "pattern", "约{n}条"}, {Slot::BingIndexed, "pattern", " {n} results"}}, {}},
+        {"pattern lines of two sections of one slot add up", "[bing_indexed]\npattern = a{n}\n[bing_indexed]\npattern = b{n}",
+         {{Slot::BingIndexed, "pattern", "a{n}"}, {Slot::BingIndexed, "pattern", "b{n}"}}, {}},
+        {"pattern = alone removes the built-in patterns", "[sogou_indexed]\npattern =",
+         {{Slot::SogouIndexed, "pattern", ""}}, {}},
+        {"patterns for a slot that had none", "[youdao_indexed]\npattern = 共{n}条",
+         {{Slot::YoudaoIndexed, "pattern", "共{n}条"}}, {}},
 
         {"an unknown slot", "[bing_index]\nstart = x\n[youdao_indexed]\nstart = y",
          {{Slot::YoudaoIndexed, "start", "y"}}, {{1, "[bing_index]"}}},
@@ -123,6 +138,9 @@ TEST(ProbesIni, FilesGiveTheirRows) {
         {"a broken section name blames no slot", "[youdao_indexed]\nstart = y\n[bing_indexed\nstart = x",
          {{Slot::YoudaoIndexed, "start", "y"}}, {{3, "节名"}}},
         {"an empty start", "[bing_indexed]\nend = 条)\nstart =", {}, {{3, "start 为空"}}},
+        {"a pattern without {n}: the slot keeps its built-in row", "[bing_indexed]\npattern = 约{n}条\npattern = 约条", {},
+         {{3, "{n}"}}},
+        {"a pattern that is only {n}", "[bing_indexed]\npattern = {n}", {}, {{2, "{n}"}}},
         {"an empty start in quotes", "[bing_indexed]\nstart = \"\"", {}, {{2, "start 为空"}}},
         {"an unknown endpoint", "[bing_indexed]\nstart = x\nendpoint = bingo", {}, {{3, "bingo"}}},
         {"a path that would run into the host's name", "[bing_indexed]\npath = search?q=site%3A", {},
@@ -367,11 +385,11 @@ TEST_F(AmendedQuery, AnAmendedEndpointAndPathAreWhereTheRequestGoes) {
     ASSERT_TRUE(LoadProbesIni(dir.path()).isEmpty());
     servers.at(Endpoint::Bing).page("/search?q=inlink%3Aa.example", PageBytes(U("共 77 条"), PageCharset::Utf8));
     servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),
-                                     PageBytes(U("结果(共8,8条"), PageCharset::None));
+                                     PageBytes(U("结果(共8,888条"), PageCharset::None));
 
     const auto sink = runQuery();
     EXPECT_EQ(sink->metrics()[SlotIndex(Slot::YoudaoBacklinks)], U(" 77 "));
-    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], U("88"));
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], U("8888"));
     EXPECT_EQ(servers.at(Endpoint::Bing).hits("/search?q=inlink%3Aa.example"), 1);
     EXPECT_EQ(servers.at(Endpoint::Youdao).hits("/search?q=inlink%3Aa.example"), 0);
 }

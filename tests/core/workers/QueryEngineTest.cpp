@@ -251,17 +251,24 @@ TEST_F(OverviewQuery, CookiesOfOneQueryAreSentForTheRestOfIt) {
     EXPECT_EQ(cookies, (std::vector<std::string>{"", "BAIDUID=Q1", "BAIDUID=Q1", "BAIDUID=Q1", "", "BAIDUID=Q1"}));
 }
 
-TEST_F(OverviewQuery, ValuesKeepWhatStandsBetweenTheMarkers) {
+TEST_F(OverviewQuery, ValuesKeepTheWordsBetweenTheMarkersButNoMarkup) {
     // Sogou rank: an empty end marker takes the rest of the page.
     servers.at(Endpoint::SogouRank).page(Target(ExpectedProbeFor(Slot::SogouRank)),
-                                         "<p>sogourank=3,4 </p>");
-    // Sogou indexed pages: the words around the number stay.
+                                         "<p>sogourank=3 </p>\r\n");
+    // Sogou indexed pages in a wording its patterns do not know: the words around the
+    // number stay, its tags go, the commas go as they always did.
     servers.at(Endpoint::Sogou).page(Target(ExpectedProbeFor(Slot::SogouIndexed)),
-                                     PageBytes(U("找到约 1,234,567 条结果<!--resultbarn-->"), PageCharset::Gb2312));
+                                     PageBytes(U("找到 <b>1,234,567</b> 项<!--resultbarn-->"), PageCharset::Gb2312));
+    // Sogou backlinks: what stands between the markers is no number.
+    servers.at(Endpoint::Sogou).page(Target(ExpectedProbeFor(Slot::SogouBacklinks)),
+                                     PageBytes(U("找到想要的信息<div class=x><!--resultbarn-->"), PageCharset::Gb2312));
     runQuery();
     const SiteMetrics m = sink->metrics();
-    EXPECT_EQ(m[SlotIndex(Slot::SogouRank)], U("34 </p>"));
-    EXPECT_EQ(m[SlotIndex(Slot::SogouIndexed)], U("约 1234567 条结果"));
+    EXPECT_EQ(m[SlotIndex(Slot::SogouRank)], U("3 "));
+    EXPECT_EQ(m[SlotIndex(Slot::SogouIndexed)], U(" 1234567 项"));
+    EXPECT_EQ(m[SlotIndex(Slot::SogouBacklinks)], U("X"));
+    EXPECT_EQ(sink->states()[SlotIndex(Slot::SogouBacklinks)].state, ProbeState::NotFound);
+    EXPECT_EQ(sink->states()[SlotIndex(Slot::SogouBacklinks)].reason, U("搜狗页面上有标记，但标记之间不是数值"));
 }
 
 TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
@@ -274,12 +281,14 @@ TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
                                       "<meta charset=utf-8\">\xff" + U("找到1").toUtf8() + "\xff" + U("2条").toUtf8());
     // GBK maps a lone 0xFF to a private-use character, so here it stands only before the marker.
     servers.at(Endpoint::Soso).page(Target(ExpectedProbeFor(Slot::SosoIndexed)),
-                                    "\x81\xff\xff" + EncodeGbk(U("搜索到9,9项")));
+                                    "\x81\xff\xff" + EncodeGbk(U("搜索到9,999项")));
     runQuery();
     const SiteMetrics m = sink->metrics();
     EXPECT_EQ(m[SlotIndex(Slot::BaiduIndexed)], U("3000"));
-    EXPECT_EQ(m[SlotIndex(Slot::GoogleIndexed)], QStringLiteral("1") + QChar(0xFFFD) + QStringLiteral("2"));
-    EXPECT_EQ(m[SlotIndex(Slot::SosoIndexed)], U("99"));
+    // "1\uFFFD2" is no number: the page is read, the figure is not.
+    EXPECT_EQ(m[SlotIndex(Slot::GoogleIndexed)], kNotFound);
+    EXPECT_EQ(sink->state(Slot::GoogleIndexed).state, ProbeState::NotFound);
+    EXPECT_EQ(m[SlotIndex(Slot::SosoIndexed)], U("9999"));
 }
 
 TEST_F(OverviewQuery, AValueOfMegabytesReachesTheSinkBounded) {
@@ -288,11 +297,12 @@ TEST_F(OverviewQuery, AValueOfMegabytesReachesTheSinkBounded) {
     servers.at(Endpoint::Bing).page(Target(ExpectedProbeFor(Slot::BingIndexed)),
                                     PageBytes(U("结果(共") + QString(3 * 1024 * 1024, QLatin1Char('8')), PageCharset::Utf8));
     runQuery();
+    // Three million digits are no count: the slot says the page changed, nothing large
+    // reaches it.
     for (const QString& v : slotValuesReported(Slot::BingIndexed)) EXPECT_LE(v.size(), kMaxValueLength + 1);
-    const QString shown = sink->metrics()[SlotIndex(Slot::BingIndexed)];
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("8888"))) << shown.left(20).toStdString();
-    EXPECT_TRUE(shown.endsWith(U("…")));
-    EXPECT_EQ(sink->state(Slot::BingIndexed).state, ProbeState::Ok);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], kNotFound);
+    EXPECT_EQ(sink->state(Slot::BingIndexed).state, ProbeState::NotFound);
+    EXPECT_EQ(sink->state(Slot::BingIndexed).reason, U("必应页面上有标记，但标记之间不是数值"));
 }
 
 class MarkersAThousandTimes : public OverviewQuery, public ::testing::WithParamInterface<bool> {};
@@ -302,13 +312,13 @@ TEST_P(MarkersAThousandTimes, GiveTheFirstValueOrX) {
     for (const ExpectedProbe& p : ExpectedProbes()) {
         QString html;
         for (int k = 0; k < 1000; ++k)
-            html += U(p.start) + (withValue ? U("4,2") + U(p.end) : QString());
+            html += U(p.start) + (withValue ? U("4200") + U(p.end) : QString());
         servers.at(p.endpoint).page(Target(p), PageBytes(html, PageCharset::Utf8));
     }
     runQuery();
     const SiteMetrics m = sink->metrics();
     for (const ExpectedProbe& p : ExpectedProbes())
-        EXPECT_EQ(m[SlotIndex(p.slot)], withValue ? U("42") : kNotFound) << SlotObjectName(p.slot).toStdString();
+        EXPECT_EQ(m[SlotIndex(p.slot)], withValue ? U("4200") : kNotFound) << SlotObjectName(p.slot).toStdString();
     EXPECT_EQ(sink->groupsDone(), 4);
 }
 

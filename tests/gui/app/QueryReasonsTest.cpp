@@ -161,6 +161,17 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
     EXPECT_FALSE(status->isVisible());
 }
 
+TEST_F(QueryReasons, APageWithoutItsFigurePointsToTheDoctorsProposals) {
+    server.setFault(Endpoint::Bing, Fault::Changed);
+    server.setFault(Endpoint::Yahoo, Fault::NoListener);
+    openWindow();
+    runQuery();
+    EXPECT_EQ(slot(Slot::BingIndexed)->text(), QStringLiteral("X"));
+    EXPECT_EQ(status->text(), QStringLiteral("雅虎无法连接；必应页面上没有找到数值，如果页面已改版，运行 orvex-cli "
+                                             "doctor --propose a.example 可得到新的规则"));
+    EXPECT_TRUE(status->isVisible());
+}
+
 TEST_F(QueryReasons, APageRankNeverFoundKeepsItsTextAndSaysWhy) {
     test::EveryServiceAsked everyService;   // the PageRank asked as it was
     server.setFault(Endpoint::Chinaz, Fault::ServerError);

@@ -103,10 +103,10 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
     // Eleven columns: the row numbers, the date, eight engines, the Alexa rank.
-    EXPECT_EQ(grid()->geometry().size(), QSize(909, 452));
+    EXPECT_EQ(grid()->geometry().size(), QSize(921, 452));
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));
     EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + 452);
-    EXPECT_EQ(w->width(), 921);
+    EXPECT_EQ(w->width(), 933);
     EXPECT_GT(w->height(), 520);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     auto* splitter = qobject_cast<QSplitter*>(grid()->parentWidget());

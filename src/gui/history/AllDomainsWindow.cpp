@@ -388,7 +388,10 @@ void AllDomainsWindow::load() {
             if (column >= 0 && column < DomainSummaryModel::ColumnCount())
                 self->m_model->sort(column, self->m_table->horizontalHeader()->sortIndicatorOrder());
             self->showCount();
-            if (!problem.isEmpty()) Q_EMIT self->readFailed(problem);
+            if (problem.isEmpty()) return;
+            // The window says it where the count stands, and whoever opened it may too.
+            self->m_count->setText(problem);
+            Q_EMIT self->readFailed(problem);
         });
     });
 }

@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -208,6 +210,19 @@ TEST_F(AllDomainsWindowTest, ManyDomainsArriveInGroupsAndAllAreShown) {
     EXPECT_EQ(text(2499, 0), QStringLiteral("d2499.example"));
     child<QCheckBox>("CheckFallsOnly")->setChecked(true);
     EXPECT_EQ(model()->rowCount(), 1250);
+}
+
+TEST_F(AllDomainsWindowTest, AHistoryThatCannotBeReadSaysSo) {
+    QFile::remove(m_data.path() + QStringLiteral("/history.txt"));
+    ASSERT_TRUE(QDir(m_data.path()).mkdir(QStringLiteral("history.txt")));
+    m_window = new AllDomainsWindow(m_data.path());
+    QString told;
+    QObject::connect(m_window, &AllDomainsWindow::readFailed, [&](const QString& m) { told = m; });
+    m_window->show();
+    ASSERT_TRUE(WaitUntil([&] { return m_window->loaded(); }));
+    EXPECT_TRUE(told.contains(QStringLiteral("history.txt"))) << told.toStdString();
+    EXPECT_EQ(child<QLabel>("LabelCount")->text(), told);
+    EXPECT_EQ(model()->rowCount(), 0);
 }
 
 TEST_F(AllDomainsWindowTest, ExportWritesTheWholeHistoryAndHandsItOn) {

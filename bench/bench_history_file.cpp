@@ -11,6 +11,9 @@
 #include "BenchHistory.h"
 #include "DemoServer.h"
 
+#include "core/base/AtomicFile.h"
+
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -114,6 +117,48 @@ void BM_DeleteMemory(benchmark::State& state) {
                        "history delete");
 }
 BENCHMARK(BM_DeleteMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The delete against its floor: a read of the whole file plus its atomic rewrite (the
+// same bytes into a new file beside it, flushed and renamed), in this process. The
+// delete is a process of its own (its start included), which streams the file through a
+// small buffer: the ratio should stay at or below 1.3 and its peak memory under 32 MiB,
+// whatever the file's size.
+void BM_DeleteOverReadAndWrite(benchmark::State& state) {
+    Fixture& f = fixture();
+    QTemporaryDir floorDir;
+    double deleteSeconds = 0;
+    double floorSeconds = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InstallHistory(f.generated, f.home.path());
+        InstallHistory(f.generated, floorDir.path());
+        state.ResumeTiming();
+        QElapsedTimer floor;
+        floor.start();
+        FileRead read = ReadWholeFile(floorDir.path() + QStringLiteral("/history.txt"));
+        const bool floorOk = read.status == ReadStatus::Ok &&
+                             WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
+        const double floorRun = double(floor.nsecsElapsed()) / 1e9;
+        read.bytes.clear();
+        const ChildRun run = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
+                                       QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
+        if (!floorOk || run.exitCode != 0) state.SkipWithError("a run failed");
+        floorSeconds += floorRun;
+        deleteSeconds += run.seconds;
+        rss = std::max(rss, run.maxRssKb);
+        state.SetIterationTime(run.seconds);
+    }
+    InstallHistory(f.generated, f.home.path());
+    const double n = double(state.iterations());
+    state.counters["ratio"] = deleteSeconds / floorSeconds;
+    state.counters["peak_mib"] = Mb(rss);
+    std::printf("history delete on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want <= 1.3); "
+                "peak memory %.1f MiB (want < 32)\n",
+                double(f.fileBytes) / 1e6, deleteSeconds / n * 1000, floorSeconds / n * 1000,
+                deleteSeconds / floorSeconds, Mb(rss));
+}
+BENCHMARK(BM_DeleteOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

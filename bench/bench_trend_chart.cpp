@@ -14,10 +14,12 @@
 #include "gui/history/TrendChart.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -31,10 +33,10 @@ constexpr int kDays = 365;
 
 // A year of day lines; failing(day, engine) makes a value "X".
 template <typename Failing>
-std::vector<HistoryRow> MakeRows(Failing failing) {
+std::vector<HistoryRow> MakeRows(Failing failing, int days = kDays) {
     std::vector<HistoryRow> rows;
     const QDate first(2010, 1, 1);
-    for (int d = 0; d < kDays; ++d) {
+    for (int d = 0; d < days; ++d) {
         HistoryRow row{ShortDate(first.addDays(d)), {}};
         for (int e = 0; e < 7; ++e) {
             const int indexed = 1000 * (e + 1) + (d * 37 + e * 11) % 400;
@@ -125,7 +127,7 @@ void BM_TrendWindowChart(benchmark::State& state) {
         const auto t0 = Clock::now();
         // A fresh table each time, alternating the kind so that nothing is left from the last.
         view.setKind(kind++ % 2 ? TrendKind::Backlinks : TrendKind::Indexed);
-        view.showGrid(grid);
+        view.showTrend(ReadTrend(GridRows(grid)));
         QPainter painter(&image);
         view.render(&painter);
         painter.end();
@@ -138,6 +140,47 @@ void BM_TrendWindowChart(benchmark::State& state) {
     Report(state, what.toUtf8().constData(), total);
 }
 BENCHMARK(BM_TrendWindowChart)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The pointer resting on one point, then another, of a chart of ten years of days (3,650,
+// a value in twenty failed): the time from the move to the end of the repaint it causes.
+// The drawn chart is kept, so only the rings repaint. Judged against 5 ms.
+void BM_TrendHoverTenYears(benchmark::State& state) {
+    constexpr int kTenYears = 3650;
+    constexpr double kWantMs = 5.0;
+    TrendChartView view;
+    view.resize(834, 310);
+    view.show();
+    view.showTrend(ReadTrend(MakeRows([](int d, int e) { return (d * 7 + e * 13) % 20 == 0; }, kTenYears)));
+    QCoreApplication::processEvents();   // the first paint draws the chart once
+    QWidget* canvas = view.canvas();
+    const TrendPanel& panel = view.panels().engines;
+    const TrendLayout layout = LayOutTrendPanel(EnginePanelRect(QRectF(canvas->rect())), panel);
+    // Two points far apart on the first line.
+    const auto& run = panel.lines.front().runs.front();
+    const QPointF spots[2] = {layout.position(panel, run[run.size() / 4].x, run[run.size() / 4].y),
+                              layout.position(panel, run[run.size() * 3 / 4].x, run[run.size() * 3 / 4].y)};
+    double total = 0;
+    double worst = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const QPointF at = spots[turn++ % 2];
+        const auto t0 = Clock::now();
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+        QCoreApplication::processEvents();   // the repaint the move asked for
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        total += Ms(t1 - t0);
+        worst = std::max(worst, Ms(t1 - t0));
+    }
+    if (view.hoverText().isEmpty()) state.SkipWithError("the pointer found no point");
+    const double ms = total / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["worst_ms"] = worst;
+    std::printf("hover repaint, %d days: %.2f ms on average, %.2f ms at worst (want <= %.0f ms)\n", kTenYears, ms,
+                worst, kWantMs);
+}
+BENCHMARK(BM_TrendHoverTenYears)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

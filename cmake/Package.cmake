@@ -1,8 +1,8 @@
 # The Debian package. `cpack --config build/CPackConfig.cmake -B build/package` (what
 # scripts/package runs) makes orvex_<version>_<architecture>.deb from what
 # `cmake --install` puts under /usr. dpkg-shlibdeps finds the libraries the programs
-# link (Qt, the C++ runtime); what they need without linking it is named here: a CJK
-# font, and libcurl and libxlsxwriter, which they load when first used.
+# link (Qt, libcurl, libxlsxwriter, the C++ runtime); what they need beyond that is named
+# here: a CJK font, and the libcurl version the fetcher's options need.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without a CJK font every Chinese text of the windows is a row of boxes. libcurl 7.85
 # is the first with the protocol lists the fetcher sets.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei, libcurl4 (>= 7.85.0), libxlsxwriter4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei, libcurl4 (>= 7.85.0)")
 # Qt's own Chinese texts of the standard buttons (确定/取消); xdg-open for the browser
 # links and for opening an exported workbook.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")

@@ -13,13 +13,14 @@ ORVEX_BUILD_TYPE="${ORVEX_BUILD_TYPE:-RelWithDebInfo}"
 ORVEX_JOBS="${ORVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # What the program needs to be built and to run: the tool chain, Qt (with Qt SVG for
-# the trend chart as SVG and Qt's own Chinese texts of the standard buttons), libcurl, libxlsxwriter,
+# the trend chart as SVG and Qt's own Chinese texts of the standard buttons, lrelease of
+# qt6-l10n-tools for the programs' own translations), libcurl, libxlsxwriter,
 # cpp-httplib for the demo engine server, rsvg-convert for the icon's PNG sizes, a CJK
 # font (without one every Chinese text is a row of boxes) and xdg-open for the
 # browser links and the exported workbook.
 ORVEX_PROGRAM_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-svg-dev qt6-translations-l10n
+    qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools
     libcurl4-openssl-dev libxlsxwriter-dev libcpp-httplib-dev
     librsvg2-bin fonts-noto-cjk xdg-utils
 )
@@ -33,8 +34,8 @@ ORVEX_PACKAGE_PACKAGES=(dpkg-dev file)
 ORVEX_TEST_PACKAGES=(
     "${ORVEX_PROGRAM_PACKAGES[@]}"
     googletest libgtest-dev libbenchmark-dev
-    python3 python3-openpyxl python3-aiosmtpd openssl
-    desktop-file-utils appstream groff-base
+    python3 python3-openpyxl python3-aiosmtpd
+    desktop-file-utils appstream groff-base systemd openssl
     "${ORVEX_PACKAGE_PACKAGES[@]}"
 )
 # The sanitizer and fuzz builds: Debian's clang and its runtime libraries.

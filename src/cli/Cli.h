@@ -32,8 +32,18 @@ struct Invocation {
 
 // Output helpers. stdout carries exactly one JSON document with --json.
 void PrintJson(const QJsonValue& value);
+// The readable output and the messages go to a terminal, which acts on the control
+// characters a page or an update file may hold (ESC ] 0 ; … BEL sets its title, ESC [2J
+// clears it): both show every control character as a visible escape (TerminalText).
 void PrintText(const QString& text);          // stdout, UTF-8, a line break added
 void PrintError(const QString& text);         // stderr, a line break added
+// text with every control character but LF, TAB and the CR of a CR LF pair written
+// visibly: ESC as "\e", the other C0 characters and DEL as "\x07", C1 ones as "\u009b".
+QString TerminalText(const QString& text);
+// Input quoted in a message (a domain of the list, a command word): up to 200
+// characters as they are, a longer one cut there with "… (N characters)", so that a
+// hand-edited list entry of megabytes does not make megabytes of warnings.
+QString QuotedInput(const QString& text);
 // Prints "usage: orvex-cli <usage>" to stderr and returns kUsage.
 int UsageError(const QString& usage, const QString& why = {});
 

@@ -6,6 +6,11 @@
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
+#include "core/domains/DomainList.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <algorithm>
 
 namespace orvex::cli {
 namespace {
@@ -15,6 +20,23 @@ constexpr const char* kUsage = "batch [--save] [--json]";
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
         return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+
+    // A run over nothing is a mistake (a timer pointed at another data directory, a list
+    // never saved), not a success: it says so and fails.
+    const FileValue<QString> list = ReadDomainListFile(inv.dataDir);
+    if (!list) {
+        PrintError(QStringLiteral("orvex-cli: ") + list.error().message());
+        if (inv.json()) PrintJson(QJsonArray());
+        return kFileError;
+    }
+    const QStringList entries = SplitDomainList(*list);
+    if (std::all_of(entries.begin(), entries.end(), [](const QString& e) { return e.isEmpty(); })) {
+        PrintError(QStringLiteral("orvex-cli: the saved domain list is empty (%1): nothing to query; "
+                                  "save domains in the window's domain list or with orvex-cli domains save FILE")
+                       .arg(QDir::toNativeSeparators(ConfigPath(inv.dataDir))));
+        if (inv.json()) PrintJson(QJsonArray());
+        return kFileError;
+    }
 
     const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [](QueryCycle& cycle) {
         cycle.switchBatchMode(true);

@@ -32,7 +32,7 @@ std::optional<QByteArray> ReadStdin() {
     return bytes;
 }
 
-void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
+void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.localMessage()); }
 
 int ListDomains(Invocation& inv) {
     const FileValue<QString> value = ReadDomainListFile(inv.dataDir);

@@ -7,6 +7,7 @@
 #include "cli/Cli.h"
 #include "cli/CmdHistoryChart.h"
 #include "cli/CmdHistorySummary.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/DataFiles.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
@@ -24,7 +25,24 @@ constexpr const char* kUsage =
     "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | export --all FILE | summary [--falls PERCENT] |\n"
     "          chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
-void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.message()); }
+void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.localMessage()); }
+
+// A domain the history holds no section of: nothing to show, export or delete. False,
+// said on stderr, when it has none (or the file cannot be read).
+bool HasHistory(const Invocation& inv, const QString& domain) {
+    const FileValue<QStringList> domains = ReadHistoryDomains(inv.dataDir);
+    if (!domains) {
+        Complain(domains.error());
+        return false;
+    }
+    if (domains->contains(domain)) return true;
+    PrintError(Message("orvex-cli: no history for %1 in %2").arg(domain, HistoryPath(inv.dataDir)));
+    return false;
+}
+
+// The words history takes after it.
+const QStringList kHistoryWords = {QStringLiteral("show"), QStringLiteral("delete"), QStringLiteral("export"),
+                                   QStringLiteral("chart")};
 
 // The file is read as bytes: finding a section and listing the domains decode nothing
 // but the names and the one section shown.
@@ -53,6 +71,7 @@ int ListDomains(Invocation& inv) {
 }
 
 int ShowDomain(Invocation& inv, const QString& domain) {
+    if (!HasHistory(inv, domain)) return kFileError;
     const std::optional<std::vector<HistoryRow>> rows = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!rows) return kFileError;
     if (inv.json()) {
@@ -69,6 +88,7 @@ int ShowDomain(Invocation& inv, const QString& domain) {
 }
 
 int DeleteDomain(Invocation& inv, const QString& domain) {
+    if (!HasHistory(inv, domain)) return kFileError;
     // The delete reads the file itself, under the data directory's lock.
     if (const FileResult deleted = DeleteHistoryDomain(inv.dataDir, domain); !deleted) {
         Complain(deleted.error());
@@ -87,17 +107,22 @@ int DeleteDomain(Invocation& inv, const QString& domain) {
 int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
     // A workbook in the place of history.txt or config.ini would be the end of them.
     if (IsDataDirectoryFile(inv.dataDir, file)) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1: it is one of the data directory's own files; "
-                                  "choose another file for the workbook").arg(file));
+        PrintError(Message("orvex-cli: cannot write %1: it is one of the data directory's own files; "
+                           "choose another file for the workbook").arg(file));
         return kFileError;
     }
+    // A workbook under another name (x.csv) would be opened as what it is not.
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return UsageError(QString::fromUtf8(kUsage),
+                          Message("the workbook's file name must end in .xlsx: \"%1\"").arg(file));
+    if (!HasHistory(inv, domain)) return kFileError;
     const std::optional<std::vector<HistoryRow>> table = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!table) return kFileError;
     // The table as the window shows it after choosing DOMAIN: title row and row numbers.
     const TextGrid grid = HistoryGrid(*table);
     QString error;
     if (!WriteExportWorkbook(file, grid, &error)) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1: %2").arg(file, error));
+        PrintError(Message("orvex-cli: cannot write %1: %2").arg(file, error));
         return kFileError;
     }
     const int rows = int(grid.size());
@@ -128,10 +153,12 @@ int RunHistory(Invocation& inv) {
     if (a[0] == QLatin1String("show") && a.size() == 2) return ShowDomain(inv, a[1]);
     if (a[0] == QLatin1String("delete") && a.size() == 2) return DeleteDomain(inv, a[1]);
     if (a[0] == QLatin1String("export") && a.size() == 3) {
-        if (a[2].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
+        if (a[2].isEmpty()) return UsageError(usage, Message("export needs a file name"));
         return ExportDomain(inv, a[1], a[2]);
     }
-    return UsageError(usage);
+    if (!kHistoryWords.contains(a[0]))
+        return UsageError(usage, Message("unknown word \"%1\" after history (show, delete, export or chart)").arg(a[0]));
+    return UsageError(usage, Message("wrong number of arguments for history %1").arg(a[0]));
 }
 
 const CliCommand registration({"history", kUsage, HistoryChartFlags() << QStringLiteral("--all"),

@@ -6,6 +6,7 @@
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/DateText.h"
 #include "core/report/ReportText.h"
 
@@ -16,7 +17,7 @@ constexpr const char* kUsage = "query [--save] [--report] [--json] DOMAIN";
 
 int RunQueryCommand(Invocation& inv) {
     if (inv.arguments.size() != 1)
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("query takes one DOMAIN"));
+        return UsageError(QString::fromUtf8(kUsage), Message("query takes one DOMAIN"));
     const QString address = inv.arguments.front();
     // Text that cannot be a domain asks nothing and saves nothing.
     if (!IsQueryableAddress(address)) return UsageError(QString::fromUtf8(kUsage), AddressRefusalMessage());
@@ -26,17 +27,21 @@ int RunQueryCommand(Invocation& inv) {
         cycle.start();
     });
     // A query that completes is the run's only outcome; otherwise (the prompt text, the
-    // empty address) the slots show what the start and the PageRank lookup left.
+    // empty address) nothing was asked and the slots show what they showed at start.
     const QueryOutcome* done = run.outcomes.empty() ? nullptr : &run.outcomes.front();
     const QString domain = done ? done->target.domain : address;
     const SiteMetrics& metrics = done ? done->metrics : run.shown;
     const SlotStates& states = done ? done->states : run.shownStates;
 
+    // A web address was asked for as its host: say so, beside the figures.
+    if (done && !done->target.pastedAddress.isEmpty())
+        PrintError(Message("orvex-cli: %1 is a web address: queried its host %2")
+                       .arg(done->target.pastedAddress, domain));
     WarnTroubles(domain, states);
     int code = kOk;
     if (inv.has("--save")) {
         if (!done)
-            PrintError(QStringLiteral("orvex-cli: nothing saved: the query of this address does not complete"));
+            PrintError(Message("orvex-cli: nothing saved: the query of this address does not complete"));
         code = ReportSaves(inv, run);
     }
     // A query that ran to its end and learned nothing: an outage, not data. (The prompt
@@ -49,7 +54,7 @@ int RunQueryCommand(Invocation& inv) {
         if (done)
             report = BuildReportText(domain, metrics, Now());
         else
-            PrintError(QStringLiteral("你尚未查询域名"));
+            PrintError(Message("你尚未查询域名"));
     }
 
     if (inv.json()) {

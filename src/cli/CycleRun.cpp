@@ -1,7 +1,10 @@
 #include "cli/CycleRun.h"
+#include "core/base/MessageLanguage.h"
 
+#include "core/app/OrderlyStop.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
+#include "core/base/StopSignals.h"
 #include "core/history/History.h"
 
 #include <QDir>
@@ -19,8 +22,9 @@ public:
     void historySaved(const SaveOutcome& outcome) override { run.saves.push_back(outcome); }
     void addressRefused(const QString&, int entry) override {
         // Only a batch run gets here: the query command refuses such a text itself.
-        PrintError(QStringLiteral("orvex-cli: warning: entry %1 of the domain list passed over: ").arg(entry + 1) +
-                   AddressRefusalMessage());
+        PrintError(Message("orvex-cli: warning: entry %1 of the domain list passed over: %2")
+                       .arg(entry + 1)
+                       .arg(AddressRefusalMessage()));
     }
     void settled() override { m_loop.quit(); }
 
@@ -38,9 +42,13 @@ CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function
     QueryCycle cycle(inv.dataDir, inv.endpoints, observer);
     cycle.setAutoSave(autoSave);
     cycle.load();
+    // SIGTERM, SIGINT or SIGHUP ends the run where it is: the queries that finished
+    // have queued their saves, which main() writes before the program ends; the query
+    // under way is dropped.
+    StopSignalWatcher stop([&loop](int) { loop.quit(); });
     begin(cycle);
     // A start that ran nothing (the prompt text) has settled already.
-    if (!cycle.isSettled()) loop.exec();
+    if (!cycle.isSettled() && StopSignalReceived() == 0) loop.exec();
     observer.run.shown = cycle.slotTexts();
     observer.run.shownStates = cycle.slotStates();
     return std::move(observer.run);
@@ -50,7 +58,7 @@ void WarnTroubles(const QString& domain, const SlotStates& states) {
     for (const ServiceTrouble& t : ServiceTroubles(states)) {
         QStringList keys;
         for (Slot slot : t.slots) keys.append(SlotKey(slot));
-        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)").arg(domain, t.text, keys.join(QStringLiteral(", "))));
+        PrintError(Message("orvex-cli: warning: %1: %2 (%3)").arg(QuotedInput(domain), t.text, keys.join(QStringLiteral(", "))));
     }
 }
 
@@ -60,16 +68,16 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
         switch (save.kind) {
         case SaveOutcome::Kind::Saved: break;
         case SaveOutcome::Kind::NothingLearned:
-            PrintError(QStringLiteral("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
-                                      "the history stores, so it keeps what it had")
-                           .arg(save.domain));
+            PrintError(Message("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
+                               "the history stores, so it keeps what it had")
+                           .arg(QuotedInput(save.domain)));
             break;
         case SaveOutcome::Kind::Failed:
             // The file and the system's reason ("cannot write …/history.txt: No space left on device").
-            PrintError(QStringLiteral("orvex-cli: could not save the result of \"%1\": %2")
-                           .arg(save.domain, save.error ? save.error->message()
-                                                        : QStringLiteral("cannot write ") +
-                                                              QDir::toNativeSeparators(HistoryPath(inv.dataDir))));
+            PrintError(Message("orvex-cli: could not save the result of \"%1\": %2")
+                           .arg(QuotedInput(save.domain), save.error ? save.error->localMessage()
+                                                        : Message("cannot write %1").arg(
+                                                              QDir::toNativeSeparators(HistoryPath(inv.dataDir)))));
             code = kFileError;
             break;
         }

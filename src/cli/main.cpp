@@ -2,8 +2,11 @@
 
 #include "cli/Cli.h"
 #include "core/app/DataDirectory.h"
+#include "core/app/OrderlyStop.h"
 #include "core/fetch/Fetch.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/StopSignals.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,7 +30,7 @@ std::map<QString, CommandSpec>& registry() {
 }
 
 QString generalUsage() {
-    QString text = QStringLiteral("usage: orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
+    QString text = QStringLiteral("usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
@@ -42,12 +46,14 @@ QString help() {
                "\noptions:\n"
                "  --home DIR   the data directory (config.ini, history.txt, endpoints.ini), made\n"
                "               when missing; by default the program's own directory when it may\n"
-               "               write there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+               "               write there and is not installed (a build tree, an unpacked\n"
+               "               copy), else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
                "  --json       print exactly one JSON document (UTF-8) on stdout\n"
                "  --           end of options: every later word is an argument\n"
                "  --help       this help; after a command, that command's usage\n"
                "  --version    the name and version\n"
-               "exit status: 0 the command ran, 1 a file operation failed, 2 a usage error,\n"
+               "exit status: 0 the command ran, 1 a file operation failed (or batch found an\n"
+               "empty domain list), 2 a usage error,\n"
                "3 a query learned nothing (query, batch), 4 a channel of notify.ini did not take\n"
                "an alert (batch --save, notify test; the saves are done all the same)");
 }
@@ -78,20 +84,48 @@ void PrintJson(const QJsonValue& value) {
     std::fflush(stdout);
 }
 
+QString TerminalText(const QString& text) {
+    auto control = [](char16_t c) { return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F); };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); })) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // A CR LF pair is a line break (the report's text, ready to copy, keeps it).
+        if (!control(c) || (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n'))
+            out += QChar(c);
+        else if (c == 0x1B)
+            out += QStringLiteral("\\e");
+        else if (c < 0x80)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString QuotedInput(const QString& text) {
+    constexpr qsizetype kShown = 200;
+    if (text.size() <= kShown) return text;
+    qsizetype keep = kShown;
+    if (text[keep - 1].isHighSurrogate()) --keep;
+    return text.left(keep) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 void PrintText(const QString& text) {
-    QByteArray bytes = text.toUtf8() + '\n';
+    QByteArray bytes = TerminalText(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 void PrintError(const QString& text) {
-    QByteArray bytes = text.toUtf8() + '\n';
+    QByteArray bytes = TerminalText(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
 
 int UsageError(const QString& usage, const QString& why) {
-    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);
+    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);   // why is in the messages' language
     PrintError(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
     return kUsage;
 }
@@ -101,6 +135,9 @@ int UsageError(const QString& usage, const QString& why) {
 int main(int argc, char** argv) {
     using namespace orvex;
     using namespace orvex::cli;
+    // A stop signal never ends the program inside the rewrite of a file; while a query
+    // runs it waits for every finished save (CycleRun).
+    InstallStopSignals();
     // The words are read before the application object exists: which one the command
     // needs depends on them.
     QStringList words;
@@ -109,13 +146,20 @@ int main(int argc, char** argv) {
     Invocation inv;
     std::optional<QString> home;
 
-    // --home DIR may stand before the command.
+    // --home DIR and --json may stand before the command.
     int i = 0;
-    while (i < words.size() && words[i] == QLatin1String("--home")) {
+    bool jsonFirst = false;
+    while (i < words.size() && (words[i] == QLatin1String("--home") || words[i] == QLatin1String("--json"))) {
+        if (words[i] == QLatin1String("--json")) {
+            jsonFirst = true;
+            ++i;
+            continue;
+        }
         if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
+    if (jsonFirst) inv.flags.insert(QStringLiteral("--json"));
     if (i >= words.size()) {
         PrintError(generalUsage());
         return kUsage;
@@ -131,7 +175,7 @@ int main(int argc, char** argv) {
     }
     const CommandSpec* definition = FindCommand(inv.command);
     if (!definition) {
-        PrintError(QStringLiteral("orvex-cli: unknown command \"%1\"").arg(inv.command));
+        PrintError(Message("orvex-cli: unknown command \"%1\"").arg(QuotedInput(inv.command)));
         PrintError(generalUsage());
         return kUsage;
     }
@@ -150,12 +194,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
-            if (i + 1 >= words.size()) return UsageError(usage, w + QStringLiteral(" needs a value"));
+            if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));
             inv.values.insert(w, words[++i]);
         } else if (w == QLatin1String("--json") || definition->allowedFlags.contains(w)) {
             inv.flags.insert(w);
         } else {
-            return UsageError(usage, QStringLiteral("unknown option ") + w);
+            return UsageError(usage, Message("unknown option %1").arg(w));
         }
     }
     // A command that paints needs Qt's fonts, which need a QGuiApplication: on the
@@ -169,6 +213,8 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // What is printed for people follows the locale: Chinese under zh_*, else English.
+    InstallMessageTranslations(*app);
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), home);
     if (!data.ok()) {
         if (data.usageError) return UsageError(usage, data.error);
@@ -181,7 +227,7 @@ int main(int argc, char** argv) {
     if (endpointsProblem) {
         // An endpoints.ini that is there but cannot be read would send every request
         // to the real engines instead of the hosts it names.
-        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->message());
+        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->localMessage());
         return kFileError;
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
@@ -189,6 +235,11 @@ int main(int argc, char** argv) {
     for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);
+    // Every save still waiting is written here.
     ShutdownBackground();
+    if (const int signal = StopSignalReceived()) {
+        PrintError(OrderlyStopReport(QStringLiteral("orvex-cli"), signal));
+        EndByStopSignal(signal);
+    }
     return code;
 }

@@ -11,6 +11,19 @@ namespace {
 
 using CliBatch = CliQueryFixture;
 
+// A hand-edited list entry of megabytes: each message that names it quotes its first
+// 200 characters and says how long it is, instead of repeating it whole per service.
+TEST_F(CliBatch, AHugeEntryIsQuotedCutInItsMessages) {
+    const QByteArray huge = QByteArray(2 * 1024 * 1024, 'x') + ".example";
+    writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=" + huge + "\r\n");
+    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+    EXPECT_LT(r.err.size(), 64 * 1024) << r.err.left(600).toStdString();
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QString(200, u'x') + QStringLiteral("… (%1 characters)").arg(huge.size())))
+        << r.err.left(600).toStdString();
+    EXPECT_FALSE(err.contains(QString(201, u'x')));
+}
+
 TEST_F(CliBatch, RunsTheListInOrderAndSavesEachDomain) {
     writeFile(QStringLiteral("config.ini"), "[section]\r\nurl=b.example,a.example\r\n");
     serveDomain(QStringLiteral("a.example"), 1);
@@ -36,11 +49,35 @@ TEST_F(CliBatch, RunsTheListInOrderAndSavesEachDomain) {
     EXPECT_EQ(lines[2], U("[a.example]"));
 }
 
-TEST_F(CliBatch, OverAnEmptyListPrintsAnEmptyArray) {
-    const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_TRUE(r.json().isArray());
-    EXPECT_TRUE(r.json().array().isEmpty());
+// A daily timer pointed at a data directory without a list must not report success.
+TEST_F(CliBatch, OverAnEmptyListSaysSoAndExitsWithOne) {
+    struct Case {
+        const char* what;
+        const char* config;   // nullptr: no config.ini
+    };
+    const Case cases[] = {
+        {"no config.ini", nullptr},
+        {"no url key", "[section]\r\n"},
+        {"an empty value", "[section]\r\nurl=\r\n"},
+        {"only empty entries", "[section]\r\nurl=,,\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(home.filePath(QStringLiteral("config.ini")));
+        if (c.config) writeFile(QStringLiteral("config.ini"), c.config);
+        const CliResult r = cli({QStringLiteral("batch"), QStringLiteral("--json"), QStringLiteral("--save")});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("orvex-cli: the saved domain list is empty (") +
+                                                      QDir::toNativeSeparators(home.filePath(QStringLiteral("config.ini"))) +
+                                                      QStringLiteral("): nothing to query")))
+            << r.err.toStdString();
+        ASSERT_TRUE(r.json().isArray());
+        EXPECT_TRUE(r.json().array().isEmpty());
+    }
+    // The readable form says it the same way, with nothing on stdout.
+    const CliResult plain = cli({QStringLiteral("batch")});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(plain.out.isEmpty());
 }
 
 TEST_F(CliBatch, EmptyEntriesAreSkippedWithoutAskingAnything) {
@@ -121,7 +158,7 @@ TEST_F(CliBatch, AnEntryThatCannotBeADomainIsPassedOver) {
     EXPECT_FALSE(docs[0].toObject().value(QStringLiteral("complete")).toBool());
     EXPECT_EQ(Slots(docs[0].toObject()).value(QStringLiteral("baidu_indexed")), PendingSlot());
     EXPECT_EQ(docs[1].toObject(), Expected(QStringLiteral("a.example"), 1));
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: 域名中不能含有")))
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("entry 1 of the domain list passed over: A domain cannot hold line breaks")))
         << r.err.toStdString();
     for (const auto& target : servers.at(Endpoint::Baidu).requests())
         EXPECT_EQ(target.find("bad"), std::string::npos) << target;

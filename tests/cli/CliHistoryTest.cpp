@@ -7,6 +7,7 @@
 #include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/QtWait.h"
+#include "support/ScopedEnv.h"
 #include "DemoServer.h"
 #include "core/base/DataDirLock.h"
 #include "core/base/FileCodec.h"
@@ -70,9 +71,10 @@ TEST_F(CliHistory, ShowsTheRowsOfOneDomain) {
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.json().array(), expected);
     }
+    // A domain without a section (the comparison is exact): exit 1, nothing on stdout.
     const CliResult missing = run(Words({"history", "show", "Shop.example", "--json"}));
-    EXPECT_EQ(missing.exitCode, 0);
-    EXPECT_EQ(missing.json().array(), QJsonArray());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
     const CliResult plain = run(Words({"history", "show", "blog.example"}));
     EXPECT_EQ(plain.out, QByteArray("2011-2-25\t88/3\t120/4\tX/X\t60/1\t75/2\t40/0\t12/0\t905\t9/0\n"));
 
@@ -120,6 +122,51 @@ TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     EXPECT_EQ(cells[u"K3"].toObject()[u"value"].toString(), QStringLiteral("799"));
     EXPECT_EQ((*book)[u"max_row"].toInt(), 3);
     EXPECT_EQ((*book)[u"max_column"].toInt(), 11);
+}
+
+// A hand-edited history with a field of 8 MB (and a key as long): every reader gets the
+// field cut at 32,767 characters with "…", so the table and the export stay what a
+// window and a spreadsheet can take; the file keeps its bytes.
+TEST_F(CliHistory, AHugeFieldIsCutWhenReadAndExportedAsItFits) {
+    const QByteArray huge(8 * 1024 * 1024, '7');
+    const QByteArray file = "[a.example]\r\n2011-2-24=1/2|" + huge + "|X/X\r\n" + huge + "=3/4\r\n";
+    put(file);
+    const QString cut = QString(kHistoryFieldBound - 1, u'7') + QChar(0x2026);
+
+    const CliResult shown = run(Words({"history", "show", "a.example", "--json"}));
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const QJsonArray rows = shown.json().array();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject first = rows[0].toObject();
+    EXPECT_EQ(first[u"key"].toString(), QStringLiteral("2011-2-24"));
+    EXPECT_EQ(first[u"fields"].toArray()[0].toString(), QStringLiteral("1/2"));
+    EXPECT_EQ(first[u"fields"].toArray()[1].toString(), cut);
+    EXPECT_EQ(first[u"fields"].toArray()[2].toString(), QStringLiteral("X/X"));
+    EXPECT_EQ(rows[1].toObject()[u"key"].toString(), cut);
+    EXPECT_EQ(rows[1].toObject()[u"fields"].toArray()[0].toString(), QStringLiteral("3/4"));
+
+    const QString out = this->file("a.xlsx");
+    const CliResult exported = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), out});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(history(), file);   // nothing rewritten
+    if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::optional<QJsonObject> book = ReadWorkbook(out);
+    ASSERT_TRUE(book);
+    const QJsonObject cells = (*book)[u"cells"].toObject();
+    EXPECT_EQ(cells[u"D2"].toObject()[u"value"].toString(), cut);
+    EXPECT_EQ(cells[u"B3"].toObject()[u"value"].toString(), cut);
+}
+
+// The cut never parts a character that UTF-16 writes as two units.
+TEST(BoundedHistoryFieldTest, CutsWithAnEllipsisAndNeverInsideACharacter) {
+    const QString fits(kHistoryFieldBound, u'a');
+    EXPECT_EQ(BoundedHistoryField(fits), fits);
+    EXPECT_EQ(BoundedHistoryField(QString(fits + u'b')), QString(kHistoryFieldBound - 1, u'a') + QChar(0x2026));
+    // An emoji across the cut goes whole.
+    const QString emoji = QString(kHistoryFieldBound - 2, u'a') + QString::fromUtf8("😀") + QStringLiteral("tail");
+    const QString bounded = BoundedHistoryField(emoji);
+    EXPECT_EQ(bounded, QString(kHistoryFieldBound - 2, u'a') + QChar(0x2026));
+    EXPECT_LE(bounded.size(), kHistoryFieldBound);
 }
 
 // A workbook never takes the place of one of the data directory's own files, however
@@ -261,6 +308,55 @@ TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
     EXPECT_FALSE(QFile::exists(file("a.xlsx")));
 }
 
+// What a newcomer mistypes: a domain without history, an unknown word after history, a
+// workbook under another extension, --json before the command.
+TEST_F(CliHistory, MistakesAreNamedAndChangeNothing) {
+    put(kExample);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString err;   // what stderr begins with
+    };
+    const QString noHistory = QStringLiteral("orvex-cli: no history for nosuch.example in %1\n").arg(file("history.txt"));
+    const Case cases[] = {
+        {Words({"history", "show", "nosuch.example"}), 1, noHistory},
+        {Words({"history", "show", "nosuch.example", "--json"}), 1, noHistory},
+        {Words({"history", "delete", "nosuch.example"}), 1, noHistory},
+        {QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("nosuch.example"), file("x.xlsx")},
+         1, noHistory},
+        {Words({"history", "shwo", "shop.example"}), 2,
+         QStringLiteral("orvex-cli: unknown word \"shwo\" after history (show, delete, export or chart)\n")},
+        {QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), file("x.csv")},
+         2, QStringLiteral("orvex-cli: the workbook's file name must end in .xlsx: \"%1\"\n").arg(file("x.csv"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(c.err)) << r.err.toStdString();
+    }
+    EXPECT_EQ(history(), kExample);
+    EXPECT_FALSE(QFile::exists(file("x.xlsx")));
+    EXPECT_FALSE(QFile::exists(file("x.csv")));
+
+    // orvex-cli's own messages follow the locale too.
+    {
+        const ScopedEnv lcAll("LC_ALL", QByteArray("zh_CN.UTF-8"));
+        const CliResult r = run(Words({"history", "show", "nosuch.example"}));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(r.err),
+                  QStringLiteral("orvex-cli：%1 中没有 nosuch.example 的历史记录\n").arg(file("history.txt")));
+    }
+
+    // --json before the command is the same call as after it.
+    const CliResult before = run(Words({"--json", "history", "show", "blog.example"}));
+    const CliResult after = run(Words({"history", "show", "blog.example", "--json"}));
+    EXPECT_EQ(before.exitCode, 0) << before.err.toStdString();
+    EXPECT_EQ(before.out, after.out);
+    EXPECT_EQ(before.json().array().size(), 1);
+}
+
 // Many orvex-cli writers on one data directory at once: query --save of different
 // domains against the demo server and history delete of others, all started together.
 // Each holds the directory's lock from its read to its rename, so every saved section is
@@ -349,6 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CliWriters, ::testing::Values(WriterCount{16, 8
 TEST(CliWriter, AWriterThatWaitsSaysSo) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(WriteHistoryText(home.path(), QStringLiteral("[a.example]\r\n2011-2-24=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8")));
     std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(home.path()));
     ASSERT_TRUE(*held);
     QProcess cli;

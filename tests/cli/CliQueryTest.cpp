@@ -211,7 +211,7 @@ TEST_F(CliQuery, TextOutputShowsEverySlotUnderItsChineseName) {
     EXPECT_EQ(lines[5], U("百度收录: ") + texts[SlotIndex(Slot::BaiduIndexed)]);
 }
 
-TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
+TEST_F(CliQuery, EmptyAddressAsksNothing) {
     servers.pageRankPages(QStringLiteral("1:1:2"), QString());
     const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"), QString()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -220,14 +220,25 @@ TEST_F(CliQuery, EmptyAddressRunsOnlyThePageRankLookup) {
     EXPECT_FALSE(doc.value(QStringLiteral("complete")).toBool());
     const QJsonObject slots = Slots(doc);
     for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(),
-                  Slot(k) == Slot::PageRank ? QStringLiteral("2") : kPending) << SlotKey(Slot(k)).toStdString();
-    for (Endpoint e : EngineServers::kUsed) {
-        if (e == Endpoint::Chinaz) continue;
-        EXPECT_EQ(servers.at(e).totalHits(), 0);
-    }
+        EXPECT_EQ(slots.value(SlotKey(Slot(k))).toObject().value(QStringLiteral("text")).toString(), kPending)
+            << SlotKey(Slot(k)).toStdString();
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).totalHits(), 0);
     // The query never completes, so nothing is saved.
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("history.txt"))));
+}
+
+// A web address is asked for, and saved, as its host; stderr says so.
+TEST_F(CliQuery, AWebAddressIsQueriedAsItsHost) {
+    serveDomain(QStringLiteral("www.a.example"), 4);
+    const CliResult r = cli({QStringLiteral("query"), QStringLiteral("--json"), QStringLiteral("--save"),
+                             QStringLiteral("https://www.a.example/path?x=1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json().object(), Expected(QStringLiteral("www.a.example"), 4));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        QStringLiteral("orvex-cli: https://www.a.example/path?x=1 is a web address: queried its host www.a.example\n")))
+        << r.err.toStdString();
+    const CliResult listed = cli({QStringLiteral("history"), QStringLiteral("--json")});
+    EXPECT_EQ(listed.json().array(), QJsonArray{QStringLiteral("www.a.example")});
 }
 
 TEST_F(CliQuery, PromptTextAsksNothing) {
@@ -269,7 +280,7 @@ TEST_F(CliQuery, ReportOnlyAfterACompletedQuery) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.json().object().contains(QStringLiteral("report")));
     EXPECT_TRUE(r.json().object().value(QStringLiteral("report")).isNull());
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("你尚未查询域名")));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("No domain has been queried yet"))) << r.err.toStdString();
 }
 
 TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
@@ -284,6 +295,68 @@ TEST_F(CliQuery, SaveWritesTheDomainsDayLine) {
     EXPECT_TRUE(text.contains(u'=' + texts[SlotIndex(Slot::BaiduIndexed)] + u'/' +
                               texts[SlotIndex(Slot::BaiduBacklinks)] + u'|'))
         << text.toStdString();
+}
+
+// Pages that try to forge the day line: a figure that is a row of figures, a page
+// whose end marker is missing (its cut runs into markup with "=" and "|"), control
+// characters with NUL, a line break that would start a section of its own. Whatever
+// the probes keep of them, the saved line reads back with every engine in its own
+// field and nothing that a terminal would act on.
+TEST_F(CliQuery, AHostilePageCannotForgeTheSavedDayLine) {
+    serveDomain(kDomain, 1);
+    struct Hostile {
+        Slot slot;
+        QByteArray html;   // UTF-8, between <body> and </body>
+    };
+    auto withMarkers = [](Slot slot, const QByteArray& value, bool endMarker = true) -> QByteArray {
+        const ExpectedProbe& p = ExpectedProbeFor(slot);
+        return QByteArray(p.start) + value + (endMarker ? QByteArray(p.end) : QByteArray());
+    };
+    const Hostile pages[] = {
+        {Slot::BaiduIndexed, withMarkers(Slot::BaiduIndexed, "1/1|9/9|9/9|9/9|9/9|9/9|9/9|1")},
+        {Slot::GoogleIndexed, withMarkers(Slot::GoogleIndexed, "<a href=\"/url?q=1|2&amp;x=3\">下一页</a><div class=\"n\">", false)},
+        {Slot::BingIndexed, withMarkers(Slot::BingIndexed, QByteArray("\x1b]0;pwned\x07\x1b[2J12\0 34", 19))},
+        {Slot::YoudaoBacklinks, withMarkers(Slot::YoudaoBacklinks, "5\r\n[evil.example]\r\n2026-1-1=0/0")},
+        {Slot::AlexaRank, withMarkers(Slot::AlexaRank, "5=6|7")},
+    };
+    for (const Hostile& h : pages)
+        servers.at(ExpectedProbeFor(h.slot).endpoint)
+            .page(Target(ExpectedProbeFor(h.slot)), "<html><head><meta charset=\"utf-8\"></head><body>" + h.html + "</body></html>");
+
+    const CliResult q = cli({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("--json"), kDomain});
+    ASSERT_EQ(q.exitCode, 0) << q.err.toStdString();
+
+    // One section, one day line: no section or day forged by a value.
+    const CliResult domains = cli({QStringLiteral("history"), QStringLiteral("--json")});
+    EXPECT_EQ(domains.json().array(), QJsonArray{kDomain});
+    QFile file(home.filePath(QStringLiteral("history.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 2) << bytes.toStdString();
+    for (char c : QByteArray(bytes).replace("\r\n", ""))
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character in the file: " << int(c);
+
+    const CliResult shown = cli({QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("--json"), kDomain});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const QJsonArray rows = shown.json().array();
+    ASSERT_EQ(rows.size(), 1) << shown.out.toStdString();
+    const QJsonArray fields = rows[0].toObject().value(QStringLiteral("fields")).toArray();
+    ASSERT_GE(fields.size(), 8);
+    const SiteMetrics served = ExpectedTexts(1);
+    for (qsizetype k = 0; k < 8; ++k) {
+        const QString field = fields[k].toString();
+        SCOPED_TRACE(field.toStdString());
+        EXPECT_FALSE(field.contains(u'|') || field.contains(u'='));
+        for (QChar c : field) EXPECT_FALSE(c.category() == QChar::Other_Control) << int(c.unicode());
+        // An engine's field: its two figures around the one "/".
+        if (k < 7) EXPECT_EQ(field.count(u'/'), 1);
+        else EXPECT_EQ(field.count(u'/'), 0);
+    }
+    // The engines no page attacked keep their own figures, in their own fields.
+    for (std::size_t engine : {std::size_t(2), std::size_t(3), std::size_t(4)})
+        EXPECT_EQ(fields[qsizetype(engine)].toString(),
+                  served[SlotIndex(IndexedSlot(engine))] + u'/' + served[SlotIndex(BacklinkSlot(engine))]);
+    EXPECT_TRUE(fields[0].toString().endsWith(u'/' + served[SlotIndex(Slot::BaiduBacklinks)]));
 }
 
 TEST_F(CliQuery, SaveThatCannotWriteExitsWithOne) {
@@ -309,7 +382,7 @@ TEST_F(CliQuery, TextThatCannotBeADomainIsAUsageErrorAndAsksNothing) {
         for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--json"), QStringLiteral("--save")}}) {
             const CliResult r = cli(QStringList{QStringLiteral("query")} + extra + QStringList{text});
             EXPECT_EQ(r.exitCode, 2);
-            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("域名中不能含有换行、制表符等控制字符"))) << r.err.toStdString();
+            EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("A domain cannot hold line breaks, tabs or other control characters"))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         }
     }

@@ -3,6 +3,7 @@
 
 #include "support/CliRunner.h"
 #include "support/LoopbackServer.h"
+#include "support/ScopedEnv.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -41,18 +42,20 @@ TEST_F(CliUpdateCheck, OfferVersionAndStateOfTheAnswer) {
     QStringEncoder gbk("GBK");
     const Case cases[] = {
         {QByteArray("9.0\r\nnotes"), 200, true, QStringLiteral("9.0"), "offer"},
-        {QByteArray("8.7"), 200, true, QStringLiteral("8.7"), "offer"},
-        {QByteArray("8.8 \r\n"), 200, true, QStringLiteral("8.8 "), "offer"},
-        {QByteArray("8.8\n9.0"), 200, true, QStringLiteral("8.8\n9.0"), "offer"},
-        {gbk.encode(QString::fromUtf8("新版9")), 200, true, QString::fromUtf8("新版9"), "offer"},
+        {QByteArray("8.10"), 200, true, QStringLiteral("8.10"), "offer"},
+        {QByteArray("8.7"), 200, false, QStringLiteral("8.7"), "current"},
+        {QByteArray("6.0"), 200, false, QStringLiteral("6.0"), "current"},
+        {QByteArray("8.8 \r\n"), 200, false, QStringLiteral("8.8 "), "current"},
         {QByteArray("8.8\r\n9.0"), 200, false, QStringLiteral("8.8"), "current"},
+        {QByteArray("8.8\n9.0"), 200, false, QString(), "failed"},
+        {gbk.encode(QString::fromUtf8("新版9")), 200, false, QString(), "failed"},
         // No version came: an empty answer, an error page, markup, a line too long for one.
         {QByteArray(""), 200, false, QString(), "failed"},
         {QByteArray("9.0"), 500, false, QString(), "failed"},
         {QByteArray("<html><head><title>500</title></head></html>"), 500, false, QString(), "failed"},
         {QByteArray("<html><body>9.0</body></html>\r\n"), 200, false, QString(), "failed"},
         {QByteArray(33, '9') + "\r\n", 200, false, QString(), "failed"},
-        {QByteArray(32, '9'), 200, true, QString(32, QLatin1Char('9')), "offer"},
+        {QByteArray(32, '9'), 200, false, QString(), "failed"},   // no part holds 32 digits
     };
     pointAt(server.hostPort());
     for (const Case& c : cases) {
@@ -81,9 +84,20 @@ TEST_F(CliUpdateCheck, UnreachableServerOffersNothing) {
 TEST_F(CliUpdateCheck, ReadableFormAndUsage) {
     pointAt(server.hostPort());
     server.page("/tamsel/shenji.txt", "9.0", 200, "text/plain");
-    const CliResult r = cli({});
-    ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QString::fromUtf8("最新版本Orvex站长9.0，是否更新？"));
+    // The question in the locale's language: Chinese under zh_*, English otherwise.
+    const std::pair<QByteArray, const char*> locales[] = {
+        {"C.UTF-8", "A newer version of Orvex is out: 9.0. Update now?"},
+        {"en_GB.UTF-8", "A newer version of Orvex is out: 9.0. Update now?"},
+        {"zh_CN.UTF-8", "最新版本Orvex站长9.0，是否更新？"},
+        {"zh_TW.UTF-8", "最新版本Orvex站长9.0，是否更新？"},
+    };
+    for (const auto& [locale, question] : locales) {
+        SCOPED_TRACE(locale.toStdString());
+        const ScopedEnv lcAll("LC_ALL", locale);
+        const CliResult r = cli({});
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(QString::fromUtf8(r.out).trimmed(), QString::fromUtf8(question));
+    }
     EXPECT_EQ(cli({QStringLiteral("extra")}).exitCode, 2);
 }
 

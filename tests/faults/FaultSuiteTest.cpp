@@ -26,6 +26,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/kit/UiSeams.h"
 #include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 #include "core/probes/DetailQuery.h"
 #include "core/probes/ProbeTable.h"
 #include "core/probes/VerificationSignatures.h"
@@ -520,6 +521,29 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
     }
     SetUiSeams(nullptr);
     SetWindowThread(std::thread::id());
+    SetFetchTimeoutMs(0);
+}
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// A server that answers with bytes that are not HTTP sent an answer that could not be
+// read: it is no address that was refused before anything was sent.
+TEST(FaultReasons, AnAnswerThatIsNotHttpIsOneThatCouldNotBeRead) {
+    demo::DemoServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.setFault(demo::Fault::Garbage);
+    SetFetchTimeoutMs(kFetchLimitMs);
+    const Endpoints endpoints = server.endpoints(kFetchLimitMs);
+    const FetchResult answer = FetchPage(endpoints.url(Endpoint::Youdao, QStringLiteral("/search?q=a.example")));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, FetchError::BadResponse);
+    const QString reason = FailureReason(answer, ServiceName(Endpoint::Youdao));
+    EXPECT_EQ(reason, ServiceName(Endpoint::Youdao) + QStringLiteral("的响应不完整或无法识别"));
+    EXPECT_FALSE(reason.contains(QStringLiteral("请求地址无效")));
     SetFetchTimeoutMs(0);
 }
 

@@ -31,8 +31,10 @@ expected="$(
     {
         echo bin/orvex
         echo bin/orvex-cli
-        echo lib/systemd/user/orvex-daily.service
-        echo lib/systemd/user/orvex-daily.timer
+        # Not /usr or /usr/local: the user units go where the user manager reads
+        # $XDG_DATA_HOME and $XDG_DATA_DIRS.
+        echo share/systemd/user/orvex-daily.service
+        echo share/systemd/user/orvex-daily.timer
         echo "share/applications/$id.desktop"
         for s in $sizes; do echo "share/icons/hicolor/${s}x${s}/apps/$id.png"; done
         echo "share/icons/hicolor/scalable/apps/$id.svg"
@@ -102,10 +104,11 @@ for page in orvex orvex-cli; do
     fi
 done
 
-units="$prefix/lib/systemd/user"
+units="$prefix/share/systemd/user"
 if [ -f "$units/orvex-daily.service" ]; then
-    grep -qx 'ExecStart=orvex-cli batch --save' "$units/orvex-daily.service" ||
-        fail "orvex-daily.service does not run orvex-cli batch --save"
+    # The user manager's PATH does not hold the prefix: the unit names the program.
+    grep -qxF "ExecStart=$prefix/bin/orvex-cli batch --save" "$units/orvex-daily.service" ||
+        fail "orvex-daily.service does not run $prefix/bin/orvex-cli batch --save: $(grep '^ExecStart' "$units/orvex-daily.service")"
     grep -q '^\[Install\]' "$units/orvex-daily.service" &&
         fail "orvex-daily.service can be enabled on its own; only the timer should start it"
 fi
@@ -114,6 +117,39 @@ if [ -f "$units/orvex-daily.timer" ]; then
         grep -qx "$line" "$units/orvex-daily.timer" || fail "orvex-daily.timer has no line $line"
     done
 fi
+if command -v systemd-analyze >/dev/null 2>&1; then
+    # As the user manager would load them (its runtime directory made up here), the
+    # program of ExecStart there and executable, the man page of Documentation= found
+    # in the prefix where man is installed.
+    runtime="$(mktemp -d "${TMPDIR:-/tmp}/orvex-runtime.XXXXXX")"
+    chmod 700 "$runtime"
+    man_check=--man=yes
+    command -v man >/dev/null 2>&1 || man_check=--man=no
+    out="$(XDG_RUNTIME_DIR="$runtime" MANPATH="$prefix/share/man" \
+           systemd-analyze --user verify "$man_check" "$units/orvex-daily.service" "$units/orvex-daily.timer" 2>&1)" ||
+        fail "systemd-analyze verify rejects the units: $out"
+    rm -rf "$runtime"
+else
+    echo "note: systemd-analyze not installed; the units were not verified" >&2
+fi
+
+# An installed copy keeps its files in the XDG data directory, as the window of that
+# installation and its timer do, even though the user may write into its bin/; and a
+# daily run over an empty domain list fails instead of reporting success.
+xdg="$(mktemp -d "${TMPDIR:-/tmp}/orvex-xdg.XXXXXX")"
+out="$(env XDG_DATA_HOME="$xdg" "$prefix/bin/orvex-cli" history --json 2>&1)" ||
+    fail "installed orvex-cli history failed: $out"
+[ -f "$xdg/orvex/history.txt" ] || fail "installed orvex-cli did not use \$XDG_DATA_HOME/orvex"
+left="$(cd "$prefix/bin" && ls -A | LC_ALL=C sort | tr '\n' ' ')"
+[ "$left" = "orvex orvex-cli " ] || fail "installed orvex-cli wrote into its bin/: $left"
+status=0
+out="$(env XDG_DATA_HOME="$xdg" "$prefix/bin/orvex-cli" batch --save 2>&1)" || status=$?
+[ "$status" = 1 ] || fail "batch over an empty domain list exited with $status, not 1"
+case "$out" in
+    *"domain list is empty"*) ;;
+    *) fail "batch over an empty domain list did not say so: $out" ;;
+esac
+rm -rf "$xdg"
 
 # The installed programs run from the prefix; neither needs a display for these.
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/orvex-cli" --version 2>&1)" ||

@@ -5,11 +5,14 @@
 #include "gui/kit/UiFont.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The windows' messages as a Chinese desktop shows them, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // The faces the windows ask for map to installed ones, as in the program, before
     // any window is made (a face once looked up is not looked up again).
     orvex::InstallFontSubstitutions();

@@ -19,6 +19,7 @@ struct ShownBox {
     QString text;
     MessageIcon icon;
     bool question;
+    DefaultAnswer defaultAnswer = DefaultAnswer::Ok;   // of a question
 };
 
 class RecordingSeams final : public UiSeamsInterface {
@@ -35,8 +36,8 @@ public:
         if (done) done();
     }
     void askOkCancel(QWidget*, const QString& caption, const QString& text, MessageIcon icon,
-                     std::function<void(bool)> done) override {
-        boxes.push_back({caption, text, icon, true});
+                     std::function<void(bool)> done, DefaultAnswer defaultAnswer) override {
+        boxes.push_back({caption, text, icon, true, defaultAnswer});
         questions.push_back(boxes.back());
         bool answer = answerOk;
         if (!answers.empty()) {

@@ -773,7 +773,14 @@ TEST_F(DemoServerTest, WrittenEndpointsIniIsWhatTheProgramReads) {
     }
     EXPECT_EQ(read.homepage, server.homepageUrl());
     EXPECT_EQ(read.timeoutMs, 7000);
-    EXPECT_FALSE(server.writeEndpointsIni(dir.path() + QStringLiteral("/missing/dir")));
+    // A directory that is not there yet is made; one that cannot be (under a file) is
+    // refused with a reason.
+    const QString fresh = dir.path() + QStringLiteral("/missing/dir");
+    ASSERT_TRUE(server.writeEndpointsIni(fresh, 7000, &error)) << error.toStdString();
+    EXPECT_EQ(Endpoints::Load(fresh).hosts, want.hosts);
+    error.clear();
+    EXPECT_FALSE(server.writeEndpointsIni(fresh + QStringLiteral("/endpoints.ini/below"), 7000, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(DemoServerTest, EveryPortKnowsItsOwnEndpoint) {

@@ -685,6 +685,11 @@ QByteArray DemoServer::endpointsIniText(int timeoutMs) const {
 }
 
 bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* error) const {
+    // The directory is made when it is not there yet, as the programs' --home makes it.
+    if (!QDir().mkpath(dir)) {
+        if (error) *error = QStringLiteral("cannot make the directory");
+        return false;
+    }
     QSaveFile file(QDir(dir).filePath(QStringLiteral("endpoints.ini")));
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();

@@ -84,7 +84,8 @@ public:
     // them from the endpoints.ini that writeEndpointsIni writes.
     Endpoints endpoints(int timeoutMs = 20000) const;
     QByteArray endpointsIniText(int timeoutMs = 20000) const;
-    // Writes dir + "/endpoints.ini" (atomically). false, with a reason, on failure.
+    // Writes dir + "/endpoints.ini" (atomically), making dir when it is missing. false,
+    // with a reason, on failure.
     bool writeEndpointsIni(const QString& dir, int timeoutMs = 20000,
                            QString* error = nullptr) const;
 

@@ -75,6 +75,14 @@ bool IsPortableProgramDirectory(const QString& dir) {
     return ::access(QFile::encodeName(canonical).constData(), W_OK | X_OK) == 0;
 }
 
+bool IsInstalledProgramDirectory(const QString& dir) {
+    if (dir.isEmpty()) return false;
+    const QFileInfo bin(QDir::cleanPath(dir));
+    if (bin.fileName() != QLatin1String("bin")) return false;
+    const QString prefix = bin.absolutePath();
+    return QFileInfo(prefix + QStringLiteral("/share/applications/" ORVEX_APP_ID ".desktop")).isFile();
+}
+
 QString XdgDataDirectory(const QString& xdgDataHome, const QString& userHome) {
     QString base = xdgDataHome;
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
@@ -94,13 +102,13 @@ DataDirectoryChoice ChooseDataDirectory(const DataDirectoryRequest& request) {
         }
         return Made(*request.home, 0777);
     }
-    if (IsPortableProgramDirectory(request.programDir))
+    if (IsPortableProgramDirectory(request.programDir) && !IsInstalledProgramDirectory(request.programDir))
         return Made(request.programDir, 0777);
     const QString xdg = XdgDataDirectory(request.xdgDataHome, request.userHome);
     if (xdg.isEmpty()) {
         DataDirectoryChoice choice;
         choice.error = QStringLiteral(
-            "no data directory: the program directory \"%1\" cannot be written and there is "
+            "no data directory: the program directory \"%1\" is installed or cannot be written, and there is "
             "no home directory (set HOME or XDG_DATA_HOME, or give --home DIR)")
                            .arg(request.programDir);
         return choice;

@@ -6,7 +6,10 @@
 // installed program keeps them in the user's XDG data directory, $XDG_DATA_HOME/orvex
 // (by default ~/.local/share/orvex): so does every program under /usr, even one run by
 // root, who may write there but must not leave a config.ini among the system's
-// programs. --home DIR overrides both. Whichever is chosen is made when it is missing.
+// programs, and every program installed under another prefix (PREFIX/bin beside the
+// installed PREFIX/share), even one the user may write: the window, orvex-cli and the
+// daily timer then share one directory. --home DIR overrides both. Whichever is chosen
+// is made when it is missing.
 
 #include <QString>
 
@@ -35,6 +38,10 @@ QString ProgramDirectory(const char* argv0);
 // True when a program in dir keeps its files there: dir is writable by this process and
 // not part of the system's own tree (/usr, and /bin and /sbin, which lead into it).
 bool IsPortableProgramDirectory(const QString& dir);
+
+// True when dir is the bin directory of an installed tree: its parent holds the
+// desktop entry that an installation puts into PREFIX/share/applications.
+bool IsInstalledProgramDirectory(const QString& dir);
 
 // $XDG_DATA_HOME/orvex, or userHome/.local/share/orvex when XDG_DATA_HOME is unset,
 // empty or relative (a relative value is ignored, as every desktop program ignores it).

@@ -232,6 +232,22 @@ void QueryCycle::start() {
         notifyIfSettled();
         return;
     }
+    // A web address pasted into the box is queried as its host, which the box then
+    // shows; the query says what it was made of.
+    QString pasted;
+    if (!m_batchMode) {
+        const QString domain = DomainOfAddress(m_box.text);
+        if (domain != m_box.text) {
+            pasted = m_box.text;
+            setText(domain);
+        }
+    }
+    // An empty box asks nothing: there is no domain to ask for.
+    if (!m_batchMode && m_box.text.isEmpty()) {
+        m_observer.focusAddressBox(false);
+        notifyIfSettled();
+        return;
+    }
     // Text that cannot be a domain (a line break, a tab, another control character)
     // asks nothing and saves nothing; the slots keep what they show.
     if (!m_batchMode && !IsQueryableAddress(m_box.text)) {
@@ -254,9 +270,13 @@ void QueryCycle::start() {
 
     QueryTarget target;
     target.domain = m_box.text;
+    target.pastedAddress = pasted;
     if (m_batchMode && m_box.current >= 0) {
         target.entry = m_box.current;
         target.entryText = m_box.entries[m_box.current];
+        // A saved entry that is a web address is asked for as its host too.
+        target.domain = DomainOfAddress(m_box.text);
+        if (target.domain != m_box.text) target.pastedAddress = m_box.text;
     }
     target.generation = ++m_generation;
     m_target = target;
@@ -278,11 +298,6 @@ void QueryCycle::start() {
             });
             return;
         }
-        if (refused) {
-            notifyIfSettled();
-            return;
-        }
-        startEngine(target, true);
         notifyIfSettled();
         return;
     }

@@ -54,10 +54,11 @@ public:
 
     // The query start (query button, Enter, the batch advance). The prompt text only
     // empties the box; in batch mode the first start of a run selects entry 0; an
-    // empty address runs only the PageRank lookup, except an empty entry of a batch
-    // run, which is passed over (its record stays pending) and the run goes on. An
-    // address that cannot be a domain (IsQueryableAddress) is refused: nothing is
-    // asked or saved; a batch run passes over such an entry as over an empty one.
+    // empty address asks nothing, and an empty entry of a batch run is passed over (its
+    // record stays pending) and the run goes on. A web address is asked for as its host
+    // (DomainOfAddress; the box then shows the host). An address that cannot be a domain
+    // (IsQueryableAddress) is refused: nothing is asked or saved; a batch run passes
+    // over such an entry as over an empty one.
     void start();
     // The PageRank lookup of the address text alone (its value shows in the slot only).
     void lookUpPageRank();

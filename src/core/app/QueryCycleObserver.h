@@ -33,6 +33,7 @@ struct QueryTarget {
     QString domain;             // the address text at the start, unchanged
     int entry = -1;             // the list position of a batch run's query; -1 outside a run
     QString entryText;          // that entry's text at the start
+    QString pastedAddress;      // the web address typed or pasted, when domain is its host; else ""
     std::uint64_t generation = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "core/base/AddressText.h"
+#include "core/base/MessageLanguage.h"
 
 #include <QChar>
 
@@ -24,8 +25,37 @@ qsizetype FirstRefusedAddressChar(QStringView address) {
 
 bool IsQueryableAddress(QStringView address) { return FirstRefusedAddressChar(address) < 0; }
 
+QString DomainOfAddress(const QString& address) {
+    const QString trimmed = address.trimmed();
+    const qsizetype scheme = trimmed.indexOf(QStringLiteral("://"));
+    if (scheme <= 0) return address;
+    // A scheme is a letter, then letters, digits, "+", "-" or ".".
+    for (qsizetype i = 0; i < scheme; ++i) {
+        const QChar c = trimmed[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && !(i > 0 && other)) return address;
+    }
+    QStringView rest = QStringView(trimmed).mid(scheme + 3);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'/' || rest[i] == u'?' || rest[i] == u'#' || rest[i] == u'\\') {
+            rest = rest.first(i);
+            break;
+        }
+    }
+    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) rest = rest.mid(at + 1);
+    if (rest.startsWith(u'[')) {
+        // An IPv6 literal keeps its brackets; its port goes.
+        const qsizetype close = rest.indexOf(u']');
+        if (close > 0) rest = rest.first(close + 1);
+    } else if (const qsizetype colon = rest.indexOf(u':'); colon >= 0) {
+        rest = rest.first(colon);
+    }
+    return rest.toString();
+}
+
 QString AddressRefusalMessage() {
-    return QStringLiteral("域名中不能含有换行、制表符等控制字符，请删除后再查询");
+    return Message("域名中不能含有换行、制表符等控制字符，请删除后再查询");
 }
 
 }  // namespace orvex

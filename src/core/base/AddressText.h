@@ -20,6 +20,12 @@ bool IsQueryableAddress(QStringView address);
 // The position of the first character that IsQueryableAddress refuses, -1 when none.
 qsizetype FirstRefusedAddressChar(QStringView address);
 
+// The host of a web address pasted where a domain belongs: "https://www.example.com/path"
+// gives "www.example.com" (the scheme, a user name, the port, the path, the query and the
+// fragment dropped; blanks at both ends too). A text without "scheme://" is no web
+// address and is returned as it is, so a domain typed by hand is queried unchanged.
+QString DomainOfAddress(const QString& address);
+
 // What the user is told when the query start refuses an address text (the window's
 // message, orvex-cli's stderr with exit status 2).
 QString AddressRefusalMessage();

@@ -1,5 +1,7 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/StopSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +77,7 @@ void removeDeadPartFiles(const QString& dir, const QString& fileName) {
 // *vanished is set when the part file disappeared before the rename (a cleaner in
 // another process took it in the instant between its creation and its lock).
 FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
-                     const QString& fileName, const QByteArray& bytes, bool exists, const struct stat& old,
+                     const QString& fileName, const AtomicFileProducer& produce, bool exists, const struct stat& old,
                      mode_t mode, bool* vanished);
 
 }  // namespace
@@ -89,6 +91,10 @@ QString NotRegularReason(unsigned mode) {
 }
 
 FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    return WriteFileAtomically(path, [&bytes](const AtomicFileSink& sink) { return sink(bytes.constData(), bytes.size()); });
+}
+
+FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& produce) {
     if (path.isEmpty()) return FileError{FileError::Action::Write, path, QStringLiteral("no file name"), 0};
     // A symbolic link stays a link: the file it points at is the one replaced.
     QString target = path;
@@ -109,13 +115,15 @@ FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
                          S_ISDIR(old.st_mode) ? EISDIR : 0};
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
 
+    // A stop signal that ends the process waits for the rename (or the part file's removal).
+    const AtomicWriteSection section;
     removeDeadPartFiles(targetInfo.absolutePath(), targetInfo.fileName());
     bool vanished = false;
     FileResult written =
-        writeOnce(path, dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, &vanished);
+        writeOnce(path, dirName, targetName, targetInfo.fileName(), produce, exists, old, mode, &vanished);
     if (!written && vanished) {
         vanished = false;
-        written = writeOnce(path, dirName, targetName, targetInfo.fileName(), bytes, exists, old, mode, &vanished);
+        written = writeOnce(path, dirName, targetName, targetInfo.fileName(), produce, exists, old, mode, &vanished);
     }
     if (!written) return written;
     // The rename itself lives in the directory; flush that too so it survives a crash.
@@ -130,7 +138,7 @@ FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 namespace {
 
 FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
-                     const QString& fileName, const QByteArray& bytes, bool exists, const struct stat& old,
+                     const QString& fileName, const AtomicFileProducer& produce, bool exists, const struct stat& old,
                      mode_t mode, bool* vanished) {
     QByteArray tempName = dirName + "/." + QFile::encodeName(fileName) + ".XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
@@ -143,7 +151,7 @@ FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByte
         ::unlink(tempName.constData());
         return writeError(path, err);
     };
-    if (!writeAll(fd, bytes.constData(), bytes.size())) return abandon();
+    if (!produce([fd](const char* data, qsizetype size) { return writeAll(fd, data, size); })) return abandon();
     if (::fchmod(fd, mode) != 0) return abandon();
     if (exists && ::geteuid() == 0) {
         // Only root can hand the file back to its owner; others keep their own.

@@ -8,12 +8,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace orvex {
 
 // The error naming path and the system's reason on any failure; the old file then
 // stays untouched. Permissions of an existing file are kept. A FIFO, a device or a
 // directory in path's place is refused, never replaced.
 FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The same with the bytes made as they are written: produce hands them to the sink a
+// piece at a time, so a file of any size is rewritten through a small buffer. The sink
+// returns false when a write failed; produce returns false when it, or the sink, failed
+// (errno then says why), and the old file stays. produce may run twice (when the old
+// file vanished under the first try) and must give the same bytes each time.
+using AtomicFileSink = std::function<bool(const char* data, qsizetype size)>;
+using AtomicFileProducer = std::function<bool(const AtomicFileSink& sink)>;
+FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& produce);
 
 enum class ReadStatus { Ok, Missing, Unreadable };
 struct FileRead {

@@ -1,4 +1,5 @@
 #include "core/base/DataDirLock.h"
+#include "core/base/MessageLanguage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ LockWaitNotice g_notice;   // empty: the default
 void defaultNotice(const LockWait& wait) {
     QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
     if (program.isEmpty()) program = QStringLiteral("orvex");
-    const QByteArray line = (program + QStringLiteral(": ") + wait.message() + QLatin1Char('\n')).toUtf8();
+    const QByteArray line = (program + QStringLiteral(": ") + wait.localMessage() + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }
@@ -100,6 +101,8 @@ QString LockWait::chineseMessage() const {
     if (holderPid > 0) text += QStringLiteral("（进程 %1）").arg(holderPid);
     return text;
 }
+
+QString LockWait::localMessage() const { return MessagesInChinese() ? chineseMessage() : message(); }
 
 void SetLockWaitNotice(LockWaitNotice notice) {
     std::lock_guard<std::mutex> lock(g_noticeMutex);

@@ -41,6 +41,8 @@ struct LockWait {
     QString message() const;
     // "正在等待其他进程释放数据目录 /d 的锁（进程 1234）"
     QString chineseMessage() const;
+    // The one of the two the messages' language asks for (MessageLanguage.h).
+    QString localMessage() const;
 };
 
 // Called on the waiting thread, once per wait, when a writer has waited

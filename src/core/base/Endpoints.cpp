@@ -1,5 +1,7 @@
 #include "core/base/Endpoints.h"
 
+#include <cerrno>
+
 #include "core/base/TextCodec.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/ProfileFile.h"
@@ -42,7 +44,23 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
     const QString hosts = QStringLiteral("hosts");
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
         const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(EndpointKey(Endpoint(i))));
-        if (v && !v->isEmpty()) e.hosts[i] = *v;
+        if (!v || v->isEmpty()) continue;
+        QString host = *v;
+        // Every request is http:// + the host: a host written as an address of its own
+        // is taken without its "http://" (and a "/" at its end); one with "https://"
+        // cannot be asked that way, and says so rather than fail as "无法连接".
+        if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            if (problem && !*problem)
+                *problem = FileError{FileError::Action::Read, EndpointsPath(dataDir),
+                                     QStringLiteral("[hosts] %1 = %2: every request goes to http:// + the host; "
+                                                    "write the host without \"https://\" (host or host:port)")
+                                         .arg(QString::fromLatin1(EndpointKey(Endpoint(i))), host),
+                                     EINVAL};
+            continue;
+        }
+        if (host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) host.remove(0, 7);
+        while (host.endsWith(u'/')) host.chop(1);
+        if (!host.isEmpty()) e.hosts[i] = host;
     }
     if (const auto home = ProfileValue(text, QStringLiteral("links"), QStringLiteral("homepage"));
         home && isWebAddress(*home))

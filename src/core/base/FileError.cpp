@@ -1,4 +1,5 @@
 #include "core/base/FileError.h"
+#include "core/base/MessageLanguage.h"
 
 #include <string.h>
 
@@ -21,6 +22,8 @@ QString FileError::chineseMessage() const {
     }
     return reason;
 }
+
+QString FileError::localMessage() const { return MessagesInChinese() ? chineseMessage() : message(); }
 
 FileError FileError::FromErrno(Action action, const QString& path, int err) {
     // The C library's text, in the process's locale (English by default). The GNU

@@ -20,8 +20,10 @@ struct FileError {
 
     // "cannot write /home/u/orvex/history.txt: No space left on device"
     QString message() const;
-    // The same for the window: "无法写入 /home/u/orvex/history.txt：No space left on device"
+    // The same in Chinese: "无法写入 /home/u/orvex/history.txt：No space left on device"
     QString chineseMessage() const;
+    // The one of the two the messages' language asks for (MessageLanguage.h).
+    QString localMessage() const;
 
     // A failure with the system's reason for errno value err.
     static FileError FromErrno(Action action, const QString& path, int err);

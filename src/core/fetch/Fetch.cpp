@@ -49,9 +49,10 @@ LiveHandles& live() {
     return *handles;
 }
 
+std::once_flag g_globalInitOnce;
+
 void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(g_globalInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // One multi handle per thread and two easy handles, reused for every fetch of that
@@ -155,8 +156,11 @@ FetchError errorOf(CURLcode code, const Transfer& transfer) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
         return FetchError::ConnectFailed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return FetchError::BadCertificate;
     case CURLE_OPERATION_TIMEDOUT: return FetchError::Timeout;
     case CURLE_FILESIZE_EXCEEDED: return FetchError::TooBig;
     case CURLE_TOO_MANY_REDIRECTS: return FetchError::TooManyRedirects;
@@ -313,6 +317,14 @@ public:
 
         if (!finished && !g_shutdown.load()) code = CURLE_RECV_ERROR;
         result.error = errorOf(code, transfer);
+        // curl names an answer without an HTTP status line (a server that speaks
+        // another protocol) as it names an address it refuses; an address it refused
+        // never reached a server, and a refused redirect came with its status.
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && result.httpStatus == 0) {
+            char* ip = nullptr;
+            if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip)
+                result.error = FetchError::BadResponse;
+        }
         if (result.error != FetchError::None) return result;
         result.ok = true;
         result.body = std::move(transfer.body);
@@ -352,6 +364,11 @@ QString fetchAs(const QString& url, const char* charset, const char* what) {
 
 std::shared_ptr<PageSource> MakeCurlPageSource() {
     return std::make_shared<CurlPageSource>();
+}
+
+void PrepareFetching() {
+    static std::once_flag once;
+    std::call_once(once, [] { RunInBackground([] { globalInit(); }); });
 }
 
 void SetFetchTimeoutMs(int ms) {

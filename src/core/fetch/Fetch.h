@@ -31,6 +31,7 @@ enum class FetchError {
     None,              // an answer arrived, whatever its HTTP status
     UnsafeUrl,         // not sent: empty, not http(s), control characters, malformed
     ConnectFailed,     // the name did not resolve, the connection was refused or broke off
+    BadCertificate,    // an https:// address (a redirect's) whose certificate does not verify
     Timeout,           // the fetch time limit ran out
     TooBig,            // a body over 32 MiB
     TooManyRedirects,  // more than 5 redirects, a redirect loop
@@ -95,6 +96,12 @@ public:
 std::shared_ptr<PageSource> MakeCurlPageSource();
 
 // Process-wide settings of the fetcher. Thread-safe.
+// Sets libcurl up (curl_global_init: its TLS library among others) on a background
+// thread, so that the first fetch, or the first session made on the window thread,
+// finds it done instead of doing it there. Called once the window is up; calling it
+// again does nothing.
+void PrepareFetching();
+
 void SetFetchTimeoutMs(int ms);      // default 20000; values < 1 mean the default
 int FetchTimeoutMs();
 void SetFetchUserAgent(const QString& userAgent);   // "" (or only blanks): the default

@@ -80,6 +80,8 @@ QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     case FetchError::None: break;
     case FetchError::UnsafeUrl: return QStringLiteral("请求地址无效，没有向") + name + QStringLiteral("发出请求");
     case FetchError::ConnectFailed: return name + QStringLiteral("无法连接") + again;
+    case FetchError::BadCertificate:
+        return name + QStringLiteral("的HTTPS证书无法验证（自签名、已过期或不属于该网站），没有读取页面");
     case FetchError::Timeout: return name + QStringLiteral("超时") + again;
     case FetchError::TooBig: return name + QStringLiteral("返回的页面过大");
     case FetchError::TooManyRedirects: return name + QStringLiteral("重定向次数过多");

@@ -9,6 +9,9 @@ namespace orvex {
 namespace {
 
 constexpr qsizetype kLongestDomain = 100;
+// A file name holds at most 255 bytes (ext4, btrfs, xfs, tmpfs), in the encoding of
+// file names (UTF-8): a Chinese character takes three of them, an emoji four.
+constexpr qsizetype kLongestNameBytes = 255;
 // A directory full of exports of one domain and day is a mistake, not a reason to
 // look for a free name forever.
 constexpr int kMostCopies = 1000;
@@ -31,16 +34,33 @@ QString ExportDirectory() {
 
 QString ExportFileName(const QString& domain, const QDate& date) {
     QString safe;
-    for (const QChar c : domain.trimmed().left(kLongestDomain)) {
+    for (const QChar c : domain.trimmed()) {
         const bool unsafe = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
                             QStringLiteral("/\\:*?\"<>|").contains(c);
         safe.append(unsafe ? u'_' : c);
     }
     // A name beginning with "." would be a hidden file.
     while (safe.startsWith(u'.')) safe.remove(0, 1);
+    const QString tail = date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
+    // The domain keeps whole characters, as many as leave room for "orvex-", "-", the
+    // date and the largest copy number ReserveExportPath may add.
+    const qsizetype room = kLongestNameBytes - QFile::encodeName(QStringLiteral("orvex--") + tail).size() -
+                           QFile::encodeName(withCopyNumber(QStringLiteral("x"), kMostCopies)).size() + 1;
+    qsizetype bytes = 0;
+    qsizetype keep = 0;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < safe.size() && characters < kLongestDomain; ++characters) {
+        const qsizetype length = safe[i].isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype add = QFile::encodeName(safe.mid(i, length)).size();
+        if (bytes + add > room) break;
+        bytes += add;
+        i += length;
+        keep = i;
+    }
+    safe.truncate(keep);
     QString name = QStringLiteral("orvex-");
     if (!safe.isEmpty()) name += safe + u'-';
-    return name + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
+    return name + tail;
 }
 
 QString ReserveExportPath(const QString& dir, const QString& fileName, QString* error) {

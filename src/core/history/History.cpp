@@ -98,13 +98,36 @@ SectionBounds sectionAfter(View text, qsizetype headerEnd) {
     }
 }
 
-// A line break inside a value would split the day line, or start a false section.
-QString oneLine(const QString& value) {
-    if (!value.contains(u'\r') && !value.contains(u'\n')) return value;
-    QString v = value;
-    v.replace(kCrLf.toString(), QStringLiteral(" "));
-    v.replace(u'\r', u' ');
-    v.replace(u'\n', u' ');
+// A value as the day line stores it. Whatever a page held, a value never carries the
+// line's own separators ("=" ends the key and cuts the fields on reading, "|" parts
+// the fields, "/" a field's two figures) nor a line break or another control character
+// (a line break would split the line or start a false section; NUL, ESC and the rest
+// have no business in a figure and reach every terminal that prints the file). The
+// separators become their full-width forms, so the text stays readable; a control
+// character, and a CR LF pair, becomes one blank.
+QString storedValue(const QString& value) {
+    auto bad = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'=' || c == u'|' || c == u'/' || c == 0x2028 ||
+               c == 0x2029;
+    };
+    qsizetype first = 0;
+    while (first < value.size() && !bad(value[first].unicode())) ++first;
+    if (first == value.size()) return value;
+    QString v = value.left(first);
+    v.reserve(value.size());
+    for (qsizetype i = first; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        switch (c) {
+        case u'=': v += QChar(0xFF1D); break;   // ＝
+        case u'|': v += QChar(0xFF5C); break;   // ｜
+        case u'/': v += QChar(0xFF0F); break;   // ／
+        case u'\r':
+            if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+            v += u' ';
+            break;
+        default: v += bad(c) ? QChar(u' ') : QChar(c); break;
+        }
+    }
     return v;
 }
 
@@ -252,6 +275,8 @@ QString CollapseBlankLines(const QString& text) {
     return result;
 }
 
+QString StoredValue(const QString& value) { return storedValue(value); }
+
 QString DayLine(const QString& date, const SiteMetrics& metrics) {
     QString line = date + QLatin1Char('=');
     for (std::size_t f = 0; f < kHistoryFieldCount; ++f) {
@@ -259,10 +284,10 @@ QString DayLine(const QString& date, const SiteMetrics& metrics) {
         const HistoryFieldOwner& owner = kHistoryFieldOwners[f];
         if (owner.engine >= 0) {
             const auto engine = std::size_t(owner.engine);
-            line += oneLine(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
-                    oneLine(metrics[SlotIndex(BacklinkSlot(engine))]);
+            line += storedValue(metrics[SlotIndex(IndexedSlot(engine))]) + QLatin1Char('/') +
+                    storedValue(metrics[SlotIndex(BacklinkSlot(engine))]);
         } else {
-            line += oneLine(metrics[std::size_t(owner.rating)]);
+            line += storedValue(metrics[std::size_t(owner.rating)]);
         }
     }
     return line;
@@ -337,6 +362,14 @@ QStringList ListHistoryDomains(const QString& text) {
     return domains;
 }
 
+QString BoundedHistoryField(QStringView field) {
+    if (field.size() <= kHistoryFieldBound) return field.toString();
+    qsizetype keep = kHistoryFieldBound - 1;
+    // Never half of a character that UTF-16 writes as two units.
+    if (field[keep - 1].isHighSurrogate()) --keep;
+    return field.left(keep).toString() + QChar(0x2026);
+}
+
 std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain) {
     QString s;
     if (domain) {
@@ -366,7 +399,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
         const QStringView line = view.mid(p.begin, p.end - p.begin);
         if (line.isEmpty()) continue;
         HistoryRow row;
-        row.key = keyOf(line).toString();
+        row.key = BoundedHistoryField(keyOf(line));
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0) {
             QStringView values = line.mid(eq + 1);
@@ -374,7 +407,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
             if (second >= 0) values = values.left(second);
             for (QStringView field : values.split(u'|')) {
                 if (row.fields.size() == qsizetype(kHistoryFieldCount)) break;
-                row.fields.append(field.toString());
+                row.fields.append(BoundedHistoryField(field));
             }
         }
         while (row.fields.size() < qsizetype(kHistoryFieldCount)) row.fields.append(QString());
@@ -488,13 +521,9 @@ FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {
     // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
-    FileValue<QByteArray> bytes = ReadHistoryBytes(dataDir, 2);
-    if (!bytes) return bytes.error();
-    // The bytes of the section's removal from the decoded text, made on the bytes.
-    DeleteDomainSectionInBytes(*bytes, domain);
-    const FileResult written = WriteHistoryBytes(dataDir, *bytes);
-    ReleaseFileBuffer(*bytes);
-    return written;
+    // The bytes of the section's removal from the decoded text, streamed through a
+    // small buffer.
+    return WriteHistoryWithoutDomain(dataDir, domain);
 }
 
 }  // namespace orvex

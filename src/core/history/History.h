@@ -44,9 +44,13 @@ inline constexpr bool DayLineStores(Slot slot) {
     return rating < 0 || kRatings[std::size_t(rating)].historyField > 0;
 }
 
+// A value as the day line stores it: "=", "|" and "/" in their full-width forms (＝ ｜ ／),
+// every control character (C0 with CR, LF and NUL, DEL, C1) and U+2028, U+2029 as one
+// blank (a CR LF pair too). Figures and "X" stay as they are.
+QString StoredValue(const QString& value);
 // The day line of a result: date + "=" + the fields joined by "|" (kHistoryFieldOwners:
-// the seven engines of old, the Alexa rank, then 360搜索). A reader that knows eight
-// fields drops the ninth.
+// the seven engines of old, the Alexa rank, then 360搜索), each value as StoredValue
+// makes it. A reader that knows eight fields drops the ninth.
 QString DayLine(const QString& date, const SiteMetrics& metrics);
 // The history text after saving today's line for domain (before WriteHistoryText).
 QString SaveHistoryText(const QString& text, const QString& domain, const QString& dayLine);
@@ -81,6 +85,13 @@ QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QStri
 // made from one). Saves of a batch run are merged into one rewrite by HistorySaves.h.
 FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
                        const SlotMask& keep = {});
+
+// A key or field of a day line is read as at most this many characters: a longer one
+// (a hand-edited file) ends in "…" at that length, so that the window's table stays
+// quick and every cell fits a spreadsheet's (32,767 characters). The file keeps its
+// bytes.
+inline constexpr qsizetype kHistoryFieldBound = 32767;
+QString BoundedHistoryField(QStringView field);
 
 struct HistoryRow {
     QString key;

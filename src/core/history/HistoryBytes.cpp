@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/FileCodec.h"
+#include "core/history/History.h"
 
 #include <QFile>
 
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -486,6 +489,193 @@ FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype c
     if (!rows) return rows.error();
     listing.rows = *std::move(rows);
     return listing;
+}
+
+namespace {
+
+// CollapseBlankLines as the bytes pass: a CR LF that would follow a CR LF already
+// written is dropped, so every run of line breaks leaves one. Runs without a CR are
+// passed on whole; what is passed on goes out in pieces of about kBufferSize bytes.
+class CollapsingWriter {
+public:
+    static constexpr qsizetype kBufferSize = 1024 * 1024;
+    explicit CollapsingWriter(const AtomicFileSink& sink) : m_sink(sink) { m_out.reserve(kBufferSize + 4); }
+
+    bool put(QByteArrayView bytes) {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (p < end) {
+            if (m_pendingCr) {
+                m_pendingCr = false;
+                if (*p == '\n') {
+                    ++p;
+                    if (!m_endsCrLf) {
+                        m_out.append("\r\n", 2);
+                        m_endsCrLf = true;
+                    }
+                    continue;
+                }
+                m_out.append('\r');
+                m_endsCrLf = false;
+            }
+            const void* cr = std::memchr(p, '\r', size_t(end - p));
+            const char* stop = cr ? static_cast<const char*>(cr) : end;
+            if (stop > p) {
+                m_out.append(p, stop - p);
+                m_endsCrLf = false;
+            }
+            p = stop;
+            if (p < end) {
+                m_pendingCr = true;
+                ++p;
+            }
+            if (m_out.size() >= kBufferSize && !flush()) return false;
+        }
+        return true;
+    }
+    // Passes on what is left, then bytes as they are (not collapsed).
+    bool finish(QByteArrayView tail) {
+        if (m_pendingCr) m_out.append('\r');
+        m_pendingCr = false;
+        m_out.append(tail.data(), tail.size());
+        return flush();
+    }
+
+private:
+    bool flush() {
+        if (m_out.isEmpty()) return true;
+        const bool ok = m_sink(m_out.constData(), m_out.size());
+        m_out.clear();
+        return ok;
+    }
+
+    const AtomicFileSink& m_sink;
+    QByteArray m_out;
+    bool m_endsCrLf = false;   // the bytes passed on end in CR LF
+    bool m_pendingCr = false;  // a CR whose next byte has not come yet
+};
+
+// Where domain's section lies in the file, read as a stream: [begin, end), end the
+// file's size when no header piece follows; nothing when the domain has no section.
+// Holds one piece of the file at a time (and the header it is in).
+FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(StreamedFile& f, const QString& domain) {
+    using Span = std::optional<std::pair<qsizetype, qsizetype>>;
+    const std::optional<QByteArray> h = headerBytes(domain);
+    if (!h) return Span();
+    const qsizetype need = std::max(h->size(), kCharLookahead);
+    qsizetype at = -1;
+    qsizetype from = 0;
+    while (at < 0) {
+        const QByteArrayView b = f.bytes();
+        const qsizetype base = f.base();
+        CharBoundaryScan scan(b);
+        bool needMore = false;
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+            if (p + need > b.size() && !f.atEnd()) {
+                from = base + p;
+                needMore = true;
+                break;
+            }
+            from = base + p + 1;
+            if (b.sliced(p).startsWith(*h) && scan.at(p)) {
+                at = base + p;
+                break;
+            }
+        }
+        if (at >= 0) break;
+        if (!needMore) from = f.held();
+        if (f.atEnd()) {
+            if (f.error()) return *f.error();
+            return Span();
+        }
+        f.release(from);
+        f.more();
+    }
+    const qsizetype headerEnd = at + h->size();
+    if (f.reach(headerEnd + 1) && f.bytes()[headerEnd - f.base()] == '[') return Span({at, headerEnd});
+    for (qsizetype pos = headerEnd;;) {
+        f.release(pos - 1);
+        const QByteArrayView b = f.bytes();
+        const qsizetype crlf = findIn(b, kCrLf, std::max<qsizetype>(0, pos - f.base()));
+        if (crlf < 0 || crlf + 3 > b.size()) {
+            if (f.atEnd()) break;
+            if (crlf < 0) pos = std::max(pos, f.held() - 1);
+            else pos = f.base() + crlf;
+            f.more();
+            continue;
+        }
+        pos = f.base() + crlf + 2;
+        if (b[crlf + 2] == '[') return Span({at, pos});
+    }
+    if (f.error()) return *f.error();
+    return Span({at, f.held()});
+}
+
+}  // namespace
+
+FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain, qsizetype chunk) {
+    chunk = std::max<qsizetype>(chunk, 1);
+    const QString path = HistoryPath(dataDir);
+    StreamedFile finder(path, chunk);
+    if (const std::optional<FileError> error = finder.open()) return *error;
+    const FileValue<std::optional<std::pair<qsizetype, qsizetype>>> span = streamSectionSpan(finder, domain);
+    if (!span) return span.error();
+    // The atomic rename would replace even a file the user made read-only; such a file
+    // keeps its content, as it would if it were opened for writing.
+    const QByteArray name = QFile::encodeName(path);
+    if (::access(name.constData(), W_OK) != 0 && errno != ENOENT)
+        return FileError::FromErrno(FileError::Action::Write, path, errno);
+    const qsizetype skipBegin = *span ? (*span)->first : -1;
+    const qsizetype skipEnd = *span ? (*span)->second : -1;
+
+    std::optional<FileError> readError;
+    const FileResult written = WriteFileAtomically(path, [&](const AtomicFileSink& sink) {
+        // The bytes before the section and those after it, collapsed as one text, and
+        // the final CR LF.
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            readError = FileError::FromErrno(FileError::Action::Read, path, errno);
+            return false;
+        }
+        CollapsingWriter out(sink);
+        QByteArray buffer(std::min<qsizetype>(chunk, CollapsingWriter::kBufferSize), Qt::Uninitialized);
+        qsizetype offset = 0;
+        bool ok = true;
+        for (;;) {
+            if (skipBegin >= 0 && offset == skipBegin && skipEnd > skipBegin) {
+                if (::lseek(fd, off_t(skipEnd), SEEK_SET) < 0) {
+                    readError = FileError::FromErrno(FileError::Action::Read, path, errno);
+                    ok = false;
+                    break;
+                }
+                offset = skipEnd;
+            }
+            qsizetype want = buffer.size();
+            if (skipBegin >= 0 && offset < skipBegin) want = std::min(want, skipBegin - offset);
+            const ssize_t n = ::read(fd, buffer.data(), size_t(want));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                readError = FileError::FromErrno(FileError::Action::Read, path, errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            offset += n;
+            if (!out.put(QByteArrayView(buffer.constData(), n))) {
+                ok = false;
+                break;
+            }
+        }
+        const int err = errno;
+        ::close(fd);
+        if (!ok) {
+            errno = err;
+            return false;
+        }
+        return out.finish(kCrLf);
+    });
+    if (!written && readError) return *readError;
+    return written;
 }
 
 }  // namespace orvex

@@ -87,6 +87,14 @@ struct HistoryListing {
 FileValue<QStringList> ReadHistoryDomains(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
 FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain,
                                                          qsizetype chunk = kHistoryReadChunk);
+// The delete of the history window on the file as a stream: the file is read a piece of
+// chunk bytes at a time, once to find domain's section and once to copy what lies before
+// and after it, collapsed, into the new file (atomic); its bytes are those of
+// DeleteDomainSectionInBytes. Memory stays a few pieces whatever the file's size. Called
+// with the data directory's lock held; errors (and a missing file, created empty) as
+// ReadHistoryText, or the write's.
+FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain, qsizetype chunk = kHistoryReadChunk);
+
 // The domains and the table of the first of them, as the window shows them when it opens.
 FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
 

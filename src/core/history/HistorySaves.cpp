@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -302,6 +303,7 @@ struct QueuedSave {
 
 struct DirectorySaves {
     std::vector<QueuedSave> waiting;
+    std::size_t writing = 0;        // saves in the rewrite under way
     bool writePosted = false;       // a merged write is on its way to the file thread
     Clock::time_point lastWrite{};  // when the last rewrite began
 };
@@ -310,6 +312,10 @@ struct SaveQueue {
     std::mutex mutex;
     std::map<QString, DirectorySaves> directories;
 };
+
+std::atomic<std::size_t> g_queued{0};
+std::atomic<std::size_t> g_written{0};
+std::atomic<std::size_t> g_failed{0};
 
 SaveQueue& saveQueue() {
     static SaveQueue* q = new SaveQueue;   // never destroyed: the file thread may use it at exit
@@ -323,6 +329,7 @@ void writeWaiting(const QString& dataDir) {
         std::lock_guard lock(q.mutex);
         DirectorySaves& d = q.directories[dataDir];
         batch.swap(d.waiting);
+        d.writing += batch.size();
         d.writePosted = false;
         d.lastWrite = Clock::now();
     }
@@ -331,6 +338,12 @@ void writeWaiting(const QString& dataDir) {
     saves.reserve(batch.size());
     for (const QueuedSave& s : batch) saves.push_back(s.save);
     const FileResult written = WriteHistorySaves(dataDir, saves);
+    (written ? g_written : g_failed).fetch_add(batch.size());
+    {
+        SaveQueue& q = saveQueue();
+        std::lock_guard lock(q.mutex);
+        q.directories[dataDir].writing -= batch.size();
+    }
     for (QueuedSave& s : batch) {
         if (s.done) s.done(written);
         s.done = nullptr;   // what it holds goes here, after its call
@@ -348,6 +361,7 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
     }
     // The day is the day of the query's end, not of the rewrite.
     HistorySave save{domain, ShortDate(Now().date()), metrics, keep};
+    g_queued.fetch_add(1);
     SaveQueue& q = saveQueue();
     std::unique_lock lock(q.mutex);
     DirectorySaves& d = q.directories[dataDir];
@@ -367,5 +381,14 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
 }
 
 void WriteQueuedHistorySaves(const QString& dataDir) { writeWaiting(dataDir); }
+
+std::size_t WaitingHistorySaves(const QString& dataDir) {
+    SaveQueue& q = saveQueue();
+    std::lock_guard lock(q.mutex);
+    const auto it = q.directories.find(dataDir);
+    return it == q.directories.end() ? 0 : it->second.waiting.size() + it->second.writing;
+}
+
+HistorySaveCounts CountHistorySaves() { return {g_queued.load(), g_written.load(), g_failed.load()}; }
 
 }  // namespace orvex

@@ -70,4 +70,17 @@ void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteM
 // written at once.
 void WriteQueuedHistorySaves(const QString& dataDir);
 
+// Saves of this process for dataDir that are not on disk yet: queued for a merged
+// rewrite, or in a rewrite that waits for the lock or the disk. Any thread.
+std::size_t WaitingHistorySaves(const QString& dataDir);
+
+// What became of the saves this process queued so far: written, or not written because
+// the file could not be read or written. Saves refused for their domain are not counted.
+struct HistorySaveCounts {
+    std::size_t queued = 0;
+    std::size_t written = 0;
+    std::size_t failed = 0;
+};
+HistorySaveCounts CountHistorySaves();
+
 }  // namespace orvex

@@ -1,7 +1,12 @@
 #include "core/update/UpdateCheck.h"
+#include "core/base/MessageLanguage.h"
 
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/ProbeState.h"
+
+#include <QList>
+
+#include <algorithm>
 
 namespace orvex {
 namespace {
@@ -19,8 +24,36 @@ bool HoldsMarkup(QStringView line) {
 
 }  // namespace
 
-QString OwnVersionText() {
-    return QStringLiteral("8.") + QStringLiteral("8");
+QString OwnVersionText() { return QStringLiteral(ORVEX_VERSION); }
+
+namespace {
+
+std::optional<QList<qulonglong>> VersionParts(QStringView text) {
+    text = text.trimmed();
+    if (text.startsWith(u'V') || text.startsWith(u'v')) text = text.mid(1);
+    if (text.isEmpty()) return std::nullopt;
+    QList<qulonglong> parts;
+    for (QStringView part : text.split(u'.')) {
+        if (part.isEmpty() || part.size() > 9) return std::nullopt;
+        for (QChar c : part)
+            if (c < u'0' || c > u'9') return std::nullopt;
+        parts.append(part.toULongLong());
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::optional<int> CompareVersions(QStringView a, QStringView b) {
+    const auto x = VersionParts(a);
+    const auto y = VersionParts(b);
+    if (!x || !y) return std::nullopt;
+    for (qsizetype i = 0; i < std::max(x->size(), y->size()); ++i) {
+        const qulonglong p = x->value(i, 0);
+        const qulonglong q = y->value(i, 0);
+        if (p != q) return p < q ? -1 : 1;
+    }
+    return 0;
 }
 
 QString UpdateFileUrl(const Endpoints& endpoints) {
@@ -50,9 +83,11 @@ UpdateOffer CheckForUpdate(const QString& updateFileText) {
     if (line.size() > kMaxVersionLength)
         return Failure(QStringLiteral("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
     if (HoldsMarkup(line)) return Failure(QStringLiteral("更新文件的第一行含有网页标记，不是版本号"));
+    const std::optional<int> order = CompareVersions(line, OwnVersionText());
+    if (!order) return Failure(QStringLiteral("更新文件的第一行不是版本号"));
     UpdateOffer result;
     result.version = line;
-    result.offer = line != OwnVersionText();
+    result.offer = *order > 0;
     result.state = result.offer ? UpdateState::Offer : UpdateState::Current;
     return result;
 }
@@ -71,11 +106,11 @@ UpdateOffer FetchUpdateOffer(const Endpoints& endpoints) {
 }
 
 QString UpdateQuestionText(const QString& version) {
-    return QStringLiteral("最新版本Orvex站长") + version + QStringLiteral("，是否更新？");
+    return Message("最新版本Orvex站长%1，是否更新？").arg(version);
 }
 
 QString UpdateQuestionCaption() {
-    return QStringLiteral("发现最新版本");
+    return Message("发现最新版本");
 }
 
 }  // namespace orvex

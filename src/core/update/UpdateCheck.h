@@ -1,20 +1,31 @@
 #pragma once
 // The update check: the first line of the update file on the update server names the
-// newest version; a line other than the program's own version text is offered. Only
-// a version is offered: an answer that is not HTTP 200, or whose first line is empty,
-// longer than kMaxVersionLength characters or holds markup, is no offer but a failure
-// (an error page, a portal's login page, a server that sends megabytes). Nothing is
-// downloaded or installed: OK only opens the download page in the browser.
+// newest version; a version newer than the program's own, compared as numbers, is
+// offered. Only a version is offered: an answer that is not HTTP 200, or whose first
+// line is empty, longer than kMaxVersionLength characters, holds markup or is no version
+// number, is no offer but a failure (an error page, a portal's login page, a server that
+// sends megabytes). Nothing is downloaded or installed: OK only opens the download page
+// in the browser.
 
 #include "core/base/Endpoints.h"
 #include "core/fetch/Fetch.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace orvex {
 
-// The program's own version text, compared as text, never as a number.
+// The program's own version text: the version of the build, the one the window's
+// caption and --version show.
 QString OwnVersionText();
+
+// Two version texts compared as numbers, part by part ("8.10" is newer than "8.9"; a
+// missing part counts as 0, so "8.8" and "8.8.0" are the same): below 0 when a is older,
+// 0 when equal, above 0 when a is newer. A version text is whole numbers joined by ".",
+// perhaps after a "V" or "v", blanks at both ends aside; nothing when either is not one.
+std::optional<int> CompareVersions(QStringView a, QStringView b);
 
 // "http://" + update host + "/tamsel/shenji.txt" and "http://" + update host + "/tamsel/".
 QString UpdateFileUrl(const Endpoints& endpoints);
@@ -24,8 +35,8 @@ QString DownloadPageUrl(const Endpoints& endpoints);
 inline constexpr qsizetype kMaxVersionLength = 32;
 
 enum class UpdateState {
-    Offer,     // a version other than ours: ask the user
-    Current,   // our own version: nothing to ask
+    Offer,     // a version newer than ours: ask the user
+    Current,   // our own version, or an older one: nothing to ask
     Failed,    // no version came: no answer, not HTTP 200, or a first line that is no version
 };
 // "offer", "current", "failed": the "state" of orvex-cli update-check.
@@ -39,9 +50,9 @@ struct UpdateOffer {
 };
 
 // The decision on the update file's text as an HTTP 200 answer. The first piece
-// before a CR LF is the newest version, nothing trimmed; equal to the own version:
-// current; empty, over kMaxVersionLength characters or holding "<" or ">": failed;
-// any other text, an older version included, is offered.
+// before a CR LF is the newest version (shown as it is); newer than the own version:
+// offered; the same or older: current; empty, over kMaxVersionLength characters,
+// holding "<" or ">", or no version number: failed.
 UpdateOffer CheckForUpdate(const QString& updateFileText);
 
 // The decision on a fetched answer: a fetch that gave no page or a status other than

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvex {
 namespace {
@@ -171,8 +172,16 @@ void PaintTrendPanel(QPainter& p, const TrendLayout& layout, const TrendPanel& p
                 p.setBrush(Qt::NoBrush);
                 QPolygonF piece;
                 piece.reserve(kPiece + 1);
+                // At most one point per pixel column (and the run's last one): ten years
+                // of days on a chart a thousand pixels wide would otherwise stroke three
+                // or four segments into every column, none of them seen.
+                double column = std::numeric_limits<double>::quiet_NaN();
                 for (std::size_t i = 0; i < run.size(); ++i) {
-                    piece.append(at(run[i].x, run[i].y));
+                    const QPointF point = at(run[i].x, run[i].y);
+                    const double pointColumn = std::floor(point.x());
+                    if (pointColumn == column && i + 1 != run.size()) continue;
+                    column = pointColumn;
+                    piece.append(point);
                     if (piece.size() > qsizetype(kPiece) || i + 1 == run.size()) {
                         p.drawPolyline(piece);
                         const QPointF last = piece.back();

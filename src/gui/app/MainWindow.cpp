@@ -6,6 +6,8 @@
 #include "core/base/DataDirLock.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
+#include "core/fetch/Fetch.h"
 #include "core/probes/DetailQuery.h"
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
@@ -32,10 +34,14 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvex {
 
@@ -87,7 +93,11 @@ constexpr ControlNames kControl;
 
 QString Name(const char* controlName) { return QString::fromLatin1(controlName); }
 
-const QString kTitle = QStringLiteral("Orvex站长工具箱V6.1    新增百度权重查询");
+// The caption names the program's one version, the one --version prints.
+const QString kTitle = QStringLiteral("Orvex站长工具箱V") + QStringLiteral(ORVEX_VERSION) +
+                       QStringLiteral("    新增百度权重查询");
+// What the empty address box shows in grey.
+const QString kAddressPlaceholder = QStringLiteral("输入域名，例如 example.com");
 const QString kDetailTip = QStringLiteral("点击查看详情");
 const QString kRetryTip = QStringLiteral("如果没有查询结果，请重新查询");
 const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。");
@@ -231,7 +241,7 @@ MainWindow::MainWindow(const QString& dataDir, const Endpoints& endpoints, QWidg
     // queued so far is done.
     QPointer<MainWindow> self = this;
     SetLockWaitNotice([self](const LockWait& wait) {
-        PostTo(qApp, [self, text = wait.chineseMessage()] {
+        PostTo(qApp, [self, text = wait.localMessage()] {
             if (!self) return;
             self->m_lockWait = text;
             self->showStatusLine();
@@ -265,15 +275,19 @@ void MainWindow::buildControls() {
     outer->addWidget(buildRatingsRow());
     outer->addWidget(buildEngineTable());
 
-    // One line under the tables that says what went wrong in the last query; empty
-    // while all is well. Its room is kept, so the window does not jump.
+    // Two lines under the tables that say what went wrong in the last query, the
+    // conclusion (what was saved, or not) first; empty while all is well. A longer text
+    // wraps, and its whole stands in the tooltip. Its room is kept, so the window does
+    // not jump.
     m_statusLine = makeCaption(kControl.queryStatus, QString(), this);
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette warm = m_statusLine->palette();
     warm.setColor(QPalette::WindowText, kBlockedMarkColour);
     m_statusLine->setPalette(warm);
     m_statusLine->setContentsMargins(6, 0, 6, 0);
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height() + 2);
+    m_statusLine->setFixedHeight(2 * m_statusLine->fontMetrics().lineSpacing() + 2);
     keepSpaceWhenHidden(m_statusLine);
     m_statusLine->hide();
     outer->addWidget(m_statusLine);
@@ -372,13 +386,15 @@ QWidget* MainWindow::buildAddressRow() {
     m_addressBox->setMaxVisibleItems(20);
     QFont addressFont = UiFont(15.75, true);
     m_addressBox->setFont(addressFont);
-    m_addressBox->setMinimumWidth(250);
+    // Wide enough for the grey hint of the empty box, whole.
+    m_addressBox->setMinimumWidth(
+        std::max(250, QFontMetrics(addressFont).horizontalAdvance(kAddressPlaceholder) + 48));
     m_addressBox->setMinimumHeight(36);
     m_addressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_addressBox->setToolTip(kBatchTip);
-    // Until the saved list is loaded the box shows its own name.
-    m_addressBox->setEditText(m_addressBox->objectName());
-    m_cycle->setAddressText(m_addressBox->currentText());
+    // Empty until the saved list is loaded, with a grey hint of what belongs there.
+    m_addressBox->lineEdit()->setPlaceholderText(kAddressPlaceholder);
+    m_cycle->setAddressText(QString());
     // Typing (and the detail query's writes) and choosing an entry go to the cycle;
     // the box's signals while it shows the cycle's own changes do not.
     connect(m_addressBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -593,6 +609,10 @@ void MainWindow::load() {
     // address box with its first entry selected; centred on the screen in between.
     CentreOnScreen(this);
     m_cycle->load();
+    // libcurl sets itself up beside the window, before the first query needs it.
+    PrepareFetching();
+    // The first domain is selected, so that typing replaces it.
+    focusAddressBox(true);
     // The update check runs a second later.
     m_updateCheckTimer->start();
 }
@@ -608,12 +628,16 @@ QString MainWindow::addressText() const { return m_addressBox->currentText(); }
 
 void MainWindow::setExitAction(std::function<void()> action) { m_exitAction = std::move(action); }
 
+void MainWindow::exitWithoutQuestion() {
+    if (m_exitAction) m_exitAction();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_askingExit) return;   // the question is already up
     m_askingExit = true;
     QPointer<MainWindow> self = this;
-    UiSeams().askOkCancel(this, QStringLiteral("退出"), QStringLiteral("真的退出吗?"),
+    UiSeams().askOkCancel(this, Message("退出"), Message("真的退出吗?"),
                           MessageIcon::Question, [self](bool ok) {
                               if (!self) return;
                               self->m_askingExit = false;
@@ -631,7 +655,7 @@ void MainWindow::reportStartProblems(const QStringList& problems) {
     if (problems.isEmpty()) return;
     // Queued: the box comes once the event loop runs, over the window already shown.
     QTimer::singleShot(0, this, [this, problems] {
-        UiSeams().message(this, kProgramTitle, QStringLiteral("读取设置文件时发现以下问题：\n") +
+        UiSeams().message(this, kProgramTitle, Message("读取设置文件时发现以下问题：") + u'\n' +
                           problems.join(u'\n'), MessageIcon::Warning);
     });
 }
@@ -648,6 +672,12 @@ void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
         m_addressBox->clear();
         m_addressBox->clearEditText();
         m_addressBox->addItems(box.entries);
+        // The drop-down is as wide as its longest entry, however narrow the box.
+        int widest = 0;
+        const QFontMetrics metrics(m_addressBox->view()->font());
+        for (const QString& entry : box.entries) widest = qMax(widest, metrics.horizontalAdvance(entry));
+        m_addressBox->view()->setMinimumWidth(widest + 2 * metrics.averageCharWidth() +
+                                              m_addressBox->view()->verticalScrollBar()->sizeHint().width());
     }
     if (m_addressBox->currentIndex() != box.current) m_addressBox->setCurrentIndex(box.current);
     if (m_addressBox->currentText() != box.text) m_addressBox->setEditText(box.text);
@@ -679,6 +709,9 @@ void MainWindow::queryStarted(const QueryTarget& target) {
     m_queryButton->setEnabled(false);
     m_queryTrouble.clear();
     m_saveTrouble.clear();
+    m_pasteNote = target.pastedAddress.isEmpty()
+                      ? QString()
+                      : Message("已按网址%1中的域名%2查询").arg(target.pastedAddress, target.domain);
     // What a batch run passed over stays in view until the next run.
     if (target.entry <= 0) m_skipTrouble.clear();
     showStatusLine();
@@ -697,12 +730,12 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
     switch (outcome.kind) {
     case SaveOutcome::Kind::Saved: return;
     case SaveOutcome::Kind::NothingLearned:
-        m_saveTrouble = QStringLiteral("没有取得可保存的数值，本次结果未保存");
+        m_saveTrouble = Message("没有取得可保存的数值，本次结果未保存");
         break;
     case SaveOutcome::Kind::Failed:
         // Each failed try says so again, in this one line.
-        m_saveTrouble = QStringLiteral("无法保存") + outcome.domain + QStringLiteral("的历史记录") +
-                        (outcome.error ? QStringLiteral("：") + outcome.error->chineseMessage() : QString());
+        m_saveTrouble = outcome.error ? Message("无法保存%1的历史记录：%2").arg(outcome.domain, outcome.error->localMessage())
+                                      : Message("无法保存%1的历史记录").arg(outcome.domain);
         break;
     }
     showStatusLine();
@@ -711,8 +744,7 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
 void MainWindow::addressRefused(const QString&, int entry) {
     if (entry >= 0) {
         // A batch run goes on: a dialog would stop it at every such entry.
-        m_skipTrouble = QStringLiteral("批量查询跳过了第") + QString::number(entry + 1) +
-                        QStringLiteral("个地址：") + AddressRefusalMessage();
+        m_skipTrouble = Message("批量查询跳过了第%1个地址：%2").arg(entry + 1).arg(AddressRefusalMessage());
         showStatusLine();
         return;
     }
@@ -729,9 +761,10 @@ QString MainWindow::statusLineText() const { return m_statusLine->text(); }
 
 void MainWindow::showStatusLine() {
     QStringList parts;
-    for (const QString& part : {m_queryTrouble, m_saveTrouble, m_skipTrouble, m_lockWait})
+    // The conclusion first: what became of the save, then why.
+    for (const QString& part : {m_saveTrouble, m_queryTrouble, m_skipTrouble, m_lockWait, m_pasteNote})
         if (!part.isEmpty()) parts.append(part);
-    const QString text = parts.join(QStringLiteral("。"));
+    const QString text = parts.join(Message("。"));
     m_statusLine->setText(text);
     m_statusLine->setToolTip(text);
     m_statusLine->setVisible(!text.isEmpty());
@@ -741,7 +774,7 @@ void MainWindow::showStatusLine() {
 
 void MainWindow::openReport() {
     if (!m_cycle->queryDone()) {
-        UiSeams().message(this, QStringLiteral("vizu"), QStringLiteral("你尚未查询域名"),
+        UiSeams().message(this, kProgramTitle, Message("你尚未查询域名"),
                           MessageIcon::Information);
         return;
     }
@@ -775,10 +808,8 @@ void MainWindow::openWeight() {
     }
     m_weightPanel->raise();
     m_weightPanel->show();
-    // It opens on the address box's domain; the box's own name, shown while no saved
-    // list has been loaded, is no domain.
-    const QString domain = addressText();
-    m_weightWindow->showWithDomain(domain == m_addressBox->objectName() ? QString() : domain);
+    // It opens on the address box's domain.
+    m_weightWindow->showWithDomain(addressText());
 }
 
 void MainWindow::openUrl(const QString& url) {

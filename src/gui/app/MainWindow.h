@@ -55,6 +55,8 @@ public:
     // What OK in the exit confirmation does. The default ends the background work and
     // leaves the event loop at once, even during a query.
     void setExitAction(std::function<void()> action);
+    // What OK in the exit confirmation does, without the question (a stop signal).
+    void exitWithoutQuestion();
 
     // The query start (the query button, Enter in the address box).
     void StartQuery();
@@ -124,6 +126,7 @@ private:
     QString m_saveTrouble;            // a save or delete that failed, or was left out
     QString m_skipTrouble;            // an entry a batch run passed over
     QString m_lockWait;               // a writer waiting for the data directory's lock
+    QString m_pasteNote;              // a web address queried as its host
     bool m_refusalShown = false;      // the address refusal's message is up
 
     // While the cycle's address box is put into the combo box, the combo box's own

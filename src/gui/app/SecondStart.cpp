@@ -228,10 +228,21 @@ void WindowRaiseServer::accept() {
     }
 }
 
+namespace {
+// Knocks at the socket of address until timeoutMs has passed; true once it answered.
+bool askAt(const sockaddr_un& address, int timeoutMs, QString* error);
+}  // namespace
+
 bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* error) {
     QString path;
     sockaddr_un address{};
     if (!windowSocket(dataDir, &path, &address, error)) return false;
+    return askAt(address, timeoutMs, error);
+}
+
+namespace {
+
+bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
     QString why;
     const QDeadlineTimer deadline(timeoutMs);
     int fd = -1;
@@ -285,18 +296,39 @@ bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* err
     return true;
 }
 
+// The line of a hand-over that got no answer.
+QString handOverFailureText(const QString& dataDir, const QString& socket, const QString& why, bool runtimeDirKnown) {
+    const QString where = socket.isEmpty() ? QStringLiteral("its socket") : socket;
+    if (!runtimeDirKnown)
+        return QStringLiteral("orvex: %1 is in use by another orvex (it holds %2); this start has no "
+                              "XDG_RUNTIME_DIR and found no window at %3 (%4), so that window may listen where "
+                              "this start cannot see: switch to it in your desktop session, or start with "
+                              "another --home")
+            .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
+    return QStringLiteral("orvex: %1 is in use by another orvex (it holds %2), which does not answer "
+                          "at %3 (%4); end that program, or start with another --home")
+        .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
+}
+
+}  // namespace
+
 int HandOverToRunningWindow(const QString& dataDir) {
     QString why;
-    if (AskRunningWindowToRaise(dataDir, 3000, &why)) {
+    bool raised = AskRunningWindowToRaise(dataDir, 3000, &why);
+    const bool runtimeDirKnown = !qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty();
+    if (!raised && !runtimeDirKnown) {
+        // The desktop session's runtime directory, where a window started there listens.
+        const QString session = QStringLiteral("/run/user/") + QString::number(::getuid());
+        const QString path = session + QFileInfo(WindowSocketPath(dataDir)).fileName().prepend(u'/');
+        sockaddr_un address{};
+        if (QFileInfo(session).isDir() && socketAddress(path, &address)) raised = askAt(address, 1000, nullptr);
+    }
+    if (raised) {
         printLine(stdout, QStringLiteral("orvex: the window for %1 is already open; brought it to the front")
                               .arg(QDir::toNativeSeparators(dataDir)));
         return 0;
     }
-    const QString socket = WindowSocketPath(dataDir);
-    printLine(stderr, QStringLiteral("orvex: %1 is in use by another orvex (it holds %2), which does not answer "
-                                     "at %3 (%4); end that program, or start with another --home")
-                          .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir),
-                               socket.isEmpty() ? QStringLiteral("its socket") : socket, why));
+    printLine(stderr, handOverFailureText(dataDir, WindowSocketPath(dataDir), why, runtimeDirKnown));
     return 1;
 }
 

@@ -61,6 +61,10 @@ bool AskRunningWindowToRaise(const QString& dataDir, int timeoutMs, QString* err
 // What a second start does when the window lock of dataDir is held elsewhere: the
 // hand-over, one line on stdout (exit status 0) when the window came forward, one line
 // on stderr naming the socket and the lock file (exit status 1) when it did not answer.
+// Without XDG_RUNTIME_DIR (a start from cron, ssh, su), the window started in the
+// desktop session listens in the session's runtime directory, /run/user/<uid>: the
+// second start knocks there too, and when nobody answers it does not tell the user to
+// end a window that it may only have missed.
 int HandOverToRunningWindow(const QString& dataDir);
 
 // Brings a window to the front: shown, not minimised, raised and activated; a modal

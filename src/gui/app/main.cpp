@@ -3,6 +3,7 @@
 #include "gui/app/Artwork.h"
 #include "gui/app/FontWarmUp.h"
 #include "core/app/DataDirectory.h"
+#include "core/app/OrderlyStop.h"
 #include "core/app/InstanceLock.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/QtTranslations.h"
@@ -11,6 +12,8 @@
 #include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
+#include "core/base/StopSignals.h"
+#include "core/base/MessageLanguage.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -44,7 +47,8 @@ constexpr const char* kHelp =
     "\n"
     "  --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when\n"
     "               missing); by default the program's own directory when it may write\n"
-    "               there, else $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+    "               there and is not installed (a build tree, an unpacked copy), else\n"
+    "               $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
     "  --help       show this help and exit\n"
     "  --version    show the name and version and exit\n"
     "\n"
@@ -124,6 +128,9 @@ int main(int argc, char** argv) {
                                   "not set); start it in a desktop session, or use orvex-cli"));
         return 1;
     }
+    // A stop signal never ends the program inside the rewrite of a file; once the
+    // window runs it ends it as a confirmed close does (below).
+    InstallStopSignals();
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), options.home);
     if (!data.ok()) {
         printError(QStringLiteral("orvex: ") + data.error);
@@ -157,8 +164,10 @@ int main(int argc, char** argv) {
     app.setApplicationName(QStringLiteral("orvex"));
     // The name of the installed .desktop entry, so that a desktop matches window and entry.
     app.setDesktopFileName(QStringLiteral(ORVEX_APP_ID));
-    // Qt's own texts (the standard buttons "确定", "取消") in the interface's language.
+    // Qt's own texts (the standard buttons "确定", "取消") in the interface's language;
+    // the program's messages in the locale's.
     InstallQtTranslations(app);
+    InstallMessageTranslations(app);
 
     // Words Qt did not take and that are not --home DIR.
     const QStringList words = app.arguments().mid(1);
@@ -187,12 +196,12 @@ int main(int argc, char** argv) {
 
     // A second start on this data directory knocks here and the window comes forward.
     QPointer<QWidget> shown;
-    WindowRaiseServer raiseServer(dataDir, [&shown] {
+    auto raiseServer = std::make_unique<WindowRaiseServer>(dataDir, [&shown] {
         printError(QStringLiteral("orvex: a second start asked for this window; brought it to the front"));
         BringToFront(shown);
     });
     QString noSocket;
-    if (!raiseServer.listen(holdsWindowLock, &noSocket))
+    if (!raiseServer->listen(holdsWindowLock, &noSocket))
         printError(QStringLiteral("orvex: a second start will not reach this window: ") + noSocket);
 
     // The start-up shows the main window once per process.
@@ -201,12 +210,22 @@ int main(int argc, char** argv) {
     window->show();
     QStringList startProblems = probeProblems;
     // The window runs with the built-in hosts then; say why the file was not used.
-    if (endpointsProblem) startProblems.prepend(endpointsProblem->chineseMessage());
+    if (endpointsProblem) startProblems.prepend(endpointsProblem->localMessage());
     window->reportStartProblems(startProblems);
+    // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in the terminal) end the
+    // program as the exit question answered with OK does, without asking.
+    StopSignalWatcher stopWatcher([&window](int) {
+        if (window) window->exitWithoutQuestion();
+    });
     const int code = app.exec();
 
     // Running fetches fail at once, queued file writes finish, every thread is joined.
     ShutdownBackground();
     window.reset();
+    if (const int signal = StopSignalReceived()) {
+        printError(OrderlyStopReport(QStringLiteral("orvex"), signal));
+        raiseServer.reset();   // its socket file goes with it
+        EndByStopSignal(signal);
+    }
     return code;
 }

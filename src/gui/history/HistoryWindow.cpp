@@ -5,10 +5,12 @@
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
+#include "core/base/BackgroundThreads.h"
 #include "core/base/DateText.h"
 #include "core/base/FileQueue.h"
 #include "core/history/ExportPlace.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
 
@@ -51,11 +53,15 @@ constexpr char kDeleteButton[] = "Command3";
 constexpr char kNote[] = "Label2";
 constexpr char kAllDomainsButton[] = "CommandAllDomains";
 constexpr char kGrid[] = "MS1";
+constexpr char kSavesWaiting[] = "LabelSavesWaiting";
 }  // namespace control
 
 QString Name(const char* objectName) { return QString::fromLatin1(objectName); }
 
 constexpr int kColumns = kHistoryColumnCount;
+// The smallest size the window may be given: the domain list and its buttons in view.
+constexpr int kMinimumWidth = 660;
+constexpr int kMinimumHeight = 320;
 // Twips (1440 to the inch) at 96 dots per inch: 400 -> 27, 300 -> 20, 1300 -> 87.
 constexpr int kRowHeight = 27;
 constexpr int kNumberWidth = 20;
@@ -150,7 +156,7 @@ public:
 
 HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std::optional<QString>& domain)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_dataDir(dataDir),
       m_openOn(domain) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -209,6 +215,28 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
     m_chart = AttachTrendChart(this, m_grid);   // under the table, following its texts
+    // The window opens at its own size where the screen has room for it, else at the
+    // room there is (a small screen, or a large scale), and may be resized either way.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // Room for the title bar and the frame.
+        const QRect area = screen->availableGeometry();
+        resize(std::clamp(width(), kMinimumWidth, std::max(kMinimumWidth, area.width() - 16)),
+               std::clamp(height(), kMinimumHeight, std::max(kMinimumHeight, area.height() - 40)));
+    }
+
+    // Over the foot of the table, only while saves of this program wait for the file.
+    m_savesWaiting = MakeLabel(Name(control::kSavesWaiting), QString(), this);
+    m_savesWaiting->setFont(UiFont(9));
+    m_savesWaiting->setAutoFillBackground(true);
+    QPalette waitingPalette = m_savesWaiting->palette();
+    waitingPalette.setColor(QPalette::Window, QColor(255, 255, 225));
+    m_savesWaiting->setPalette(waitingPalette);
+    m_savesWaiting->setGeometry(8, kHeight - 32, kWidth - 16, 22);
+    m_savesWaiting->hide();
 
     // A step of a fill runs once the events already queued are handled (a repaint of
     // the rows in view among them), each step in an event-loop turn of its own.
@@ -232,7 +260,20 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     const QStringList titles = HistoryTitles();
     for (int c = 0; c < kColumns; ++c) setCell(0, c, titles[c]);
     for (int c = 1; c < kColumns; ++c) setCell(1, c, QString());
+    // What the grid shows until a table comes: its title row and one empty row numbered 1.
+    m_shownTexts = {titles, QStringList{QStringLiteral("1")}};
+    m_shownTexts[0][0] = QString();
+    while (m_shownTexts[1].size() < kColumns) m_shownTexts[1].append(QString());
     loadDomains();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_topBarFrame->setGeometry(6, 6, width() - 12, 50);
+    m_note->move(std::max(m_deleteButton->geometry().right() + 12, width() - 186), 19);
+    // The table stands in the splitter that holds the chart under it.
+    if (QWidget* splitter = m_grid->parentWidget(); splitter && splitter != this)
+        splitter->setGeometry(6, 62, width() - 12, height() - 68);
 }
 
 void HistoryWindow::layOutGrid() {
@@ -303,11 +344,11 @@ std::optional<QString> HistoryWindow::selectedDomain() const {
     return m_domainList->currentText();
 }
 
-void HistoryWindow::fillDomains(const QStringList& domains, int current) {
+void HistoryWindow::fillDomains(const QStringList& domains) {
     // Ten thousand domains go in as one list model, not one item at a time; the old
     // model, the list's own, goes with the change.
     m_domainList->setModel(new QStringListModel(domains, m_domainList));
-    m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : current);
+    m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
 }
 
 void HistoryWindow::openAllDomains() { (new AllDomainsWindow(m_dataDir, this))->show(); }
@@ -315,8 +356,7 @@ void HistoryWindow::openAllDomains() { (new AllDomainsWindow(m_dataDir, this))->
 HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
     TableTexts table;
     table.texts = HistoryGrid(rows);
-    // Read from the texts, as the chart reads a table it follows: the same trend.
-    table.trend = ReadTrend(GridRows(table.texts));
+    table.trend = ReadTrend(rows);
     return table;
 }
 
@@ -335,15 +375,13 @@ void HistoryWindow::fillTable(TableTexts table) {
     m_grid->setColumnWidth(0, numberWidth);
     m_titleRow->setColumnWidth(0, numberWidth);
 
-    // The rows in view go in now; a table shorter than the view's scroll position is
-    // shown at its end once the view has laid it out.
+    // A table opens on its newest days, at its end: the rows in view there go in now.
     const int fit = m_grid->viewport()->height() / kRowHeight + 1;
-    int first = m_grid->rowAt(0);
-    if (first < 0) first = rows;
-    first = std::clamp(first, 0, std::max(0, rows - fit));
+    const int first = std::max(0, rows - fit);
     Fill fill{std::move(table), first, std::min(rows, first + fit), 0};
     m_fill = std::move(fill);
     setRows(m_fill->viewFirst, m_fill->viewEnd);
+    m_grid->scrollToBottom();
     if (m_fill->viewFirst == 0 && m_fill->viewEnd == rows)
         completeFill();
     else
@@ -382,6 +420,7 @@ void HistoryWindow::fillRows(int budget) {
 
 void HistoryWindow::completeFill() {
     Trend trend = std::move(m_fill->table.trend);
+    m_shownTexts = std::move(m_fill->table.texts);
     m_fill.reset();
     m_deleteButton->setEnabled(true);
     m_chart->tableFilled(std::move(trend));
@@ -406,24 +445,70 @@ void HistoryWindow::setRows(int first, int end) {
     Q_EMIT model->dataChanged(model->index(first, 0), model->index(end - 1, kColumns - 1));
 }
 
-void HistoryWindow::loadDomains() {
+void HistoryWindow::read(std::function<void(bool onFileThread)> work) {
+    // Saves of this program that wait for the file may wait for another writer's lock
+    // (up to a minute), and the file thread with them: the file is then read as it is,
+    // beside them. Otherwise on the file thread, behind every file task asked for
+    // before (a delete among them), after writing the saves queued for a merged rewrite.
+    if (m_deletesUnderWay == 0 && WaitingHistorySaves(m_dataDir) > 0)
+        RunInBackground([work = std::move(work)] { work(false); });
+    else
+        RunSerial([work = std::move(work)] { work(true); });
+}
+
+// The window opens on the domain it was asked for when the history holds it.
+void HistoryWindow::loadDomains() { refresh(m_openOn); }
+
+void HistoryWindow::refresh(const std::optional<QString>& keep) {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
-    RunSerial([self, dataDir, openOn = m_openOn] {
-        // Saves queued for a merged rewrite come first; the file's bytes are released
-        // here, before the window gets the list and the first domain's table.
-        WriteQueuedHistorySaves(dataDir);
-        HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
-        const int current = openOn ? std::max(0, int(listing.domains.indexOf(*openOn))) : 0;
-        if (current > 0)
-            listing.rows = ReadDomainHistoryRows(dataDir, listing.domains[current]).value_or(std::vector<HistoryRow>());
-        TableTexts table = MakeTableTexts(listing.rows);
-        PostTo(qApp, [self, current, domains = std::move(listing.domains), table = std::move(table)]() mutable {
-            if (!self) return;
-            self->fillDomains(domains, current);
+    const std::uint64_t reading = ++m_reads;
+    read([self, dataDir, keep, reading](bool onFileThread) {
+        if (onFileThread) WriteQueuedHistorySaves(dataDir);
+        // Counted before the read: a save written meanwhile is in the file read.
+        const std::size_t waiting = WaitingHistorySaves(dataDir);
+        QStringList domains;
+        std::vector<HistoryRow> rows;
+        if (!keep) {
+            HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
+            domains = std::move(listing.domains);
+            rows = std::move(listing.rows);
+        } else {
+            domains = ReadHistoryDomains(dataDir).value_or(QStringList());
+            const std::optional<QString> shown =
+                domains.contains(*keep) ? keep : domains.isEmpty() ? std::nullopt : std::optional(domains.front());
+            rows = ReadDomainHistoryRows(dataDir, shown).value_or(std::vector<HistoryRow>());
+        }
+        TableTexts table = MakeTableTexts(rows);
+        PostTo(qApp, [self, keep, reading, waiting, domains = std::move(domains), table = std::move(table)]() mutable {
+            if (!self || reading != self->m_reads) return;
+            self->fillDomains(domains);
+            if (keep && domains.contains(*keep)) self->m_domainList->setCurrentIndex(int(domains.indexOf(*keep)));
+            self->showSavesWaiting(waiting);
             if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
             self->fillTable(std::move(table));
+        });
+    });
+}
+
+void HistoryWindow::showSavesWaiting(std::size_t waiting) {
+    m_savesWaiting->setVisible(waiting > 0);
+    if (waiting == 0) return;
+    m_savesWaiting->setText(
+        QStringLiteral("还有%1条查询结果正在等待写入历史文件（可能有其他程序正在写入数据目录），表格显示的是文件现在的内容，写入后自动刷新")
+            .arg(waiting));
+    if (m_rereadAfterSaves) return;
+    m_rereadAfterSaves = true;
+    QPointer<HistoryWindow> self(this);
+    const QString dataDir = m_dataDir;
+    // Behind the saves on the file thread: when this runs, they are written (or failed).
+    RunSerial([self, dataDir] {
+        WriteQueuedHistorySaves(dataDir);
+        PostTo(qApp, [self] {
+            if (!self) return;
+            self->m_rereadAfterSaves = false;
+            self->refresh(self->selectedDomain());
         });
     });
 }
@@ -437,66 +522,63 @@ void HistoryWindow::showTable() {
     QPointer<HistoryWindow> self(this);
     const QString dataDir = m_dataDir;
     const std::optional<QString> domain = selectedDomain();
-    RunSerial([self, dataDir, domain] {
-        WriteQueuedHistorySaves(dataDir);
+    const std::uint64_t reading = ++m_reads;
+    read([self, dataDir, domain, reading](bool onFileThread) {
+        if (onFileThread) WriteQueuedHistorySaves(dataDir);
+        const std::size_t waiting = WaitingHistorySaves(dataDir);
         TableTexts table =
             MakeTableTexts(ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>()));
-        PostTo(qApp, [self, table = std::move(table)]() mutable {
-            if (self) self->fillTable(std::move(table));
+        PostTo(qApp, [self, reading, waiting, table = std::move(table)]() mutable {
+            if (!self || reading != self->m_reads) return;
+            self->showSavesWaiting(waiting);
+            self->fillTable(std::move(table));
         });
     });
 }
 
 void HistoryWindow::exportTable() {
     finishFill();   // the whole table, not the rows in so far
-    ExportToExcel(this, GridTexts(m_grid), selectedDomain().value_or(QString()));
+    ExportToExcel(this, m_shownTexts, selectedDomain().value_or(QString()));
 }
 
 void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
     QPointer<HistoryWindow> self(this);
     UiSeams().askOkCancel(
-        this, QStringLiteral("询问"), QStringLiteral("确定删除") + domain + QStringLiteral("的历史数据?"),
+        this, Message("询问"), Message("确定删除%1的历史数据?").arg(domain),
         MessageIcon::Question, [self, domain](bool ok) {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
-            RunSerial([self, dataDir, domain] {
+            ++self->m_deletesUnderWay;
+            const std::uint64_t reading = ++self->m_reads;
+            RunSerial([self, dataDir, domain, reading] {
                 // A save queued before the delete is written before it, as it was made.
                 WriteQueuedHistorySaves(dataDir);
                 // An unreadable file is not rewritten; the refill shows what is there.
                 const FileResult deleted = DeleteHistoryDomain(dataDir, domain);
                 if (!deleted)
-                    PostTo(qApp, [self, message = deleted.error().chineseMessage()] {
+                    PostTo(qApp, [self, message = deleted.error().localMessage()] {
                         if (self) Q_EMIT self->deleteFailed(message);
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
                 TableTexts table = MakeTableTexts(listing.rows);
-                PostTo(qApp, [self, domains = std::move(listing.domains), table = std::move(table)]() mutable {
+                PostTo(qApp, [self, reading, domains = std::move(listing.domains), table = std::move(table)]() mutable {
                     if (!self) return;
+                    --self->m_deletesUnderWay;
+                    if (reading != self->m_reads) return;   // a read asked for later comes behind
                     self->fillDomains(domains);
+                    self->showSavesWaiting(0);
                     self->m_deleteButton->setEnabled(false);
                     self->fillTable(std::move(table));
                 });
             });
-        });
+        },
+        DefaultAnswer::Cancel);
 }
 
-TextGrid GridTexts(const QTableWidget* grid) {
-    TextGrid texts;
-    texts.reserve(size_t(grid->rowCount()));
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            const QTableWidgetItem* item = grid->item(r, c);
-            row.append(item ? item->text() : QString());
-        }
-        texts.push_back(row);
-    }
-    return texts;
-}
 
 QString ExportNotOpenedText(const QString& path) {
-    return QStringLiteral("没有可以打开电子表格的程序。工作簿已保存在：\n") + QDir::toNativeSeparators(path);
+    return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' + QDir::toNativeSeparators(path);
 }
 
 void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain, std::function<void(bool)> done) {

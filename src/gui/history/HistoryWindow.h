@@ -4,7 +4,12 @@
 //
 // Every action reads the file afresh on the file thread (RunSerial), after writing the
 // saves queued for a merged rewrite (HistorySaves.h), and shows its result when it
-// comes back; the window never waits for the disk. The file is read a piece at a time
+// comes back; the window never waits for the disk. Reading needs no lock (every
+// rewrite is an atomic rename): while saves of this program wait for the file (for
+// another writer's lock, up to a minute, and the file thread with them), the window
+// reads the file as it is on a thread of its own, says in a line of its own how many
+// saves wait, and reads again once the file thread has written them. A newer read's
+// result replaces an older one's. The file is read a piece at a time
 // and only the section shown is decoded (HistoryBytes.h). A save of a query that
 // completes while the window is open does not refresh it.
 //
@@ -22,6 +27,7 @@
 #include "core/history/Trend.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -48,6 +54,10 @@ Q_SIGNALS:
     // A delete could not rewrite the file: which file, and the system's reason.
     void deleteFailed(const QString& message);
 
+protected:
+    // The top bar and the table with its chart follow the window's size.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // A table to show, made on the file thread: the grid's texts row by row, exactly as
     // the grid holds them once filled, and the trend the chart draws of them.
@@ -67,11 +77,18 @@ private:
 
     void layOutGrid();
     void loadDomains();
+    // The domains and the table again, keeping the chosen domain where it is still there.
+    void refresh(const std::optional<QString>& keep);
+    // Runs a read off the window thread: on the file thread, or beside it while saves
+    // of this program wait there (onFileThread false).
+    void read(std::function<void(bool onFileThread)> work);
+    // Saves of this process waiting for the file: shown, and read again once written.
+    void showSavesWaiting(std::size_t waiting);
     void chooseDomain();    // a domain chosen in the list (also by the program)
     void showTable();       // "查询": the chosen domain's table
     void exportTable();     // "导出"
     void deleteDomain();    // "删除", after the question
-    void fillDomains(const QStringList& domains, int current = 0);
+    void fillDomains(const QStringList& domains);
     void fillTable(TableTexts table);
     void fillStep();        // the next rows of the fill under way
     void finishFill();      // the rest of the fill under way, now
@@ -97,11 +114,14 @@ private:
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
     TrendChartView* m_chart = nullptr;
     std::optional<Fill> m_fill;         // none when the table is complete
+    TextGrid m_shownTexts;              // the complete table's texts, as the grid holds them
     QTimer* m_fillSteps = nullptr;
+    QLabel* m_savesWaiting = nullptr;    // "还有N条查询结果等待写入…", while there are
+    std::uint64_t m_reads = 0;           // the newest read; older results are dropped
+    int m_deletesUnderWay = 0;
+    bool m_rereadAfterSaves = false;     // a read is queued behind the waiting saves
 };
 
-// The cell texts of a grid, row by row (an absent cell is empty).
-TextGrid GridTexts(const QTableWidget* grid);
 
 // The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the
 // user's documents folder (ExportPlace.h: "orvex-<domain>-<date>.xlsx", never over an

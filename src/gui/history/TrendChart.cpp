@@ -1,14 +1,13 @@
 #include "gui/history/TrendChart.h"
 
-#include "gui/history/HistoryWindow.h"
-
-#include <QAbstractItemModel>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -46,23 +45,38 @@ public:
         m_hit.reset();
         m_hoverText.clear();
     }
+    // The panels changed: the kept drawing is made again at the next paint.
+    void panelsChanged() {
+        m_drawn = QPixmap();
+        update();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        if (m_drawn.isNull() || m_drawn.size() != size() * ratio) {
+            m_drawn = QPixmap(size() * ratio);
+            m_drawn.setDevicePixelRatio(ratio);
+            m_drawn.fill(kBackground);
+            QPainter chart(&m_drawn);
+            PaintTrendPanels(chart, QRectF(rect()), m_owner->m_panels);
+        }
         QPainter painter(this);
-        PaintTrendPanels(painter, QRectF(rect()), m_owner->m_panels);
+        painter.drawPixmap(event->rect(), m_drawn, QRectF(QPointF(event->rect().topLeft()) * ratio,
+                                                          QSizeF(event->rect().size()) * ratio));
         if (m_hit) PaintTrendHighlight(painter, *m_hit);
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         m_owner->fitToCanvas();
+        m_drawn = QPixmap();
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         point(event->position(), event->globalPosition().toPoint());
         QWidget::mouseMoveEvent(event);
     }
     void leaveEvent(QEvent* event) override {
-        if (m_hit) update();
+        if (m_hit) update(ringRect(*m_hit));
         forgetHover();
         QToolTip::hideText();
         QWidget::leaveEvent(event);
@@ -78,9 +92,11 @@ private:
         const TrendLayout layout = LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
         const std::optional<TrendHit> hit = HitTrendPoint(layout, panel, pos);
         const bool changed = hit.has_value() != m_hit.has_value() || (hit && hit->point != m_hit->point);
-        m_hit = hit;
         if (!changed) return;
-        update();
+        // Only the rings repaint: the one that goes and the one that comes.
+        if (m_hit) update(ringRect(*m_hit));
+        m_hit = hit;
+        if (hit) update(ringRect(*hit));
         if (!hit) {
             m_hoverText.clear();
             QToolTip::hideText();
@@ -95,9 +111,16 @@ private:
                            this);
     }
 
+    // The area the ring around a point covers, its pen included.
+    static QRect ringRect(const TrendHit& hit) {
+        const qreal r = kMarkerSize + 3;
+        return QRectF(hit.at - QPointF(r, r), QSizeF(2 * r, 2 * r)).toAlignedRect();
+    }
+
     TrendChartView* m_owner;
     std::optional<TrendHit> m_hit;
     QString m_hoverText;
+    QPixmap m_drawn;   // the panels as drawn; made again when they or the size change
 };
 
 TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
@@ -165,19 +188,10 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
 QWidget* TrendChartView::canvas() const { return m_canvas; }
 QString TrendChartView::hoverText() const { return m_canvas->hoverText(); }
 
-void TrendChartView::showGrid(const TextGrid& grid) {
-    m_trend = ReadTrend(GridRows(grid));
+void TrendChartView::showTrend(Trend trend) {
+    m_rebuildTimer->stop();
+    m_trend = std::move(trend);
     rebuild();
-}
-
-void TrendChartView::follow(QTableWidget* table) {
-    m_table = table;
-    QAbstractItemModel* model = table->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, &TrendChartView::scheduleRebuild);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TrendChartView::scheduleRebuild);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TrendChartView::scheduleRebuild);
-    connect(model, &QAbstractItemModel::modelReset, this, &TrendChartView::scheduleRebuild);
-    scheduleRebuild();
 }
 
 void TrendChartView::setKind(TrendKind kind) {
@@ -203,33 +217,18 @@ QString TrendChartView::noteText() {
     return m_note->text();
 }
 
-void TrendChartView::scheduleRebuild() {
-    if (m_holding) return;
-    m_reread = true;
-    m_rebuildTimer->start();
-}
-
-void TrendChartView::holdForFill() {
-    m_holding = true;
-    m_reread = false;   // the fill's trend replaces whatever the table held before
-}
+void TrendChartView::holdForFill() { m_holding = true; }
 
 void TrendChartView::tableFilled(Trend trend) {
     m_holding = false;
-    m_reread = false;
     m_trend = std::move(trend);
     m_stale = true;
     m_rebuildTimer->start();
 }
 
-// Runs the rebuild a change of the table asked for, now rather than later.
+// Runs the rebuild a complete table asked for, now rather than later.
 void TrendChartView::flush() {
     m_rebuildTimer->stop();
-    if (m_reread) {
-        m_reread = false;
-        if (m_table) m_trend = ReadTrend(GridRows(GridTexts(m_table)));
-        m_stale = true;
-    }
     if (m_stale) rebuild();
 }
 
@@ -237,7 +236,7 @@ void TrendChartView::rebuild() {
     m_stale = false;
     m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
     m_canvas->forgetHover();   // its point belongs to the panels just replaced
-    m_canvas->update();
+    m_canvas->panelsChanged();
     m_note->setText(m_trend.leftOut > 0
                         ? QStringLiteral("有 %1 行的日期无法识别，未画入图表").arg(m_trend.leftOut)
                         : QString());
@@ -268,7 +267,6 @@ TrendChartView* AttachTrendChart(QWidget* window, QTableWidget* table) {
     splitter->setGeometry(place.x(), place.y(), place.width(), height);
     splitter->setSizes({place.height(), chartHeight});
     window->setFixedSize(window->width(), window->height() + splitter->handleWidth() + chartHeight);
-    chart->follow(table);
     return chart;
 }
 

@@ -6,14 +6,13 @@
 // so a picture of the same size is the window's chart pixel for pixel. Resting the
 // pointer on a point shows its date and text.
 //
-// The chart follows the table: whenever the table's texts change, it is rebuilt from
-// them once the change is complete (one queued rebuild per burst of changes), on the
-// window thread, in an event-loop turn after the table's own repaint; a year of days
-// takes a millisecond or two to read and a few to paint. A table filled a piece at a
-// time is not followed while it fills: its owner hands the chart the trend of the
-// complete table (read off the window thread), and the chart is rebuilt once.
+// The chart takes the trend its owner made of the table's rows off the window thread,
+// never the table's texts: while a table fills the chart keeps what it showed, and it is
+// rebuilt once, from the trend of the complete table, in an event-loop turn after the
+// table's own repaint. The drawn chart is kept: resting the pointer on a point repaints
+// only the ring around it, and a line is drawn through at most one point per pixel
+// column, so ten years of days cost what a few hundred do.
 
-#include "core/history/Export.h"
 #include "core/history/Trend.h"
 #include "draw/history/TrendPicture.h"
 
@@ -35,12 +34,10 @@ class TrendChartView : public QWidget {
 public:
     explicit TrendChartView(QWidget* parent = nullptr);
 
-    // Shows the trend of a history grid (title row and row-number column included).
-    void showGrid(const TextGrid& grid);
-    // Follows table: rebuilds from its texts after every change.
-    void follow(QTableWidget* table);
-    // The table is being filled a piece at a time: its changes are not followed, the
-    // chart keeps what it shows, until tableFilled.
+    // Shows trend (at once).
+    void showTrend(Trend trend);
+    // The table is being filled a piece at a time: the chart keeps what it shows, until
+    // tableFilled.
     void holdForFill();
     // The fill is complete; trend is the trend of the table's texts as they now are.
     void tableFilled(Trend trend);
@@ -58,7 +55,6 @@ public:
 
 private:
     friend class TrendCanvas;
-    void scheduleRebuild();
     void flush();
     void rebuild();
     void fitToCanvas();
@@ -66,9 +62,7 @@ private:
     TrendKind m_kind = TrendKind::Indexed;
     Trend m_trend;
     TrendPanels m_panels;
-    QTableWidget* m_table = nullptr;
     QTimer* m_rebuildTimer = nullptr;
-    bool m_reread = false;    // the table changed: its texts are read again
     bool m_stale = false;     // the panels are not yet those of m_trend
     bool m_holding = false;   // the table is being filled
 
@@ -80,8 +74,8 @@ private:
 };
 
 // Puts the trend chart under the history table of window, with a splitter between
-// them: the table keeps its place and size, the window grows by the chart's height
-// (less on a screen too low for it), and the chart follows the table's texts.
+// them: the table keeps its place and size, and the window grows by the chart's height
+// (less on a screen too low for it).
 TrendChartView* AttachTrendChart(QWidget* window, QTableWidget* table);
 
 }  // namespace orvex

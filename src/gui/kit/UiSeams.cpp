@@ -48,10 +48,10 @@ public:
         box->show();
     }
     void askOkCancel(QWidget* parent, const QString& caption, const QString& text,
-                     MessageIcon icon, std::function<void(bool)> done) override {
+                     MessageIcon icon, std::function<void(bool)> done, DefaultAnswer defaultAnswer) override {
         QMessageBox* box =
             makeBox(parent, caption, text, icon, QMessageBox::Ok | QMessageBox::Cancel);
-        box->setDefaultButton(QMessageBox::Ok);
+        box->setDefaultButton(defaultAnswer == DefaultAnswer::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
         QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)](int) {
             const bool ok = box->clickedButton() == box->button(QMessageBox::Ok);
             if (done) done(ok);

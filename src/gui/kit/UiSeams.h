@@ -12,6 +12,10 @@ namespace orvex {
 
 enum class MessageIcon { None, Information, Question, Warning, Critical };
 
+// The button that Enter presses in a question. A question whose OK destroys data (a
+// delete) has Cancel as its default, so that a hasty Enter keeps the data.
+enum class DefaultAnswer { Ok, Cancel };
+
 // The program's title: the caption of a message box that names none of its own.
 inline const QString kProgramTitle = QStringLiteral("Orvex站长工具箱");
 
@@ -25,7 +29,8 @@ public:
                          MessageIcon icon, std::function<void()> done = {}) = 0;
     // A message box with OK and Cancel; done(true) for OK, done(false) for Cancel or close.
     virtual void askOkCancel(QWidget* parent, const QString& caption, const QString& text,
-                             MessageIcon icon, std::function<void(bool)> done) = 0;
+                             MessageIcon icon, std::function<void(bool)> done,
+                             DefaultAnswer defaultAnswer = DefaultAnswer::Ok) = 0;
     // Puts plain text on the clipboard; false when it cannot be written.
     virtual bool setClipboardText(const QString& text) = 0;
     // Hands a web address to the desktop's opener; never a shell.

@@ -1,4 +1,5 @@
 #include "gui/windows/DomainListWindow.h"
+#include "core/base/MessageLanguage.h"
 
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -141,7 +142,7 @@ void DomainListWindow::save() {
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     const std::optional<QString> value = JoinEditorText(text);
     if (!value) {
-        UiSeams().message(this, kProgramTitle, QStringLiteral("地址不能为空"),
+        UiSeams().message(this, kProgramTitle, Message("地址不能为空"),
                           MessageIcon::None);
         return;
     }

@@ -1,4 +1,5 @@
 #include "gui/windows/ReportWindow.h"
+#include "core/base/MessageLanguage.h"
 
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -129,11 +130,11 @@ QString ReportWindow::editorText() const {
 
 void ReportWindow::copyResult() {
     if (UiSeams().setClipboardText(editorText())) {
-        UiSeams().message(this, kProgramTitle, QStringLiteral("复制成功"), MessageIcon::None);
+        UiSeams().message(this, kProgramTitle, Message("复制成功"), MessageIcon::None);
     } else {
         // Another program may hold the clipboard for a moment; saying so beats a
         // "复制成功" that is not true, and the user can simply press the button again.
-        UiSeams().message(this, kProgramTitle, QStringLiteral("复制失败，剪贴板暂时无法写入，请稍后再试。"),
+        UiSeams().message(this, kProgramTitle, Message("复制失败，剪贴板暂时无法写入，请稍后再试。"),
                           MessageIcon::Warning);
     }
 }

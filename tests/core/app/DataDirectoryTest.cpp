@@ -99,6 +99,41 @@ TEST_F(DataDirectoryTest, WritableProgramDirectoryIsUsedAsItIs) {
     EXPECT_FALSE(QFileInfo::exists(path("home")));
 }
 
+// An installed tree (PREFIX/bin beside PREFIX/share with the desktop entry) keeps its
+// files in the XDG directory even where the user may write, as the window and the
+// daily timer of that installation do; a build tree or an unpacked copy keeps them
+// beside the program.
+TEST_F(DataDirectoryTest, AnInstalledTreeUsesTheXdgDirectoryEvenWhereItMayWrite) {
+    struct Case {
+        const char* what;
+        const char* programDir;
+        const char* marker;   // a file made beside it, or nullptr
+        bool installed;
+    };
+    const Case cases[] = {
+        {"installed under a prefix", "prefix/bin", "prefix/share/applications/" ORVEX_APP_ID ".desktop", true},
+        {"the same, written with a slash at the end", "prefix2/bin/", "prefix2/share/applications/" ORVEX_APP_ID ".desktop", true},
+        {"a build tree", "build/bin", "build/data/" ORVEX_APP_ID ".desktop", false},
+        {"an unpacked copy", "orvex-portable", "orvex-portable/" ORVEX_APP_ID ".desktop", false},
+        {"a bin folder without the installation", "copy/bin", nullptr, false},
+        {"another program's desktop entry", "other/bin", "other/share/applications/other.desktop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString program = makeDir(c.programDir, 0755);
+        if (c.marker) {
+            const QString marker = path(c.marker);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).absolutePath()));
+            QFile f(marker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(IsInstalledProgramDirectory(program), c.installed);
+        const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, path("xdg"), path("home")});
+        ASSERT_TRUE(choice.ok()) << choice.error.toStdString();
+        EXPECT_EQ(choice.path, c.installed ? path("xdg") + QStringLiteral("/orvex") : QDir::cleanPath(program));
+    }
+}
+
 TEST_F(DataDirectoryTest, ReadOnlyProgramDirectoryFallsBackToXdgAndMakesIt) {
     const QString program = makeDir("installed/bin", 0555);
     const QString xdg = path("xdg-data");

@@ -49,12 +49,15 @@ protected:
         return process;
     }
     // The fixture owns every process it starts and kills those still running at the end.
-    QProcess* start(const QString& home, const QString& tmpDir = QString()) {
+    // runtimeDir: XDG_RUNTIME_DIR of the start ("-": none), else the one of the tests.
+    QProcess* start(const QString& home, const QString& tmpDir = QString(), const QString& runtimeDir = QString()) {
         running.push_back(std::make_unique<QProcess>());
         QProcess* process = running.back().get();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!tmpDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), tmpDir);
+        if (runtimeDir == QLatin1String("-")) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else if (!runtimeDir.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
         process->setProcessEnvironment(env);
         process->start(kProgram, {QStringLiteral("--home"), home});
         EXPECT_TRUE(process->waitForStarted());
@@ -97,19 +100,27 @@ TEST_F(InstanceTest, SecondStartWithTheSameHomeBringsTheRunningWindowForward) {
 
 // A running program that holds the data directory but never answers (hung, or no
 // window of this kind): the second start says so, naming the lock, and ends with 1.
+// Without XDG_RUNTIME_DIR (a start from cron, ssh, su) it may only have missed the
+// socket of a window of the desktop session: it does not tell the user to end it.
 TEST_F(InstanceTest, AHolderThatDoesNotAnswerIsNamed) {
     auto home = makeHome();
     InstanceLock holder(home->path());   // this test process holds the window lock
     ASSERT_EQ(holder.tryAcquire(), InstanceLock::Result::Acquired);
-    auto second = start(home->path());
-    ASSERT_TRUE(second->waitForFinished(20000));
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 1);
-    const QByteArray err = second->readAllStandardError();
-    EXPECT_EQ(err.count('\n'), 1) << err.constData();
-    EXPECT_TRUE(err.contains("does not answer")) << err.constData();
-    EXPECT_TRUE(err.contains(QFile::encodeName(InstanceLockPath(home->path())))) << err.constData();
-    EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const bool withRuntimeDir : {true, false}) {
+        SCOPED_TRACE(withRuntimeDir ? "XDG_RUNTIME_DIR set" : "no XDG_RUNTIME_DIR");
+        auto second = start(home->path(), QString(), withRuntimeDir ? runtime.path() : QStringLiteral("-"));
+        ASSERT_TRUE(second->waitForFinished(20000));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 1);
+        const QByteArray err = second->readAllStandardError();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        EXPECT_EQ(err.contains("does not answer"), withRuntimeDir) << err.constData();
+        EXPECT_EQ(err.contains("end that program"), withRuntimeDir) << err.constData();
+        EXPECT_TRUE(err.contains(QFile::encodeName(InstanceLockPath(home->path())))) << err.constData();
+        EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
+    }
 }
 
 // The lock lives in the data directory itself: another temporary directory, or another

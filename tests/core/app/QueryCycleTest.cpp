@@ -126,18 +126,52 @@ TEST_F(CycleTest, PromptTextOnlyEmptiesTheBox) {
     EXPECT_EQ(totalHits(), 0);
 }
 
-TEST_F(CycleTest, EmptyAddressRunsOnlyThePageRankLookup) {
+TEST_F(CycleTest, EmptyAddressAsksNothing) {
     servers.pageRankPages(QStringLiteral("1:1:5"), QString());
     cycle->setAddressText(QString());
     cycle->start();
     EXPECT_TRUE(observer.started.empty());
     EXPECT_FALSE(cycle->running());
+    EXPECT_TRUE(cycle->isSettled());
     EXPECT_TRUE(observer.boxEnabled);
-    waitSettled();
-    EXPECT_EQ(observer.shown[SlotIndex(Slot::PageRank)], QStringLiteral("5"));
+    EXPECT_EQ(observer.focus, std::vector<bool>{false});
+    QTest::qWait(20);
+    EXPECT_EQ(observer.shown[SlotIndex(Slot::PageRank)], kPending);
     EXPECT_TRUE(observer.ended.empty());
     EXPECT_FALSE(cycle->queryDone());
-    EXPECT_EQ(totalHits(), servers.at(Endpoint::Chinaz).totalHits());
+    EXPECT_EQ(totalHits(), 0);
+    EXPECT_FALSE(QFile::exists(HistoryPath(home.path())));
+}
+
+// A web address typed or pasted into the box is asked for, and saved, as its host; the
+// box shows the host and the query says what it was made of. Text without "scheme://"
+// is a domain as it stands.
+TEST_F(CycleTest, AWebAddressIsQueriedAsItsHost) {
+    struct Case {
+        QString typed;
+        QString domain;
+        bool pasted;
+    };
+    const Case cases[] = {
+        {QStringLiteral("https://www.a.example/path?q=1#top"), QStringLiteral("www.a.example"), true},
+        {QStringLiteral(" http://user:pw@a.example:8080 "), QStringLiteral("a.example"), true},
+        {QStringLiteral("HTTP://a.example/"), QStringLiteral("a.example"), true},
+        {QStringLiteral("a.example"), QStringLiteral("a.example"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        serve(c.domain, 3);
+        observer.started.clear();
+        cycle->setAddressText(c.typed);
+        cycle->start();
+        ASSERT_EQ(observer.started.size(), 1u);
+        EXPECT_EQ(observer.started[0].domain, c.domain);
+        EXPECT_EQ(observer.started[0].pastedAddress, c.pasted ? c.typed : QString());
+        EXPECT_EQ(cycle->addressBox().text, c.domain);
+        waitSettled();
+        EXPECT_EQ(observer.ended.back().metrics, Expected(3));
+    }
+    EXPECT_EQ(historyDomains(), QStringList({QStringLiteral("www.a.example"), QStringLiteral("a.example")}));
 }
 
 TEST_F(CycleTest, QueryCompletesAfterFourGroupsAndSavesUnderTheDomainItRanFor) {

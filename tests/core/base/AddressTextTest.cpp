@@ -94,3 +94,36 @@ TEST(AddressTextTest, MessageIsChineseAndNamesTheCharacters) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+TEST(DomainOfAddress, AWebAddressGivesItsHostAndADomainStaysAsItIs) {
+    struct Case {
+        const char* typed;
+        const char* domain;
+    };
+    const Case cases[] = {
+        {"https://www.example.com/path", "www.example.com"},
+        {"http://a.example", "a.example"},
+        {"http://a.example?q=1", "a.example"},
+        {"http://a.example#top", "a.example"},
+        {"https://user:secret@a.example:8443/x", "a.example"},
+        {"http://[::1]:8080/x", "[::1]"},
+        {"  https://a.example/  ", "a.example"},
+        {"hTTps://A.example/", "A.example"},   // the host as typed: sections compare exactly
+        {"a.example", "a.example"},
+        {"a.example/path", "a.example/path"},   // no scheme: no web address
+        {" a.example ", " a.example "},
+        {"://a.example", "://a.example"},
+        {"1http://a.example", "1http://a.example"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(DomainOfAddress(QString::fromUtf8(c.typed)), QString::fromUtf8(c.domain));
+    }
+}
+
+}  // namespace
+}  // namespace orvex

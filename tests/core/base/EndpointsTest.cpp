@@ -59,6 +59,41 @@ TEST_F(EndpointsTest, EveryHostCanBeSet) {
     EXPECT_EQ(e.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A")), QStringLiteral("http://127.0.0.1:9000/s?wd=site%3A"));
 }
 
+// A host written as an address: "http://" (any case) and a "/" at the end are taken
+// off, since every request is http:// + the host; "https://" cannot be asked that way
+// and is refused with a message naming the key, the host keeping its default.
+TEST_F(EndpointsTest, AHostWrittenWithItsSchemeIsTakenOrRefused) {
+    struct Case {
+        const char* value;
+        const char* host;      // nullptr: the default
+        bool refused;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9000", "127.0.0.1:9000", false},
+        {"HTTP://engine.example/", "engine.example", false},
+        {"http://engine.example:8080//", "engine.example:8080", false},
+        {"engine.example", "engine.example", false},
+        {"https://engine.example", nullptr, true},
+        {"HTTPS://engine.example:8443/", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        QFile f(m_dir.filePath(QStringLiteral("endpoints.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[hosts]\nbaidu = ") + c.value + "\n");
+        f.close();
+        std::optional<FileError> problem;
+        const Endpoints e = Endpoints::Load(m_dir.path(), &problem);
+        EXPECT_EQ(e.host(Endpoint::Baidu), c.host ? QString::fromLatin1(c.host) : Endpoints::Defaults().host(Endpoint::Baidu));
+        EXPECT_EQ(problem.has_value(), c.refused);
+        if (problem) {
+            EXPECT_TRUE(problem->message().contains(QStringLiteral("[hosts] baidu = ") + QString::fromLatin1(c.value)))
+                << problem->message().toStdString();
+            EXPECT_TRUE(problem->message().contains(QStringLiteral("without \"https://\""))) << problem->message().toStdString();
+        }
+    }
+}
+
 TEST_F(EndpointsTest, ProfileRulesApply) {
     const Endpoints e = load(
         "; comment\r\n"

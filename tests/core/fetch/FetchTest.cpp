@@ -2,10 +2,13 @@
 // engine (or a broken network) gives.
 
 #include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 #include "core/base/TextCodec.h"
 #include "support/LoopbackServer.h"
 
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <httplib.h>
 #include <gtest/gtest.h>
@@ -15,6 +18,11 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvex {
 namespace {
@@ -463,4 +471,49 @@ TEST(RequestUrlTest, EncodesWhatIsNotPrintableAscii) {
 }
 
 }  // namespace
+// An engine that sends its pages to https:// where the certificate does not verify (a
+// self-signed one here, from openssl s_server on loopback): the fetch says it was the
+// certificate, not that there was no connection.
+TEST_F(FetchTest, ARedirectToAnHttpsAddressWithABadCertificateNamesTheCertificate) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess make;
+    make.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                          QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                                          QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                                          QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    if (!make.waitForStarted()) GTEST_SKIP() << "openssl is not installed";
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().constData();
+
+    const int port = test::UnusedLoopbackPort();
+    QProcess tls;   // answers every request with its status page, once the handshake is done
+    tls.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                                         QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,
+                                         QStringLiteral("-key"), key, QStringLiteral("-www"), QStringLiteral("-quiet")});
+    ASSERT_TRUE(tls.waitForStarted());
+    bool listening = false;
+    for (int attempt = 0; attempt < 1200 && !listening && tls.state() == QProcess::Running; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening) << tls.readAllStandardError().constData();
+
+    m_server.handle("/moved", RedirectTo("https://127.0.0.1:" + std::to_string(port) + "/page"));
+    const FetchResult r = FetchPage(m_server.url(QStringLiteral("/moved")));
+    tls.kill();
+    tls.waitForFinished();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, FetchError::BadCertificate);
+    const QString reason = FailureReason(r, QString::fromUtf8("百度"));
+    EXPECT_EQ(reason, QString::fromUtf8("百度的HTTPS证书无法验证（自签名、已过期或不属于该网站），没有读取页面"));
+}
+
 }  // namespace orvex

@@ -41,6 +41,38 @@ TEST(ExportPlace, TheFileNameHoldsTheDomainAndTheDay) {
     EXPECT_TRUE(name.startsWith(QStringLiteral("orvex-xxx")));
 }
 
+// A file name holds at most 255 bytes: a long domain is cut by bytes of UTF-8, never
+// inside a character, with room left for the largest copy number.
+TEST(ExportPlace, ALongDomainIsCutToAFileNameOf255BytesAtACharacter) {
+    const QDate day(2026, 12, 24);
+    struct Case {
+        const char* what;
+        QString domain;
+        qsizetype keptCharacters;
+    };
+    const Case cases[] = {
+        {"ASCII, cut at 100 characters", QString(300, u'a'), 100},
+        {"Chinese, three bytes each", QString(300, QChar(0x4E2D)), 75},
+        {"emoji, four bytes and two UTF-16 units each", QString::fromUtf8("😀").repeated(120), 56},
+        {"emoji after one ASCII letter", QStringLiteral("a") + QString::fromUtf8("😀").repeated(120), 57},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = ExportFileName(c.domain, day);
+        EXPECT_LE(QFile::encodeName(name).size() + QByteArray(" (1000)").size(), 255) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("orvex-")));
+        EXPECT_TRUE(name.endsWith(QStringLiteral("-2026-12-24.xlsx")));
+        const QString kept = name.mid(6, name.size() - 6 - 16);
+        EXPECT_EQ(kept.toUcs4().size(), c.keptCharacters);
+        EXPECT_TRUE(c.domain.startsWith(kept));
+        EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name);   // no half character
+        // The file can be made, with the largest copy number too.
+        QTemporaryDir dir;
+        QFile made(dir.filePath(name.left(name.size() - 5) + QStringLiteral(" (1000).xlsx")));
+        EXPECT_TRUE(made.open(QIODevice::WriteOnly)) << made.errorString().toStdString();
+    }
+}
+
 TEST(ExportPlace, AnOlderExportIsNeverOverwritten) {
     QTemporaryDir dir;
     const QString name = QStringLiteral("orvex-a.example-2026-12-23.xlsx");

@@ -72,6 +72,26 @@ QStringList DomainsToTry(const QString& text) {
     return domains;
 }
 
+// The streamed delete of domain from the file holding bytes, read in pieces of chunk,
+// against the delete on the bytes in memory; the file is put back afterwards.
+void ExpectStreamedDeleteAsInMemory(const QString& dir, const QByteArray& bytes, const QString& domain, qsizetype chunk) {
+    const QString path = HistoryPath(dir);
+    auto put = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    put();
+    QByteArray expected = bytes;
+    DeleteDomainSectionInBytes(expected, domain);
+    ASSERT_TRUE(WriteHistoryWithoutDomain(dir, domain, chunk));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected) << domain.toStdString() << " in pieces of " << chunk;
+    f.close();
+    put();
+}
+
 bool SameRows(const std::vector<HistoryRow>& a, const std::vector<HistoryRow>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -155,9 +175,15 @@ TEST(HistoryBytesTest, RandomHistoriesReadAsTheirText) {
         const QString text = DecodeFileBytes(bytes);
         const qsizetype chunk = 1 + qsizetype(random() % 6);
         EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
-        for (const QString& domain : DomainsToTry(text))
+        for (const QString& domain : DomainsToTry(text)) {
             EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)))
                 << domain.toStdString() << " in pieces of " << chunk;
+        }
+        // The streamed delete (each one a flushed rewrite: a tenth of the rounds).
+        if (round % 10 == 0) {
+            const QStringList held = ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+            for (const QString& domain : held) ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
+        }
         if (HasFailure()) return;
     }
 }
@@ -185,6 +211,12 @@ TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
             for (const QString& domain : DomainsToTry(text)) {
                 SCOPED_TRACE(domain.toStdString());
                 EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)));
+            }
+            // The streamed delete, each a flushed rewrite: the domains the file holds
+            // and one it does not, in the smallest pieces.
+            if (chunk <= 3) {
+                const QStringList held = ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+                for (const QString& domain : held) ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
             }
             const HistoryListing listing = *ReadHistoryListing(dir.path(), chunk);
             EXPECT_EQ(listing.domains, ListHistoryDomains(text));

@@ -316,7 +316,8 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     ASSERT_TRUE(text);
     const std::vector<HistoryRow> rows = DomainHistoryRows(*text, QStringLiteral("a.example"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].key.size(), 1 << 20);
+    // The file keeps the whole line; it is read cut, as every field is.
+    EXPECT_EQ(rows[0].key, QString(kHistoryFieldBound - 1, u'x') + QChar(0x2026));
     EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
 }
 
@@ -408,10 +409,11 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
     const Case cases[] = {
         {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9"},
         {"a line of eight fields keeps what it has", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
-        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2/9|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        // A hand-edited separator inside a kept figure is written as any value's is.
+        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2／9|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
         {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
         {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
-        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9|4"},
+        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9｜4"},
         {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
     };
     for (const Case& c : cases) {
@@ -419,7 +421,7 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
         put(QByteArray("[a.example]\r\n2011-2-25=") + c.earlier + "\r\n");
         ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"),
                                 Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank, Slot::So360Backlinks})));
-        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + c.written + "\r\n\r\n");
+        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + EncodeFileText(QString::fromUtf8(c.written)) + "\r\n\r\n");
     }
 }
 

@@ -51,15 +51,54 @@ TEST(DayLineTest, TakesTheStoredSlotsInTheirFieldOrder) {
                              "Labelslyd/Labelfxyd|Label14|Labelsl360/Labelfx360"));
 }
 
-TEST(DayLineTest, ValuesAreWrittenUnchangedExceptLineBreaksWhichBecomeOneBlank) {
-    SiteMetrics m;
-    for (auto& v : m) v = kNotFound;
-    m[SlotIndex(Slot::BaiduIndexed)] = QStringLiteral("1|2=3/4");
-    m[SlotIndex(Slot::BaiduBacklinks)] = kPending;
-    m[SlotIndex(Slot::GoogleIndexed)] = QStringLiteral("a\r\nb");
-    m[SlotIndex(Slot::GoogleBacklinks)] = QStringLiteral("\n[x]\r");
-    EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
-              QStringLiteral("2011-2-25=1|2=3/4/...|a b/ [x] |X/X|X/X|X/X|X/X|X/X|X|X/X"));
+// A text with NUL characters in it.
+template <std::size_t N>
+QString W(const char16_t (&text)[N]) {
+    return QString::fromUtf16(text, qsizetype(N - 1));
+}
+
+// Whatever a page held, no value carries the line's separators or a control character:
+// the line reads back with every value in its own field.
+TEST(DayLineTest, NoValueCarriesASeparatorOrAControlCharacter) {
+    struct Case {
+        const char* what;
+        QString value;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"a figure", QStringLiteral("9222"), QStringLiteral("9222")},
+        {"X", kNotFound, kNotFound},
+        {"the pending text", kPending, kPending},
+        {"blanks and Chinese", U("约 9,222 条"), U("约 9,222 条")},
+        {"a forged row of figures", QStringLiteral("1/1|9/9|9/9"), U("1／1｜9／9｜9／9")},
+        {"a forged key", QStringLiteral("x=2011-2-25=1"), U("x＝2011-2-25＝1")},
+        {"markup of a page without its end marker", QStringLiteral("<a href=\"/s?wd=1|2\">"),
+         U("<a href＝\"／s?wd＝1｜2\">")},
+        {"CR LF, CR, LF", QStringLiteral("a\r\nb\rc\nd"), QStringLiteral("a b c d")},
+        {"a false section", QStringLiteral("\n[x]\r"), QStringLiteral(" [x] ")},
+        {"NUL, BEL, ESC, DEL", W(u"1\u0000 2\u0007 3\u001b[2J 4\u007f"),
+         QStringLiteral("1  2  3 [2J 4 ")},
+        {"C1 NEL and CSI, line and paragraph separators", W(u"a\u0085b\u009bc\u2028d\u2029e"),
+         QStringLiteral("a b c d e")},
+        {"a terminal title", W(u"\u001b]0;pwned\u0007"), QStringLiteral(" ]0;pwned ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StoredValue(c.value), c.stored);
+        SiteMetrics m;
+        for (auto& v : m) v = kNotFound;
+        for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank}) m[SlotIndex(slot)] = c.value;
+        const QString line = DayLine(QStringLiteral("2011-2-25"), m);
+        EXPECT_EQ(line, QStringLiteral("2011-2-25=") + c.stored + u'/' + c.stored + QStringLiteral("|X/X|X/X|X/X|X/X|X/X|X/X|") +
+                            c.stored + QStringLiteral("|X/X"));
+        // Read back: every value where it was saved, the other engines' figures untouched.
+        const auto values = DayLineValues(line);
+        for (std::size_t k = 0; k < kSlotCount; ++k) {
+            if (!DayLineStores(Slot(k))) continue;
+            const bool hostile = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks || Slot(k) == Slot::AlexaRank;
+            EXPECT_EQ(values[k].value_or(QStringLiteral("<none>")), hostile ? c.stored : kNotFound) << SlotKey(Slot(k)).toStdString();
+        }
+    }
 }
 
 // The worked example: four saves, the text after each as it reaches the file.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace orvex {
@@ -22,26 +24,35 @@ struct TextCase {
 };
 
 TEST(CheckForUpdate, FirstCrLfPieceAgainstTheOwnVersion) {
+    ASSERT_EQ(OwnVersionText(), QStringLiteral("8.8"));
     const TextCase cases[] = {
         {"8.8", UpdateState::Current, "8.8"},
         {"8.8\r\n9.0\r\nnotes", UpdateState::Current, "8.8"},
-        {"8.8 \r\n", UpdateState::Offer, "8.8 "},            // nothing is trimmed
-        {" 8.8", UpdateState::Offer, " 8.8"},
-        {"8.8\n9.0\n", UpdateState::Offer, "8.8\n9.0\n"},    // bare line feeds: one piece
-        {"8.8\r", UpdateState::Offer, "8.8\r"},
-        {"8.7\r\n", UpdateState::Offer, "8.7"},              // an older version is offered as well
+        {"8.8 \r\n", UpdateState::Current, "8.8 "},          // shown as it is, compared without blanks
+        {" 8.8", UpdateState::Current, " 8.8"},
+        {"8.8\r", UpdateState::Current, "8.8\r"},
+        {"8.8.0", UpdateState::Current, "8.8.0"},
+        {"V8.8", UpdateState::Current, "V8.8"},
+        {"8.7\r\n", UpdateState::Current, "8.7"},            // an older version is no update
+        {"6.0", UpdateState::Current, "6.0"},
+        {"8", UpdateState::Current, "8"},
         {"9.0", UpdateState::Offer, "9.0"},
-        {"8.80", UpdateState::Offer, "8.80"},                // text, not a number
-        {"V8.8", UpdateState::Offer, "V8.8"},
-        {"新版9", UpdateState::Offer, "新版9"},
-        // No version: nothing, an empty first line, markup, a line longer than 32.
+        {"8.10", UpdateState::Offer, "8.10"},                 // numbers: 10 comes after 8
+        {"8.8.1", UpdateState::Offer, "8.8.1"},
+        {"v10", UpdateState::Offer, "v10"},
+        // No version: nothing, an empty first line, markup, a line longer than 32, a
+        // text that is no version number (bare line feeds make one piece of the file).
         {"", UpdateState::Failed, ""},
         {"\r\n9.0", UpdateState::Failed, ""},
         {"<html>Not Found</html>", UpdateState::Failed, ""},
         {"9.0 <b>new</b>\r\n", UpdateState::Failed, ""},
         {"a > b", UpdateState::Failed, ""},
         {"123456789012345678901234567890123\r\n", UpdateState::Failed, ""},
-        {"12345678901234567890123456789012\r\n", UpdateState::Offer, "12345678901234567890123456789012"},
+        {"8.8\n9.0\n", UpdateState::Failed, ""},
+        {"新版9", UpdateState::Failed, ""},
+        {"9.", UpdateState::Failed, ""},
+        {"9..1", UpdateState::Failed, ""},
+        {"9.0-beta", UpdateState::Failed, ""},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -54,6 +65,25 @@ TEST(CheckForUpdate, FirstCrLfPieceAgainstTheOwnVersion) {
     EXPECT_EQ(UpdateStateName(UpdateState::Offer), QStringLiteral("offer"));
     EXPECT_EQ(UpdateStateName(UpdateState::Current), QStringLiteral("current"));
     EXPECT_EQ(UpdateStateName(UpdateState::Failed), QStringLiteral("failed"));
+}
+
+TEST(CheckForUpdate, VersionsCompareAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    };
+    const Case cases[] = {
+        {"8.8", "8.8", 0},      {"8.8.0", "8.8", 0},    {"8.10", "8.9", 1},  {"8.9", "8.10", -1},
+        {"10.0", "9.99", 1},    {"6.0", "8.8", -1},     {"V9", "8.8", 1},    {" 8.8 ", "8.8", 0},
+        {"08.8", "8.8", 0},     {"8.8.1", "8.8", 1},    {"8", "8.0.1", -1},
+        {"", "8.8", std::nullopt}, {"8.x", "8.8", std::nullopt}, {"8.8", "abc", std::nullopt},
+        {"1234567890", "8.8", std::nullopt},   // more digits than a part may hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(CompareVersions(U(c.a), U(c.b)), c.order);
+    }
 }
 
 TEST(CheckForUpdate, OnlyAnHttp200AnswerCanOffer) {

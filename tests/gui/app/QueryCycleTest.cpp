@@ -4,6 +4,7 @@
 
 #include "AppTestKit.h"
 #include "core/history/History.h"
+#include "core/base/MessageLanguage.h"
 #include "support/QtWait.h"
 #include "core/base/BackgroundThreads.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 
@@ -102,7 +104,7 @@ TEST_F(QueryCycleTest, FailingPagesStillComplete) {
 TEST_F(QueryCycleTest, EnterInTheAddressBoxStartsAQueryWithoutAddingToTheList) {
     const QString typed = QStringLiteral("typed.example");
     site.serve(typed);
-    combo->lineEdit()->selectAll();
+    // The first domain is selected at start: what is typed replaces it.
     QTest::keyClicks(combo->lineEdit(), typed);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(command1->isEnabled());
@@ -127,9 +129,10 @@ TEST_F(QueryCycleTest, PromptTextIsClearedAndNothingElseHappens) {
     EXPECT_EQ(site.main().totalHits(), 0);
 }
 
-TEST_F(QueryCycleTest, EmptyAddressOnlyLooksUpThePageRank) {
+TEST_F(QueryCycleTest, EmptyAddressAsksNothing) {
     site.serve(QString());
     runQuery();
+    const SiteMetrics before = window->slotTexts();
     site.main().clearRequests();
     site.youdao().clearRequests();
     combo->setEditText(QString());
@@ -137,16 +140,32 @@ TEST_F(QueryCycleTest, EmptyAddressOnlyLooksUpThePageRank) {
     EXPECT_TRUE(command1->isEnabled());
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_FALSE(timer1->isActive());
-    ASSERT_TRUE(WaitUntil([&] { return slotText(Slot::PageRank) != QStringLiteral("..."); }));
-    EXPECT_EQ(slotText(Slot::PageRank), ExpectedValue(QString(), Slot::PageRank));
-    for (std::size_t k = 0; k < kSlotCount; ++k) {
-        if (Slot(k) == Slot::PageRank) continue;
-        EXPECT_EQ(slotText(Slot(k)), QStringLiteral("...")) << SlotObjectName(Slot(k)).toStdString();
-    }
+    EXPECT_TRUE(combo->hasFocus());
+    QTest::qWait(50);
     ASSERT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }));
-    EXPECT_EQ(site.main().requests(),
-              (std::vector<std::string>{"/?PRAddress=", "/pr?u=http:///"}));
+    EXPECT_EQ(window->slotTexts(), before);
+    EXPECT_EQ(site.main().totalHits(), 0);
     EXPECT_EQ(site.youdao().totalHits(), 0);
+}
+
+// A web address pasted into the box is asked for as its host, which the box then
+// shows; the status line says so.
+TEST_F(QueryCycleTest, APastedWebAddressIsQueriedAsItsHost) {
+    const QString pasted = QStringLiteral("https://www.example.com/path");
+    const QString host = QStringLiteral("www.example.com");
+    site.serve(host);
+    combo->setEditText(pasted);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), host);
+    const QString note = QStringLiteral("已按网址https://www.example.com/path中的域名www.example.com查询");
+    EXPECT_TRUE(window->statusLineText().contains(note)) << window->statusLineText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return command1->isEnabled() && window->queryDone(); }));
+    expectSlots(ExpectedMetrics(host));
+    EXPECT_TRUE(window->statusLineText().contains(note)) << window->statusLineText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled(); }));
+    const std::optional<QString> text = ReadHistoryText(dir.path());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(ListHistoryDomains(*text), QStringList{host});
 }
 
 TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
@@ -154,7 +173,7 @@ TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
     gates.push_back(gate);
     site.holdPageRank(QString(), QStringLiteral("9:late"), gate);
     combo->setEditText(QString());
-    QTest::mouseClick(command1, Qt::LeftButton);
+    window->LookupPageRank();
 
     combo->setEditText(kDomain);
     runQuery();
@@ -164,11 +183,32 @@ TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
     EXPECT_EQ(slotText(Slot::PageRank), ExpectedValue(kDomain, Slot::PageRank));
 }
 
+// The window's messages follow the locale: its captions and labels stay Chinese, the
+// message of a box is English outside a Chinese locale.
+TEST_F(QueryCycleTest, MessagesFollowTheLocale) {
+    auto* command3 = child<QPushButton>("Command3");
+    const std::pair<QLocale, QString> locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("No domain has been queried yet")},
+        {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("你尚未查询域名")},
+    };
+    for (const auto& [locale, text] : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(InstallMessageTranslations(*qApp));
+        seams.messages.clear();
+        QTest::mouseClick(command3, Qt::LeftButton);
+        ASSERT_EQ(seams.messages.size(), 1u);
+        EXPECT_EQ(seams.messages[0].text, text);
+        EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Orvex站长工具箱"));
+        EXPECT_EQ(child<QPushButton>("Command3")->text(), QStringLiteral("复制结果"));
+    }
+}
+
 TEST_F(QueryCycleTest, ReportRefusesBeforeTheFirstCompletedQuery) {
     auto* command3 = child<QPushButton>("Command3");
     QTest::mouseClick(command3, Qt::LeftButton);
     ASSERT_EQ(seams.messages.size(), 1u);
-    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("vizu"));
+    EXPECT_EQ(seams.messages[0].caption, QStringLiteral("Orvex站长工具箱"));
     EXPECT_EQ(seams.messages[0].text, QStringLiteral("你尚未查询域名"));
     EXPECT_EQ(seams.messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(topLevel("Form2"), nullptr);

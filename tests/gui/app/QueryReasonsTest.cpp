@@ -209,9 +209,13 @@ TEST_F(QueryReasons, AQueryThatLearnedNothingIsNotSavedAndTheLineSaysSo) {
     server.setFault(Fault::ServerError);
     runQuery();
     EXPECT_EQ(historyBytes(), good);
-    EXPECT_TRUE(status->text().endsWith(QStringLiteral("。没有取得可保存的数值，本次结果未保存"))) << status->text().toStdString();
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("百度、谷歌、雅虎、搜狗、必应、有道、360搜索、ChinaRank、搜狗评级返回错误（HTTP 500）")))
+    // The conclusion first, then why; a line too long for the window wraps.
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("没有取得可保存的数值，本次结果未保存。"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("。百度、谷歌、雅虎、搜狗、必应、有道、360搜索、ChinaRank、搜狗评级返回错误（HTTP 500）")))
         << status->text().toStdString();
+    EXPECT_TRUE(status->wordWrap());
+    EXPECT_GE(status->height(), 2 * status->fontMetrics().lineSpacing());
+    EXPECT_EQ(status->toolTip(), status->text());
     EXPECT_TRUE(seams.boxes.empty());
     SetClockForTesting({});
 }
@@ -260,7 +264,8 @@ public:
         icons.push_back(icon);
         pending.push_back(std::move(done));
     }
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done) override {
+    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done,
+                     DefaultAnswer) override {
         if (done) done(false);
     }
     bool setClipboardText(const QString&) override { return true; }

@@ -63,7 +63,8 @@ TEST_F(StartupTest, EveryVisibleControlShowsItsCaption) {
 TEST_F(StartupTest, WindowIsFixedWithItsCaptionAndSongFace) {
     openWindow();
     EXPECT_EQ(window->objectName(), QStringLiteral("Form1"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvex站长工具箱V6.1    新增百度权重查询"));
+    // The caption names the version --version prints.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvex站长工具箱V" ORVEX_VERSION "    新增百度权重查询"));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -153,6 +154,11 @@ TEST_P(StartupListTest, SavedListFillsTheAddressBox) {
     EXPECT_EQ(entries, c.entries);
     EXPECT_EQ(combo->currentText(), c.text);
     EXPECT_EQ(combo->currentIndex(), c.entries.isEmpty() ? -1 : 0);
+    // The box's text is selected, so that typing replaces it; an empty box shows its
+    // grey hint instead.
+    EXPECT_EQ(combo->lineEdit()->selectedText(), c.text);
+    EXPECT_EQ(combo->lineEdit()->placeholderText(), QStringLiteral("输入域名，例如 example.com"));
+    EXPECT_TRUE(combo->lineEdit()->hasFocus());
 }
 
 QByteArray longList() {
@@ -175,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("a.example")},
         ListCase{"NoCommaGivesOneEntry", true, "solo.example", {QStringLiteral("solo.example")},
                  QStringLiteral("solo.example")},
-        ListCase{"EmptyValueKeepsCombo1", true, "", {}, QStringLiteral("Combo1")},
-        ListCase{"MissingFileKeepsCombo1", false, "", {}, QStringLiteral("Combo1")},
+        ListCase{"EmptyValueLeavesTheBoxEmpty", true, "", {}, QString()},
+        ListCase{"MissingFileLeavesTheBoxEmpty", false, "", {}, QString()},
         // The whole value is read: a later save from the domain list window must not
         // lose the domains past the first 254 bytes.
         ListCase{"LongValueKeepsEveryEntry", true, longList(), longEntries(),
@@ -226,7 +232,7 @@ public:
         if (done) done();
     }
     void askOkCancel(QWidget*, const QString&, const QString& text, MessageIcon,
-                     std::function<void(bool)> done) override {
+                     std::function<void(bool)> done, DefaultAnswer) override {
         asked.append(text);
         open.push_back(std::move(done));
     }

@@ -11,6 +11,7 @@
 #include "gui/kit/UiSeams.h"
 #include "support/HistoryExample.h"
 #include "support/QtWait.h"
+#include "support/GridTexts.h"
 #include "support/RecordingSeams.h"
 #include "support/ScopedEnv.h"
 #include "support/WorkbookReader.h"
@@ -149,7 +150,9 @@ TEST_F(HistoryExportTest, AnExportWhileALongTableFillsHoldsTheWholeTable) {
     WaitForFileThread();
     QCoreApplication::sendPostedEvents();   // the table's texts are in: the rows in view so far
     ASSERT_EQ(grid()->rowCount(), kDays + 1);
-    ASSERT_EQ(grid()->item(kDays, 1), nullptr);
+    // The fill began at the newest days: the first row is still to come.
+    ASSERT_TRUE(!grid()->item(1, 1) || grid()->item(1, 1)->text().isEmpty());
+    ASSERT_NE(grid()->item(kDays, 1), nullptr);
 
     pressExport(1);
     ASSERT_EQ(m_seams.openedFiles.size(), 1);

@@ -2,6 +2,7 @@
 // export, with the message boxes answered through the seams.
 
 #include "support/HistoryExample.h"
+#include "support/GridTexts.h"
 #include "support/RecordingSeams.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/UiFont.h"
@@ -12,9 +13,12 @@
 #include "core/base/Mailbox.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
+#include "core/history/HistorySaves.h"
+#include "core/base/DataDirLock.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -111,7 +115,7 @@ protected:
     }
     void expectTable(const TextGrid& expected) const {
         ASSERT_EQ(grid()->rowCount(), int(expected.size()));
-        const TextGrid shown = GridTexts(grid());
+        const TextGrid shown = test::GridTexts(grid());
         for (std::size_t r = 0; r < expected.size(); ++r) {
             ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString()) << "row " << r;
             ASSERT_EQ(grid()->rowHeight(int(r)), 27) << "row " << r;
@@ -139,7 +143,6 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     EXPECT_TRUE(w->isWindow());
     EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
@@ -261,6 +264,8 @@ TEST_F(HistoryWindowTest, CancelInTheDeleteQuestionChangesNothing) {
     EXPECT_EQ(m_seams.boxes[0].text, QString::fromUtf8("确定删除shop.example的历史数据?"));
     EXPECT_EQ(m_seams.boxes[0].icon, MessageIcon::Question);
     EXPECT_TRUE(m_seams.boxes[0].question);
+    // Enter in the question keeps the data: Cancel is its default.
+    EXPECT_EQ(m_seams.boxes[0].defaultAnswer, DefaultAnswer::Cancel);
     EXPECT_EQ(fileBytes(), kExample);
     EXPECT_EQ(domains(), Texts({"shop.example", "blog.example"}));
     EXPECT_EQ(grid()->rowCount(), 3);
@@ -295,6 +300,26 @@ TEST_F(HistoryWindowTest, DeletingTheOnlyDomainLeavesTheTitleRowAndAFileOfLineBr
 
 // A table longer than the view: the rows in view go in first, the others after them,
 // wherever the view was scrolled to in the table before.
+// The window may be resized, the table and its chart following; a table opens on its
+// newest day, at its end.
+TEST_F(HistoryWindowTest, ResizesAndOpensOnTheNewestDay) {
+    constexpr int kDays = 400;
+    put(test::LongHistorySection("long.example", kDays, "a"));
+    HistoryWindow* w = open();
+    ASSERT_TRUE(test::WaitUntil([&] { return deleteEnabled(); }));
+    EXPECT_LT(w->minimumWidth(), w->maximumWidth());
+    EXPECT_LT(w->minimumHeight(), w->maximumHeight());
+    const QRect last = grid()->visualItemRect(grid()->item(kDays, 1));
+    EXPECT_TRUE(grid()->viewport()->rect().contains(last)) << last.y();
+    EXPECT_EQ(grid()->verticalScrollBar()->value(), grid()->verticalScrollBar()->maximum());
+
+    const QSize before = grid()->parentWidget()->size();
+    w->resize(w->width() + 200, w->height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->parentWidget()->size(), before + QSize(200, 100));
+    EXPECT_EQ(grid()->parentWidget()->geometry().right(), w->width() - 7);
+}
+
 TEST_F(HistoryWindowTest, ALongTableIsCompleteWhereverTheViewWas) {
     struct Case {
         int firstDays;
@@ -337,9 +362,11 @@ TEST_F(HistoryWindowTest, AnotherDomainChosenWhileALongTableFillsEndsWithItsTabl
         put(file);
         delete m_window.data();
         openMidFill();
-        // The first table is in pieces: its last row is still to come.
+        // The first table is in pieces: it opens on its newest days, and its first
+        // row is still to come.
         ASSERT_EQ(grid()->rowCount(), c.firstDays + 1);
-        ASSERT_EQ(cell(c.firstDays, 1), QString());
+        ASSERT_NE(cell(c.firstDays, 1), QString());
+        ASSERT_EQ(cell(1, 1), QString());
         EXPECT_FALSE(deleteEnabled());
 
         // The second table arrives before any more of the first.
@@ -399,6 +426,44 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
         domainList()->setCurrentIndex(i);
         click("Command1");
     }
+}
+
+// Another process holds the data directory's lock (an orvex-cli batch may, for up to a
+// minute) while a save of this program waits for it, and the file thread with it. The
+// window shows the file as it is at once, says that a save waits, and shows the saved
+// domain once the save is written.
+TEST_F(HistoryWindowTest, OpensAtOnceWhileAnotherProcessHoldsTheLock) {
+    put(kExample);
+    QProcess holder;   // util-linux's flock holds the lock until cat ends with its input
+    holder.start(QStringLiteral("flock"), {DataDirLockPath(home()), QStringLiteral("cat")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(test::WaitUntil([&] { return !DataDirLock::Acquire(home(), std::chrono::milliseconds(0)); }));
+
+    SiteMetrics figures;
+    figures.fill(QStringLiteral("7"));
+    bool saved = false;
+    QueueHistorySave(home(), QStringLiteral("new.example"), figures, {}, SaveTiming::Soon,
+                     [&saved](const FileResult& r) { PostTo(qApp, [&saved, ok = bool(r)] { saved = ok; }); });
+    ASSERT_EQ(WaitingHistorySaves(home()), 1u);
+
+    m_window = new HistoryWindow(home());
+    m_window->show();
+    auto* waiting = child<QLabel>("LabelSavesWaiting");
+    // Far below the minute after which the waiting save would give up.
+    ASSERT_TRUE(test::WaitUntil([&] { return grid()->rowCount() == 3 && !cell(2, 1).isEmpty(); }, 20000))
+        << "the window waited for the lock";
+    EXPECT_EQ(domains(), (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("2011-2-24"));
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_TRUE(waiting->text().contains(QString::fromUtf8("还有1条查询结果正在等待写入历史文件"))) << waiting->text().toStdString();
+    EXPECT_FALSE(saved);
+
+    // The holder lets go: the save is written, and the window shows it without a click.
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+    ASSERT_TRUE(test::WaitUntil([&] { return saved && domains().contains(QStringLiteral("new.example")); }));
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_EQ(domainList()->currentText(), QStringLiteral("shop.example"));   // the choice kept
 }
 
 }  // namespace

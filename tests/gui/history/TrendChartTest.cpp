@@ -14,6 +14,7 @@
 #include "gui/kit/UiSeams.h"
 #include "support/QtWait.h"
 
+#include <QScreen>
 #include <QComboBox>
 #include <QFile>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvex {
@@ -102,13 +104,14 @@ TEST_F(TrendChartTest, SitsUnderTheTableWhichKeepsItsPlaceAndSize) {
     HistoryWindow* w = open();
     TrendChartView* view = chart();
     ASSERT_NE(view, nullptr);
-    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank.
-    EXPECT_EQ(grid()->geometry().size(), QSize(921, 452));
+    // Eleven columns: the row numbers, the date, eight engines, the Alexa rank. 933
+    // pixels wide where the screen has room, else as wide as the screen allows.
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_EQ(w->width(), std::min(933, screen.width() - 16));
+    EXPECT_LE(w->height(), std::max(320, screen.height() - 40));
+    EXPECT_EQ(grid()->geometry().width(), w->width() - 12);
     EXPECT_EQ(grid()->mapTo(w, QPoint(0, 0)), QPoint(6, 62));
-    EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + 452);
-    EXPECT_EQ(w->width(), 933);
-    EXPECT_GT(w->height(), 520);
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_GE(view->mapTo(w, QPoint(0, 0)).y(), 62 + grid()->height());
     auto* splitter = qobject_cast<QSplitter*>(grid()->parentWidget());
     ASSERT_NE(splitter, nullptr);
     EXPECT_EQ(splitter->orientation(), Qt::Vertical);
@@ -157,6 +160,42 @@ TEST_F(TrendChartTest, GapsBreakALineAndUnreadableDatesAreNoted) {
     // The table still shows the line.
     EXPECT_EQ(grid()->rowCount(), 5);
     EXPECT_EQ(grid()->item(3, 1)->text(), QStringLiteral("hand note"));
+}
+
+// The chart is the trend of the domain's rows, not of the table's texts: a cell changed
+// afterwards changes nothing of it. The pointer on a point adds its ring and nothing else.
+TEST_F(TrendChartTest, TheChartIsTheTrendOfTheRowsAndAHoverAddsOnlyItsRing) {
+    put(test::kWorkedExampleFile);
+    open();
+    TrendChartView* view = chart();
+    const Trend expected = ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
+                                                       QStringLiteral("shop.example")));
+    ASSERT_EQ(view->trend().days.size(), expected.days.size());
+    for (std::size_t d = 0; d < expected.days.size(); ++d) EXPECT_EQ(view->trend().days[d].key, expected.days[d].key);
+    grid()->item(1, 2)->setText(QStringLiteral("999999/1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->trend().days.front().key, expected.days.front().key);
+    ExpectCanvasIsThePicture(view);
+
+    QWidget* canvas = view->canvas();
+    const QImage before = canvas->grab().toImage();
+    const QPointF at = PointAt(view, true, 0, 0, 0);
+    MoveTo(canvas, at);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view->hoverText().isEmpty());
+    const QImage after = canvas->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    const qreal ratio = before.devicePixelRatio();
+    const QRectF ring(at - QPointF(12, 12), QSizeF(24, 24));
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(ring.contains(QPointF(x, y) / ratio)) << x << "," << y;
+                if (!ring.contains(QPointF(x, y) / ratio)) return;
+            }
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(TrendChartTest, TheButtonsSwitchBetweenIndexedPagesAndBacklinks) {

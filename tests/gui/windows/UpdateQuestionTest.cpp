@@ -67,10 +67,10 @@ TEST_F(RunUpdateCheckTest, NewerVersionAskedAndOkOpensTheDownloadPage) {
 
 TEST_F(RunUpdateCheckTest, CancelOpensNothing) {
     seams.answerOk = false;
-    serve(QByteArray("8.7\r\n"));
+    serve(QByteArray("8.9\r\n"));
     RunUpdateCheck(&window, endpoints(server.hostPort()));
     ASSERT_TRUE(WaitUntil([&] { return !seams.boxes.empty(); }));
-    EXPECT_EQ(seams.boxes[0].text, U("最新版本Orvex站长8.7，是否更新？"));
+    EXPECT_EQ(seams.boxes[0].text, U("最新版本Orvex站长8.9，是否更新？"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(seams.opened.isEmpty());
 }
@@ -82,9 +82,9 @@ TEST_F(RunUpdateCheckTest, QuestionShowsWhatTheFileSays) {
         QString shown;
     };
     const Case cases[] = {
-        {QByteArray("8.8 \r\nrest"), 200, QStringLiteral("8.8 ")},
-        {QByteArray("8.8\n9.0\n"), 200, QStringLiteral("8.8\n9.0\n")},
-        {Gbk(U("新版9")), 200, U("新版9")},   // decoded from GBK
+        {QByteArray("8.9 \r\nrest"), 200, QStringLiteral("8.9 ")},
+        {QByteArray("V9.0\r\n"), 200, QStringLiteral("V9.0")},
+        {QByteArray("8.10"), 200, QStringLiteral("8.10")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
@@ -102,6 +102,10 @@ TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
     const std::pair<QByteArray, int> answers[] = {
         {QByteArray("8.8"), 200},
         {QByteArray("8.8\r\n9.9\r\n"), 200},
+        {QByteArray("8.7"), 200},     // older: no update
+        {QByteArray("6.0\r\n"), 200},
+        {QByteArray("8.8\n9.0\n"), 200},   // one piece, which is no version
+        {Gbk(U("新版9")), 200},
         {QByteArray(), 200},
         {QByteArray("\r\n9.0"), 200},
         {QByteArray("Internal Server Error"), 500},

@@ -3,6 +3,7 @@
 
 #include "cli/Alerting.h"
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
@@ -19,7 +20,7 @@ constexpr const char* kUsage = "batch [--save] [--json]";
 
 int RunBatchCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("batch takes no arguments"));
+        return UsageError(QString::fromUtf8(kUsage), Message("batch takes no arguments"));
 
     // A run over nothing is a mistake (a timer pointed at another data directory, a list
     // never saved), not a success: it says so and fails.

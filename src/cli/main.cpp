@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
-        if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
+        if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), Message("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             PrintText(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
             return kOk;
         } else if (w == QLatin1String("--home")) {
-            if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
+            if (i + 1 >= words.size()) return UsageError(usage, Message("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
             if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));

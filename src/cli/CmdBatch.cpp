@@ -5,6 +5,7 @@
 // memory; a terminal on stderr sees the run's progress; a stop signal (SIGTERM, SIGINT,
 // SIGHUP) stops the run with every finished domain saved, and the array is closed all the same.
 
+#include "cli/Alerting.h"
 #include "cli/Cli.h"
 #include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <map>
 
 #include <unistd.h>
 
@@ -90,6 +92,25 @@ int RunBatchCommand(Invocation& inv) {
     // The entries whose queries learned nothing so far (a retry may still learn).
     std::set<int> nothingLearned;
     int finished = 0;
+    // What the alerts judge: each finished domain's states, the retry round's where it learned more.
+    std::vector<RunDomain> alertDomains;
+    std::map<int, std::size_t> alertIndex;
+    const auto keepForAlerts = [&](const QueryOutcome& outcome) {
+        if (!outcome.complete) return;
+        RunDomain d;
+        d.domain = outcome.target.domain;
+        for (std::size_t i = 0; i < kSlotCount; ++i) d.states[i] = outcome.states[i].state;
+        const auto at = alertIndex.find(outcome.target.entry);
+        if (at == alertIndex.end()) {
+            alertIndex.emplace(outcome.target.entry, alertDomains.size());
+            alertDomains.push_back(d);
+            return;
+        }
+        // A retry asks only what a refusal or an outage cost: take what it read.
+        RunDomain& earlier = alertDomains[at->second];
+        for (std::size_t i = 0; i < kSlotCount; ++i)
+            if (d.states[i] == ProbeState::Ok || d.states[i] == ProbeState::NotFound) earlier.states[i] = d.states[i];
+    };
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool progressShown = false;
     QElapsedTimer clock;
@@ -103,6 +124,7 @@ int RunBatchCommand(Invocation& inv) {
     hooks.outcome = [&](const QueryOutcome& outcome) {
         if (progressShown) std::fputs("\r\033[K", stderr);
         const int entry = outcome.target.entry;
+        keepForAlerts(outcome);
         if (outcome.target.retry) {
             const bool learned = AnySlotAnswered(outcome.states);
             if (learned) nothingLearned.erase(entry);
@@ -139,6 +161,11 @@ int RunBatchCommand(Invocation& inv) {
     list.finish();
 
     int code = ReportSaves(inv, run);
+    // The alerts come after every save of the run; whatever becomes of them, the saves stand.
+    if (inv.has("--save") && run.stoppedBySignal == 0) {
+        const int alerts = SendRunAlerts(inv, run, alertDomains);
+        if (code == kOk) code = alerts;
+    }
     if (code == kOk && !nothingLearned.empty()) code = kNothingLearned;
     // main() then writes the saves that wait and ends by the signal.
     if (run.stoppedBySignal != 0)

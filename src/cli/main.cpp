@@ -56,7 +56,8 @@ QString help() {
                "  --version    the name and version\n"
                "exit status: 0 the command ran, 1 a file operation failed (or batch found an\n"
                "empty domain list), 2 a usage error,\n"
-               "3 a query learned nothing (query, batch)");
+               "3 a query learned nothing (query, batch), 4 a channel of notify.ini did not take\n"
+               "an alert (batch --save, notify test; the saves are done all the same)");
 }
 
 }  // namespace

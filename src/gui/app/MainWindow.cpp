@@ -13,6 +13,7 @@
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
+#include "gui/history/AllDomainsWindow.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
@@ -60,6 +61,7 @@ struct ControlNames {
     const char* addressBox = "Combo1";
     const char* queryButton = "Command1";
     const char* historyButton = "Command2";
+    const char* allDomainsButton = "CommandAllDomains";
     const char* reportButton = "Command3";
     const char* domainListButton = "Command4";
     const char* autoSave = "Check2";
@@ -452,6 +454,10 @@ QWidget* MainWindow::buildAddressRow() {
     auto* historyButton = makeButton(kControl.historyButton, QStringLiteral("查看历史"), card);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
     row->addWidget(historyButton);
+    auto* allDomainsButton = makeButton(kControl.allDomainsButton, QStringLiteral("全部域名"), card);
+    allDomainsButton->setToolTip(QStringLiteral("所有域名的最新收录、反链和涨跌一览"));
+    connect(allDomainsButton, &QPushButton::clicked, this, [this] { (new AllDomainsWindow(m_dataDir, this))->show(); });
+    row->addWidget(allDomainsButton);
     auto* reportButton = makeButton(kControl.reportButton, QStringLiteral("复制结果"), card);
     connect(reportButton, &QPushButton::clicked, this, &MainWindow::openReport);
     row->addWidget(reportButton);

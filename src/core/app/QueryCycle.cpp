@@ -383,6 +383,9 @@ void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slo
 void QueryCycle::applyGroupDone(std::uint64_t generation) {
     if (generation != m_generation) return;
     ++m_groupsDone;
+    // The last group's count is the moment the poll waits for: look at once rather than
+    // up to a tick later (every value of every group has been applied before it).
+    if (m_groupsDone == kQueryGroupCount && m_running) pollCompletion();
 }
 
 void QueryCycle::engineReleased() {

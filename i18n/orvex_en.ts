@@ -8,6 +8,10 @@
       <translation>No domain has been queried yet</translation>
     </message>
     <message>
+      <source>%1页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose %2 可得到新的规则</source>
+      <translation>no figure on the page of %1; if the page changed, orvex-cli doctor --propose %2 proposes new rules</translation>
+    </message>
+    <message>
       <source>域名中不能含有换行、制表符等控制字符，请删除后再查询</source>
       <translation>A domain cannot hold line breaks, tabs or other control characters; remove them and query again</translation>
     </message>

@@ -4,6 +4,38 @@
   <context>
     <name>orvex</name>
     <message>
+      <source>batch takes no arguments</source>
+      <translation>batch 不接受参数</translation>
+    </message>
+    <message>
+      <source>orvex-cli: warning: %1: %2 (%3)</source>
+      <translation>orvex-cli：警告：%1：%2（%3）</translation>
+    </message>
+    <message>
+      <source>detail takes one domain</source>
+      <translation>detail 需要且只需要一个域名</translation>
+    </message>
+    <message>
+      <source>doctor takes one DOMAIN</source>
+      <translation>doctor 需要且只需要一个域名</translation>
+    </message>
+    <message>
+      <source>the domain holds control characters</source>
+      <translation>域名中含有控制字符</translation>
+    </message>
+    <message>
+      <source>orvex-cli: cannot read the standard input</source>
+      <translation>orvex-cli：无法读取标准输入</translation>
+    </message>
+    <message>
+      <source>fetch takes one URL</source>
+      <translation>fetch 需要且只需要一个网址</translation>
+    </message>
+    <message>
+      <source>--charset must be utf-8 or gb2312</source>
+      <translation>--charset 必须是 utf-8 或 gb2312</translation>
+    </message>
+    <message>
       <source>orvex-cli: no history for %1 in %2</source>
       <translation>orvex-cli：%2 中没有 %1 的历史记录</translation>
     </message>
@@ -32,6 +64,26 @@
       <translation>history %1 的参数个数不对</translation>
     </message>
     <message>
+      <source>--width, --height and --backlinks belong to history chart</source>
+      <translation>--width、--height 和 --backlinks 只用于 history chart</translation>
+    </message>
+    <message>
+      <source>the chart's file name must end in .png or .svg: "%1"</source>
+      <translation>图表的文件名必须以 .png 或 .svg 结尾：“%1”</translation>
+    </message>
+    <message>
+      <source>--width and --height take a whole number of pixels from %1 to %2</source>
+      <translation>--width 和 --height 取 %1 到 %2 之间的整数像素</translation>
+    </message>
+    <message>
+      <source>orvex-cli: cannot read %1</source>
+      <translation>orvex-cli：无法读取 %1</translation>
+    </message>
+    <message>
+      <source>probes takes no argument</source>
+      <translation>probes 不接受参数</translation>
+    </message>
+    <message>
       <source>query takes one DOMAIN</source>
       <translation>query 需要且只需要一个域名</translation>
     </message>
@@ -44,12 +96,20 @@
       <translation>orvex-cli：没有保存：这个地址的查询不会完成</translation>
     </message>
     <message>
-      <source>orvex-cli: warning: entry %1 of the domain list passed over: %2</source>
-      <translation>orvex-cli：警告：域名列表的第 %1 项被跳过：%2</translation>
+      <source>update-check takes no arguments</source>
+      <translation>update-check 不接受参数</translation>
     </message>
     <message>
-      <source>orvex-cli: warning: %1: %2 (%3)</source>
-      <translation>orvex-cli：警告：%1：%2（%3）</translation>
+      <source>weight takes one domain</source>
+      <translation>weight 需要且只需要一个域名</translation>
+    </message>
+    <message>
+      <source>orvex-cli: warning: %1: %2 (weight)</source>
+      <translation>orvex-cli：警告：%1：%2（权重）</translation>
+    </message>
+    <message>
+      <source>orvex-cli: warning: entry %1 of the domain list passed over: %2</source>
+      <translation>orvex-cli：警告：域名列表的第 %1 项被跳过：%2</translation>
     </message>
     <message>
       <source>orvex-cli: nothing saved for "%1": no engine answered for a figure the history stores, so it keeps what it had</source>
@@ -62,6 +122,10 @@
     <message>
       <source>cannot write %1</source>
       <translation>无法写入 %1</translation>
+    </message>
+    <message>
+      <source>--home needs a directory</source>
+      <translation>--home 需要一个目录</translation>
     </message>
     <message>
       <source>orvex-cli: unknown command "%1"</source>

@@ -34,6 +34,7 @@ ORVEX_TEST_PACKAGES=(
     "${ORVEX_PROGRAM_PACKAGES[@]}"
     googletest libgtest-dev libbenchmark-dev
     python3 python3-openpyxl
+    tinyproxy microsocks
     desktop-file-utils appstream groff-base systemd openssl
     "${ORVEX_PACKAGE_PACKAGES[@]}"
 )

@@ -3,6 +3,7 @@
 // their initial captions, the hidden first-result texts at "Text4").
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
 #include "core/probes/DetailQuery.h"
 
@@ -47,13 +48,13 @@ void WarnUnread(const DetailState& result) {
         keys[std::size_t(at)].append(DetailKey(l));
     }
     for (qsizetype i = 0; i < reasons.size(); ++i)
-        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (%3)")
+        PrintError(Message("orvex-cli: warning: %1: %2 (%3)")
                        .arg(result[DetailLabel::Address], reasons[i], keys[std::size_t(i)].join(QStringLiteral(", "))));
 }
 
 int RunDetail(Invocation& inv) {
     if (inv.arguments.size() != 1)
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("detail takes one domain"));
+        return UsageError(QString::fromUtf8(kUsage), Message("detail takes one domain"));
 
     DetailState state = DetailState::Initial(inv.arguments[0]);
     ApplyPressReset(state);

@@ -9,6 +9,7 @@
 // tried (the readable table marks those rows).
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
 #include "core/probes/ProbeDoctor.h"
@@ -111,10 +112,10 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all, bool propose) {
 int RunDoctor(Invocation& inv) {
     const QString usage = QString::fromUtf8(kUsage);
     if (inv.arguments.size() != 1)
-        return UsageError(usage, QStringLiteral("doctor takes one DOMAIN"));
+        return UsageError(usage, Message("doctor takes one DOMAIN"));
     const QString domain = inv.arguments.front();
     if (HasControlCharacters(domain))
-        return UsageError(usage, QStringLiteral("the domain holds control characters"));
+        return UsageError(usage, Message("the domain holds control characters"));
 
     const bool propose = inv.has("--propose");
     ProbeContext context;

@@ -4,6 +4,7 @@
 // GBK, as a file saved by an editor on either kind of system comes.
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/TextCodec.h"
 #include "core/base/AtomicFile.h"
 #include "core/domains/DomainList.h"
@@ -54,7 +55,7 @@ int SaveDomains(Invocation& inv, const QString& file) {
     if (file == QLatin1String("-")) {
         bytes = ReadStdin();
         if (!bytes) {
-            PrintError(QStringLiteral("orvex-cli: cannot read the standard input"));
+            PrintError(Message("orvex-cli: cannot read the standard input"));
             return kFileError;
         }
     } else {

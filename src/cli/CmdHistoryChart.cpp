@@ -2,6 +2,7 @@
 // with Qt Gui on the offscreen platform (main makes a QGuiApplication for it).
 
 #include "cli/CmdHistoryChart.h"
+#include "core/base/MessageLanguage.h"
 
 #include "core/history/History.h"
 #include "core/history/HistoryBytes.h"
@@ -47,29 +48,29 @@ bool IsHistoryChart(const Invocation& inv) {
 int RunHistoryChart(Invocation& inv) {
     const QStringList& a = inv.arguments;
     if (a.value(0) != QLatin1String("chart"))
-        return UsageError(chartUsage(), QStringLiteral("--width, --height and --backlinks belong to history chart"));
+        return UsageError(chartUsage(), Message("--width, --height and --backlinks belong to history chart"));
     if (a.size() != 3) return UsageError(chartUsage());
     const QString& domain = a[1];
     const QString& file = a[2];
     if (PictureFormatOf(file) == PictureFormat::Unknown)
-        return UsageError(chartUsage(), QStringLiteral("the chart's file name must end in .png or .svg: \"%1\"").arg(file));
+        return UsageError(chartUsage(), Message("the chart's file name must end in .png or .svg: \"%1\"").arg(file));
     const std::optional<int> width = side(inv, widthOption(), kDefaultPictureSize.width());
     const std::optional<int> height = side(inv, heightOption(), kDefaultPictureSize.height());
     if (!width || !height)
-        return UsageError(chartUsage(), QStringLiteral("--width and --height take a whole number of pixels from %1 to %2")
+        return UsageError(chartUsage(), Message("--width and --height take a whole number of pixels from %1 to %2")
                                             .arg(kPictureMinSide)
                                             .arg(kPictureMaxSide));
 
     const std::optional<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(inv.dataDir, domain);
     if (!rows) {
-        PrintError(QStringLiteral("orvex-cli: cannot read %1").arg(HistoryPath(inv.dataDir)));
+        PrintError(Message("orvex-cli: cannot read %1").arg(HistoryPath(inv.dataDir)));
         return kFileError;
     }
     const Trend trend = ReadTrend(*rows);
     const TrendKind kind = inv.has("--backlinks") ? TrendKind::Backlinks : TrendKind::Indexed;
     const PictureResult picture = WriteTrendPicture(file, trend, kind, QSize(*width, *height));
     if (!picture.written) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1: %2").arg(file, picture.error));
+        PrintError(Message("orvex-cli: cannot write %1: %2").arg(file, picture.error));
         return kFileError;
     }
     if (inv.json()) {

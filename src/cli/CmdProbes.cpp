@@ -3,6 +3,7 @@
 // start.
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
 #include "core/probes/ProbeTable.h"
@@ -28,7 +29,7 @@ std::vector<ProbeRow> RowsInSlotOrder() {
 int RunProbes(Invocation& inv) {
     const RetiredSlots retired = ActiveRetiredSlots();
     if (!inv.arguments.isEmpty())
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("probes takes no argument"));
+        return UsageError(QString::fromUtf8(kUsage), Message("probes takes no argument"));
     const std::vector<ProbeRow> rows = RowsInSlotOrder();
     if (inv.json()) {
         JsonValue list = JsonValue::Array();

@@ -1,6 +1,7 @@
 // orvex-cli update-check: the start-up update check, its question answered with Cancel.
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "core/update/UpdateCheck.h"
 
 #include <QJsonObject>
@@ -12,7 +13,7 @@ constexpr const char* kUsage = "update-check";
 
 int RunUpdateCheckCommand(Invocation& inv) {
     if (!inv.arguments.isEmpty())
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("update-check takes no arguments"));
+        return UsageError(QString::fromUtf8(kUsage), Message("update-check takes no arguments"));
     const UpdateOffer offer = FetchUpdateOffer(inv.endpoints);
     // A failed check is shown nowhere in the window; here it is a line on stderr.
     if (offer.state == UpdateState::Failed) PrintError(QStringLiteral("orvex-cli: update-check: ") + offer.reason);

@@ -3,6 +3,7 @@
 // keyword count "10").
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "cli/CycleRun.h"
 #include "core/weight/WeightQuery.h"
 
@@ -22,7 +23,7 @@ constexpr WeightLabel kShown[] = {WeightLabel::Weight,      WeightLabel::Keyword
 
 int RunWeight(Invocation& inv) {
     if (inv.arguments.size() != 1)
-        return UsageError(QString::fromUtf8(kUsage), QStringLiteral("weight takes one domain"));
+        return UsageError(QString::fromUtf8(kUsage), Message("weight takes one domain"));
 
     // The sink runs on the query's thread, one call after the other; the main thread
     // reads the results only after done().
@@ -43,7 +44,7 @@ int RunWeight(Invocation& inv) {
     // The load texts and the placeholder rows of a page that could not be read are not
     // figures: say so.
     if (!read)
-        PrintError(QStringLiteral("orvex-cli: warning: %1: %2 (weight)").arg(inv.arguments[0], page.reason));
+        PrintError(Message("orvex-cli: warning: %1: %2 (weight)").arg(inv.arguments[0], page.reason));
     if (inv.json()) {
         QJsonObject doc;
         for (WeightLabel l : kShown) doc.insert(WeightKey(l), summary[l]);

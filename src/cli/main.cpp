@@ -4,12 +4,14 @@
 #include "core/app/DataDirectory.h"
 #include "core/app/OrderlyStop.h"
 #include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/StopSignals.h"
 #include "core/base/MessageLanguage.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
             ++i;
             continue;
         }
-        if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), QStringLiteral("--home needs a directory"));
+        if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), Message("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
             PrintText(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
             return kOk;
         } else if (w == QLatin1String("--home")) {
-            if (i + 1 >= words.size()) return UsageError(usage, QStringLiteral("--home needs a directory"));
+            if (i + 1 >= words.size()) return UsageError(usage, Message("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
             if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));
@@ -231,6 +233,10 @@ int main(int argc, char** argv) {
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
+    InstallHostPolicy(inv.endpoints);
+    for (const QString& line : inv.endpoints.settingProblems)
+        PrintError(QStringLiteral("orvex-cli: %1: cannot read \"%2\"; the default applies")
+                       .arg(QDir::toNativeSeparators(EndpointsPath(inv.dataDir)), line));
     for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"ACommaThatGroupsNothingEndsTheNumber", "4,5", 4},
                       NumberCase{"TheFirstRunOfDigitsCounts", "第3名/共20", 3},
                       NumberCase{"LeadingZerosGo", "007", 7},
-                      NumberCase{"NoDigitIsNull", "无", QJsonValue()}),
+                      NumberCase{"NoDigitIsNull", "无", QJsonValue()},
+                      // The number as a count pattern's {n} reads it.
+                      NumberCase{"NoBreakSpacesGroup", "3\xc2\xa0" "600\xc2\xa0" "000", 3600000},
+                      NumberCase{"PointsGroup", "449.000.000", 449000000},
+                      NumberCase{"TenThousands", "1.2万", 12000},
+                      NumberCase{"FullWidthDigits", "１２３", 123}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(CliQuery, AQueryThatLearnedNothingExitsWithThreeAfterItsDocument) {

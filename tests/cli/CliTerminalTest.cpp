@@ -58,7 +58,8 @@ TEST_F(CliTerminal, ReadableOutputShowsControlCharactersAsEscapes) {
     const Case cases[] = {
         {"query", {QStringLiteral("query"), kDomain}, false},
         {"history show", {QStringLiteral("history"), QStringLiteral("show"), kDomain}, true},
-        // The check takes no version with control characters; what it says of it holds none.
+        // A first line that is not a version number is never offered, so the text
+        // reaches neither output; its reason on stderr must still be clean.
         {"update-check", {QStringLiteral("update-check")}, false},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "core/app/QueryCycleSummary.h"
 
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbeTable.h"
 
 #include <QStringList>
@@ -113,8 +114,8 @@ QString NotFoundHint(const SlotStates& states, const QString& domain) {
         if (!names.contains(name)) names.append(name);
     }
     if (names.isEmpty()) return {};
-    return names.join(QStringLiteral("、")) + QStringLiteral("页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose ") +
-           domain + QStringLiteral(" 可得到新的规则");
+    return Message("%1页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose %2 可得到新的规则")
+        .arg(names.join(QStringLiteral("、")), domain);
 }
 
 }  // namespace orvex

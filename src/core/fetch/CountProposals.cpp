@@ -3,6 +3,7 @@
 
 #include "core/base/WholeNumber.h"
 #include "core/fetch/CountPattern.h"
+#include "core/fetch/MarkerSearch.h"
 
 #include <algorithm>
 
@@ -141,7 +142,7 @@ QString CountWordContext(const VisibleText& page) {
     qsizetype length = 0;
     for (const char16_t* w : kWords) {
         const QStringView word(w);
-        const qsizetype at = page.folded.indexOf(word);
+        const qsizetype at = FindMarker(page.folded, word);
         if (at >= 0 && (best < 0 || at < best)) {
             best = at;
             length = word.size();
@@ -209,8 +210,11 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
         return a.number.digits > b.number.digits;
     });
     std::vector<PatternProposal> out;
+    // Each try matches patterns over the whole page: a page of thousands of numbers
+    // beside count words gets a few dozen tries, not thousands.
+    std::size_t tries = 0;
     for (const Candidate& c : candidates) {
-        if (out.size() >= limit) break;
+        if (out.size() >= limit || ++tries > 4 * limit + 20) break;
         const std::optional<QString> pattern = ReadingPattern(page, c);
         if (!pattern) continue;
         if (std::any_of(out.begin(), out.end(), [&](const PatternProposal& p) { return p.pattern == *pattern; }))

@@ -5,6 +5,8 @@
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/MarkerSearch.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace orvex {
@@ -99,11 +101,20 @@ QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
         text = DecodeUtf8(body);
     } else if (IsGbkName(named)) {
         name = named;
-        text = DecodeGbk(body);
+        // GB18030's four-byte sequences are beyond the GBK table.
+        QStringDecoder gb18030("GB18030");
+        text = named.compare(QLatin1String("gb18030"), Qt::CaseInsensitive) == 0 && gb18030.isValid()
+                   ? gb18030.decode(body)
+                   : DecodeGbk(body);
     } else {
-        if (IsValidUtf8(body)) {
+        // One pass decodes and checks: a sequence cut off at the end counts as invalid
+        // once a line feed has pushed it out.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(body);
+        text += utf8.decode(QByteArrayView("\n", 1));
+        text.chop(1);
+        if (!utf8.hasError()) {
             name = QStringLiteral("UTF-8");
-            text = DecodeUtf8(body);
         } else if (IsUtf8Name(headerCharset)) {
             name = headerCharset;
             text = DecodeUtf8(body);

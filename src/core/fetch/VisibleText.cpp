@@ -14,16 +14,23 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' &
 bool IsNameChar(char16_t c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
+// The space characters beyond ASCII (QChar::isSpace, without a table lookup per
+// Chinese character).
+bool IsWideSpace(char16_t u) {
+    return u == 0x00A0 || u == 0x0085 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 ||
+           u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
+}
+
 QChar FoldChar(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80) return IsAsciiSpace(u) ? QChar(u' ') : QChar(Lower(u));
-    if (c.isSpace()) return QChar(u' ');
+    if (IsWideSpace(u)) return QChar(u' ');
     if (u < 0x250) return c.toLower();   // Latin letters with marks: É, Ä, ß stays
     return c;
 }
 
 // Tags after which a reader sees a new line or a new cell.
-constexpr std::array<const char*, 44> kBreakingTags = {
+constexpr std::array<std::string_view, 44> kBreakingTags = {
     "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "div",
     "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
     "h4", "h5", "h6", "head", "header", "hr", "html", "li", "main", "nav",
@@ -45,8 +52,7 @@ bool IsBreaking(QStringView name) {
     const std::string_view n(lower, std::size_t(name.size()));
     if (n == "ul") return true;
     // kBreakingTags is sorted.
-    return std::binary_search(kBreakingTags.begin(), kBreakingTags.end(), n,
-                              [](std::string_view a, std::string_view b) { return a < b; });
+    return std::binary_search(kBreakingTags.begin(), kBreakingTags.end(), n);
 }
 
 struct Entity {

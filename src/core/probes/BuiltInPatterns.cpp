@@ -22,7 +22,9 @@ struct SlotPatterns {
      u"Environ {n} résultats", u"{n} résultats (", u"Aproximadamente {n} resultados",          \
      u"{n} resultados (", u"Circa {n} risultati", u"{n} risultati (", u"Ongeveer {n} resultaten", \
      u"Около {n} результатов", u"约 {n} 个结果", u"約 {n} 項結果", u"約 {n} 件"}
-#define YAHOO_PATTERNS {u"About {n} search results", u"{n} search results", u"About {n} results", u"{n} results"}
+// Yahoo prints its count above the results, or below them right after the pager's
+// "Next": a bare "{n} results" would also read "10 results" out of a snippet.
+#define YAHOO_PATTERNS {u"About {n} search results", u"{n} search results", u"About {n} results", u"Next {n} results"}
 #define SOGOU_PATTERNS {u"找到约 {n} 条相关结果", u"找到约 {n} 条结果"}
 #define BING_PATTERNS {u"{n} 条结果", u"{n} results", u"{n} résultats", u"{n} Ergebnisse"}
 

@@ -243,12 +243,16 @@ TEST(ResultPageCharset, ThePageTheBytesTheHeaderThenGbk) {
          "gb2312", true},
         {"the_page_names_utf8", Utf8("<meta charset=utf-8><p>找到约 5,004 条结果</p>"), "GBK", "utf-8", true},
         {"the_header_says_utf8_of_gbk_bytes", Gbk("<p>找到约 5,004 条结果</p>"), "utf-8", "utf-8", false},
+        // 😀 is four bytes in GB18030, beyond the GBK table.
+        {"gb18030_beyond_gbk", QByteArray("<meta charset=GB18030>\x94\x39\xfc\x36") + Gbk("<p>找到约 5,004 条结果</p>"),
+         "", "GB18030", true},
     };
     for (const auto& c : cases) {
         QString used;
         const QString page = DecodeResultPage(c.body, QString::fromLatin1(c.header), nullptr, &used);
         EXPECT_EQ(used, QString::fromLatin1(c.used)) << c.name;
         EXPECT_EQ(page.contains(text), c.readRight) << c.name;
+        if (QLatin1String(c.name) == QLatin1String("gb18030_beyond_gbk")) EXPECT_TRUE(page.contains(U("😀")));
     }
 }
 

@@ -28,12 +28,14 @@ ORVEX_PROGRAM_PACKAGES=(
 # libraries the programs link.
 ORVEX_PACKAGE_PACKAGES=(dpkg-dev file)
 # What the test suite and CI add: GoogleTest, Google Benchmark, openpyxl to read
-# workbooks back, the validators of the desktop entry and the metainfo, groff for the
-# man pages, and the packaging tools for the package steps of CI.
+# workbooks back, aiosmtpd and openssl for a real mail server with STARTTLS and a
+# password, the validators of the desktop entry and the metainfo, groff for the man
+# pages, and the packaging tools for the package steps of CI.
 ORVEX_TEST_PACKAGES=(
     "${ORVEX_PROGRAM_PACKAGES[@]}"
     googletest libgtest-dev libbenchmark-dev
-    python3 python3-openpyxl
+    python3 python3-openpyxl python3-aiosmtpd
+    tinyproxy microsocks
     desktop-file-utils appstream groff-base systemd openssl
     "${ORVEX_PACKAGE_PACKAGES[@]}"
 )

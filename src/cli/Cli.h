@@ -15,7 +15,8 @@
 
 namespace orvex::cli {
 
-enum ExitCode { kOk = 0, kFileError = 1, kUsage = 2 };
+// 3 (a query learned nothing) is kNothingLearned of CycleRun.h.
+enum ExitCode { kOk = 0, kFileError = 1, kUsage = 2, kAlertFailed = 4 };
 
 struct Invocation {
     QString dataDir;                  // --home DIR, or the program directory

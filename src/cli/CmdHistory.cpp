@@ -6,6 +6,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CmdHistoryChart.h"
+#include "cli/CmdHistorySummary.h"
 #include "core/base/MessageLanguage.h"
 #include "core/base/DataFiles.h"
 #include "core/history/Export.h"
@@ -21,7 +22,8 @@ namespace orvex::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
+    "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | export --all FILE | summary [--falls PERCENT] |\n"
+    "          chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
 void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.localMessage()); }
 
@@ -139,6 +141,14 @@ int RunHistory(Invocation& inv) {
     const QStringList& a = inv.arguments;
     const QString usage = QString::fromUtf8(kUsage);
     if (IsHistoryChart(inv)) return RunHistoryChart(inv);
+    const bool all = inv.has("--all");
+    const bool falls = inv.values.contains(FallsOption());
+    if (a.value(0) == QLatin1String("summary") && a.size() == 1 && !all) return RunHistorySummary(inv);
+    if (a.value(0) == QLatin1String("export") && a.size() == 2 && all && !falls) {
+        if (a[1].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
+        return RunHistoryExportAll(inv, a[1]);
+    }
+    if (all || falls) return UsageError(usage);
     if (a.isEmpty()) return ListDomains(inv);
     if (a[0] == QLatin1String("show") && a.size() == 2) return ShowDomain(inv, a[1]);
     if (a[0] == QLatin1String("delete") && a.size() == 2) return DeleteDomain(inv, a[1]);
@@ -151,7 +161,8 @@ int RunHistory(Invocation& inv) {
     return UsageError(usage, Message("wrong number of arguments for history %1").arg(a[0]));
 }
 
-const CliCommand registration({"history", kUsage, HistoryChartFlags(), HistoryChartOptions(), RunHistory, IsHistoryChart});
+const CliCommand registration({"history", kUsage, HistoryChartFlags() << QStringLiteral("--all"),
+                                HistoryChartOptions() << FallsOption(), RunHistory, IsHistoryChart});
 
 }  // namespace
 }  // namespace orvex::cli

@@ -9,16 +9,18 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace orvex::cli {
 namespace {
 
 class CollectingObserver final : public QueryCycleObserver {
 public:
-    explicit CollectingObserver(QEventLoop& loop) : m_loop(loop) {}
+    CollectingObserver(QEventLoop& loop, std::function<void(const QueryOutcome&)> take)
+        : m_loop(loop), m_take(std::move(take)) {}
 
-    void queryCompleted(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
-    void entrySkipped(const QueryOutcome& outcome) override { run.outcomes.push_back(outcome); }
+    void queryCompleted(const QueryOutcome& outcome) override { keep(outcome); }
+    void entrySkipped(const QueryOutcome& outcome) override { keep(outcome); }
     void historySaved(const SaveOutcome& outcome) override { run.saves.push_back(outcome); }
     void addressRefused(const QString&, int entry) override {
         // Only a batch run gets here: the query command refuses such a text itself.
@@ -31,21 +33,38 @@ public:
     CycleRun run;
 
 private:
+    void keep(const QueryOutcome& outcome) {
+        if (m_take) m_take(outcome);
+        else run.outcomes.push_back(outcome);
+    }
+
     QEventLoop& m_loop;
+    std::function<void(const QueryOutcome&)> m_take;
 };
 
 }  // namespace
 
-CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin) {
+CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin,
+                       const CycleRunHooks& hooks) {
     QEventLoop loop;
-    CollectingObserver observer(loop);
+    CollectingObserver observer(loop, hooks.outcome);
     QueryCycle cycle(inv.dataDir, inv.endpoints, observer);
     cycle.setAutoSave(autoSave);
     cycle.load();
     // SIGTERM, SIGINT or SIGHUP ends the run where it is: the queries that finished
     // have queued their saves, which main() writes before the program ends; the query
-    // under way is dropped.
-    StopSignalWatcher stop([&loop](int) { loop.quit(); });
+    // under way is stopped (nothing more is sent) and dropped.
+    StopSignalWatcher stop([&loop, &cycle, &observer](int signal) {
+        observer.run.stoppedBySignal = signal;
+        cycle.stop();
+        loop.quit();
+    });
+    QTimer ticks;
+    if (hooks.tick) {
+        ticks.setInterval(500);
+        QObject::connect(&ticks, &QTimer::timeout, [&] { hooks.tick(cycle); });
+        ticks.start();
+    }
     begin(cycle);
     // A start that ran nothing (the prompt text) has settled already.
     if (!cycle.isSettled() && StopSignalReceived() == 0) loop.exec();

@@ -18,16 +18,28 @@ namespace orvex::cli {
 inline constexpr int kNothingLearned = 3;
 
 struct CycleRun {
-    // Completed queries and passed-over empty entries, in the order they ended.
+    // Completed queries and passed-over empty entries, in the order they ended (not
+    // kept when the caller takes each one as it ends).
     std::vector<QueryOutcome> outcomes;
+    int stoppedBySignal = 0;      // the stop signal that ended the run (SIGTERM, SIGINT, SIGHUP), else 0
     SiteMetrics shown;            // the slots as shown once the cycle settled
     SlotStates shownStates;       // and why
     std::vector<SaveOutcome> saves;   // every auto-save, in the order they ended
 };
 
+// What a run tells its caller while it goes on (each may be empty).
+struct CycleRunHooks {
+    // Each completed query and passed-over entry as it ends; when set, CycleRun::outcomes
+    // stays empty, so a long list costs no memory.
+    std::function<void(const QueryOutcome&)> outcome;
+    // Every half second while the run goes on.
+    std::function<void(const QueryCycle&)> tick;
+};
+
 // Makes the cycle over the data directory (auto-save as given; the saved list loaded as
 // at start-up), calls begin with it and runs the event loop until nothing is under way.
-CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin);
+CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin,
+                       const CycleRunHooks& hooks = {});
 
 // One warning line on stderr per service that refused or could not be read in the
 // query of domain ("orvex-cli: warning: a.example: 百度拒绝了请求（安全验证） (baidu_indexed, …)").

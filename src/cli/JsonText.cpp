@@ -52,6 +52,10 @@ JsonValue JsonValue::Number(const QString& digits) {
     return v;
 }
 
+JsonValue JsonValue::Decimal(double value) {
+    return Number(QString::number(value == 0 ? 0.0 : value, 'f', 1));   // never "-0.0"
+}
+
 JsonValue JsonValue::Object() {
     JsonValue v;
     v.m_kind = Kind::Object;

@@ -18,6 +18,9 @@ public:
 
     // A whole number written exactly as its digits (any length, no leading zeros).
     static JsonValue Number(const QString& digits);
+    static JsonValue Number(qint64 value) { return Number(QString::number(value)); }
+    // A number with one decimal ("-50.0").
+    static JsonValue Decimal(double value);
     static JsonValue Object();
     static JsonValue Array();
 

@@ -4,12 +4,14 @@
 #include "core/app/DataDirectory.h"
 #include "core/app/OrderlyStop.h"
 #include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/StopSignals.h"
 #include "core/base/MessageLanguage.h"
 #include "core/probes/ProbesIni.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,7 +56,8 @@ QString help() {
                "  --version    the name and version\n"
                "exit status: 0 the command ran, 1 a file operation failed (or batch found an\n"
                "empty domain list), 2 a usage error,\n"
-               "3 a query learned nothing (query, batch)");
+               "3 a query learned nothing (query, batch), 4 a channel of notify.ini did not take\n"
+               "an alert (batch --save, notify test; the saves are done all the same)");
 }
 
 }  // namespace
@@ -231,6 +234,10 @@ int main(int argc, char** argv) {
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
+    InstallHostPolicy(inv.endpoints);
+    for (const QString& line : inv.endpoints.settingProblems)
+        PrintError(QStringLiteral("orvex-cli: %1: cannot read \"%2\"; the default applies")
+                       .arg(QDir::toNativeSeparators(EndpointsPath(inv.dataDir)), line));
     for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);

@@ -338,9 +338,9 @@ TEST_F(CliQuery, AHostilePageCannotForgeTheSavedDayLine) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 2) << bytes.toStdString();
-    // A named copy: the range of a for loop must outlive the loop.
-    const QByteArray withoutBreaks = QByteArray(bytes).replace("\r\n", "");
-    for (char c : withoutBreaks)
+    QByteArray withoutLineBreaks = bytes;
+    withoutLineBreaks.replace("\r\n", "");
+    for (char c : withoutLineBreaks)
         EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a control character in the file: " << int(c);
 
     const CliResult shown = cli({QStringLiteral("history"), QStringLiteral("show"), QStringLiteral("--json"), kDomain});

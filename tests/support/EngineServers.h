@@ -157,6 +157,8 @@ public:
         QByteArray ini = "[hosts]\r\n";
         for (std::size_t i = 0; i < kEndpointCount; ++i)
             ini += QByteArray(EndpointKey(Endpoint(i))) + " = " + ep.hosts[i].toUtf8() + "\r\n";
+        // The servers are on this machine: nothing waits between requests.
+        ini += "[pace]\r\ndefault = off\r\n";
         if (timeoutMs > 0) ini += "[fetch]\r\ntimeout_ms=" + QByteArray::number(timeoutMs) + "\r\n";
         return ini;
     }

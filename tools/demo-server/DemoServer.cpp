@@ -217,6 +217,14 @@ struct DemoServer::Impl {
         bool listening = false;   // false while a "no listener" fault holds the port unlistened
         Fault fault = Fault::None;
         int delayMs = 0;
+        // The rate this endpoint tolerates (burst == 0: any): a burst, then one request
+        // per interval; a request beyond it is answered 429.
+        int limitBurst = 0;
+        int limitIntervalMs = 0;
+        double limitTokens = 0;
+        std::chrono::steady_clock::time_point limitStamp{};
+        int retryAfter = -1;      // seconds of the 429 answers; -1: the fault's default, none for the limit
+        int refusals = 0;         // requests refused by the limit
     };
     struct Connection {
         Endpoint endpoint = Endpoint::Baidu;
@@ -351,11 +359,16 @@ struct DemoServer::Impl {
             }
             Fault fault;
             int delayMs;
+            bool overLimit = false;
+            int retryAfter;
             {
                 std::lock_guard lock(mutex);
                 log.push_back({e, request->target});
-                fault = endpoints[std::size_t(e)].fault;
-                delayMs = endpoints[std::size_t(e)].delayMs;
+                EndpointState& ep = endpoints[std::size_t(e)];
+                fault = ep.fault;
+                delayMs = ep.delayMs;
+                retryAfter = ep.retryAfter;
+                overLimit = takeLimitToken(ep);
             }
             if (fault == Fault::Garbage) {
                 sendGarbage(fd);
@@ -371,6 +384,11 @@ struct DemoServer::Impl {
             const DemoSite s = site();
             DemoResponse page = DemoPage(e, request->target, s);
             QByteArray extra;
+            if (overLimit) {
+                page = RefusalPage(e, 429);
+                if (retryAfter >= 0) extra = "Retry-After: " + QByteArray::number(retryAfter) + "\r\n";
+                fault = Fault::None;
+            }
             switch (fault) {
             case Fault::NotFound:
                 page = DemoPage(e, "/orvex-demo/not-found", s);   // the endpoint's 404 page
@@ -403,7 +421,7 @@ struct DemoServer::Impl {
                 break;
             case Fault::TooManyRequests:
                 page = RefusalPage(e, 429);
-                extra = "Retry-After: " + QByteArray::number(kRetryAfterSeconds) + "\r\n";
+                extra = "Retry-After: " + QByteArray::number(retryAfter >= 0 ? retryAfter : kRetryAfterSeconds) + "\r\n";
                 break;
             case Fault::CaptchaRedirect:
                 if (request->target.rfind(kVerifyPath, 0) == 0) {
@@ -459,6 +477,23 @@ struct DemoServer::Impl {
             if (!keepAlive) break;
         }
         closeConnection(c, false);
+    }
+
+    // The bucket of the endpoint's limit; true when the request goes beyond it. Under mutex.
+    static bool takeLimitToken(EndpointState& ep) {
+        if (ep.limitBurst <= 0) return false;
+        const auto now = std::chrono::steady_clock::now();
+        const double perToken = double(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::milliseconds(ep.limitIntervalMs))
+                                           .count());
+        ep.limitTokens = std::min<double>(ep.limitBurst, ep.limitTokens + double((now - ep.limitStamp).count()) / perToken);
+        ep.limitStamp = now;
+        if (ep.limitTokens >= 1) {
+            ep.limitTokens -= 1;
+            return false;
+        }
+        ++ep.refusals;
+        return true;
     }
 
     void sendGarbage(int fd) {
@@ -668,10 +703,45 @@ Endpoints DemoServer::endpoints(int timeoutMs) const {
     for (std::size_t i = 0; i < kEndpointCount; ++i) e.hosts[i] = hostPort(Endpoint(i));
     e.homepage = homepageUrl();
     e.timeoutMs = timeoutMs;
+    e.defaultPace = PaceRule{true, 0, 0};
     return e;
 }
 
-QByteArray DemoServer::endpointsIniText(int timeoutMs) const {
+void DemoServer::setLimit(Endpoint e, std::optional<PaceRule> limit) {
+    std::lock_guard lock(d->mutex);
+    Impl::EndpointState& ep = d->endpoints[std::size_t(e)];
+    ep.limitBurst = limit && !limit->off ? limit->burst : 0;
+    ep.limitIntervalMs = limit && !limit->off ? limit->intervalMs : 0;
+    ep.limitTokens = ep.limitBurst;
+    ep.limitStamp = std::chrono::steady_clock::now();
+}
+
+void DemoServer::setLimit(std::optional<PaceRule> limit) {
+    for (std::size_t i = 0; i < kEndpointCount; ++i) setLimit(Endpoint(i), limit);
+}
+
+void DemoServer::setRetryAfter(Endpoint e, int seconds) {
+    std::lock_guard lock(d->mutex);
+    d->endpoints[std::size_t(e)].retryAfter = seconds;
+}
+
+void DemoServer::setRetryAfter(int seconds) {
+    for (std::size_t i = 0; i < kEndpointCount; ++i) setRetryAfter(Endpoint(i), seconds);
+}
+
+int DemoServer::refusals(Endpoint e) const {
+    std::lock_guard lock(d->mutex);
+    return d->endpoints[std::size_t(e)].refusals;
+}
+
+int DemoServer::totalRefusals() const {
+    std::lock_guard lock(d->mutex);
+    int n = 0;
+    for (const auto& ep : d->endpoints) n += ep.refusals;
+    return n;
+}
+
+QByteArray DemoServer::endpointsIniText(int timeoutMs, const QString& pace) const {
     QByteArray text = "; Written by orvex-demo-server: every service points at the local demo\r\n"
                       "; engine server. Start the program with --home on this directory.\r\n"
                       "[hosts]\r\n";
@@ -680,11 +750,14 @@ QByteArray DemoServer::endpointsIniText(int timeoutMs) const {
         text += '=' + hostPort(Endpoint(i)).toLatin1() + "\r\n";
     }
     text += "\r\n[links]\r\nhomepage=" + homepageUrl().toLatin1() + "\r\n";
+    // Every service is on this machine: a run against it need not wait between requests.
+    text += "\r\n[pace]\r\ndefault=" + pace.toUtf8() + "\r\n";
+    // [fetch] last: a caller may add keys of its own to it.
     text += "\r\n[fetch]\r\ntimeout_ms=" + QByteArray::number(timeoutMs) + "\r\n";
     return text;
 }
 
-bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* error) const {
+bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* error, const QString& pace) const {
     // The directory is made when it is not there yet, as the programs' --home makes it.
     if (!QDir().mkpath(dir)) {
         if (error) *error = QStringLiteral("cannot make the directory");
@@ -695,7 +768,7 @@ bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* e
         if (error) *error = file.errorString();
         return false;
     }
-    const QByteArray text = endpointsIniText(timeoutMs);
+    const QByteArray text = endpointsIniText(timeoutMs, pace);
     if (file.write(text) != text.size() || !file.commit()) {
         if (error) *error = file.errorString();
         file.cancelWriting();

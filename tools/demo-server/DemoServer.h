@@ -82,12 +82,14 @@ public:
 
     // Settings that point every endpoint at this server, as the program would read
     // them from the endpoints.ini that writeEndpointsIni writes.
+    // Their pace is "off" (endpointsIniText: the [pace] default given), so that runs
+    // against the server never wait.
     Endpoints endpoints(int timeoutMs = 20000) const;
-    QByteArray endpointsIniText(int timeoutMs = 20000) const;
+    QByteArray endpointsIniText(int timeoutMs = 20000, const QString& pace = QStringLiteral("off")) const;
     // Writes dir + "/endpoints.ini" (atomically), making dir when it is missing. false,
     // with a reason, on failure.
     bool writeEndpointsIni(const QString& dir, int timeoutMs = 20000,
-                           QString* error = nullptr) const;
+                           QString* error = nullptr, const QString& pace = QStringLiteral("off")) const;
 
     // Delay before every response (of every endpoint, or of one).
     void setDelayMs(int ms);
@@ -98,6 +100,17 @@ public:
     void setFault(Fault fault);
     void setFault(Endpoint e, Fault fault);
     Fault fault(Endpoint e) const;
+
+    // The rate an endpoint (or every one) tolerates, as a pace rule reads ("4/2s": 4 at
+    // once, then one every 2 s): a request beyond it is answered 429 (with the
+    // Retry-After of setRetryAfter, if any) and counted. nullopt or "off": no limit.
+    void setLimit(Endpoint e, std::optional<PaceRule> limit);
+    void setLimit(std::optional<PaceRule> limit);
+    // The Retry-After seconds of the 429 answers (the "429" fault's and the limit's).
+    void setRetryAfter(Endpoint e, int seconds);
+    void setRetryAfter(int seconds);
+    int refusals(Endpoint e) const;   // requests the limit refused
+    int totalRefusals() const;
 
     // The first line of the update file; kDemoOwnVersion at start.
     void setUpdateVersion(const QString& version);

@@ -22,14 +22,17 @@ namespace {
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: orvex-demo-server [--delay-ms N] [--fault MODE | --fault KEY=MODE]...\n"
-                 "                         [--write-endpoints DIR] [--timeout-ms N]\n"
+                 "                         [--write-endpoints DIR] [--timeout-ms N] [--pace RULE]\n"
                  "                         [--update-version TEXT]\n"
                  "\n"
                  "Serves every page the program asks for on 127.0.0.1, one port per service,\n"
                  "with figures derived from the domain. --write-endpoints writes DIR/endpoints.ini\n"
                  "pointing at these ports; start orvex with --home DIR.\n"
                  "\n"
-                 "MODE: %s\n"
+                 "MODE: %s,\n"
+                 "      limit:N/T (429 when asked faster than N at once, then one per T: 4/2s),\n"
+                 "      retry-after:S (the Retry-After seconds of the 429 answers)\n"
+                 "RULE: the [pace] default of the endpoints.ini written (default off: 4/3s, ...)\n"
                  "KEY:  one service of [hosts] in endpoints.ini (baidu, google, ..., update)\n",
                  FaultNames().join(QStringLiteral(", ")).toLocal8Bit().constData());
 }
@@ -59,7 +62,10 @@ int main(int argc, char** argv) {
     struct FaultSetting {
         std::optional<Endpoint> endpoint;
         Fault fault;
+        std::optional<PaceRule> limit;   // limit:N/T instead of a fault
+        int retryAfter = -1;             // retry-after:S instead of a fault
     };
+    QString pace = QStringLiteral("off");
     std::vector<FaultSetting> faults;
     int delayMs = 0;
     int timeoutMs = 20000;
@@ -95,10 +101,24 @@ int main(int argc, char** argv) {
                 if (!setting.endpoint) return UsageError("unknown service in --fault");
                 mode = text.mid(eq + 1);
             }
-            const std::optional<Fault> fault = FaultFromName(mode);
-            if (!fault) return UsageError("unknown fault mode");
-            setting.fault = *fault;
+            if (mode.startsWith(QLatin1String("limit:"))) {
+                setting.limit = ParsePaceRule(mode.mid(6));
+                if (!setting.limit || setting.limit->off) return UsageError("limit wants N/T, e.g. limit:4/2s");
+            } else if (mode.startsWith(QLatin1String("retry-after:"))) {
+                bool ok = false;
+                setting.retryAfter = mode.mid(12).toInt(&ok);
+                if (!ok || setting.retryAfter < 0) return UsageError("retry-after wants seconds, e.g. retry-after:30");
+            } else {
+                const std::optional<Fault> fault = FaultFromName(mode);
+                if (!fault) return UsageError("unknown fault mode");
+                setting.fault = *fault;
+            }
             faults.push_back(setting);
+        } else if (arg == QLatin1String("--pace")) {
+            const char* v = value("--pace");
+            if (!v) return UsageError("missing value");
+            pace = QString::fromLocal8Bit(v).trimmed();
+            if (!ParsePaceRule(pace)) return UsageError("--pace wants off or N/T, e.g. 4/3s");
         } else if (arg == QLatin1String("--write-endpoints")) {
             const char* v = value("--write-endpoints");
             if (!v) return UsageError("missing value");
@@ -131,12 +151,21 @@ int main(int argc, char** argv) {
     server.setDelayMs(delayMs);
     server.setUpdateVersion(version);
     for (const FaultSetting& f : faults) {
-        if (f.endpoint) server.setFault(*f.endpoint, f.fault);
-        else server.setFault(f.fault);
+        if (f.limit) {
+            if (f.endpoint) server.setLimit(*f.endpoint, f.limit);
+            else server.setLimit(f.limit);
+        } else if (f.retryAfter >= 0) {
+            if (f.endpoint) server.setRetryAfter(*f.endpoint, f.retryAfter);
+            else server.setRetryAfter(f.retryAfter);
+        } else if (f.endpoint) {
+            server.setFault(*f.endpoint, f.fault);
+        } else {
+            server.setFault(f.fault);
+        }
     }
     if (!endpointsDir.isEmpty()) {
         QString error;
-        if (!server.writeEndpointsIni(endpointsDir, timeoutMs, &error)) {
+        if (!server.writeEndpointsIni(endpointsDir, timeoutMs, &error, pace)) {
             std::fprintf(stderr, "orvex-demo-server: cannot write %s/endpoints.ini: %s\n",
                          endpointsDir.toLocal8Bit().constData(), error.toLocal8Bit().constData());
             return 1;

@@ -8,6 +8,7 @@
 #include "core/history/History.h"
 #include "core/history/HistorySaves.h"
 #include "core/domains/DomainList.h"
+#include "core/fetch/HostPace.h"
 #include "core/workers/QueryEngine.h"
 
 #include <QCoreApplication>
@@ -262,9 +263,18 @@ void QueryCycle::start() {
     // must show, and be stored, as pending rather than as the old figure.
     if (m_batchMode && !m_batchActive) {
         m_batchActive = true;
-        // A new run: cookies of an earlier one stay behind.
+        // A new run: cookies of an earlier one stay behind, and so do its refusals
+        // (a host left for that run is asked again; a pause still running is kept).
         m_batchSession.reset();
+        m_toRetry.clear();
+        m_retryNext = 0;
+        m_retrying = false;
+        m_runDone = 0;
+        m_runTotal = int(m_box.entries.size());
+        BeginPaceRun();
         selectEntry(0);
+    } else if (!m_batchMode) {
+        BeginPaceRun();
     }
     resetSlots();
 
@@ -302,17 +312,24 @@ void QueryCycle::start() {
         return;
     }
 
+    beginRunning(target);
+    startEngine(target, false, OverviewOptions{});
+}
+
+void QueryCycle::beginRunning(const QueryTarget& target) {
     m_batchActive = true;
     setAddressBoxEnabled(false);
     m_groupsDone = 0;
     m_running = true;
     m_poll.start();
     m_observer.queryStarted(target);
-    if (m_batchMode) m_observer.showBatchProgress(m_box.current, int(m_box.entries.size()));
-    startEngine(target, false);
+    if (m_batchMode) {
+        m_observer.showBatchProgress(m_box.current, int(m_box.entries.size()));
+        m_observer.showRunProgress(m_runDone, m_runTotal, true);
+    }
 }
 
-void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
+void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly, const OverviewOptions& options) {
     ++m_engineRuns;
     auto sink = std::make_shared<EngineSink>(this, target.generation, true);
     if (pageRankOnly) {
@@ -326,7 +343,23 @@ void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly) {
         if (!m_batchSession) m_batchSession = std::make_shared<FetchSession>();
         session = m_batchSession;
     }
-    StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session));
+    m_control = StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session), options);
+}
+
+void QueryCycle::stop() {
+    if (m_running) {
+        // The query ends soon: what is not sent yet fails at once; its completion ends
+        // the run.
+        m_stopping = true;
+        if (m_control) m_control->stop();
+        return;
+    }
+    if (m_batchMode && m_batchActive) {
+        // Between two queries (an entry being passed over): that step is dropped.
+        ++m_generation;
+        endRun(false);
+        notifyIfSettled();
+    }
 }
 
 void QueryCycle::lookUpPageRank() {
@@ -350,6 +383,9 @@ void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slo
 void QueryCycle::applyGroupDone(std::uint64_t generation) {
     if (generation != m_generation) return;
     ++m_groupsDone;
+    // The last group's count is the moment the poll waits for: look at once rather than
+    // up to a tick later (every value of every group has been applied before it).
+    if (m_groupsDone == kQueryGroupCount && m_running) pollCompletion();
 }
 
 void QueryCycle::engineReleased() {
@@ -365,10 +401,21 @@ void QueryCycle::pollCompletion() {
 }
 
 void QueryCycle::completeQuery() {
-    m_queryDone = true;
     m_running = false;
     m_poll.stop();
+    m_control.reset();
     const QueryOutcome outcome{m_target, true, m_queryMetrics, m_queryStates};
+    if (m_stopping) {
+        // Stopped: its figures are not all asked, so they are neither saved nor stored.
+        m_stopping = false;
+        m_observer.queryStopped(outcome);
+        setAddressBoxEnabled(!m_batchMode);
+        if (!m_batchMode) m_observer.focusAddressBox(true);
+        m_observer.showBatchProgress(-1, int(m_box.entries.size()));
+        if (m_batchMode) endRun(false);
+        return;
+    }
+    m_queryDone = true;
     m_observer.queryCompleted(outcome);
     setAddressBoxEnabled(true);
     // Outside batch mode typing now replaces the domain.
@@ -401,16 +448,80 @@ void QueryCycle::storeRecordAndAdvance(const QueryOutcome& outcome) {
         if (m_stateCache.size() <= std::size_t(p)) m_stateCache.resize(std::size_t(p) + 1);
         m_stateCache[std::size_t(p)] = outcome.states;
     }
-    if (p < n - 1) {
+    ++m_runDone;
+    // What a refusal or an outage cost is asked again once the list is done.
+    if (!outcome.target.retry && outcome.complete) {
+        bool trouble = false;
+        for (const SlotStatus& st : outcome.states) trouble = trouble || IsTrouble(st.state);
+        if (trouble) m_toRetry.push_back(outcome);
+    }
+    if (m_retrying) {
+        startRetry();
+    } else if (p < n - 1) {
         selectEntry(p + 1);
         start();
+    } else if (!m_toRetry.empty()) {
+        m_retrying = true;
+        m_retryNext = 0;
+        m_runTotal += int(m_toRetry.size());
+        startRetry();
     } else {
         // The last entry (or a list that shrank under the run) ends it.
-        m_batchActive = false;
-        m_batchSession.reset();
-        m_observer.showBatchProgress(-1, n);
-        selectEntry(0);
+        endRun(true);
     }
+}
+
+void QueryCycle::startRetry() {
+    const int n = int(m_box.entries.size());
+    while (m_retryNext < m_toRetry.size()) {
+        const QueryOutcome first = m_toRetry[m_retryNext++];
+        const int p = first.target.entry;
+        // An entry that is not there any more (the list was read again) is not asked.
+        if (p < 0 || p >= n || m_box.entries[p] != first.target.entryText) {
+            ++m_runDone;
+            continue;
+        }
+        selectEntry(p);
+        setArrows(false, false);
+        QueryTarget target = first.target;
+        target.retry = true;
+        target.generation = ++m_generation;
+        m_target = target;
+        // The answers of the first query stay; the slots asked again start over.
+        m_queryMetrics = first.metrics;
+        m_queryStates = first.states;
+        OverviewOptions options;
+        options.waitOutPauses = true;
+        std::array<bool, kSlotCount> again{};
+        for (Slot slot : kResetOrder) {
+            const std::size_t k = SlotIndex(slot);
+            show(slot, m_queryMetrics[k]);
+            showState(slot, m_queryStates[k]);
+            if (!IsTrouble(first.states[k].state)) continue;
+            again[k] = true;
+            m_queryMetrics[k] = kPending;
+            m_queryStates[k] = SlotStatus{};
+            show(slot, kPending);
+            showState(slot, SlotStatus{});
+        }
+        options.only = again;
+        beginRunning(target);
+        startEngine(target, false, options);
+        return;
+    }
+    endRun(true);
+}
+
+void QueryCycle::endRun(bool showFirstEntry) {
+    m_batchActive = false;
+    m_batchSession.reset();
+    m_retrying = false;
+    m_toRetry.clear();
+    m_retryNext = 0;
+    const int n = int(m_box.entries.size());
+    m_observer.showBatchProgress(-1, n);
+    m_observer.showRunProgress(m_runDone, m_runTotal, false);
+    if (showFirstEntry) selectEntry(0);
 }
 
 void QueryCycle::saveHistory(const QueryOutcome& outcome) {
@@ -447,7 +558,8 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     // While a batch run goes on, its saves are merged into one rewrite of the file; the
     // save of its last entry, or of a query of its own, is written at once.
     const int p = outcome.target.entry;
-    const bool more = m_batchMode && p >= 0 && p + 1 < int(m_box.entries.size());
+    const bool more = m_batchMode && p >= 0 &&
+                      (outcome.target.retry ? m_retryNext < m_toRetry.size() : p + 1 < int(m_box.entries.size()));
     QueueHistorySave(dataDir, domain, metrics, keep, more ? SaveTiming::Merged : SaveTiming::Soon,
                      [report](const FileResult& saved) mutable {
                          if (saved) report->outcome.kind = SaveOutcome::Kind::Saved;

@@ -29,6 +29,8 @@
 namespace orvex {
 
 class FetchSession;
+class OverviewQueryControl;
+struct OverviewOptions;
 
 // The address box's hint text: a query start only empties the box for it.
 inline const QString kAddressPrompt = QStringLiteral("请输入需要查询的URL");
@@ -62,6 +64,11 @@ public:
     void start();
     // The PageRank lookup of the address text alone (its value shows in the slot only).
     void lookUpPageRank();
+    // Ends the running query or batch run cleanly: requests not yet sent are not sent,
+    // the running query is neither saved nor stored, every domain finished before stays
+    // saved, and a batch run goes no further (no retry round either). Nothing when
+    // nothing runs.
+    void stop();
 
     // What the user did to the address box: typed (the box shows it already), chose a
     // list entry (the list click runs), or stepped with an arrow.
@@ -81,6 +88,13 @@ public:
     bool batchMode() const { return m_batchMode; }
     bool autoSave() const { return m_autoSave; }
     bool running() const { return m_running; }
+    // A batch run (or its retry round) is under way.
+    bool runUnderWay() const { return m_batchActive && m_batchMode; }
+    // Queries of the batch run that ended, of how many (the retry round's added once
+    // it begins), and whether the retry round runs.
+    int runDone() const { return m_runDone; }
+    int runTotal() const { return m_runTotal; }
+    bool retryRound() const { return m_retrying; }
     int groupsDone() const { return m_groupsDone; }
     const QStringList& resultCache() const { return m_resultCache; }
     const SiteMetrics& slotTexts() const { return m_shown; }
@@ -104,12 +118,15 @@ private:
     void listClick();
     void setArrows(bool previous, bool next);
     void setAddressBoxEnabled(bool enabled);
-    void startEngine(const QueryTarget& target, bool pageRankOnly);
+    void startEngine(const QueryTarget& target, bool pageRankOnly, const OverviewOptions& options);
 
     void pollCompletion();
     void completeQuery();
     void skipEntry(const QueryTarget& target);
     void storeRecordAndAdvance(const QueryOutcome& outcome);
+    void startRetry();
+    void endRun(bool showFirstEntry);
+    void beginRunning(const QueryTarget& target);
     void saveHistory(const QueryOutcome& outcome);
     void notifyIfSettled();
 
@@ -147,6 +164,15 @@ private:
     int m_pendingSaves = 0;
     int m_pendingSkips = 0;
     QTimer m_poll;
+    std::shared_ptr<OverviewQueryControl> m_control;   // of the running query
+    bool m_stopping = false;        // stop() came while a query ran
+    // The retry round: the first answers of every entry that had a blocked or failed
+    // slot, asked again once the list is done, in list order.
+    std::vector<QueryOutcome> m_toRetry;
+    std::size_t m_retryNext = 0;
+    bool m_retrying = false;
+    int m_runDone = 0;              // queries of this run that ended
+    int m_runTotal = 0;
 };
 
 }  // namespace orvex

@@ -35,6 +35,10 @@ struct QueryTarget {
     QString entryText;          // that entry's text at the start
     QString pastedAddress;      // the web address typed or pasted, when domain is its host; else ""
     std::uint64_t generation = 0;
+    // A query of the retry round at the end of a batch run: it asks again only the
+    // slots that were blocked or failed, and its outcome holds the entry's whole
+    // record, the first answers where nothing was asked again.
+    bool retry = false;
 };
 
 struct QueryOutcome {
@@ -75,6 +79,11 @@ public:
     virtual void showArrows(bool previous, bool next) { (void)previous; (void)next; }
     // Which entry of how many a batch run is querying; entry < 0: nothing to show.
     virtual void showBatchProgress(int entry, int count) { (void)entry; (void)count; }
+    // How far a batch run is: done of total queries (the retry round's ones added to the
+    // total when it begins); running false once the run has ended or was stopped.
+    virtual void showRunProgress(int done, int total, bool running) { (void)done; (void)total; (void)running; }
+    // A query ended by stop(): nothing of it is saved or stored.
+    virtual void queryStopped(const QueryOutcome& outcome) { (void)outcome; }
     // A query began: the query button is locked until queryCompleted.
     virtual void queryStarted(const QueryTarget& target) { (void)target; }
     virtual void queryCompleted(const QueryOutcome& outcome) { (void)outcome; }

@@ -6,6 +6,9 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/ProfileFile.h"
 
+#include <cstring>
+#include <utility>
+
 namespace orvex {
 namespace {
 
@@ -19,6 +22,53 @@ bool isWebAddress(const QString& url) {
 }
 
 }  // namespace
+
+std::optional<PaceRule> ParsePaceRule(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) return PaceRule{true, 0, 0};
+    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    if (slash <= 0) return std::nullopt;
+    bool ok = false;
+    const int burst = t.left(slash).trimmed().toInt(&ok);
+    if (!ok || burst < 1 || burst > 100000) return std::nullopt;
+    QString interval = t.mid(slash + 1).trimmed().toLower();
+    double unit = 0;
+    for (const auto& [suffix, ms] : {std::pair{"ms", 1.0}, std::pair{"min", 60000.0}, std::pair{"h", 3600000.0}, std::pair{"s", 1000.0}}) {
+        if (interval.endsWith(QLatin1String(suffix))) {
+            interval.chop(qsizetype(std::strlen(suffix)));
+            unit = ms;
+            break;
+        }
+    }
+    if (unit == 0) return std::nullopt;
+    const double amount = interval.trimmed().toDouble(&ok);
+    if (!ok || !(amount > 0) || amount * unit > 24.0 * 3600 * 1000) return std::nullopt;
+    const int ms = int(amount * unit + 0.5);
+    if (ms < 1) return std::nullopt;
+    return PaceRule{false, burst, ms};
+}
+
+QString PaceRuleText(const PaceRule& rule) {
+    if (rule.off) return QStringLiteral("off");
+    const QString interval = rule.intervalMs % 1000 == 0 ? QString(QString::number(rule.intervalMs / 1000) + QLatin1Char('s'))
+                                                         : QString(QString::number(rule.intervalMs) + QStringLiteral("ms"));
+    return QString::number(rule.burst) + QLatin1Char('/') + interval;
+}
+
+bool IsProxyValue(const QString& value) {
+    if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return true;
+    for (const QChar c : value)
+        if (c.unicode() < 0x21 || c.unicode() == 0x7f) return false;
+    static const char* const kSchemes[] = {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"};
+    for (const char* scheme : kSchemes) {
+        if (!value.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) continue;
+        QString rest = value.mid(qsizetype(std::strlen(scheme)));
+        if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0) rest = rest.mid(at + 1);
+        if (const qsizetype end = rest.indexOf(QLatin1Char('/')); end >= 0) rest = rest.left(end);
+        return !rest.isEmpty() && !rest.startsWith(QLatin1Char(':'));
+    }
+    return false;
+}
 
 Endpoints Endpoints::Defaults() {
     Endpoints d;
@@ -77,6 +127,38 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
     }
     if (const auto agent = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("user_agent")))
         e.userAgent = agent->trimmed();
+
+    const QString pace = QStringLiteral("pace");
+    const QString proxy = QStringLiteral("proxy");
+    auto unreadable = [&e](const QString& section, const QString& key, const QString& value) {
+        e.settingProblems.append(QStringLiteral("[%1] %2 = %3").arg(section, key, value));
+    };
+    auto readPace = [&](const QString& key) -> std::optional<PaceRule> {
+        const std::optional<QString> v = ProfileValue(text, pace, key);
+        if (!v || v->trimmed().isEmpty()) return std::nullopt;
+        const std::optional<PaceRule> rule = ParsePaceRule(*v);
+        if (!rule) unreadable(pace, key, v->trimmed());
+        return rule;
+    };
+    auto readProxy = [&](const QString& key) -> ProxySetting {
+        const std::optional<QString> v = ProfileValue(text, proxy, key);
+        if (!v || v->trimmed().isEmpty()) return std::nullopt;
+        const QString value = v->trimmed();
+        if (!IsProxyValue(value)) {
+            unreadable(proxy, key, value);
+            return std::nullopt;
+        }
+        if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return QString();
+        return value;
+    };
+    const QString defaultKey = QStringLiteral("default");
+    if (const auto rule = readPace(defaultKey)) e.defaultPace = *rule;
+    e.defaultProxy = readProxy(defaultKey);
+    for (std::size_t i = 0; i < kEndpointCount; ++i) {
+        const QString key = QString::fromLatin1(EndpointKey(Endpoint(i)));
+        e.pace[i] = readPace(key);
+        e.proxy[i] = readProxy(key);
+    }
     return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/BackgroundThreads.h"
 #include "core/base/TextCodec.h"
+#include "core/fetch/HostPace.h"
 
 #include <curl/curl.h>
 
@@ -263,6 +264,11 @@ public:
         curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, browserHeaders().list);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // every encoding curl can undo
+        // The proxy is always set, "" for none: the cookie handle is never reset, and
+        // curl would otherwise read the variables again with rules of its own.
+        const QByteArray proxy = ProxyFor(url).toUtf8();
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
         // A session's cookies live in its share; the cookie handle serves every session
         // of the thread, so the share is set, and taken away, on every fetch.
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
@@ -325,6 +331,22 @@ public:
             if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip)
                 result.error = FetchError::BadResponse;
         }
+        if (!proxy.isEmpty()) {
+            result.proxy = ProxyDisplayName(QString::fromUtf8(proxy));
+            long connectCode = 0;
+            curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            // What the proxy itself answered or could not do, told apart from the site's.
+            // An HTTP proxy that takes the password but not this one may answer 401
+            // (tinyproxy does); no engine asks a password for its public pages.
+            const bool httpProxy = proxy.startsWith("http://") || proxy.startsWith("https://") || !proxy.contains("://");
+            if (result.httpStatus == 407 || connectCode == 407 || (httpProxy && result.httpStatus == 401)) {
+                result.error = FetchError::ProxyRefused;
+                if (result.httpStatus == 0) result.httpStatus = int(connectCode);
+            } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY ||
+                       (connectCode >= 400 && result.error != FetchError::None)) {
+                result.error = FetchError::ProxyFailed;
+            }
+        }
         if (result.error != FetchError::None) return result;
         result.ok = true;
         result.body = std::move(transfer.body);
@@ -355,7 +377,7 @@ void checkNotWindowThread(const char* what) {
 QString fetchAs(const QString& url, const char* charset, const char* what) {
     checkNotWindowThread(what);
     if (g_shutdown.load()) return {};
-    const FetchResult page = CurrentPageSource()->fetch(RequestUrl(url), FetchOptions());
+    const FetchResult page = FetchPage(url, FetchOptions());
     if (!page.ok) return {};
     return BytesToText(page.body, QString::fromLatin1(charset)).value_or(QString());
 }
@@ -451,7 +473,20 @@ QString RequestUrl(const QString& url) {
 FetchResult FetchPage(const QString& url, const FetchOptions& options) {
     checkNotWindowThread("FetchPage");
     if (g_shutdown.load()) return failure(FetchError::Shutdown);
-    return CurrentPageSource()->fetch(RequestUrl(url), options);
+    if (!options.turnTaken) {
+        const HostTurnOutcome turn = AwaitHostTurn(url, options.waitOutPause, options.cancelled);
+        if (turn.turn != HostTurn::Go) {
+            FetchResult r = failure(turn.turn == HostTurn::Paused    ? FetchError::Paused
+                                    : turn.turn == HostTurn::GivenUp ? FetchError::GivenUp
+                                    : g_shutdown.load()              ? FetchError::Shutdown
+                                                                     : FetchError::Cancelled);
+            r.pauseLeftSeconds = int(turn.pauseLeft.count());
+            return r;
+        }
+    }
+    FetchResult r = CurrentPageSource()->fetch(RequestUrl(url), options);
+    if (r.ok && r.httpStatus == 429) ReportHostRefusal(url, r.retryAfter);
+    return r;
 }
 
 namespace {

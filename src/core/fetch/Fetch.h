@@ -20,6 +20,7 @@
 #include "core/fetch/PageCharset.h"
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -37,6 +38,12 @@ enum class FetchError {
     TooManyRedirects,  // more than 5 redirects, a redirect loop
     BadResponse,       // the answer broke off or was not HTTP
     Shutdown,          // the program is ending
+    ProxyFailed,       // the proxy could not be reached, or could not reach the site
+    ProxyRefused,      // the proxy refused the request (HTTP 407: a wrong or missing password)
+    // Not sent, by the host's pace (HostPace.h):
+    Paused,            // the host refused a while ago and its pause still runs
+    GivenUp,           // the host refused twice in this run
+    Cancelled,         // the query was stopped
     // Set by QueryBudget, never by the fetcher itself:
     Deadline,          // the query's overall time limit ran out before or during the fetch
 };
@@ -53,6 +60,8 @@ struct FetchResult {
     QString retryAfter;        // the Retry-After header of the last answer, as written
     bool skipped = false;      // not requested: its host failed earlier in the same query
                                // (error says how it failed then)
+    QString proxy;             // the proxy the request went through, without password; "" if none
+    int pauseLeftSeconds = 0;  // error Paused: how long the host's pause still runs
 };
 
 // The cookies of one overview query or one batch run: what a site sets is sent back
@@ -75,6 +84,11 @@ private:
 struct FetchOptions {
     int timeoutMs = 0;                        // < 1: FetchTimeoutMs()
     std::shared_ptr<FetchSession> session;    // cookies; nullptr: none are kept
+    // The host's pace (HostPace.h): FetchPage waits for the host's turn unless the caller
+    // has done so (turnTaken); a paused host is waited out only when asked.
+    bool turnTaken = false;
+    bool waitOutPause = false;
+    const std::atomic<bool>* cancelled = nullptr;   // ends the wait for a turn
 };
 
 // Where pages come from. The real one is libcurl; tests may install another.
@@ -121,12 +135,15 @@ void AssertNotWindowThread();
 void RequestFetchShutdown();
 bool FetchShutdownRequested();
 
-// One GET of url through the current page source, with what happened.
 // url as a request line carries it: every byte of its UTF-8 form beyond ASCII, and the
 // blank, percent-encoded as %XX (upper-case hex); everything else as it is, "%" and
 // control characters included (a URL with control characters is refused as unsafe).
 // FetchPage sends every URL so, whatever the endpoint.
 QString RequestUrl(const QString& url);
+// One GET of url through the current page source, with what happened: first the turn of
+// its host (HostPace.h: a wait, or Paused, GivenUp, Cancelled without a request), then
+// the request; an HTTP 429 answer pauses the host. The libcurl source sends it through
+// the proxy ProxyFor(url) names.
 FetchResult FetchPage(const QString& url, const FetchOptions& options = {});
 
 // The body of url decoded as UTF-8 / as gb2312 (the GBK table); "" on failure.

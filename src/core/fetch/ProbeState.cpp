@@ -88,6 +88,17 @@ QString FailureReason(const FetchResult& fetch, const QString& serviceName) {
     case FetchError::BadResponse: return name + QStringLiteral("的响应不完整或无法识别");
     case FetchError::Shutdown: return QStringLiteral("程序正在退出，没有等待") + name;
     case FetchError::Deadline: return QStringLiteral("查询超过总时限，没有等到") + name;
+    // The proxy's own failures name the proxy, never the service behind it.
+    case FetchError::ProxyFailed:
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 无法连接或无法转发请求") + again;
+    case FetchError::ProxyRefused:
+        return QStringLiteral("代理 ") + fetch.proxy + QStringLiteral(" 拒绝了请求（HTTP ") +
+               QString::number(fetch.httpStatus > 0 ? fetch.httpStatus : 407) + QStringLiteral("，用户名或密码不对）");
+    case FetchError::Paused:
+        return name + QStringLiteral("刚拒绝过请求，暂停询问（还有 ") + QString::number(fetch.pauseLeftSeconds) +
+               QStringLiteral(" 秒）");
+    case FetchError::GivenUp: return name + QStringLiteral("已两次拒绝请求，本次运行不再询问");
+    case FetchError::Cancelled: return QStringLiteral("查询已停止，没有询问") + name;
     }
     return name + QStringLiteral("没有返回页面");
 }
@@ -135,9 +146,15 @@ SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, 
     return {ProbeState::NotFound, markersFound ? NotANumberReason(service.name) : NotFoundReason(service.name)};
 }
 
+SlotStatus NoPageStatus(const FetchResult& fetch, const QString& serviceName) {
+    // Not asked because the service refused before: still its refusal.
+    const bool refused = fetch.error == FetchError::Paused || fetch.error == FetchError::GivenUp;
+    return {refused ? ProbeState::Blocked : ProbeState::Failed, FailureReason(fetch, serviceName)};
+}
+
 SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
                      const PageService& service) {
-    if (!fetch.ok) return {ProbeState::Failed, FailureReason(fetch, service.name)};
+    if (!fetch.ok) return NoPageStatus(fetch, service.name);
     if (const std::optional<SlotStatus> refused = RefusalOf(fetch, pageText, QStringView(), service)) return *refused;
     if (valueFound) return {ProbeState::Ok, FoundReason(service.name)};
     return NoFigureStatus(fetch, service, false);

@@ -58,6 +58,10 @@ struct PageService {
 // Whether the slot's figure is an answer of its engine: a figure, or a page without one.
 inline bool IsAnswer(ProbeState state) { return state == ProbeState::Ok || state == ProbeState::NotFound; }
 
+// The verdict on a fetch that gave no page: failed, its reason; blocked when the
+// request was not sent because the service refused before (its pause, or twice in a run).
+SlotStatus NoPageStatus(const FetchResult& fetch, const QString& serviceName);
+
 SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueFound,
                      const PageService& service);
 

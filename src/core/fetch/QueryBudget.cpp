@@ -1,17 +1,30 @@
 #include "core/fetch/QueryBudget.h"
 
+#include "core/fetch/HostPace.h"
+
 #include <QUrl>
 
 #include <algorithm>
 
 namespace orvex {
 
-QueryBudget::QueryBudget(int deadlineMs, std::shared_ptr<FetchSession> session)
+QueryBudget::QueryBudget(int deadlineMs, std::shared_ptr<FetchSession> session, bool waitOutPauses)
     : m_deadline(Clock::now() + std::chrono::milliseconds(deadlineMs < 1 ? kDefaultDeadlineMs : deadlineMs)),
-      m_session(std::move(session)) {}
+      m_session(std::move(session)),
+      m_waitOutPauses(waitOutPauses) {}
+
+QueryBudget::Clock::time_point QueryBudget::deadline() const {
+    std::lock_guard lock(m_mutex);
+    return m_deadline + m_extension;
+}
 
 bool QueryBudget::expired() const {
-    return Clock::now() >= m_deadline;
+    return Clock::now() >= deadline();
+}
+
+void QueryBudget::cancel() {
+    m_cancelled.store(true);
+    WakeHostWaiters();
 }
 
 QString QueryBudget::HostKey(const QString& url) {
@@ -22,18 +35,42 @@ QString QueryBudget::HostKey(const QString& url) {
 
 FetchResult QueryBudget::fetch(const QString& url) {
     const QString host = HostKey(url);
+    auto notSent = [](FetchError error) {
+        FetchResult r;
+        r.error = error;
+        return r;
+    };
+    if (m_cancelled.load()) return notSent(FetchError::Cancelled);
     {
         std::lock_guard lock(m_mutex);
         const auto failed = m_failedHosts.constFind(host);
         if (failed != m_failedHosts.constEnd()) {
             FetchResult r;
-            r.error = *failed;
+            r.error = failed->error;
+            r.proxy = failed->proxy;
             r.skipped = true;
             return r;
         }
     }
+    const HostTurnOutcome turn = AwaitHostTurn(url, m_waitOutPauses, &m_cancelled);
+    if (turn.waited.count() > 0) {
+        std::lock_guard lock(m_mutex);
+        Clock::duration& waited = m_waited[host];
+        waited += turn.waited;
+        m_extension = std::max(m_extension, waited);
+    }
+    switch (turn.turn) {
+    case HostTurn::Go: break;
+    case HostTurn::Paused: {
+        FetchResult r = notSent(FetchError::Paused);
+        r.pauseLeftSeconds = int(turn.pauseLeft.count());
+        return r;
+    }
+    case HostTurn::GivenUp: return notSent(FetchError::GivenUp);
+    case HostTurn::Cancelled: return notSent(FetchShutdownRequested() ? FetchError::Shutdown : FetchError::Cancelled);
+    }
     // Rounded up, so that a fetch cut short by the deadline ends at or after it.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now()).count();
     if (left <= 0) {
         FetchResult r;
         r.error = FetchError::Deadline;
@@ -44,13 +81,15 @@ FetchResult QueryBudget::fetch(const QString& url) {
     FetchOptions options;
     options.timeoutMs = int(std::min<long long>(left, limit));
     options.session = m_session;
+    options.turnTaken = true;
     FetchResult r = FetchPage(url, options);
     if (r.ok) return r;
     if (r.error == FetchError::Timeout && cutByDeadline) {
         r.error = FetchError::Deadline;
-    } else if (r.error == FetchError::ConnectFailed || r.error == FetchError::Timeout) {
+    } else if (r.error == FetchError::ConnectFailed || r.error == FetchError::Timeout ||
+               r.error == FetchError::ProxyFailed) {
         std::lock_guard lock(m_mutex);
-        m_failedHosts.insert(host, r.error);
+        m_failedHosts.insert(host, HostFailure{r.error, r.proxy});
     }
     return r;
 }

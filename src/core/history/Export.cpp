@@ -67,6 +67,52 @@ TextGrid HistoryGrid(const std::vector<HistoryRow>& rows) {
 
 QString ExportCaption() { return QStringLiteral("应用程序调用   Microsoft   Excel "); }
 
+lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred, lxw_format* title,
+                            lxw_col_t lastColumn) {
+    lxw_error result = LXW_NO_ERROR;
+    // The column formats centre the cells that stay empty as well: the row numbers, the
+    // date, an engine's figures, a rating.
+    constexpr lxw_col_t kColumns = lxw_col_t(kHistoryColumnCount);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 0, 0, 5, centred);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 1, 1, 11, centred);
+    // The engines' columns come first, side by side, then the ratings'.
+    constexpr lxw_col_t kEngineColumns = lxw_col_t(kEngineCount);
+    static_assert(2 + kEngineColumns <= kColumns);
+    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 2, 1 + kEngineColumns, 17, centred);
+    if (result == LXW_NO_ERROR && 2 + kEngineColumns < kColumns)
+        result = worksheet_set_column(sheet, 2 + kEngineColumns, kColumns - 1, 8, centred);
+    if (result == LXW_NO_ERROR && kColumns <= lastColumn)
+        result = worksheet_set_column(sheet, kColumns, lastColumn, LXW_DEF_COL_WIDTH, centred);
+    // The title cells are red even where they are empty.
+    for (lxw_col_t c = 0; c < kColumns && result == LXW_NO_ERROR; ++c) {
+        if ((grid.empty() ? QString() : grid[0].value(c)).isEmpty())
+            result = worksheet_write_blank(sheet, 0, c, title);
+    }
+    for (std::size_t r = 0; r < grid.size() && result == LXW_NO_ERROR; ++r) {
+        const QStringList& row = grid[r];
+        for (qsizetype c = 0; c < row.size() && result == LXW_NO_ERROR; ++c) {
+            if (row[c].isEmpty()) continue;
+            if (r >= LXW_ROW_MAX || c >= LXW_COL_MAX) {
+                result = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+                break;
+            }
+            // Always a string: a value that begins with "=" is text, not a formula.
+            const QByteArray text = row[c].toUtf8();
+            lxw_format* format = (r == 0 && c < kColumns) ? title : centred;
+            result = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
+        }
+    }
+    return result;
+}
+
+lxw_format* AddCentredFormat(lxw_workbook* workbook) { return centredFormat(workbook); }
+
+lxw_format* AddTitleFormat(lxw_workbook* workbook) {
+    lxw_format* f = centredFormat(workbook);
+    if (f) format_set_font_color(f, kTitleRed);
+    return f;
+}
+
 bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* error) {
     if (path.isEmpty()) return fail(error, describe(LXW_ERROR_NULL_PARAMETER_IGNORED));
     // The library writes to a file name of its own choosing only; it writes a scratch
@@ -95,38 +141,7 @@ bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* err
     properties.title = const_cast<char*>(caption.constData());
     lxw_error result = workbook_set_properties(workbook, &properties);
 
-    // The column formats centre the cells that stay empty as well: the row numbers, the
-    // date, an engine's figures, a rating.
-    constexpr lxw_col_t kColumns = lxw_col_t(kHistoryColumnCount);
-    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 0, 0, 5, centred);
-    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 1, 1, 11, centred);
-    // The engines' columns come first, side by side, then the ratings'.
-    constexpr lxw_col_t kEngineColumns = lxw_col_t(kEngineCount);
-    static_assert(2 + kEngineColumns <= kColumns);
-    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 2, 1 + kEngineColumns, 17, centred);
-    if (result == LXW_NO_ERROR && 2 + kEngineColumns < kColumns)
-        result = worksheet_set_column(sheet, 2 + kEngineColumns, kColumns - 1, 8, centred);
-    if (result == LXW_NO_ERROR)
-        result = worksheet_set_column(sheet, kColumns, LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, centred);
-    // The title cells are red even where they are empty.
-    for (lxw_col_t c = 0; c < kColumns && result == LXW_NO_ERROR; ++c) {
-        if ((grid.empty() ? QString() : grid[0].value(c)).isEmpty())
-            result = worksheet_write_blank(sheet, 0, c, title);
-    }
-    for (std::size_t r = 0; r < grid.size() && result == LXW_NO_ERROR; ++r) {
-        const QStringList& row = grid[r];
-        for (qsizetype c = 0; c < row.size() && result == LXW_NO_ERROR; ++c) {
-            if (row[c].isEmpty()) continue;
-            if (r >= LXW_ROW_MAX || c >= LXW_COL_MAX) {
-                result = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-                break;
-            }
-            // Always a string: a value that begins with "=" is text, not a formula.
-            const QByteArray text = row[c].toUtf8();
-            lxw_format* format = (r == 0 && c < kColumns) ? title : centred;
-            result = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
-        }
-    }
+    result = result == LXW_NO_ERROR ? WriteHistoryTable(sheet, grid, centred, title) : result;
     // The same table's trend, numbers and charts, on a second sheet.
     if (result == LXW_NO_ERROR) result = WriteTrendSheet(workbook, grid);
     if (result != LXW_NO_ERROR) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <vector>
 
+#include <xlsxwriter.h>
+
 namespace orvex {
 
 // Rows of cell texts; row 0 is the title row, column 0 the row numbers.
@@ -32,6 +34,14 @@ QString ExportCaption();
 // description of the error in *error; a failed write leaves no workbook at path.
 // A second sheet holds the table's trend (core/history/TrendSheet.h).
 bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* error = nullptr);
+
+// The table's part of the workbook on sheet: the column layout up to lastColumn, the
+// red titles, the cells as strings (centred, or title for the first ten of row 1).
+// The formats come from AddCentredFormat and AddTitleFormat of the same workbook.
+lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred, lxw_format* title,
+                            lxw_col_t lastColumn = LXW_COL_MAX - 1);
+lxw_format* AddCentredFormat(lxw_workbook* workbook);
+lxw_format* AddTitleFormat(lxw_workbook* workbook);
 
 // A new, unique .xlsx file name in the temporary directory, the file created empty so
 // that no other export takes the name. Empty (with the reason in *error) on failure.

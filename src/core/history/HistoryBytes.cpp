@@ -417,6 +417,67 @@ FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir,
     return streamRows(f, domain);
 }
 
+FileResult ForEachHistorySection(const QString& dataDir,
+                                 const std::function<bool(QByteArrayView bytes, bool section)>& visit, qsizetype chunk) {
+    StreamedFile f(HistoryPath(dataDir), chunk);
+    if (const std::optional<FileError> error = f.open()) return *error;
+    // Blanks at the start go first, as ListHistoryDomains trims them.
+    qsizetype begin = 0;
+    for (;; ++begin) {
+        if (!f.reach(begin + 1)) {
+            if (f.error()) return *f.error();
+            return {};
+        }
+        if (f.bytes()[begin - f.base()] != ' ') break;
+    }
+    // A "[" after CR LF begins a character (CR and LF always end one).
+    qsizetype start = begin;   // where the piece being gathered begins
+    bool section = f.bytes()[begin - f.base()] == '[';
+    qsizetype cursor = begin;
+    // The next "[" that follows a CR LF, on the bytes held: a "[" is rare outside headers.
+    auto nextHeader = [](QByteArrayView b, qsizetype from) -> qsizetype {
+        for (qsizetype p = findByte(b, '[', std::max<qsizetype>(from + 2, 2), b.size()); p >= 0;
+             p = findByte(b, '[', p + 1, b.size()))
+            if (b[p - 2] == '\r' && b[p - 1] == '\n') return p - 2;
+        return -1;
+    };
+    for (;;) {
+        const QByteArrayView b = f.bytes();
+        const qsizetype hit = nextHeader(b, cursor - f.base());
+        if (hit >= 0) {
+            const qsizetype next = f.base() + hit + 2;
+            if (next > start && !visit(b.sliced(start - f.base(), next - start), section)) return {};
+            start = next;
+            section = true;
+            cursor = next;
+            continue;
+        }
+        cursor = std::max(cursor, f.held() - 2);
+        // What was visited goes before the next piece comes, once per piece.
+        f.release(start);
+        if (!f.more()) break;
+    }
+    if (f.error()) return *f.error();
+    if (f.held() > start) visit(f.bytes().sliced(start - f.base()), section);
+    return {};
+}
+
+void ForEachSectionInBytes(QByteArrayView bytes, const std::function<bool(QByteArrayView bytes, bool section)>& visit) {
+    qsizetype begin = 0;
+    while (begin < bytes.size() && bytes[begin] == ' ') ++begin;
+    if (begin >= bytes.size()) return;
+    constexpr QByteArrayView kHeaderStart("\r\n[", 3);
+    qsizetype start = begin;
+    bool section = bytes[begin] == '[';
+    for (qsizetype hit = findIn(bytes, kHeaderStart, begin); hit >= 0; hit = findIn(bytes, kHeaderStart, hit + 2)) {
+        const qsizetype next = hit + 2;
+        if (next > start && !visit(bytes.sliced(start, next - start), section)) return;
+        start = next;
+        section = true;
+    }
+    if (bytes.size() > start) visit(bytes.sliced(start), section);
+}
+
 FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk) {
     FileValue<QStringList> domains = ReadHistoryDomains(dataDir, chunk);
     if (!domains) return domains.error();

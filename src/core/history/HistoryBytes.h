@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -96,5 +97,17 @@ FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& doma
 
 // The domains and the table of the first of them, as the window shows them when it opens.
 FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
+
+// The file cut at every line that begins with "[" (blanks at the file's start aside),
+// read a piece at a time: visit gets, in file order, the bytes before the first such
+// line (section false; not called when there are none) and then each section (section
+// true): from its "[" to the next such line, its line break included, or to the end.
+// Each piece begins and ends where characters do. Holds one section (and a piece of the
+// file) at a time. visit returns false to stop the read. Errors as ReadHistoryText.
+FileResult ForEachHistorySection(const QString& dataDir,
+                                 const std::function<bool(QByteArrayView bytes, bool section)>& visit,
+                                 qsizetype chunk = kHistoryReadChunk);
+// The same on bytes in memory.
+void ForEachSectionInBytes(QByteArrayView bytes, const std::function<bool(QByteArrayView bytes, bool section)>& visit);
 
 }  // namespace orvex

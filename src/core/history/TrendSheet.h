@@ -25,4 +25,9 @@ QStringList TrendSheetTitles();   // the sixteen column titles of row 1
 // at least one day has a readable date. Returns the library's error, if any.
 lxw_error WriteTrendSheet(lxw_workbook* workbook, const TextGrid& grid);
 
+// The same numbers and charts on sheet (named name), the date in column at and the rest
+// after it in the same order, the charts beside them.
+lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& name, const TextGrid& grid,
+                            lxw_col_t at);
+
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include "core/probes/ProbeTable.h"
 
 #include "core/fetch/BoundedValue.h"
+#include "core/fetch/HostPace.h"
 #include "core/fetch/MarkerSearch.h"
 
 #include <QMutex>
@@ -174,7 +175,7 @@ ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& se
         return r;
     };
     r.first.value = kNotFound;
-    if (!p.fetch.ok) return settle({ProbeState::Failed, FailureReason(p.fetch, service.name)});
+    if (!p.fetch.ok) return settle(NoPageStatus(p.fetch, service.name));
 
     const VisibleText visible = ExtractVisibleText(p.text);
     const MarkerCut firstCut = CutBetweenMarkers(p.text, row.start, row.end);
@@ -232,36 +233,43 @@ ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& se
     return settle(none);
 }
 
-void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
-    for (const ProbeRow* row : GroupRows(context.table, group)) {
-        if (context.retired[SlotIndex(row->slot)]) {
-            // Nothing is asked of a service that is gone.
-            const SlotStatus status = RetiredStatus(row->slot);
-            report.value(row->slot, kRetired);
-            if (report.state) report.state(row->slot, status);
-            if (report.reading) {
-                ProbeReading reading;
-                reading.slot = row->slot;
-                reading.page.url = RequestUrl(ProbePrefix(*row, context.endpoints) + context.domain);
-                reading.first.value = kRetired;
-                reading.first.status = status;
-                reading.value = kRetired;
-                reading.status = status;
-                report.reading(reading);
-            }
-            continue;
+void RunProbeRow(const ProbeRow& row, const ProbeContext& context, const ProbeReporter& report) {
+    if (context.retired[SlotIndex(row.slot)]) {
+        // Nothing is asked of a service that is gone.
+        const SlotStatus status = RetiredStatus(row.slot);
+        report.value(row.slot, kRetired);
+        if (report.state) report.state(row.slot, status);
+        if (report.reading) {
+            ProbeReading reading;
+            reading.slot = row.slot;
+            reading.page.url = RequestUrl(ProbePrefix(row, context.endpoints) + context.domain);
+            reading.first.value = kRetired;
+            reading.first.status = status;
+            reading.value = kRetired;
+            reading.status = status;
+            report.reading(reading);
         }
-        const PageService service = ProbeService(row->endpoint, context.signatures);
-        const ProbeReading reading =
-            ReadSlot(*row, ReadResultPage(ProbePrefix(*row, context.endpoints) + context.domain, context.fetch),
-                     service, context.propose);
-        // A row with a fallback shows "X" first when the fallback pair is what read it,
-        // as the slot did when the fallback was a second probe.
-        if (reading.fallback) report.value(row->slot, kNotFound);
-        report.value(row->slot, reading.value);
-        if (report.state) report.state(row->slot, reading.status);
-        if (report.reading) report.reading(reading);
+        return;
     }
+    const PageService service = ProbeService(row.endpoint, context.signatures);
+    const ProbeReading reading =
+        ReadSlot(row, ReadResultPage(ProbePrefix(row, context.endpoints) + context.domain, context.fetch),
+                 service, context.propose);
+    // A row with a fallback shows "X" first when the fallback pair is what read it,
+    // as the slot did when the fallback was a second probe.
+    if (reading.fallback) report.value(row.slot, kNotFound);
+    report.value(row.slot, reading.value);
+    // A verification page served with a success status is a refusal the fetcher cannot
+    // see by itself (it pauses a host on 429 on its own): the host's pace hears of it.
+    const FetchResult& sent = reading.page.fetch;
+    if (reading.status.state == ProbeState::Blocked && sent.ok && sent.httpStatus != 429)
+        ReportHostRefusal(reading.page.url, sent.retryAfter);
+    if (report.state) report.state(row.slot, reading.status);
+    if (report.reading) report.reading(reading);
+}
+
+void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report) {
+    for (const ProbeRow* row : GroupRows(context.table, group)) RunProbeRow(*row, context, report);
 }
 
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,

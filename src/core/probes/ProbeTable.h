@@ -155,6 +155,9 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures);
 // for the same slot as well, and the state is the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
 // that finds nothing reports "X".
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report);
+// One row of it: the same request, values, state and reading. A refusal (a verification
+// page, a 403) is told to the host's pace (HostPace.h), which pauses that host.
+void RunProbeRow(const ProbeRow& row, const ProbeContext& context, const ProbeReporter& report);
 
 // The same with FetchPage, the active signatures and table, and values only.
 void RunProbeGroup(ProbeGroup group, const QString& domain, const Endpoints& endpoints,

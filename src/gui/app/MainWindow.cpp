@@ -1,6 +1,7 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/app/QueryCycleSummary.h"
+#include "core/app/RunProgress.h"
 #include "core/base/AddressText.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DataDirLock.h"
@@ -12,6 +13,7 @@
 #include "core/links/Links.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
+#include "gui/history/AllDomainsWindow.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/StateMark.h"
 #include "gui/kit/UiSeams.h"
@@ -33,6 +35,8 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
@@ -57,6 +61,7 @@ struct ControlNames {
     const char* addressBox = "Combo1";
     const char* queryButton = "Command1";
     const char* historyButton = "Command2";
+    const char* allDomainsButton = "CommandAllDomains";
     const char* reportButton = "Command3";
     const char* domainListButton = "Command4";
     const char* autoSave = "Check2";
@@ -68,6 +73,10 @@ struct ControlNames {
     const char* nextArrow = "Image13";
     const char* batchProgress = "LabelBatchProgress";
     const char* queryStatus = "LabelQueryStatus";   // under the tables: what went wrong
+    // The run's progress under the tables: done/total, time left and the host waited for.
+    const char* runProgressBar = "ProgressRun";
+    const char* runProgressText = "LabelRunProgress";
+    const char* stopButton = "CommandStop";
     // The engine table.
     const char* engineTable = "Image39";
     const char* engineHeader = "Label3";        // "搜索引擎"
@@ -290,6 +299,38 @@ void MainWindow::buildControls() {
     m_statusLine->hide();
     outer->addWidget(m_statusLine);
 
+    // While a batch run goes on: how far it is, how long it still takes at the engines'
+    // pace and which engine it waits for; the stop button (or Esc) ends a run or a query.
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    m_runProgressBar = new QProgressBar(this);
+    m_runProgressBar->setObjectName(Name(kControl.runProgressBar));
+    m_runProgressBar->setFormat(QStringLiteral("%v/%m"));
+    m_runProgressBar->setMaximumHeight(m_statusLine->minimumHeight() + 4);
+    m_runProgressBar->setMaximumWidth(180);
+    progressRow->addWidget(m_runProgressBar);
+    m_runProgressText = makeCaption(kControl.runProgressText, QString(), this);
+    m_runProgressText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    progressRow->addWidget(m_runProgressText, 1);
+    m_stopButton = makeButton(kControl.stopButton, QStringLiteral("停止"), this);
+    m_stopButton->setToolTip(QStringLiteral("停止查询（Esc）：已完成的域名已保存"));
+    connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::StopQuery);
+    progressRow->addWidget(m_stopButton);
+    for (QWidget* w : {static_cast<QWidget*>(m_runProgressBar), static_cast<QWidget*>(m_runProgressText),
+                       static_cast<QWidget*>(m_stopButton)}) {
+        keepSpaceWhenHidden(w);
+        w->hide();
+    }
+    outer->addLayout(progressRow);
+    // Esc stops only while something runs: otherwise it belongs to the weight panel.
+    m_escapeStops = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escapeStops->setContext(Qt::WindowShortcut);
+    m_escapeStops->setEnabled(false);
+    connect(m_escapeStops, &QShortcut::activated, this, &MainWindow::StopQuery);
+    m_runProgressTimer = new QTimer(this);
+    m_runProgressTimer->setInterval(500);
+    connect(m_runProgressTimer, &QTimer::timeout, this, &MainWindow::refreshRunProgress);
+
     // The weight button and the home page title found by the detail query.
     auto* weightRow = new QHBoxLayout;
     weightRow->setSpacing(12);
@@ -413,6 +454,10 @@ QWidget* MainWindow::buildAddressRow() {
     auto* historyButton = makeButton(kControl.historyButton, QStringLiteral("查看历史"), card);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
     row->addWidget(historyButton);
+    auto* allDomainsButton = makeButton(kControl.allDomainsButton, QStringLiteral("全部域名"), card);
+    allDomainsButton->setToolTip(QStringLiteral("所有域名的最新收录、反链和涨跌一览"));
+    connect(allDomainsButton, &QPushButton::clicked, this, [this] { (new AllDomainsWindow(m_dataDir, this))->show(); });
+    row->addWidget(allDomainsButton);
     auto* reportButton = makeButton(kControl.reportButton, QStringLiteral("复制结果"), card);
     connect(reportButton, &QPushButton::clicked, this, &MainWindow::openReport);
     row->addWidget(reportButton);
@@ -699,7 +744,52 @@ void MainWindow::showBatchProgress(int entry, int count) {
     m_batchProgress->show();
 }
 
+void MainWindow::StopQuery() {
+    m_cycle->stop();
+}
+
+void MainWindow::showRunProgress(int done, int total, bool running) {
+    if (running && !m_runClock.isValid()) m_runClock.start();
+    if (!running) {
+        m_runClock.invalidate();
+        m_runProgressTimer->stop();
+        m_runProgressBar->hide();
+        m_runProgressText->hide();
+        if (!m_cycle->running()) {
+            m_stopButton->hide();
+            m_escapeStops->setEnabled(false);
+        }
+        return;
+    }
+    m_runProgressBar->setRange(0, std::max(total, 1));
+    m_runProgressBar->setValue(std::min(done, total));
+    m_runProgressBar->show();
+    m_runProgressText->show();
+    m_stopButton->show();
+    m_escapeStops->setEnabled(true);
+    if (!m_runProgressTimer->isActive()) m_runProgressTimer->start();
+    refreshRunProgress();
+}
+
+void MainWindow::refreshRunProgress() {
+    const RunProgress p = CurrentRunProgress(*m_cycle, m_endpoints, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+    if (!p.running) return;
+    m_runProgressBar->setRange(0, std::max(p.total, 1));
+    m_runProgressBar->setValue(std::min(p.done, p.total));
+    m_runProgressText->setText(RunProgressTextZh(p));
+}
+
+void MainWindow::queryStopped(const QueryOutcome&) {
+    m_queryButton->setEnabled(true);
+    m_stopButton->hide();
+    m_escapeStops->setEnabled(false);
+    m_queryTrouble = QStringLiteral("查询已停止，本次未完成的结果没有保存");
+    showStatusLine();
+}
+
 void MainWindow::queryStarted(const QueryTarget& target) {
+    m_stopButton->show();
+    m_escapeStops->setEnabled(true);
     m_queryButton->setEnabled(false);
     m_queryTrouble.clear();
     m_saveTrouble.clear();
@@ -713,6 +803,10 @@ void MainWindow::queryStarted(const QueryTarget& target) {
 
 void MainWindow::queryCompleted(const QueryOutcome& outcome) {
     m_queryButton->setEnabled(true);
+    if (!m_cycle->runUnderWay()) {
+        m_stopButton->hide();
+        m_escapeStops->setEnabled(false);
+    }
     QStringList trouble;
     for (const QString& part : {TroubleSentence(outcome.states), NotFoundHint(outcome.states, outcome.target.domain)})
         if (!part.isEmpty()) trouble.append(part);

@@ -13,6 +13,7 @@
 #include "core/base/Endpoints.h"
 #include "core/base/EngineTable.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -24,6 +25,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QShortcut;
 class QPushButton;
 class QTimer;
 
@@ -65,6 +68,8 @@ public:
     void ReloadAddressList();
     // The hidden PageRank lookup of the address text alone.
     void LookupPageRank();
+    // The stop button and Esc: ends the running query or batch run (QueryCycle::stop).
+    void StopQuery();
     // What was wrong in the files read at start (probes.ini): one message, once the
     // window is up. Nothing for an empty list.
     void reportStartProblems(const QStringList& problems);
@@ -95,6 +100,9 @@ private:
     void focusAddressBox(bool selectAll) override;
     void showArrows(bool previous, bool next) override;
     void showBatchProgress(int entry, int count) override;
+    void showRunProgress(int done, int total, bool running) override;
+    void queryStopped(const QueryOutcome& outcome) override;
+    void refreshRunProgress();
     void queryStarted(const QueryTarget& target) override;
     void queryCompleted(const QueryOutcome& outcome) override;
     void historySaved(const SaveOutcome& outcome) override;
@@ -105,6 +113,12 @@ private:
     const QString m_dataDir;
     const Endpoints m_endpoints;
     QueryCycle* m_cycle = nullptr;
+    QProgressBar* m_runProgressBar = nullptr;
+    QLabel* m_runProgressText = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QTimer* m_runProgressTimer = nullptr;
+    QShortcut* m_escapeStops = nullptr;
+    QElapsedTimer m_runClock;
 
     QComboBox* m_addressBox = nullptr;
     QPushButton* m_queryButton = nullptr;

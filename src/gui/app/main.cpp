@@ -9,6 +9,7 @@
 #include "gui/app/QtTranslations.h"
 #include "gui/app/SecondStart.h"
 #include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
 #include "core/probes/ProbesIni.h"
 #include "core/base/Endpoints.h"
 #include "core/base/BackgroundThreads.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     const Endpoints endpoints = Endpoints::Load(dataDir, &endpointsProblem);
     SetFetchTimeoutMs(endpoints.timeoutMs);
     SetFetchUserAgent(endpoints.userAgent);
+    InstallHostPolicy(endpoints);
     const QStringList probeProblems = LoadProbesIni(dataDir);
 
     // The fonts from here on: fontconfig is set up by then.

@@ -1,5 +1,6 @@
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
+#include "gui/history/AllDomainsWindow.h"
 
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
@@ -50,6 +51,7 @@ constexpr char kShowButton[] = "Command1";
 constexpr char kExportButton[] = "Command2";
 constexpr char kDeleteButton[] = "Command3";
 constexpr char kNote[] = "Label2";
+constexpr char kAllDomainsButton[] = "CommandAllDomains";
 constexpr char kGrid[] = "MS1";
 constexpr char kSavesWaiting[] = "LabelSavesWaiting";
 }  // namespace control
@@ -152,10 +154,11 @@ public:
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
+HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std::optional<QString>& domain)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_dataDir(dataDir) {
+      m_dataDir(dataDir),
+      m_openOn(domain) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("查看历史"));
 
@@ -200,9 +203,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     m_exportButton = button(control::kExportButton, QStringLiteral("导出"), 492);
     m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
+    m_allDomainsButton = button(control::kAllDomainsButton, QStringLiteral("全部域名"), kWidth - 196);
+    m_allDomainsButton->setFixedWidth(88);
+
     m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
     m_note->setFont(UiFont(10.5, true));   // no background of its own: the window shows through
-    m_note->setGeometry(kWidth - 186, 19, 176, 24);
+    m_note->setGeometry(kWidth - 98, 19, 92, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);
     m_grid->setObjectName(Name(control::kGrid));
@@ -243,6 +249,7 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent)
     connect(m_showButton, &QPushButton::clicked, this, &HistoryWindow::showTable);
     connect(m_exportButton, &QPushButton::clicked, this, &HistoryWindow::exportTable);
     connect(m_deleteButton, &QPushButton::clicked, this, &HistoryWindow::deleteDomain);
+    connect(m_allDomainsButton, &QPushButton::clicked, this, &HistoryWindow::openAllDomains);
 
     // The load: centred, the grid's rows numbered and its titles set, then the domains.
     CentreOnScreen(this);
@@ -343,6 +350,8 @@ void HistoryWindow::fillDomains(const QStringList& domains) {
     m_domainList->setModel(new QStringListModel(domains, m_domainList));
     m_domainList->setCurrentIndex(domains.isEmpty() ? -1 : 0);
 }
+
+void HistoryWindow::openAllDomains() { (new AllDomainsWindow(m_dataDir, this))->show(); }
 
 HistoryWindow::TableTexts HistoryWindow::MakeTableTexts(const std::vector<HistoryRow>& rows) {
     TableTexts table;
@@ -447,7 +456,8 @@ void HistoryWindow::read(std::function<void(bool onFileThread)> work) {
         RunSerial([work = std::move(work)] { work(true); });
 }
 
-void HistoryWindow::loadDomains() { refresh(std::nullopt); }
+// The window opens on the domain it was asked for when the history holds it.
+void HistoryWindow::loadDomains() { refresh(m_openOn); }
 
 void HistoryWindow::refresh(const std::optional<QString>& keep) {
     QPointer<HistoryWindow> self(this);

@@ -46,7 +46,9 @@ class TrendChartView;
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryWindow(const QString& dataDir, QWidget* parent = nullptr);
+    // Opens on domain's table when the history holds it, else on the first domain's.
+    explicit HistoryWindow(const QString& dataDir, QWidget* parent = nullptr,
+                           const std::optional<QString>& domain = std::nullopt);
 
 Q_SIGNALS:
     // A delete could not rewrite the file: which file, and the system's reason.
@@ -96,13 +98,17 @@ private:
     void setCell(int row, int column, const QString& text);
     std::optional<QString> selectedDomain() const;
 
+    void openAllDomains();  // "全部域名"
+
     QString m_dataDir;
+    std::optional<QString> m_openOn;     // the domain to open on
     QFrame* m_topBarFrame = nullptr;
     QLabel* m_scheme = nullptr;          // "http://" before the list
     QComboBox* m_domainList = nullptr;
     QPushButton* m_showButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_allDomainsButton = nullptr;
     QLabel* m_note = nullptr;            // "每日保存一次"
     QTableWidget* m_grid = nullptr;
     QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll

@@ -192,3 +192,82 @@ TEST_F(EndpointsTest, NoRegularFileGivesTheDefaultsAtOnceAndSaysWhy) {
 
 }  // namespace
 }  // namespace orvex
+
+namespace orvex {
+namespace {
+
+struct PaceText {
+    const char* text;
+    std::optional<PaceRule> rule;
+};
+
+TEST(PaceRuleText, ReadsBurstAndIntervalOrOffAndRefusesTheRest) {
+    const PaceText cases[] = {
+        {"4/3s", PaceRule{false, 4, 3000}},
+        {" 4 / 3 s ", PaceRule{false, 4, 3000}},
+        {"1/500ms", PaceRule{false, 1, 500}},
+        {"2/1.5s", PaceRule{false, 2, 1500}},
+        {"10/1min", PaceRule{false, 10, 60000}},
+        {"off", PaceRule{true, 0, 0}},
+        {"OFF", PaceRule{true, 0, 0}},
+        {"", std::nullopt},
+        {"4", std::nullopt},
+        {"4/3", std::nullopt},        // no unit
+        {"0/3s", std::nullopt},
+        {"4/0s", std::nullopt},
+        {"-1/3s", std::nullopt},
+        {"4/-3s", std::nullopt},
+        {"fast", std::nullopt},
+        {"100/1h", PaceRule{false, 100, 3600000}},
+        {"4/3d", std::nullopt},
+        {"4/25h", std::nullopt},
+        {"4/2days", std::nullopt},
+    };
+    for (const PaceText& c : cases) EXPECT_EQ(ParsePaceRule(QString::fromUtf8(c.text)), c.rule) << c.text;
+    for (const char* text : {"4/3s", "1/500ms", "off", "3/1500ms"})
+        EXPECT_EQ(PaceRuleText(*ParsePaceRule(QString::fromLatin1(text))), QString::fromLatin1(text)) << text;
+}
+
+TEST(ProxyValue, SchemesWithAHostOrNone) {
+    for (const char* good : {"none", "http://127.0.0.1:3128", "http://user:pa%40ss@proxy.example:8080",
+                             "socks5h://127.0.0.1:1080", "socks5://u:p@h:1", "https://p.example", "socks4a://h:1"})
+        EXPECT_TRUE(IsProxyValue(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"", "127.0.0.1:3128", "ftp://h:1", "http://", "http://:80", "http://user:pass@",
+                            "http://h :1", "http://h\t:1", "socks5h://"})
+        EXPECT_FALSE(IsProxyValue(QString::fromLatin1(bad))) << bad;
+}
+
+class EndpointsPace : public ::testing::Test {
+protected:
+    Endpoints load(const QByteArray& ini) {
+        QFile f(m_dir.filePath(QStringLiteral("endpoints.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        return Endpoints::Load(m_dir.path());
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(EndpointsPace, PerHostRulesOverTheDefaultAndUnreadableLinesSaySo) {
+    const Endpoints none = load("");
+    EXPECT_EQ(none.paceOf(Endpoint::Baidu), (PaceRule{false, 4, 3000}));
+    EXPECT_FALSE(none.proxyOf(Endpoint::Baidu));
+    EXPECT_TRUE(none.settingProblems.isEmpty());
+
+    const Endpoints e = load("[pace]\r\ndefault = 2/5s\r\nbaidu = 4/3s\r\ngoogle = off\r\nbing = fast\r\n"
+                             "[proxy]\r\ndefault = socks5h://127.0.0.1:1080\r\ngoogle = none\r\n"
+                             "baidu = http://u:p@127.0.0.1:3128\r\nyahoo = 127.0.0.1:1\r\n");
+    EXPECT_EQ(e.paceOf(Endpoint::Baidu), (PaceRule{false, 4, 3000}));
+    EXPECT_TRUE(e.paceOf(Endpoint::Google).off);
+    EXPECT_EQ(e.paceOf(Endpoint::Bing), (PaceRule{false, 2, 5000}));    // unreadable: the default
+    EXPECT_EQ(e.paceOf(Endpoint::Sogou), (PaceRule{false, 2, 5000}));
+    EXPECT_EQ(e.proxyOf(Endpoint::Baidu), std::optional<QString>(QStringLiteral("http://u:p@127.0.0.1:3128")));
+    EXPECT_EQ(e.proxyOf(Endpoint::Google), std::optional<QString>(QString()));   // none
+    EXPECT_EQ(e.proxyOf(Endpoint::Yahoo), std::optional<QString>(QStringLiteral("socks5h://127.0.0.1:1080")));
+    EXPECT_EQ(e.settingProblems,
+              (QStringList{QStringLiteral("[proxy] yahoo = 127.0.0.1:1"), QStringLiteral("[pace] bing = fast")}));
+}
+
+}  // namespace
+}  // namespace orvex

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <set>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -86,28 +88,49 @@ TEST_F(OverviewQuery, EverySlotComesFromItsOwnRequest) {
     }
 }
 
-TEST_F(OverviewQuery, GroupsReportInOrderAndCountAfterTheirValues) {
+TEST_F(OverviewQuery, HostsAreAskedAtOnceEachOneRequestAfterAnother) {
     serveAllRows();
+    // Every probe page answers only once the first request of every host has come in:
+    // a query that asked one host after another would never get there (and time out).
+    const auto& rows = ExpectedProbes();
+    std::set<Endpoint> hosts;
+    for (const auto& row : rows) hosts.insert(row.endpoint);
+    std::mutex mutex;
+    std::condition_variable arrivedAll;
+    std::set<Endpoint> arrived;
+    std::map<Endpoint, int> inFlight;
+    int mostAtOneHost = 0;
+    bool everyHostBeforeAnAnswer = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString value = QStringLiteral("1,") + QString::number(100 + i);
+        const QString html = U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
+        const QByteArray bytes = PageBytes(html, CharsetOfRow(i));
+        const Endpoint e = rows[i].endpoint;
+        servers.at(e).handle(Target(rows[i]), [&, e, bytes](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            mostAtOneHost = std::max(mostAtOneHost, ++inFlight[e]);
+            arrived.insert(e);
+            arrivedAll.notify_all();
+            if (!arrivedAll.wait_for(lock, std::chrono::seconds(20), [&] { return arrived.size() == hosts.size(); }))
+                everyHostBeforeAnAnswer = false;
+            --inFlight[e];
+            res.set_content(std::string(bytes.constData(), std::size_t(bytes.size())), "text/html");
+        });
+    }
     runQuery();
 
-    // The events of each engine thread, as slot names and "done".
-    std::map<std::thread::id, std::vector<std::string>> byThread;
-    for (const auto& e : sink->events())
-        byThread[e.thread].push_back(e.groupDone ? "done" : SlotObjectName(e.slot).toStdString());
-    ASSERT_EQ(byThread.size(), 2u);
-
-    const std::vector<std::string> worker = {
-        "Labelfxbd", "Labelfxby", "Labelslbd", "Labelslgg", "Labelfxgg", "Labelslss", "done",
-        "Labelslyd", "Labelfxyd", "done",
-        "Labelslsg", "Labelfxyh", "Labelfxsg", "Labelsl360", "Labelfx360", "done"};
-    // The window group counts itself only after the PageRank value.
-    const std::vector<std::string> window = {
-        "Label13", "Label14", "Label16", "Labelfxss", "Labelslby", "Labelslyh", "Label15", "done"};
-    std::vector<std::vector<std::string>> got;
-    for (auto& [id, seq] : byThread) got.push_back(seq);
-    if (got[0].front() != worker.front()) std::swap(got[0], got[1]);
-    EXPECT_EQ(got[0], worker);
-    EXPECT_EQ(got[1], window);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(everyHostBeforeAnAnswer);
+    EXPECT_EQ(mostAtOneHost, 1);
+    // Each host in the order of the table (window group, worker groups 1, 2, 3).
+    std::map<Endpoint, std::vector<std::string>> expected;
+    for (const auto& row : rows) expected[row.endpoint].push_back(Target(row));
+    expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
+    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).requests(), expected[e]) << "endpoint " << int(e);
+    // Every value arrived, and every group was counted after its values.
+    const SiteMetrics m = sink->metrics();
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i));
+    EXPECT_EQ(sink->groupsDone(), 4);
 }
 
 TEST_F(OverviewQuery, EveryFetchFailingStillCompletes) {

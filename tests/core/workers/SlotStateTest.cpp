@@ -186,13 +186,14 @@ TEST_P(SlotState, ThroughAWholeQuery) {
 INSTANTIATE_TEST_SUITE_P(Table, SlotState, ::testing::ValuesIn(kBehaviours),
                          [](const ::testing::TestParamInfo<Behaviour>& info) { return std::string(info.param.name); });
 
-// A sink that records values, states and counts as one sequence per engine thread.
+// A sink that records values, states and counts in the order they arrived, with the
+// engine thread that reported each.
 struct Sequence : QuerySink {
     std::mutex mutex;
-    std::map<std::thread::id, std::vector<std::string>> byThread;
+    std::vector<std::pair<std::thread::id, std::string>> all;
     void add(std::string s) {
         std::lock_guard lock(mutex);
-        byThread[std::this_thread::get_id()].push_back(std::move(s));
+        all.emplace_back(std::this_thread::get_id(), std::move(s));
     }
     void slotValue(Slot slot, const QString& v) override { add(SlotKey(slot).toStdString() + "=" + v.toStdString()); }
     void slotState(Slot slot, ProbeState state, const QString&) override {
@@ -201,7 +202,7 @@ struct Sequence : QuerySink {
     void groupDone() override { add("done"); }
 };
 
-TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueOnItsThread) {
+TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsStates) {
     EveryServiceAsked everyService;
     EngineServers servers;
     // Baidu's indexed page holds only the fallback wording: "X", then the value, then the state.
@@ -215,28 +216,49 @@ TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueOnItsThread) {
     ASSERT_EQ(sequence.use_count(), 1);
 
     std::lock_guard lock(sequence->mutex);
-    ASSERT_EQ(sequence->byThread.size(), 2u);
-    std::vector<std::string> worker, window;
-    for (auto& [id, seq] : sequence->byThread) (seq.front().rfind("baidu", 0) == 0 ? worker : window) = seq;
-    const std::vector<std::string> workerFirst = {
-        "baidu_backlinks=X", "baidu_backlinks=X", "baidu_backlinks:failed",
-        "bing_backlinks=X", "bing_backlinks:failed",
-        "baidu_indexed=X", "baidu_indexed=9", "baidu_indexed:ok"};
-    ASSERT_GE(worker.size(), workerFirst.size());
-    EXPECT_EQ(std::vector<std::string>(worker.begin(), worker.begin() + std::ptrdiff_t(workerFirst.size())), workerFirst);
-    // PageRank found nothing: its state alone, pending, then the window group's count.
-    ASSERT_GE(window.size(), 2u);
-    EXPECT_EQ(window[window.size() - 2], "pagerank:pending");
-    EXPECT_EQ(window.back(), "done");
-    for (const auto* seq : {&worker, &window}) {
-        for (std::size_t i = 0; i < seq->size(); ++i) {
-            const std::string& e = (*seq)[i];
-            if (e == "done") EXPECT_NE((*seq)[i - 1].find(':'), std::string::npos) << "a count before a state";
+    // One thread per host (threads may end and their ids come back, so the events are
+    // told apart by the host of their slot): each host's reports in the table's order.
+    auto hostOf = [](const std::string& e) {
+        const std::string key = e.substr(0, e.find_first_of("=:"));
+        for (const ProbeRow& row : OverviewProbeTable())
+            if (SlotKey(row.slot).toStdString() == key) return int(row.endpoint);
+        return int(Endpoint::Chinaz);
+    };
+    std::map<int, std::vector<std::string>> byHost;
+    for (const auto& [thread, e] : sequence->all)
+        if (e != "done") byHost[hostOf(e)].push_back(e);
+    EXPECT_EQ(byHost[int(Endpoint::Baidu)],
+              (std::vector<std::string>{"baidu_backlinks=X", "baidu_backlinks=X", "baidu_backlinks:failed",
+                                        "baidu_indexed=X", "baidu_indexed=9", "baidu_indexed:ok"}));
+    // PageRank found nothing: its state alone, pending.
+    EXPECT_EQ(byHost[int(Endpoint::Chinaz)], std::vector<std::string>{"pagerank:pending"});
+    for (const auto& [host, seq] : byHost) {
+        for (std::size_t i = 0; i < seq.size(); ++i) {
+            const std::string& e = seq[i];
             const auto colon = e.find(':');
             if (colon == std::string::npos || e.rfind("pagerank", 0) == 0) continue;
-            EXPECT_EQ((*seq)[i - 1].substr(0, colon + 1), e.substr(0, colon) + "=") << e;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(seq[i - 1].substr(0, colon + 1), e.substr(0, colon) + "=") << e;
         }
     }
+    // However the hosts' threads interleave, no group is counted before all of its
+    // slots have their states: at every count, at least as many groups are complete.
+    std::set<std::string> stated;
+    auto groupsComplete = [&] {
+        int complete = 0;
+        for (ProbeGroup g : {ProbeGroup::Window, ProbeGroup::Worker1, ProbeGroup::Worker2, ProbeGroup::Worker3}) {
+            bool all = g != ProbeGroup::Window || stated.count("pagerank");
+            for (const ProbeRow* row : GroupRows(g)) all = all && stated.count(SlotKey(row->slot).toStdString());
+            complete += all ? 1 : 0;
+        }
+        return complete;
+    };
+    int counted = 0;
+    for (const auto& [thread, e] : sequence->all) {
+        if (const auto colon = e.find(':'); colon != std::string::npos) stated.insert(e.substr(0, colon));
+        if (e == "done") EXPECT_LE(++counted, groupsComplete());
+    }
+    EXPECT_EQ(counted, 4);
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ EngineSite::EngineSite()
     for (auto& host : m_endpoints.hosts) host = m_main->hostPort();
     m_endpoints.hosts[std::size_t(Endpoint::Youdao)] = m_youdao->hostPort();
     m_endpoints.hosts[std::size_t(Endpoint::Update)] = m_youdao->hostPort();
+    // A query asks each host one request after the other: under a name of its own,
+    // ChinaRank is a host of its own, so a held ChinaRank page holds only its slot.
+    m_endpoints.hosts[std::size_t(Endpoint::ChinaRank)] =
+        QStringLiteral("localhost:") + QString::number(m_main->port());
     m_endpoints.homepage = QStringLiteral("http://") + m_main->hostPort() + QStringLiteral("/home");
     m_endpoints.timeoutMs = 10000;
 }

@@ -2,11 +2,13 @@
 
 #include "AppTestKit.h"
 #include "core/app/ResultRecord.h"
+#include "core/history/History.h"
 #include "support/QtWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <httplib.h>
@@ -191,6 +193,57 @@ TEST_F(BatchTest, AFigureARunCannotReadIsStoredPendingNotAsTheOldOne) {
     EXPECT_EQ(fields[SlotIndex(Slot::PageRank)], QStringLiteral("..."));
     EXPECT_EQ(fields[SlotIndex(Slot::ChinaRank)], ExpectedValue(kThree[0], Slot::ChinaRank));
 }
+
+}  // namespace
+}  // namespace orvex::test
+
+namespace orvex::test {
+namespace {
+
+// Stopping a run: by the stop button, or by Esc.
+class BatchStop : public BatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BatchStop, EndsTheRunAndKeepsEveryFinishedDomainSaved) {
+    start(kThree);
+    auto gate = std::make_shared<Gate>();
+    gates.push_back(gate);
+    site.holdChinaRank(kThree[1], gate);
+    switchBatch();
+    QTest::mouseClick(command1, Qt::LeftButton);
+    // b.example's query waits for its ChinaRank page; a.example has ended.
+    ASSERT_TRUE(WaitUntil([&] { return combo->currentIndex() == 1 && window->groupsDone() == 3; }));
+    auto* bar = child<QProgressBar>("ProgressRun");
+    auto* stop = child<QPushButton>("CommandStop");
+    ASSERT_TRUE(bar && stop);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_TRUE(stop->isVisible());
+    EXPECT_TRUE(child<QLabel>("LabelRunProgress")->text().startsWith(QStringLiteral("1/3")));
+
+    if (GetParam())
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(stop, Qt::LeftButton);
+    gate->open();
+    ASSERT_TRUE(WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
+    EXPECT_TRUE(command1->isEnabled());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(stop->isVisible());
+    // The finished domain is saved; the stopped one is not, and the run went no further.
+    const std::optional<QString> history = ReadHistoryText(dir.path());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(ListHistoryDomains(*history), QStringList{kThree[0]});
+    EXPECT_EQ(chinaRankOrder(), (QStringList{kThree[0], kThree[1]}));
+    EXPECT_EQ(window->resultCache().value(2), QString());
+    // A stopped run starts from the top again.
+    QTest::mouseClick(command1, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
+    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(dir.path())).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, BatchStop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Escape" : "StopButton"; });
 
 }  // namespace
 }  // namespace orvex::test

@@ -149,7 +149,7 @@ TEST_F(DesktopConventionsTest, TheCloseKeysAreEscCtrlWAndTheDesktopsOwnEachOnce)
 TEST_F(DesktopConventionsTest, TabVisitsTheMainWindowsControlsInOrderAndMarksTheFocusedButton) {
     auto* addressBox = child<QComboBox>("Combo1");
     const QStringList round = tabRound(addressBox);
-    EXPECT_EQ(round, Names({"Combo1", "Command1", "Command2", "Command3", "Command4", "Check2", "Check1",
+    EXPECT_EQ(round, Names({"Combo1", "Command1", "Command2", "CommandAllDomains", "Command3", "Command4", "Check2", "Check1",
                                   "Command9", "Command7", "Command11", "Command15"}));
     for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command9", "Command7", "Command11",
                              "Command15"}) {
@@ -170,7 +170,9 @@ TEST_F(DesktopConventionsTest, TabGoesRoundEachCompanionWindowsOwnControls) {
     const Case cases[] = {
         {"Command3", "Form2", Names({"Command1", "Text1"})},
         {"Command4", "Form3", Names({"Text1", "Command1"})},
-        {"Command2", "Form4", Names({"Combo1", "Command1", "Command2", "Command3", "MS1"})},
+        {"Command2", "Form4", Names({"Combo1", "Command1", "Command2", "Command3", "CommandAllDomains", "MS1"})},
+        {"CommandAllDomains", "FormAllDomains",
+         Names({"TextFilter", "CheckFallsOnly", "SpinThreshold", "CommandExportAll", "TableDomains"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);

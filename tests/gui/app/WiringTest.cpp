@@ -48,6 +48,7 @@ protected:
 TEST_F(WiringTest, HistoryAndDomainListOpenModally) {
     expectModal("Command2", "Form4");
     expectModal("Command4", "Form3");
+    expectModal("CommandAllDomains", "FormAllDomains");
 }
 
 TEST_F(WiringTest, SavingTheDomainListReloadsTheAddressBox) {

@@ -1,0 +1,63 @@
+#include "cli/Alerting.h"
+
+#include "core/base/DateText.h"
+#include "core/history/HistorySummary.h"
+#include "core/notify/Alerts.h"
+#include "core/notify/Channels.h"
+#include "core/notify/NotifyIni.h"
+
+#include <map>
+
+namespace orvex::cli {
+
+int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDomain> domains) {
+    const NotifyIni ini = ReadNotifyIni(inv.dataDir);
+    for (const QString& problem : ini.problems) PrintError(QStringLiteral("orvex-cli: ") + problem);
+    if (ini.channels.empty()) return kOk;
+
+    std::map<QString, bool> saved;
+    for (const SaveOutcome& s : run.saves) saved[s.domain] = saved[s.domain] || s.kind == SaveOutcome::Kind::Saved;
+    for (RunDomain& d : domains) d.saved = saved[d.domain];
+    bool anySaved = false;
+    for (const RunDomain& d : domains) anySaved = anySaved || d.saved;
+    if (!anySaved) return kOk;   // engines only failed: nothing to judge, nothing to count
+
+    const FileValue<std::vector<DomainSummary>> summaries = ReadHistorySummary(inv.dataDir);
+    if (!summaries) {
+        PrintError(QStringLiteral("orvex-cli: alerts not judged: ") + summaries.message());
+        return kFileError;
+    }
+    const QString today = ShortDate(Now().date());
+    std::vector<Alert> fresh;
+    const FileResult marked = UpdateAlertState(inv.dataDir, [&](AlertState& state) {
+        fresh = TakeNewAlerts(EvaluateRun(domains, *summaries, ini.rules, today, state), today, state);
+    });
+    if (!marked) {
+        PrintError(QStringLiteral("orvex-cli: alerts not sent: ") + marked.message());
+        return kFileError;
+    }
+    if (fresh.empty()) return kOk;
+
+    Message message;
+    message.text = DigestText(fresh, today);
+    message.subject = message.text.section(u'\n', 0, 0);
+    message.webhookBody = WebhookBody(message.text, fresh);
+    int code = kOk;
+    bool anyTook = false;
+    for (const ChannelAnswer& a : SendToChannels(ini.channels, message)) {
+        if (a.ok) {
+            anyTook = true;
+            continue;
+        }
+        PrintError(QStringLiteral("orvex-cli: alert not delivered to %1: %2").arg(a.channel, a.answer));
+        code = kAlertFailed;
+    }
+    // No channel took it: the next run tells the same again.
+    if (!anyTook) {
+        const FileResult unmarked = UpdateAlertState(inv.dataDir, [&](AlertState& state) { ForgetAlerts(fresh, state); });
+        if (!unmarked) PrintError(QStringLiteral("orvex-cli: ") + unmarked.message());
+    }
+    return code;
+}
+
+}  // namespace orvex::cli

@@ -48,7 +48,7 @@ class ProxyProcess {
 public:
     enum class Kind { Http, Socks };
     ProxyProcess(Kind kind, const QString& user, const QString& password, const QString& dir)
-        : m_port(UnusedLoopbackPort()) {
+        : m_port(FreeLoopbackPort()) {
         if (kind == Kind::Http) {
             const QString conf = dir + QStringLiteral("/tinyproxy.conf");
             QFile f(conf);

@@ -194,6 +194,14 @@ INSTANTIATE_TEST_SUITE_P(, StopSignal,
 TEST_F(StopSignalRun, ASecondSignalNeverLeavesAHalfWrittenFile) {
     for (Program program : {Program::Cli, Program::Window}) {
         SCOPED_TRACE(ProgramName(program));
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+        // The thread checker holds a signal back until its thread next enters a call it
+        // watches; two signals sent back to back then reach the window's event loop late
+        // and in no fixed order, so the window's case says nothing there.
+        if (program == Program::Window) continue;
+#endif
+#endif
         QFile::remove(home.filePath(QStringLiteral("history.txt")));
         server.clearRequests();
         const Finished run = runAndSignal(program, {SIGTERM, SIGINT});

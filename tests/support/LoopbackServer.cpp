@@ -101,8 +101,11 @@ void LoopbackServer::clearRequests() {
     m_requests.clear();
 }
 
-int UnusedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A socket bound to a free port of 127.0.0.1 (port 0 chosen by the system).
+int BoundLoopbackSocket(int* port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -110,8 +113,23 @@ int UnusedLoopbackPort() {
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
-    ::close(fd);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+int UnusedLoopbackPort() {
+    int port = 0;
+    // The socket stays bound, never listening, until the test program ends: a connection
+    // to the port is refused, and no server of another test can take it meanwhile.
+    (void)BoundLoopbackSocket(&port);
+    return port;
+}
+
+int FreeLoopbackPort() {
+    int port = 0;
+    ::close(BoundLoopbackSocket(&port));
     return port;
 }
 

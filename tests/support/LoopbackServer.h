@@ -65,7 +65,11 @@ private:
     std::vector<std::string> m_requests;
 };
 
-// A port on 127.0.0.1 with nothing listening (bound then closed).
+// A port on 127.0.0.1 that refuses every connection: bound for the rest of the test
+// program, never listening.
 int UnusedLoopbackPort();
+// A port on 127.0.0.1 that was free a moment ago (bound, then closed), for a server
+// program that the test starts on it.
+int FreeLoopbackPort();
 
 }  // namespace orvex::test

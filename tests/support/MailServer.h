@@ -32,7 +32,7 @@ public:
                        QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath(),
                        QStringLiteral("-out"), certificatePath()});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
-        m_port = UnusedLoopbackPort();
+        m_port = FreeLoopbackPort();
         static const char* script = R"PY(
 import json, ssl, sys
 from aiosmtpd.controller import Controller

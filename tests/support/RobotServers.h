@@ -123,10 +123,11 @@ private:
         res.status = 404;
     }
 
-    LoopbackServer m_server;
     mutable std::mutex m_mutex;
     std::vector<Received> m_received;
     std::atomic<int> m_webhookStatus{200};
+    // Last, so it is stopped and joined first: a handler never outlives what it writes.
+    LoopbackServer m_server;
 };
 
 }  // namespace orvex::test

@@ -487,7 +487,7 @@ TEST_F(FetchTest, ARedirectToAnHttpsAddressWithABadCertificateNamesTheCertificat
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().constData();
 
-    const int port = test::UnusedLoopbackPort();
+    const int port = test::FreeLoopbackPort();
     QProcess tls;   // answers every request with its status page, once the handshake is done
     tls.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
                                          QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,

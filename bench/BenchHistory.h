@@ -7,8 +7,11 @@
 // into the repository. Its last day is a parameter, so that "today" can be the day
 // after it (a save appends a line) or that day itself (a save replaces one).
 
-#include "core/base/AtomicFile.h"
-#include "core/base/DateText.h"
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDate>
@@ -17,15 +20,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/DateText.h"
 
 extern char** environ;
 
@@ -60,7 +60,9 @@ inline QByteArray MakeHistoryBytes(int domains, int days, QDate lastDay) {
 inline QString GeneratedHistory(int domains, int days, QDate lastDay) {
     const QString dir = QStringLiteral(ORVEX_BENCH_DATA_DIR);
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/history-%1x%2-%3.txt").arg(domains).arg(days).arg(ShortDate(lastDay));
+    const QString path =
+        dir +
+        QStringLiteral("/history-%1x%2-%3.txt").arg(domains).arg(days).arg(ShortDate(lastDay));
     if (!QFileInfo::exists(path)) {
         std::printf("writing %s ...\n", qPrintable(path));
         std::fflush(stdout);
@@ -79,7 +81,7 @@ inline bool InstallHistory(const QString& generated, const QString& dataDir) {
 struct ChildRun {
     int exitCode = -1;
     double seconds = 0;
-    long maxRssKb = 0;   // the child's peak resident memory
+    long maxRssKb = 0;  // the child's peak resident memory
 };
 
 // Runs a program with its standard output and error into files (or /dev/null), and
@@ -87,14 +89,19 @@ struct ChildRun {
 // figure when it is there: a child started straight from this process (posix_spawn
 // shares its memory until exec) would report this process's peak as its own.
 // Without measureMemory the program is started straight from here (its time alone).
-inline ChildRun RunChild(const QStringList& argv, const QString& outFile = QStringLiteral("/dev/null"),
-                         const QString& errFile = QStringLiteral("/dev/null"), bool measureMemory = true) {
-    const bool haveTime = measureMemory && QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
-    const QString rssFile = QDir::tempPath() + QStringLiteral("/orvex-bench-rss-%1").arg(::getpid());
+inline ChildRun RunChild(const QStringList& argv,
+                         const QString& outFile = QStringLiteral("/dev/null"),
+                         const QString& errFile = QStringLiteral("/dev/null"),
+                         bool measureMemory = true) {
+    const bool haveTime =
+        measureMemory && QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
+    const QString rssFile =
+        QDir::tempPath() + QStringLiteral("/orvex-bench-rss-%1").arg(::getpid());
     QStringList command = argv;
     if (haveTime)
-        command = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"),
-                              QStringLiteral("-o"), rssFile} + argv;
+        command = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
+                              QStringLiteral("%M"), QStringLiteral("-o"), rssFile} +
+                  argv;
     std::vector<QByteArray> words;
     for (const QString& a : command) words.push_back(QFile::encodeName(a));
     std::vector<char*> args;
@@ -104,8 +111,10 @@ inline ChildRun RunChild(const QStringList& argv, const QString& outFile = QStri
     posix_spawn_file_actions_init(&actions);
     const QByteArray out = QFile::encodeName(outFile);
     const QByteArray err = QFile::encodeName(errFile);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;

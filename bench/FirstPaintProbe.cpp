@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QGenericPlugin>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,11 +21,13 @@ public:
             m_seen = true;
             // After the paint that is under way (and the rest of its batch) is done.
             QTimer::singleShot(0, [] {
-                timespec now {};
+                timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 if (const char* file = std::getenv("ORVEX_FIRST_PAINT_FILE")) {
                     if (FILE* f = std::fopen(file, "w")) {
-                        std::fprintf(f, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                        std::fprintf(
+                            f, "%lld\n",
+                            static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
                         std::fclose(f);
                     }
                 }

@@ -3,11 +3,12 @@
 // platform (unless a display is asked for), the fonts the windows ask for, the
 // benchmarks, and the background threads ended before main() returns.
 
-#include "gui/kit/UiFont.h"
-#include "core/base/BackgroundThreads.h"
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
+
+#include "core/base/BackgroundThreads.h"
+#include "gui/kit/UiFont.h"
 
 namespace orvex::bench {
 

@@ -7,12 +7,6 @@
 // allows (want <= 1.1): of every host, its requests beyond the burst times the interval,
 // the longest of them. It takes minutes (100 domains ask Baidu 200 times: about 10).
 
-#include "DemoServer.h"
-#include "core/app/RunProgress.h"
-#include "core/fetch/HostPace.h"
-#include "core/probes/ProbeTable.h"
-#include "core/workers/QueryEngine.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,9 +14,14 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "DemoServer.h"
+#include "core/app/RunProgress.h"
+#include "core/fetch/HostPace.h"
+#include "core/probes/ProbeTable.h"
+#include "core/workers/QueryEngine.h"
 
 using namespace orvex;
 
@@ -45,14 +44,15 @@ int main(int argc, char** argv) {
     f.write(ini);
     f.close();
     QByteArray list;
-    for (int i = 0; i < domains; ++i) list += (i ? "," : "") + QByteArray("d") + QByteArray::number(i) + ".example";
+    for (int i = 0; i < domains; ++i)
+        list += (i ? "," : "") + QByteArray("d") + QByteArray::number(i) + ".example";
     QFile config(home.filePath(QStringLiteral("config.ini")));
     if (!config.open(QIODevice::WriteOnly)) return 1;
     config.write("[section]\r\nurl=" + list + "\r\n");
     config.close();
 
     // What the pace allows: the busiest host's requests beyond its burst, one interval each.
-    InstallHostPolicy(server.endpoints());   // only to count the chains; their rule is the default
+    InstallHostPolicy(server.endpoints());  // only to count the chains; their rule is the default
     qint64 allowedMs = 0;
     int busiest = 0;
     for (const HostChain& chain : OverviewHostChains(server.endpoints())) {
@@ -60,12 +60,14 @@ int main(int argc, char** argv) {
         for (Slot slot : chain.slots) perQuery += slot == Slot::PageRank ? 2 : 1;
         const int requests = perQuery * domains;
         busiest = std::max(busiest, requests);
-        allowedMs = std::max<qint64>(allowedMs, qint64(std::max(0, requests - pace.burst)) * pace.intervalMs);
+        allowedMs = std::max<qint64>(allowedMs,
+                                     qint64(std::max(0, requests - pace.burst)) * pace.intervalMs);
     }
 
     QProcess cli;
     cli.setProgram(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"));
-    cli.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("batch"), QStringLiteral("--json")});
+    cli.setArguments(
+        {QStringLiteral("--home"), home.path(), QStringLiteral("batch"), QStringLiteral("--json")});
     QElapsedTimer clock;
     clock.start();
     cli.start();
@@ -73,11 +75,13 @@ int main(int argc, char** argv) {
     const qint64 wallMs = clock.elapsed();
     const int documents = int(QJsonDocument::fromJson(cli.readAllStandardOutput()).array().size());
 
-    std::printf("batch of %d domains at the default pace %s against engines that tolerate %s:\n"
-                "  %d documents, %d refusals (want 0), %lld requests to the busiest host\n"
-                "  wall %.1f s, the pace allows %.1f s, ratio %.3f (want <= 1.1)\n",
-                domains, PaceRuleText(pace).toUtf8().constData(), PaceRuleText(tolerance).toUtf8().constData(),
-                documents, server.totalRefusals(), static_cast<long long>(busiest), wallMs / 1000.0,
-                allowedMs / 1000.0, allowedMs > 0 ? double(wallMs) / double(allowedMs) : 0.0);
+    std::printf(
+        "batch of %d domains at the default pace %s against engines that tolerate %s:\n"
+        "  %d documents, %d refusals (want 0), %lld requests to the busiest host\n"
+        "  wall %.1f s, the pace allows %.1f s, ratio %.3f (want <= 1.1)\n",
+        domains, PaceRuleText(pace).toUtf8().constData(),
+        PaceRuleText(tolerance).toUtf8().constData(), documents, server.totalRefusals(),
+        static_cast<long long>(busiest), wallMs / 1000.0, allowedMs / 1000.0,
+        allowedMs > 0 ? double(wallMs) / double(allowedMs) : 0.0);
     return documents == domains && server.totalRefusals() == 0 ? 0 : 1;
 }

@@ -8,19 +8,18 @@
 // merged into about one rewrite of the file per second. The rewrites are counted by
 // watching the data directory for the renames that put a new history.txt in place.
 
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/inotify.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include "BenchHistory.h"
 #include "DemoServer.h"
 #include "core/domains/DomainList.h"
-
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstring>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <thread>
 
 namespace {
 
@@ -49,7 +48,9 @@ private:
     void run() {
         alignas(struct inotify_event) char buffer[4096];
         while (!m_stop) {
-            struct pollfd p {m_fd, POLLIN, 0};
+            struct pollfd p {
+                m_fd, POLLIN, 0
+            };
             if (::poll(&p, 1, 20) <= 0) continue;
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             for (ssize_t at = 0; at < n;) {
@@ -79,7 +80,8 @@ void BM_BatchSaveOverBatch(benchmark::State& state) {
     if (!server.writeEndpointsIni(home.path())) state.SkipWithError("cannot write endpoints.ini");
     QStringList domains;
     for (int k = 0; k < kDomains; ++k) domains << BenchDomain(k);
-    if (!WriteDomainListValue(home.path(), domains.join(u','))) state.SkipWithError("cannot write config.ini");
+    if (!WriteDomainListValue(home.path(), domains.join(u',')))
+        state.SkipWithError("cannot write config.ini");
     const QDate today = QDate::currentDate();
     const QString generated = GeneratedHistory(kDomains, kDays, today.addDays(-1));
     const qint64 fileBytes = QFileInfo(generated).size();
@@ -89,8 +91,8 @@ void BM_BatchSaveOverBatch(benchmark::State& state) {
     int rewrites = 0;
     for (auto _ : state) {
         if (!InstallHistory(generated, home.path())) state.SkipWithError("cannot copy the history");
-        const ChildRun plain = RunChild({Cli(), QStringLiteral("--home"), home.path(), QStringLiteral("batch"),
-                                         QStringLiteral("--json")});
+        const ChildRun plain = RunChild({Cli(), QStringLiteral("--home"), home.path(),
+                                         QStringLiteral("batch"), QStringLiteral("--json")});
         if (plain.exitCode != 0) state.SkipWithError("batch failed");
         if (!InstallHistory(generated, home.path())) state.SkipWithError("cannot copy the history");
         ChildRun saved;
@@ -101,7 +103,8 @@ void BM_BatchSaveOverBatch(benchmark::State& state) {
             rewrites += counter.count();
         }
         if (saved.exitCode != 0) state.SkipWithError("batch --save failed");
-        if (TodaysLines(home.path(), ShortDate(today)) != kDomains) state.SkipWithError("a day line is missing");
+        if (TodaysLines(home.path(), ShortDate(today)) != kDomains)
+            state.SkipWithError("a day line is missing");
         batchSeconds += plain.seconds;
         saveSeconds += saved.seconds;
         state.SetIterationTime(saved.seconds);
@@ -111,10 +114,12 @@ void BM_BatchSaveOverBatch(benchmark::State& state) {
     state.counters["batch_save_s"] = saveSeconds / n;
     state.counters["rewrites"] = rewrites / n;
     state.counters["ratio"] = saveSeconds / batchSeconds;
-    std::printf("batch --save of %d domains on a %.1f MB history: %.2f s; batch: %.2f s; %.1f rewrites a run; "
-                "ratio %.2f (want <= 1.2)\n",
-                kDomains, double(fileBytes) / 1e6, saveSeconds / n, batchSeconds / n, rewrites / n,
-                saveSeconds / batchSeconds);
+    std::printf(
+        "batch --save of %d domains on a %.1f MB history: %.2f s; batch: %.2f s; %.1f rewrites a "
+        "run; "
+        "ratio %.2f (want <= 1.2)\n",
+        kDomains, double(fileBytes) / 1e6, saveSeconds / n, batchSeconds / n, rewrites / n,
+        saveSeconds / batchSeconds);
 }
 BENCHMARK(BM_BatchSaveOverBatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 

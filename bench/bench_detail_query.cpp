@@ -15,16 +15,9 @@
 // Judged by wall time / floor, medians of 11: in process at most 1.1, with the process
 // start at most 1.15; and by requests per query / pages of the query: 1.
 
-#include "BenchHistory.h"
-#include "DemoServer.h"
-#include "core/fetch/Fetch.h"
-#include "core/probes/DetailQuery.h"
-#include "core/weight/WeightQuery.h"
-
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,12 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHistory.h"
+#include "DemoServer.h"
+#include "core/fetch/Fetch.h"
+#include "core/probes/DetailQuery.h"
+#include "core/weight/WeightQuery.h"
+
 namespace {
 
 using namespace orvex;
 
 constexpr int kDelayMs = 20;
-constexpr int kDetailPages = 7;   // four Baidu pages, three Google pages
+constexpr int kDetailPages = 7;  // four Baidu pages, three Google pages
 constexpr int kWeightPages = 1;
 constexpr int kRounds = 11;
 const QString kDomain = QStringLiteral("bench.example");
@@ -54,14 +53,17 @@ double Median(std::vector<double> v) {
 }
 
 double MsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Baidu's chain of the detail query, and the weight page.
 QStringList DetailChainUrls(const demo::DemoServer& server) {
     const QString site = QStringLiteral("/s?wd=site%3A") + kDomain;
-    return {server.url(Endpoint::Baidu, site + QStringLiteral("&lm=1")), server.url(Endpoint::Baidu, site + QStringLiteral("&lm=7")),
-            server.url(Endpoint::Baidu, site + QStringLiteral("&lm=30")), server.url(Endpoint::Baidu, site)};
+    return {server.url(Endpoint::Baidu, site + QStringLiteral("&lm=1")),
+            server.url(Endpoint::Baidu, site + QStringLiteral("&lm=7")),
+            server.url(Endpoint::Baidu, site + QStringLiteral("&lm=30")),
+            server.url(Endpoint::Baidu, site)};
 }
 QStringList WeightChainUrls(const demo::DemoServer& server) {
     return {server.url(Endpoint::Aizhan, QStringLiteral("/baidu/") + kDomain)};
@@ -89,7 +91,8 @@ double OneDetailQuery(const Endpoints& endpoints) {
     ApplyPressReset(state);
     std::promise<void> finished;
     const auto start = std::chrono::steady_clock::now();
-    StartDetailQuery(state, endpoints, {}, [&finished](const DetailState&) { finished.set_value(); });
+    StartDetailQuery(state, endpoints, {},
+                     [&finished](const DetailState&) { finished.set_value(); });
     finished.get_future().wait();
     return MsSince(start);
 }
@@ -97,27 +100,29 @@ double OneDetailQuery(const Endpoints& endpoints) {
 double OneWeightQuery(const Endpoints& endpoints) {
     std::promise<void> finished;
     const auto start = std::chrono::steady_clock::now();
-    StartWeightQuery(WeightStep::FillWeightSummary, kDomain, WeightSummaryState::Initial(), 0, endpoints, {},
-                     [&finished] { finished.set_value(); });
+    StartWeightQuery(WeightStep::FillWeightSummary, kDomain, WeightSummaryState::Initial(), 0,
+                     endpoints, {}, [&finished] { finished.set_value(); });
     finished.get_future().wait();
     return MsSince(start);
 }
 
-void Report(benchmark::State& state, const char* what, double wallMs, double floorMs, const char* floorWhat,
-            double requests, int pages, double want) {
+void Report(benchmark::State& state, const char* what, double wallMs, double floorMs,
+            const char* floorWhat, double requests, int pages, double want) {
     state.counters["wall_ms"] = wallMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = wallMs / floorMs;
     state.counters["requests_per_page"] = requests / pages;
-    std::printf("%s: %.1f ms wall, floor %.1f ms (%s), ratio %.3f (want at most %.2f); "
-                "%.1f requests a query for %d pages, ratio %.2f (want 1)\n",
-                what, wallMs, floorMs, floorWhat, wallMs / floorMs, want, requests, pages, requests / pages);
+    std::printf(
+        "%s: %.1f ms wall, floor %.1f ms (%s), ratio %.3f (want at most %.2f); "
+        "%.1f requests a query for %d pages, ratio %.2f (want 1)\n",
+        what, wallMs, floorMs, floorWhat, wallMs / floorMs, want, requests, pages,
+        requests / pages);
 }
 
 void BM_DetailQueryInProcess(benchmark::State& state) {
     demo::DemoServer& server = Server();
     const Endpoints endpoints = server.endpoints();
-    OneDetailQuery(endpoints);   // code warm
+    OneDetailQuery(endpoints);  // code warm
     const double floorMs = MedianChainMs(DetailChainUrls(server));
     std::vector<double> ms;
     server.clearRequests();
@@ -126,10 +131,14 @@ void BM_DetailQueryInProcess(benchmark::State& state) {
         ms.push_back(one);
         state.SetIterationTime(one / 1000.0);
     }
-    Report(state, "detail query, in process", Median(ms), floorMs, "Baidu's 4 pages one after the other, 20 ms each",
+    Report(state, "detail query, in process", Median(ms), floorMs,
+           "Baidu's 4 pages one after the other, 20 ms each",
            double(server.totalHits()) / double(state.iterations()), kDetailPages, 1.1);
 }
-BENCHMARK(BM_DetailQueryInProcess)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailQueryInProcess)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WeightQueryInProcess(benchmark::State& state) {
     demo::DemoServer& server = Server();
@@ -146,11 +155,15 @@ void BM_WeightQueryInProcess(benchmark::State& state) {
     Report(state, "weight query, in process", Median(ms), floorMs, "its one page, 20 ms",
            double(server.totalHits()) / double(state.iterations()), kWeightPages, 1.1);
 }
-BENCHMARK(BM_WeightQueryInProcess)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeightQueryInProcess)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // orvex-cli COMMAND --json DOMAIN against the server, and orvex-cli fetch of the
 // chain's first page, in turns.
-void CliRounds(benchmark::State& state, const QString& command, const QStringList& chain, int pages) {
+void CliRounds(benchmark::State& state, const QString& command, const QStringList& chain,
+               int pages) {
     demo::DemoServer& server = Server();
     QTemporaryDir home;
     QString error;
@@ -159,9 +172,16 @@ void CliRounds(benchmark::State& state, const QString& command, const QStringLis
         return;
     }
     const QString cli = QStringLiteral(ORVEX_BIN_DIR "/orvex-cli");
-    const QStringList query{cli, QStringLiteral("--home"), home.path(), command, QStringLiteral("--json"), kDomain};
-    const QStringList firstPage{cli,           QStringLiteral("--home"),    home.path(),   QStringLiteral("fetch"),
-                                QStringLiteral("--json"), QStringLiteral("--charset"), QStringLiteral("gb2312"), chain.front()};
+    const QStringList query{cli,     QStringLiteral("--home"), home.path(),
+                            command, QStringLiteral("--json"), kDomain};
+    const QStringList firstPage{cli,
+                                QStringLiteral("--home"),
+                                home.path(),
+                                QStringLiteral("fetch"),
+                                QStringLiteral("--json"),
+                                QStringLiteral("--charset"),
+                                QStringLiteral("gb2312"),
+                                chain.front()};
     const double restMs = MedianChainMs(chain) * double(chain.size() - 1) / double(chain.size());
     // Both once before counting: libraries into the page cache.
     bench::RunChild(query, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
@@ -170,25 +190,36 @@ void CliRounds(benchmark::State& state, const QString& command, const QStringLis
     std::vector<double> queryMs;
     std::vector<double> startMs;
     for (auto _ : state) {
-        const bench::ChildRun q = bench::RunChild(query, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
-        const bench::ChildRun f = bench::RunChild(firstPage, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
+        const bench::ChildRun q =
+            bench::RunChild(query, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
+        const bench::ChildRun f = bench::RunChild(firstPage, QStringLiteral("/dev/null"),
+                                                  QStringLiteral("/dev/null"), false);
         if (q.exitCode != 0 || f.exitCode != 0) state.SkipWithError("orvex-cli failed");
         queryMs.push_back(q.seconds * 1000);
         startMs.push_back(f.seconds * 1000);
         state.SetIterationTime(q.seconds);
     }
     const double start = Median(startMs);
-    std::printf("orvex-cli fetch of the first page: %.1f ms; the other %lld pages of the chain: %.1f ms\n", start,
-                static_cast<long long>(chain.size() - 1), restMs);
-    const double requests = double(server.totalHits() - state.iterations()) / double(state.iterations());
-    Report(state, qPrintable(QStringLiteral("orvex-cli ") + command + QStringLiteral(", with the process start")),
-           Median(queryMs), start + restMs, "orvex-cli fetch of the first page + the others", requests, pages, 1.15);
+    std::printf(
+        "orvex-cli fetch of the first page: %.1f ms; the other %lld pages of the chain: %.1f ms\n",
+        start, static_cast<long long>(chain.size() - 1), restMs);
+    const double requests =
+        double(server.totalHits() - state.iterations()) / double(state.iterations());
+    Report(state,
+           qPrintable(QStringLiteral("orvex-cli ") + command +
+                      QStringLiteral(", with the process start")),
+           Median(queryMs), start + restMs, "orvex-cli fetch of the first page + the others",
+           requests, pages, 1.15);
 }
 
-void BM_DetailQueryCli(benchmark::State& state) { CliRounds(state, QStringLiteral("detail"), DetailChainUrls(Server()), kDetailPages); }
+void BM_DetailQueryCli(benchmark::State& state) {
+    CliRounds(state, QStringLiteral("detail"), DetailChainUrls(Server()), kDetailPages);
+}
 BENCHMARK(BM_DetailQueryCli)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_WeightQueryCli(benchmark::State& state) { CliRounds(state, QStringLiteral("weight"), WeightChainUrls(Server()), kWeightPages); }
+void BM_WeightQueryCli(benchmark::State& state) {
+    CliRounds(state, QStringLiteral("weight"), WeightChainUrls(Server()), kWeightPages);
+}
 BENCHMARK(BM_WeightQueryCli)->Iterations(kRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,17 +8,15 @@
 //   (`query --save` against the in-process demo server) and the delete of a domain:
 //   each below 2.
 
-#include "BenchHistory.h"
-#include "DemoServer.h"
-
-#include "core/base/AtomicFile.h"
+#include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+
+#include "BenchHistory.h"
+#include "DemoServer.h"
+#include "core/base/AtomicFile.h"
 
 namespace {
 
@@ -54,10 +52,12 @@ void BM_ShowOverPlainRead(benchmark::State& state) {
     double readSeconds = 0;
     long showRss = 0;
     for (auto _ : state) {
-        const ChildRun read = RunChild({QStringLiteral("/usr/bin/dd"), QStringLiteral("if=") + f.history(),
-                                        QStringLiteral("of=/dev/null"), QStringLiteral("bs=1M")});
-        const ChildRun show = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
-                                        QStringLiteral("show"), f.domain, QStringLiteral("--json")});
+        const ChildRun read =
+            RunChild({QStringLiteral("/usr/bin/dd"), QStringLiteral("if=") + f.history(),
+                      QStringLiteral("of=/dev/null"), QStringLiteral("bs=1M")});
+        const ChildRun show =
+            RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
+                      QStringLiteral("show"), f.domain, QStringLiteral("--json")});
         if (read.exitCode != 0 || show.exitCode != 0) state.SkipWithError("a child failed");
         readSeconds += read.seconds;
         showSeconds += show.seconds;
@@ -70,10 +70,11 @@ void BM_ShowOverPlainRead(benchmark::State& state) {
     state.counters["read_ms"] = readSeconds / n * 1000;
     state.counters["ratio"] = showSeconds / readSeconds;
     state.counters["rss_over_file"] = rssRatio;
-    std::printf("history show on %.0f MB: %.0f ms; plain read %.0f ms; ratio %.2f (want <= 3); "
-                "peak memory %.0f MB, %.2f x the file (want <= 2)\n",
-                double(f.fileBytes) / 1e6, showSeconds / n * 1000, readSeconds / n * 1000, showSeconds / readSeconds,
-                Mb(showRss), rssRatio);
+    std::printf(
+        "history show on %.0f MB: %.0f ms; plain read %.0f ms; ratio %.2f (want <= 3); "
+        "peak memory %.0f MB, %.2f x the file (want <= 2)\n",
+        double(f.fileBytes) / 1e6, showSeconds / n * 1000, readSeconds / n * 1000,
+        showSeconds / readSeconds, Mb(showRss), rssRatio);
 }
 BENCHMARK(BM_ShowOverPlainRead)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -88,7 +89,8 @@ void PeakMemoryOverFile(benchmark::State& state, const QStringList& words, const
         state.PauseTiming();
         InstallHistory(f.generated, f.home.path());
         state.ResumeTiming();
-        const ChildRun run = RunChild(QStringList{Cli(), QStringLiteral("--home"), f.home.path()} + words);
+        const ChildRun run =
+            RunChild(QStringList{Cli(), QStringLiteral("--home"), f.home.path()} + words);
         if (run.exitCode != 0) state.SkipWithError("orvex-cli failed");
         rss = std::max(rss, run.maxRssKb);
         seconds += run.seconds;
@@ -98,7 +100,8 @@ void PeakMemoryOverFile(benchmark::State& state, const QStringList& words, const
     const double ratio = rss * 1024.0 / double(f.fileBytes);
     state.counters["rss_over_file"] = ratio;
     std::printf("%s on %.0f MB: %.0f ms; peak memory %.0f MB, %.2f x the file (want <= 2)\n", what,
-                double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss), ratio);
+                double(f.fileBytes) / 1e6, seconds / double(state.iterations()) * 1000, Mb(rss),
+                ratio);
 }
 
 void BM_SaveMemory(benchmark::State& state) {
@@ -113,7 +116,8 @@ BENCHMARK(BM_SaveMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMilli
 
 void BM_DeleteMemory(benchmark::State& state) {
     PeakMemoryOverFile(state,
-                       {QStringLiteral("history"), QStringLiteral("delete"), fixture().domain, QStringLiteral("--json")},
+                       {QStringLiteral("history"), QStringLiteral("delete"), fixture().domain,
+                        QStringLiteral("--json")},
                        "history delete");
 }
 BENCHMARK(BM_DeleteMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -137,12 +141,14 @@ void BM_DeleteOverReadAndWrite(benchmark::State& state) {
         QElapsedTimer floor;
         floor.start();
         FileRead read = ReadWholeFile(floorDir.path() + QStringLiteral("/history.txt"));
-        const bool floorOk = read.status == ReadStatus::Ok &&
-                             WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
+        const bool floorOk =
+            read.status == ReadStatus::Ok &&
+            WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
         const double floorRun = double(floor.nsecsElapsed()) / 1e9;
         read.bytes.clear();
-        const ChildRun run = RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
-                                       QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
+        const ChildRun run =
+            RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
+                      QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
         if (!floorOk || run.exitCode != 0) state.SkipWithError("a run failed");
         floorSeconds += floorRun;
         deleteSeconds += run.seconds;
@@ -153,10 +159,12 @@ void BM_DeleteOverReadAndWrite(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["ratio"] = deleteSeconds / floorSeconds;
     state.counters["peak_mib"] = Mb(rss);
-    std::printf("history delete on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want <= 1.3); "
-                "peak memory %.1f MiB (want < 32)\n",
-                double(f.fileBytes) / 1e6, deleteSeconds / n * 1000, floorSeconds / n * 1000,
-                deleteSeconds / floorSeconds, Mb(rss));
+    std::printf(
+        "history delete on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want <= "
+        "1.3); "
+        "peak memory %.1f MiB (want < 32)\n",
+        double(f.fileBytes) / 1e6, deleteSeconds / n * 1000, floorSeconds / n * 1000,
+        deleteSeconds / floorSeconds, Mb(rss));
 }
 BENCHMARK(BM_DeleteOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,17 +7,16 @@
 // atomically (a new file, flushed, renamed over the old one). The counter "ratio" is
 // the save's time over the floor's and should stay below 2.
 
-#include "core/history/History.h"
-#include "core/base/AtomicFile.h"
-#include "core/base/DateText.h"
+#include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/DateText.h"
+#include "core/history/History.h"
 
 namespace {
 

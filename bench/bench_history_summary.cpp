@@ -10,26 +10,25 @@
 //   one domain each (each table read from the file and written as its own workbook):
 //   the ratio should stay at or below 1.
 
-#include "BenchHistory.h"
-#include "WindowBenchMain.h"
-#include "support/RecordingSeams.h"
-#include "core/history/Export.h"
-#include "core/history/HistorySummary.h"
-#include "core/history/WholeExport.h"
-#include "gui/history/AllDomainsWindow.h"
-#include "gui/history/HistoryWindow.h"
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "BenchHistory.h"
+#include "WindowBenchMain.h"
+#include "core/history/Export.h"
+#include "core/history/HistorySummary.h"
+#include "core/history/WholeExport.h"
+#include "gui/history/AllDomainsWindow.h"
+#include "gui/history/HistoryWindow.h"
+#include "support/RecordingSeams.h"
 
 namespace {
 
@@ -101,10 +100,15 @@ void BM_SummaryOverSequentialRead(benchmark::State& state) {
     state.counters["summary_s"] = summary / n;
     state.counters["read_s"] = read / n;
     state.counters["ratio"] = summary / read;
-    std::printf("summary of %d domains x %d days (%.0f MB): %.3f s, one sequential read %.3f s, ratio %.2f (want <= 2)\n",
-                kDomains, kDays, h.bytes / 1e6, summary / n, read / n, summary / read);
+    std::printf(
+        "summary of %d domains x %d days (%.0f MB): %.3f s, one sequential read %.3f s, ratio %.2f "
+        "(want <= 2)\n",
+        kDomains, kDays, h.bytes / 1e6, summary / n, read / n, summary / read);
 }
-BENCHMARK(BM_SummaryOverSequentialRead)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryOverSequentialRead)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Runs the event loop with a 1 ms heartbeat until done() holds; the longest stall.
 double LongestStallMs(const std::function<void()>& begin, const std::function<bool()>& done) {
@@ -127,7 +131,7 @@ double LongestStallMs(const std::function<void()>& begin, const std::function<bo
     heartbeat.start();
     check.start();
     QTimer::singleShot(0, [&] { begin(); });
-    loop.exec();   // the harness's own loop; the window itself never nests one
+    loop.exec();  // the harness's own loop; the window itself never nests one
     longest = std::max(longest, beat.nsecsElapsed() / 1e6);
     return std::max(0.0, longest - 1.0);
 }
@@ -157,14 +161,17 @@ void BM_AllDomainsWindowStall(benchmark::State& state) {
             },
             [&] { return window && window->loaded(); });
         opened = std::max(opened, clock.nsecsElapsed() / 1e9);
-        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE")) std::printf("round: longest stall %.1f ms\n", stall);
+        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE"))
+            std::printf("round: longest stall %.1f ms\n", stall);
         worst = std::max(worst, stall);
         state.SetIterationTime(stall / 1000.0);
         delete window;
     }
     state.counters["stall_ms"] = worst;
-    std::printf("window 全部域名 on %d domains: longest stall %.1f ms while it opened (want < 20 ms), all rows in %.2f s\n",
-                kDomains, worst, opened);
+    std::printf(
+        "window 全部域名 on %d domains: longest stall %.1f ms while it opened (want < 20 ms), all "
+        "rows in %.2f s\n",
+        kDomains, worst, opened);
 }
 BENCHMARK(BM_AllDomainsWindowStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -175,14 +182,17 @@ void BM_ExportAllOverSingleExports(benchmark::State& state) {
     double singles = 0;
     for (auto _ : state) {
         const double once = Seconds([&] {
-            const WholeExportResult r = WriteWholeHistoryWorkbook(out.filePath(QStringLiteral("all.xlsx")), h.dir.path());
+            const WholeExportResult r =
+                WriteWholeHistoryWorkbook(out.filePath(QStringLiteral("all.xlsx")), h.dir.path());
             if (!r.ok || r.domains != kExportDomains) state.SkipWithError("export --all failed");
         });
         all += once;
         singles += Seconds([&] {
             for (int k = 0; k < kExportDomains; ++k) {
-                const FileValue<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(h.dir.path(), BenchDomain(k));
-                if (!rows || !WriteExportWorkbook(out.filePath(QStringLiteral("one.xlsx")), HistoryGrid(*rows)))
+                const FileValue<std::vector<HistoryRow>> rows =
+                    ReadDomainHistoryRows(h.dir.path(), BenchDomain(k));
+                if (!rows || !WriteExportWorkbook(out.filePath(QStringLiteral("one.xlsx")),
+                                                  HistoryGrid(*rows)))
                     state.SkipWithError("a single export failed");
             }
         });
@@ -192,13 +202,17 @@ void BM_ExportAllOverSingleExports(benchmark::State& state) {
     state.counters["all_s"] = all / n;
     state.counters["singles_s"] = singles / n;
     state.counters["ratio"] = all / singles;
-    std::printf("export --all of %d domains x %d days (%.1f MB): %.2f s, %d single exports %.2f s, ratio %.2f (want <= 1)\n",
-                kExportDomains, kExportDays, h.bytes / 1e6, all / n, kExportDomains, singles / n, all / singles);
+    std::printf(
+        "export --all of %d domains x %d days (%.1f MB): %.2f s, %d single exports %.2f s, ratio "
+        "%.2f (want <= 1)\n",
+        kExportDomains, kExportDays, h.bytes / 1e6, all / n, kExportDomains, singles / n,
+        all / singles);
 }
-BENCHMARK(BM_ExportAllOverSingleExports)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAllOverSingleExports)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return orvex::bench::RunWindowBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return orvex::bench::RunWindowBenchmarks(argc, argv); }

@@ -10,12 +10,7 @@
 // its buffers before the window gets the result, and the window fills what it shows
 // without one long step.
 
-#include "BenchHistory.h"
-#include "WindowBenchMain.h"
-#include "support/RecordingSeams.h"
-#include "gui/history/HistoryWindow.h"
-#include "core/base/Mailbox.h"
-#include "core/history/HistorySaves.h"
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,11 +20,15 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "BenchHistory.h"
+#include "WindowBenchMain.h"
+#include "core/base/Mailbox.h"
+#include "core/history/HistorySaves.h"
+#include "gui/history/HistoryWindow.h"
+#include "support/RecordingSeams.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ double LongestStallMs(const std::function<void()>& begin, const std::function<bo
     check.start();
     // The phase's own first step counts: it runs on the window thread too.
     QTimer::singleShot(0, [&] { begin(); });
-    loop.exec();   // the harness's own loop; the window itself never nests one
+    loop.exec();  // the harness's own loop; the window itself never nests one
     longest = std::max(longest, beat.nsecsElapsed() / 1e6);
     return std::max(0.0, longest - 1.0);
 }
@@ -97,34 +96,41 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
                 grid = window->findChild<QTableWidget*>(QStringLiteral("MS1"));
             },
             // The first table is complete when "删除" is enabled again.
-            [&] { return list && list->count() == kDomains && grid->rowCount() == kDays + 1 && deleteButton->isEnabled(); });
+            [&] {
+                return list && list->count() == kDomains && grid->rowCount() == kDays + 1 &&
+                       deleteButton->isEnabled();
+            });
         const double fill = LongestStallMs(
             [&] {
                 list->setCurrentIndex(kDomains / 2);
                 Q_EMIT list->activated(kDomains / 2);
             },
             [&] { return deleteButton->isEnabled(); });
-        const double remove = LongestStallMs([&] { deleteButton->click(); },
-                                             [&] { return list->count() == kDomains - 1 && deleteButton->isEnabled(); });
+        const double remove = LongestStallMs(
+            [&] { deleteButton->click(); },
+            [&] { return list->count() == kDomains - 1 && deleteButton->isEnabled(); });
         bool saved = false;
         const double save = LongestStallMs(
             [&] {
                 SiteMetrics metrics;
                 metrics.fill(QStringLiteral("123"));
-                QueueHistorySave(home.path(), BenchDomain(kDomains / 3), metrics, {}, SaveTiming::Soon,
-                                 [&saved](const FileResult&) { PostTo(qApp, [&saved] { saved = true; }); });
+                QueueHistorySave(
+                    home.path(), BenchDomain(kDomains / 3), metrics, {}, SaveTiming::Soon,
+                    [&saved](const FileResult&) { PostTo(qApp, [&saved] { saved = true; }); });
             },
             [&] { return saved; });
         // Half a second with nothing to do: what the machine itself costs the heartbeat.
         QElapsedTimer idleClock;
-        const double idle = LongestStallMs([&] { idleClock.start(); },
-                                           [&] { return idleClock.isValid() && idleClock.elapsed() > 500; });
+        const double idle =
+            LongestStallMs([&] { idleClock.start(); },
+                           [&] { return idleClock.isValid() && idleClock.elapsed() > 500; });
         worstIdle = std::max(worstIdle, idle);
         delete window;
         const double phases[4] = {open, fill, remove, save};
         for (int k = 0; k < 4; ++k) worst[k] = std::max(worst[k], phases[k]);
         if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE"))
-            std::printf("open %.1f  fill %.1f  delete %.1f  save %.1f  idle %.1f ms\n", open, fill, remove, save, idle);
+            std::printf("open %.1f  fill %.1f  delete %.1f  save %.1f  idle %.1f ms\n", open, fill,
+                        remove, save, idle);
         state.SetIterationTime(*std::max_element(phases, phases + 4) / 1000.0);
     }
     state.counters["open_ms"] = worst[0];
@@ -132,14 +138,13 @@ void BM_HistoryWindowStalls(benchmark::State& state) {
     state.counters["delete_ms"] = worst[2];
     state.counters["save_ms"] = worst[3];
     state.counters["idle_ms"] = worstIdle;
-    std::printf("window thread with a %d-domain history: longest stall opening %.1f ms, filling %.1f ms, "
-                "deleting %.1f ms, saving %.1f ms (want < 20 ms each; idle %.1f ms)\n",
-                kDomains, worst[0], worst[1], worst[2], worst[3], worstIdle);
+    std::printf(
+        "window thread with a %d-domain history: longest stall opening %.1f ms, filling %.1f ms, "
+        "deleting %.1f ms, saving %.1f ms (want < 20 ms each; idle %.1f ms)\n",
+        kDomains, worst[0], worst[1], worst[2], worst[3], worstIdle);
 }
 BENCHMARK(BM_HistoryWindowStalls)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return orvex::bench::RunWindowBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return orvex::bench::RunWindowBenchmarks(argc, argv); }

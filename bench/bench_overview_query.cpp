@@ -11,22 +11,21 @@
 // includes the program's start, judged against the same floor (want <= 1.15), and
 // printed beside the start of orvex-cli --version for comparison.
 
+#include <benchmark/benchmark.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 #include "DemoServer.h"
 #include "core/fetch/Fetch.h"
 #include "core/probes/ProbeTable.h"
 #include "core/workers/CollectingSink.h"
 #include "core/workers/QueryEngine.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <thread>
-#include <vector>
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -73,10 +72,12 @@ void RunOverviewQueries(benchmark::State& state, const RetiredSlots& retired, co
         for (std::size_t k = 0; k < kSlotCount; ++k) {
             const QString& v = sink->metrics()[k];
             if (retired[k]) {
-                if (sink->states()[k].state != ProbeState::Retired) state.SkipWithError("a retired slot was asked");
+                if (sink->states()[k].state != ProbeState::Retired)
+                    state.SkipWithError("a retired slot was asked");
                 continue;
             }
-            if (v == kPending || v == kNotFound) state.SkipWithError("a slot was not read from its page");
+            if (v == kPending || v == kNotFound)
+                state.SkipWithError("a slot was not read from its page");
             if (sink->states()[k].state != ProbeState::Ok) state.SkipWithError("a slot is not ok");
         }
     }
@@ -109,21 +110,25 @@ void RunOverviewQueries(benchmark::State& state, const RetiredSlots& retired, co
         std::thread([&] {
             const auto start = std::chrono::steady_clock::now();
             for (const QString& url : chainUrls) FetchPage(url);
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         }).join();
         loaded.push_back(ms);
     }
     std::sort(loaded.begin(), loaded.end());
     const double loadedMs = loaded[loaded.size() / 2];
-    std::printf("  the longest chain's %zu pages fetched in a row by one new thread: median %.1f ms\n",
-                chainUrls.size(), loadedMs);
+    std::printf(
+        "  the longest chain's %zu pages fetched in a row by one new thread: median %.1f ms\n",
+        chainUrls.size(), loadedMs);
     std::sort(each.begin(), each.end());
     const double medianMs = each.empty() ? 0 : each[each.size() / 2];
-    std::printf("overview query, %s: %zu requests, %.1f ms wall (median %.1f, fastest %.1f), floor %.0f ms "
-                "(%d page loads x %d ms), ratio %.3f, of the median %.3f (want <= 1.1)\n",
-                what, requests, wallMs, medianMs, each.empty() ? 0 : each.front(), floorMs, pageLoads, kDelayMs,
-                wallMs / floorMs, medianMs / floorMs);
-    std::printf("  the query's median over the chain as loaded: %.3f (want <= 1.1)\n", medianMs / loadedMs);
+    std::printf(
+        "overview query, %s: %zu requests, %.1f ms wall (median %.1f, fastest %.1f), floor %.0f ms "
+        "(%d page loads x %d ms), ratio %.3f, of the median %.3f (want <= 1.1)\n",
+        what, requests, wallMs, medianMs, each.empty() ? 0 : each.front(), floorMs, pageLoads,
+        kDelayMs, wallMs / floorMs, medianMs / floorMs);
+    std::printf("  the query's median over the chain as loaded: %.3f (want <= 1.1)\n",
+                medianMs / loadedMs);
 }
 
 void BM_OverviewQuery(benchmark::State& state) {
@@ -134,7 +139,10 @@ BENCHMARK(BM_OverviewQuery)->Iterations(10)->UseManualTime()->Unit(benchmark::kM
 void BM_OverviewQueryEveryServiceAsked(benchmark::State& state) {
     RunOverviewQueries(state, RetiredSlots{}, "every service asked");
 }
-BENCHMARK(BM_OverviewQueryEveryServiceAsked)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverviewQueryEveryServiceAsked)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 double ProcessMs(const QStringList& args) {
     QProcess cli;
@@ -143,7 +151,8 @@ double ProcessMs(const QStringList& args) {
     const auto start = std::chrono::steady_clock::now();
     cli.start();
     if (!cli.waitForStarted() || !cli.waitForFinished(60000)) return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void BM_OverviewQueryProcess(benchmark::State& state) {
@@ -167,9 +176,11 @@ void BM_OverviewQueryProcess(benchmark::State& state) {
     const double versionMs = startMs / double(state.iterations());
     state.counters["wall_ms"] = wallMs;
     state.counters["ratio"] = wallMs / floorMs;
-    std::printf("orvex-cli query as a process: %.1f ms wall, floor %.0f ms, ratio %.3f (want <= 1.15); "
-                "orvex-cli --version alone %.1f ms, so the query itself %.1f ms (%.3f of the floor)\n",
-                wallMs, floorMs, wallMs / floorMs, versionMs, wallMs - versionMs, (wallMs - versionMs) / floorMs);
+    std::printf(
+        "orvex-cli query as a process: %.1f ms wall, floor %.0f ms, ratio %.3f (want <= 1.15); "
+        "orvex-cli --version alone %.1f ms, so the query itself %.1f ms (%.3f of the floor)\n",
+        wallMs, floorMs, wallMs / floorMs, versionMs, wallMs - versionMs,
+        (wallMs - versionMs) / floorMs);
 }
 BENCHMARK(BM_OverviewQueryProcess)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

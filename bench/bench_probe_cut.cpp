@@ -7,14 +7,14 @@
 // the page (none is there, so every one is a full pass). Its floor is one find pass
 // per text looked for (the start marker and each signature); the same ratio below 3.
 
-#include "core/fetch/ProbeCount.h"
-#include "core/probes/VerificationSignatures.h"
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "core/fetch/ProbeCount.h"
+#include "core/probes/VerificationSignatures.h"
 
 namespace {
 
@@ -67,11 +67,13 @@ void CutNearEnd(benchmark::State& state, const char* start, const char* end) {
     const double iterations = double(state.iterations());
     state.counters["cut_ms"] = Ms(cutTime).count() / iterations;
     state.counters["find_ms"] = Ms(findTime).count() / iterations;
-    state.counters["ratio"] = findTime.count() > 0 ? double(cutTime.count()) / double(findTime.count()) : 0.0;
+    state.counters["ratio"] =
+        findTime.count() > 0 ? double(cutTime.count()) / double(findTime.count()) : 0.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page8.size()));
 }
 
-void JudgeNearEnd(benchmark::State& state, orvex::Endpoint endpoint, const char* start, const char* end) {
+void JudgeNearEnd(benchmark::State& state, orvex::Endpoint endpoint, const char* start,
+                  const char* end) {
     const std::string startMarker = start;
     const std::string page8 = MakePage(startMarker, end);
     orvex::ProbePage page;
@@ -80,7 +82,8 @@ void JudgeNearEnd(benchmark::State& state, orvex::Endpoint endpoint, const char*
     page.text = QString::fromStdString(page8);
     const QString startQ = QString::fromUtf8(start);
     const QString endQ = QString::fromUtf8(end);
-    const orvex::PageService service{orvex::ServiceName(endpoint), orvex::BuiltInSignatures()[std::size_t(endpoint)]};
+    const orvex::PageService service{orvex::ServiceName(endpoint),
+                                     orvex::BuiltInSignatures()[std::size_t(endpoint)]};
     std::vector<std::string> searched = {startMarker};
     for (const QString& s : service.signatures) searched.push_back(s.toStdString());
     if (orvex::CutProbe(page, startQ, endQ, service).status.state != orvex::ProbeState::Ok) {
@@ -108,13 +111,16 @@ void JudgeNearEnd(benchmark::State& state, orvex::Endpoint endpoint, const char*
     state.counters["judge_ms"] = Ms(judgeTime).count() / iterations;
     state.counters["find_ms"] = Ms(findTime).count() / iterations;
     state.counters["texts"] = double(searched.size());
-    state.counters["ratio"] = findTime.count() > 0 ? double(judgeTime.count()) / double(findTime.count()) : 0.0;
+    state.counters["ratio"] =
+        findTime.count() > 0 ? double(judgeTime.count()) / double(findTime.count()) : 0.0;
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(JudgeNearEnd, baidu, orvex::Endpoint::Baidu, "找到相关网页", "篇")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(JudgeNearEnd, google, orvex::Endpoint::Google, "找到", "条")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JudgeNearEnd, baidu, orvex::Endpoint::Baidu, "找到相关网页", "篇")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JudgeNearEnd, google, orvex::Endpoint::Google, "找到", "条")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CutNearEnd, baidu, "找到相关网页", "篇")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CutNearEnd, bing, "结果(共", "条")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CutNearEnd, sogourank, "sogourank=", "")->Unit(benchmark::kMillisecond);

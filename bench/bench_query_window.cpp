@@ -7,13 +7,7 @@
 // user. Every fetch runs on a background thread and each value arrives as one small
 // queued call, so the gap should stay far below one response delay (20 ms).
 
-#include "WindowBenchMain.h"
-#include "support/RecordingSeams.h"
-#include "DemoServer.h"
-#include "gui/app/Artwork.h"
-#include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
-#include "core/base/FileQueue.h"
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,13 +16,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+
+#include "DemoServer.h"
+#include "WindowBenchMain.h"
+#include "core/base/FileQueue.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/RecordingSeams.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ double StallOfOneQuery(MainWindow& window, QPushButton* command1) {
     heartbeat.start();
     command1->click();
     done.start();
-    loop.exec();   // the harness's own loop; the window itself never nests one
+    loop.exec();  // the harness's own loop; the window itself never nests one
     heartbeat.stop();
     // The heartbeat's own period is not a stall.
     return std::max(0.0, longestGapMs - 1.0);
@@ -113,10 +112,15 @@ void BM_WindowStallOnFirstQuery(benchmark::State& state) {
             state.SkipWithError("the query did not read its pages");
     }
     state.counters["stall_ms"] = stallMs;
-    std::printf("window thread during the first query of the process: longest stall %.2f ms (want < 16 ms)\n",
-                stallMs);
+    std::printf(
+        "window thread during the first query of the process: longest stall %.2f ms (want < 16 "
+        "ms)\n",
+        stallMs);
 }
-BENCHMARK(BM_WindowStallOnFirstQuery)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStallOnFirstQuery)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WindowStallDuringQuery(benchmark::State& state) {
     BenchWindow bench;
@@ -126,7 +130,8 @@ void BM_WindowStallDuringQuery(benchmark::State& state) {
         const double stallMs = StallOfOneQuery(*bench.window, bench.command1);
         worstMs = std::max(worstMs, stallMs);
         sumWorstMs += stallMs;
-        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE")) std::printf("stall %.2f ms\n", stallMs);
+        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VERBOSE"))
+            std::printf("stall %.2f ms\n", stallMs);
         state.SetIterationTime(stallMs / 1000.0);
         if (bench.window->slotTexts()[SlotIndex(Slot::BaiduIndexed)] == kNotFound)
             state.SkipWithError("the query did not read its pages");
@@ -136,10 +141,11 @@ void BM_WindowStallDuringQuery(benchmark::State& state) {
     std::printf("window thread during one query: longest stall %.2f ms (want < %d ms)\n", worstMs,
                 kDelayMs);
 }
-BENCHMARK(BM_WindowStallDuringQuery)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStallDuringQuery)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return orvex::bench::RunWindowBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return orvex::bench::RunWindowBenchmarks(argc, argv); }

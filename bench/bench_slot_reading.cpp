@@ -4,13 +4,13 @@
 // Over a 300 KB page and over a small one with the same count line; the counter
 // "extra_ms" is what the large page costs beyond the small one and should stay below 2.
 
-#include "core/fetch/ProbeCount.h"
-#include "core/probes/ProbeTable.h"
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+
+#include "core/fetch/ProbeCount.h"
+#include "core/probes/ProbeTable.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ QByteArray MakePage(std::size_t bytes, const std::string& countLine) {
     std::string page =
         "<html><head><meta charset=\"utf-8\"><title>site:a.example - 搜索</title>"
         "<style>.c{color:#333}.t a{font-size:16px}</style>"
-        "<script>var conf = {q: 'site:a.example', n: 10, s: '<div>1,234</div>'};</script></head><body>\n";
+        "<script>var conf = {q: 'site:a.example', n: 10, s: "
+        "'<div>1,234</div>'};</script></head><body>\n";
     int n = 0;
     while (page.size() + 1024 < bytes) {
         ++n;
@@ -29,29 +30,35 @@ QByteArray MakePage(std::size_t bytes, const std::string& countLine) {
                 ".html\" target=\"_blank\">示例网站的新闻标题 第" + std::to_string(n) +
                 "篇 - 站长之家</a></h3><div class=\"c-abstract\">这是一段摘要文字，介绍网站的内容、"
                 "服务与最新动态，收录时间 2011-2-25。相关搜索：网站&nbsp;排名&nbsp;流量 统计</div>"
-                "<!-- r" + std::to_string(n) + " --><span class=\"g\">www.a.example/news/ 2011-2-25</span></div>\n";
+                "<!-- r" +
+                std::to_string(n) +
+                " --><span class=\"g\">www.a.example/news/ 2011-2-25</span></div>\n";
     }
     page += countLine + "\n</body></html>\n";
     return QByteArray::fromStdString(page);
 }
 
-double ReadMs(const QByteArray& bytes, const orvex::ProbeRow& row, const orvex::PageService& service, int rounds) {
+double ReadMs(const QByteArray& bytes, const orvex::ProbeRow& row,
+              const orvex::PageService& service, int rounds) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     for (int i = 0; i < rounds; ++i) {
         orvex::ProbePage page;
         page.fetch.ok = true;
         page.fetch.httpStatus = 200;
-        page.text = orvex::DecodeResultPage(bytes, QStringLiteral("utf-8"), &page.declaredCharset, &page.charset);
+        page.text = orvex::DecodeResultPage(bytes, QStringLiteral("utf-8"), &page.declaredCharset,
+                                            &page.charset);
         orvex::ProbeReading r = orvex::ReadSlot(row, std::move(page), service);
         benchmark::DoNotOptimize(r);
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / rounds;
 }
 
-void ReadPage(benchmark::State& state, orvex::Slot slot, const char* countLine, const char* digits) {
+void ReadPage(benchmark::State& state, orvex::Slot slot, const char* countLine,
+              const char* digits) {
     const orvex::ProbeRow& row = *orvex::FindProbeRow(slot);
-    const orvex::PageService service = orvex::ProbeService(row.endpoint, orvex::BuiltInSignatures());
+    const orvex::PageService service =
+        orvex::ProbeService(row.endpoint, orvex::BuiltInSignatures());
     const QByteArray large = MakePage(300 * 1024, countLine);
     const QByteArray small = MakePage(2 * 1024, countLine);
     orvex::ProbePage check;
@@ -77,9 +84,11 @@ void ReadPage(benchmark::State& state, orvex::Slot slot, const char* countLine, 
 
 // A pattern reads it (Sogou), the markers read it after the patterns missed (Bing), no
 // rule reads anything (Youdao on a page without its wording: the worst case).
-BENCHMARK_CAPTURE(ReadPage, pattern, orvex::Slot::SogouIndexed, "<div>找到约 <span>5,004</span> 条结果</div>", "5004")
+BENCHMARK_CAPTURE(ReadPage, pattern, orvex::Slot::SogouIndexed,
+                  "<div>找到约 <span>5,004</span> 条结果</div>", "5004")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadPage, markers, orvex::Slot::BingIndexed, "<span>第 1-10 个结果(共9,222条)</span>", "9222")
+BENCHMARK_CAPTURE(ReadPage, markers, orvex::Slot::BingIndexed,
+                  "<span>第 1-10 个结果(共9,222条)</span>", "9222")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadPage, nothing, orvex::Slot::YoudaoIndexed, "<p>没有找到</p>", "")
     ->Unit(benchmark::kMillisecond);

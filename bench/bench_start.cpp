@@ -7,22 +7,21 @@
 // The programs run in turns, many times; the medians' ratio is the figure, which
 // should stay at or below 1.5.
 
-#include "BenchHistory.h"
-
-#include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
 #include <vector>
+
+#include "BenchHistory.h"
 
 namespace {
 
 using namespace orvex::bench;
 
 long long MonotonicNs() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
@@ -32,7 +31,8 @@ long long MonotonicNs() {
 double TimeToFirstPaint(const QStringList& argv, const QString& stampFile) {
     QFile::remove(stampFile);
     const long long start = MonotonicNs();
-    const ChildRun run = RunChild(argv, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
+    const ChildRun run =
+        RunChild(argv, QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), false);
     QFile f(stampFile);
     if (run.exitCode != 0 || !f.open(QIODevice::ReadOnly)) return -1;
     return double(f.readAll().trimmed().toLongLong() - start) / 1e6;
@@ -50,12 +50,14 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     qputenv("QT_PLUGIN_PATH", ORVEX_BENCH_PLUGIN_DIR);
     qputenv("QT_QPA_GENERIC_PLUGINS", "orvexfirstpaint");
     qputenv("ORVEX_FIRST_PAINT_FILE", QFile::encodeName(stamp));
-    const QStringList orvex{QStringLiteral(ORVEX_BIN_DIR "/orvex"), QStringLiteral("--home"), home.path() + QStringLiteral("/data")};
+    const QStringList orvex{QStringLiteral(ORVEX_BIN_DIR "/orvex"), QStringLiteral("--home"),
+                            home.path() + QStringLiteral("/data")};
     const QStringList bare{QStringLiteral(ORVEX_BIN_DIR "/bare_window")};
     // ORVEX_BENCH_START_OTHER=PROGRAM: another build of orvex (an older one, say) timed in
     // the same turns, on a data directory of its own, so the two are measured alike.
     const QString otherProgram = qEnvironmentVariable("ORVEX_BENCH_START_OTHER");
-    const QStringList other{otherProgram, QStringLiteral("--home"), home.path() + QStringLiteral("/other-data")};
+    const QStringList other{otherProgram, QStringLiteral("--home"),
+                            home.path() + QStringLiteral("/other-data")};
     std::vector<double> otherMs;
     // Both once before counting: libraries and fonts into the page cache.
     TimeToFirstPaint(orvex, stamp);
@@ -77,12 +79,14 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.counters["orvex_ms"] = a;
     state.counters["bare_ms"] = b;
     state.counters["ratio"] = a / b;
-    std::printf("start to first paint: orvex %.1f ms, a bare Qt Widgets window %.1f ms (medians of %zu); "
-                "ratio %.2f (want <= 1.5)\n",
-                a, b, orvexMs.size(), a / b);
+    std::printf(
+        "start to first paint: orvex %.1f ms, a bare Qt Widgets window %.1f ms (medians of %zu); "
+        "ratio %.2f (want <= 1.5)\n",
+        a, b, orvexMs.size(), a / b);
     if (!otherMs.empty())
-        std::printf("%s: %.1f ms; ratio %.2f to the bare window, %.2f to this orvex\n", qPrintable(otherProgram),
-                    Median(otherMs), Median(otherMs) / b, Median(otherMs) / a);
+        std::printf("%s: %.1f ms; ratio %.2f to the bare window, %.2f to this orvex\n",
+                    qPrintable(otherProgram), Median(otherMs), Median(otherMs) / b,
+                    Median(otherMs) / a);
 }
 BENCHMARK(BM_StartToFirstPaint)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 

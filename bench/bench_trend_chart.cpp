@@ -6,22 +6,21 @@
 //
 // Judged by the ratio of the time to one frame at 60 Hz (16 ms): well under 1.
 
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "WindowBenchMain.h"
 #include "core/base/DateText.h"
 #include "core/history/Export.h"
 #include "core/history/Trend.h"
 #include "draw/history/TrendPicture.h"
 #include "gui/history/TrendChart.h"
-
-#include <QImage>
-#include <QMouseEvent>
-#include <QPainter>
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -42,7 +41,8 @@ std::vector<HistoryRow> MakeRows(Failing failing, int days = kDays) {
             const int indexed = 1000 * (e + 1) + (d * 37 + e * 11) % 400;
             const int backlinks = 100 * (e + 1) + (d * 13 + e * 7) % 90;
             const QString in = failing(d, e) ? QStringLiteral("X") : QString::number(indexed);
-            const QString back = failing(d, e + 3) ? QStringLiteral("X") : QString::number(backlinks);
+            const QString back =
+                failing(d, e + 3) ? QStringLiteral("X") : QString::number(backlinks);
             row.fields.append(in + QLatin1Char('/') + back);
         }
         row.fields.append(QString::number(80000 - d * 20 + (d * 7) % 300));
@@ -52,7 +52,8 @@ std::vector<HistoryRow> MakeRows(Failing failing, int days = kDays) {
 }
 
 std::vector<HistoryRow> RealRows() {
-    return MakeRows([](int d, int e) { return (d * 7 + e * 13) % 20 == 0; });   // one value in twenty
+    return MakeRows(
+        [](int d, int e) { return (d * 7 + e * 13) % 20 == 0; });  // one value in twenty
 }
 std::vector<HistoryRow> WholeRows() {
     return MakeRows([](int, int) { return false; });
@@ -73,8 +74,8 @@ void Report(benchmark::State& state, const char* what, double totalMs) {
     const double ms = totalMs / double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["ratio_to_frame"] = ms / kFrameMs;
-    std::printf("%s, %d days: %.2f ms, ratio to a %.0f ms frame %.3f (want well under 1)\n", what, kDays, ms,
-                kFrameMs, ms / kFrameMs);
+    std::printf("%s, %d days: %.2f ms, ratio to a %.0f ms frame %.3f (want well under 1)\n", what,
+                kDays, ms, kFrameMs, ms / kFrameMs);
 }
 
 void BM_TrendPanels(benchmark::State& state) {
@@ -84,7 +85,8 @@ void BM_TrendPanels(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const Trend trend = ReadTrend(rows);
-        const TrendPanels panels = MakeTrendPanels(trend, TrendKind::Indexed, QSizeF(kDefaultPictureSize));
+        const TrendPanels panels =
+            MakeTrendPanels(trend, TrendKind::Indexed, QSizeF(kDefaultPictureSize));
         points = panels.points();
         benchmark::DoNotOptimize(points);
         const auto t1 = Clock::now();
@@ -102,17 +104,25 @@ void BM_TrendPicture(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const Trend trend = ReadTrend(rows);
-        const QImage image = TrendImage(MakeTrendPanels(trend, TrendKind::Indexed, QSizeF(kDefaultPictureSize)),
-                                        kDefaultPictureSize);
+        const QImage image =
+            TrendImage(MakeTrendPanels(trend, TrendKind::Indexed, QSizeF(kDefaultPictureSize)),
+                       kDefaultPictureSize);
         benchmark::DoNotOptimize(image.constBits());
         const auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         total += Ms(t1 - t0);
     }
-    const QString what = QStringLiteral("picture 1000x420 painted, ") + QLatin1String(kHistoryNames[state.range(0)]);
+    const QString what =
+        QStringLiteral("picture 1000x420 painted, ") + QLatin1String(kHistoryNames[state.range(0)]);
     Report(state, what.toUtf8().constData(), total);
 }
-BENCHMARK(BM_TrendPicture)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TrendWindowChart(benchmark::State& state) {
     const TextGrid grid = HistoryGrid(Rows(state.range(0)));
@@ -136,10 +146,17 @@ void BM_TrendWindowChart(benchmark::State& state) {
         total += Ms(t1 - t0);
     }
     state.counters["points"] = double(view.panels().points());
-    const QString what = QStringLiteral("window chart 834x310 built and drawn, ") + QLatin1String(kHistoryNames[state.range(0)]);
+    const QString what = QStringLiteral("window chart 834x310 built and drawn, ") +
+                         QLatin1String(kHistoryNames[state.range(0)]);
     Report(state, what.toUtf8().constData(), total);
 }
-BENCHMARK(BM_TrendWindowChart)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrendWindowChart)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The pointer resting on one point, then another, of a chart of ten years of days (3,650,
 // a value in twenty failed): the time from the move to the end of the repaint it causes.
@@ -150,24 +167,27 @@ void BM_TrendHoverTenYears(benchmark::State& state) {
     TrendChartView view;
     view.resize(834, 310);
     view.show();
-    view.showTrend(ReadTrend(MakeRows([](int d, int e) { return (d * 7 + e * 13) % 20 == 0; }, kTenYears)));
-    QCoreApplication::processEvents();   // the first paint draws the chart once
+    view.showTrend(
+        ReadTrend(MakeRows([](int d, int e) { return (d * 7 + e * 13) % 20 == 0; }, kTenYears)));
+    QCoreApplication::processEvents();  // the first paint draws the chart once
     QWidget* canvas = view.canvas();
     const TrendPanel& panel = view.panels().engines;
     const TrendLayout layout = LayOutTrendPanel(EnginePanelRect(QRectF(canvas->rect())), panel);
     // Two points far apart on the first line.
     const auto& run = panel.lines.front().runs.front();
-    const QPointF spots[2] = {layout.position(panel, run[run.size() / 4].x, run[run.size() / 4].y),
-                              layout.position(panel, run[run.size() * 3 / 4].x, run[run.size() * 3 / 4].y)};
+    const QPointF spots[2] = {
+        layout.position(panel, run[run.size() / 4].x, run[run.size() / 4].y),
+        layout.position(panel, run[run.size() * 3 / 4].x, run[run.size() * 3 / 4].y)};
     double total = 0;
     double worst = 0;
     int turn = 0;
     for (auto _ : state) {
         const QPointF at = spots[turn++ % 2];
         const auto t0 = Clock::now();
-        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(canvas, &move);
-        QCoreApplication::processEvents();   // the repaint the move asked for
+        QCoreApplication::processEvents();  // the repaint the move asked for
         const auto t1 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         total += Ms(t1 - t0);
@@ -177,13 +197,11 @@ void BM_TrendHoverTenYears(benchmark::State& state) {
     const double ms = total / double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["worst_ms"] = worst;
-    std::printf("hover repaint, %d days: %.2f ms on average, %.2f ms at worst (want <= %.0f ms)\n", kTenYears, ms,
-                worst, kWantMs);
+    std::printf("hover repaint, %d days: %.2f ms on average, %.2f ms at worst (want <= %.0f ms)\n",
+                kTenYears, ms, worst, kWantMs);
 }
 BENCHMARK(BM_TrendHoverTenYears)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return orvex::bench::RunWindowBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return orvex::bench::RunWindowBenchmarks(argc, argv); }

@@ -13,17 +13,8 @@
 // blocks in quarantine), so only the records are checked there, and LeakSanitizer
 // reports any leak when the program ends.
 
-#include "WindowBenchMain.h"
-#include "support/RecordingSeams.h"
-#include "DemoServer.h"
-#include "gui/app/Artwork.h"
-#include "gui/app/MainWindow.h"
-#include "core/app/ResultRecord.h"
-#include "gui/kit/UiSeams.h"
-#include "core/history/History.h"
-#include "core/probes/ProbeTable.h"
-#include "core/base/ProfileFile.h"
-#include "core/base/FileQueue.h"
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,13 +23,21 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
+
+#include "DemoServer.h"
+#include "WindowBenchMain.h"
+#include "core/app/ResultRecord.h"
+#include "core/base/FileQueue.h"
+#include "core/base/ProfileFile.h"
+#include "core/history/History.h"
+#include "core/probes/ProbeTable.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/RecordingSeams.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -122,10 +121,10 @@ void BM_SoakBatch(benchmark::State& state) {
             server.clearRequests();
             if (done >= kWarmQueries && warmMb == 0) warmMb = ResidentMb();
             if (!window.batchActive() && command1->isEnabled() && done >= kQueries) loop.quit();
-            if (clock.elapsed() > 600000) loop.quit();   // ends a run that hangs for good
+            if (clock.elapsed() > 600000) loop.quit();  // ends a run that hangs for good
         });
 
-        check1->click();   // batch mode over the saved list
+        check1->click();  // batch mode over the saved list
         clock.start();
         command1->click();
         poll.start();
@@ -156,21 +155,26 @@ void BM_SoakBatch(benchmark::State& state) {
             if (!history || DomainHistoryRows(*history, Domain(i)).size() != 1) ++missingLines;
 
         const double growth = endMb - warmMb;
-        std::printf("soak: %d queries in %.1f s; resident %.1f MB after query %d, %.1f MB after query %d, "
-                    "growth %.2f MB (limit %.0f MB); wrong records %d, missing history lines %d\n",
-                    done, seconds, warmMb, kWarmQueries, endMb, kQueries, growth, kMaxGrowthMb, wrongRecords,
-                    missingLines);
+        std::printf(
+            "soak: %d queries in %.1f s; resident %.1f MB after query %d, %.1f MB after query %d, "
+            "growth %.2f MB (limit %.0f MB); wrong records %d, missing history lines %d\n",
+            done, seconds, warmMb, kWarmQueries, endMb, kQueries, growth, kMaxGrowthMb,
+            wrongRecords, missingLines);
         state.counters["queries"] = done;
         state.counters["rss_after_20_mb"] = warmMb;
         state.counters["rss_after_300_mb"] = endMb;
         state.counters["growth_mb"] = growth;
         state.counters["seconds"] = seconds;
 
-        if (done != kQueries) Fail(state, "the batch run did not complete every query");
-        else if (wrongRecords) Fail(state, "records differ from the server's figures");
-        else if (missingLines) Fail(state, "history.txt lacks the day line of a domain");
+        if (done != kQueries)
+            Fail(state, "the batch run did not complete every query");
+        else if (wrongRecords)
+            Fail(state, "records differ from the server's figures");
+        else if (missingLines)
+            Fail(state, "history.txt lacks the day line of a domain");
 #ifndef ORVEX_SOAK_ASAN
-        else if (growth >= kMaxGrowthMb) Fail(state, "resident memory grew by 5 MB or more");
+        else if (growth >= kMaxGrowthMb)
+            Fail(state, "resident memory grew by 5 MB or more");
 #endif
     }
     SetUiSeams(nullptr);

@@ -7,18 +7,17 @@
 // read as UTF-8 (an invalid sequence becomes U+FFFD), so the seeds stay readable and
 // the fuzzer still reaches every character.
 
-#include "core/fetch/Fetch.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "core/fetch/Fetch.h"
 
 namespace orvex::fuzz {
 
@@ -36,7 +35,9 @@ public:
         m_pieces.push_back(QByteArray(p + begin, qsizetype(size) - begin));
     }
 
-    QByteArray bytes(std::size_t i) const { return i < m_pieces.size() ? m_pieces[i] : QByteArray(); }
+    QByteArray bytes(std::size_t i) const {
+        return i < m_pieces.size() ? m_pieces[i] : QByteArray();
+    }
     QString text(std::size_t i) const { return QString::fromUtf8(bytes(i)); }
     // A small number from the first byte of a piece (0 when the piece is empty).
     int number(std::size_t i) const {

@@ -35,33 +35,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const orvex::VisibleText v = orvex::ExtractVisibleText(page);
     Check(v.text.size() == v.folded.size(), "the folded text has another length", {page});
-    Check(!v.text.contains(QStringLiteral("  ")) && !v.text.contains(u'\n') && !v.text.contains(u'\t'),
+    Check(!v.text.contains(QStringLiteral("  ")) && !v.text.contains(u'\n') &&
+              !v.text.contains(u'\t'),
           "a run of white space is left", {page, v.text});
 
     if (const std::optional<orvex::CountPattern> pattern = orvex::ParseCountPattern(in.text(1))) {
         if (const std::optional<orvex::NumberMatch> m = orvex::MatchCountPattern(v, *pattern)) {
-            Check(m->begin >= 0 && m->end <= v.text.size() && m->printed == v.text.sliced(m->begin, m->end - m->begin),
+            Check(m->begin >= 0 && m->end <= v.text.size() &&
+                      m->printed == v.text.sliced(m->begin, m->end - m->begin),
                   "a match is not where it says", {page, pattern->text});
-            const std::optional<orvex::PrintedNumber> again = orvex::ReadPrintedNumber(v.text, m->begin);
+            const std::optional<orvex::PrintedNumber> again =
+                orvex::ReadPrintedNumber(v.text, m->begin);
             Check(again && again->whole && again->end == m->end && again->digits == m->digits,
-                  "a match does not read again as the same whole number", {page, pattern->text, m->printed});
+                  "a match does not read again as the same whole number",
+                  {page, pattern->text, m->printed});
             Check(AsciiDigits(m->digits), "a match's digits are no number", {page, m->digits});
         }
     }
 
     if (const std::optional<orvex::CutFigure> figure = orvex::ReadCutFigure(page)) {
         for (QChar c : {QChar(u'='), QChar(u'|'), QChar(u'/'), QChar(u'\r'), QChar(u'\n')})
-            Check(!figure->shown.contains(c), "a figure holds what breaks a history line", {page, figure->shown});
-        Check(AsciiDigits(figure->digits), "a figure's digits are no number", {page, figure->digits});
+            Check(!figure->shown.contains(c), "a figure holds what breaks a history line",
+                  {page, figure->shown});
+        Check(AsciiDigits(figure->digits), "a figure's digits are no number",
+              {page, figure->digits});
     }
 
     for (const orvex::PatternProposal& p : orvex::ProposeCountPatterns(v)) {
         QString text = p.pattern;
-        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) text = text.mid(1, text.size() - 2);
+        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+            text = text.mid(1, text.size() - 2);
         const std::optional<orvex::CountPattern> pattern = orvex::ParseCountPattern(text);
         Check(bool(pattern), "a proposal is no pattern", {page, p.pattern});
         const std::optional<orvex::NumberMatch> m = orvex::MatchCountPattern(v, *pattern);
-        Check(m && m->digits == p.digits, "a proposal does not read its number", {page, p.pattern, p.digits});
+        Check(m && m->digits == p.digits, "a proposal does not read its number",
+              {page, p.pattern, p.digits});
     }
     return 0;
 }

@@ -5,18 +5,19 @@
 //
 // Input: text \0 start \0 end \0 k (first byte, -2 .. 253) \0 factor (first byte % 16).
 
+#include <optional>
+#include <vector>
+
 #include "FuzzInput.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/probes/CutBetween.h"
-
-#include <optional>
-#include <vector>
 
 namespace {
 
 using orvex::fuzz::Check;
 
-std::optional<QString> SplitCut(const QString& text, const QString& start, const QString& end, int k) {
+std::optional<QString> SplitCut(const QString& text, const QString& start, const QString& end,
+                                int k) {
     if (k < 0) return std::nullopt;
     // An empty start occurs nowhere: the whole text is piece 0.
     const QStringList pieces = start.isEmpty() ? QStringList{text} : text.split(start);
@@ -27,7 +28,7 @@ std::optional<QString> SplitCut(const QString& text, const QString& start, const
         const qsizetype e = piece.indexOf(end);
         if (e >= 0) piece.truncate(e);
     }
-    return orvex::BoundValue(piece);   // a value is bounded before anything shows it
+    return orvex::BoundValue(piece);  // a value is bounded before anything shows it
 }
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -50,7 +51,7 @@ QString Multiplied(const QString& plain, int factor) {
     bool negative = false;
     QString whole, fraction;
     if (!Parts(plain, negative, whole, fraction)) return QStringLiteral("<not plain>");
-    std::vector<int> digits;   // least significant first
+    std::vector<int> digits;  // least significant first
     const QString all = whole + fraction;
     for (qsizetype i = all.size() - 1; i >= 0; --i) digits.push_back(all[i].unicode() - u'0');
     int carry = 0;
@@ -67,8 +68,10 @@ QString Multiplied(const QString& plain, int factor) {
     QString w, f;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const QChar c(u'0' + char16_t(digits[i]));
-        if (i < std::size_t(fraction.size())) f.prepend(c);
-        else w.prepend(c);
+        if (i < std::size_t(fraction.size()))
+            f.prepend(c);
+        else
+            w.prepend(c);
     }
     while (w.size() > 1 && w.startsWith(u'0')) w.remove(0, 1);
     while (f.endsWith(u'0')) f.chop(1);
@@ -98,16 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!number) continue;
         bool negative = false;
         QString whole, fraction;
-        Check(Parts(*number, negative, whole, fraction), "PlainNumber gives a text that is no plain number",
-              {candidate, *number});
+        Check(Parts(*number, negative, whole, fraction),
+              "PlainNumber gives a text that is no plain number", {candidate, *number});
         // Only the blanks, the commas and a "+" go; the digits stay as they were.
         QString digits;
         for (QChar c : candidate)
             if (IsDigit(c)) digits += c;
-        Check(digits == QString(whole + fraction), "PlainNumber changes the digits", {candidate, *number});
+        Check(digits == QString(whole + fraction), "PlainNumber changes the digits",
+              {candidate, *number});
         const QString product = orvex::MultiplyPlainNumber(*number, factor);
         const QString expected = Multiplied(*number, factor);
-        Check(product == expected || (expected == QStringLiteral("0") && product == QStringLiteral("-0")),
+        Check(product == expected ||
+                  (expected == QStringLiteral("0") && product == QStringLiteral("-0")),
               "MultiplyPlainNumber differs from the digit multiplication",
               {candidate, *number, QString::number(factor), product, expected});
     }

@@ -9,9 +9,9 @@
 // as Qt's own decoder does (one leading byte-order mark dropped).
 
 #include "FuzzInput.h"
-#include "core/fetch/Fetch.h"
-#include "core/base/TextCodec.h"
 #include "core/base/FileCodec.h"
+#include "core/base/TextCodec.h"
+#include "core/fetch/Fetch.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < history.size(); ++i) {
         Check(orvex::IsCharBoundary(bytes, pos), "no boundary where a character begins",
               {Hex(bytes), QString::number(pos)});
-        const bool pair = history[i].isHighSurrogate() && i + 1 < history.size() && history[i + 1].isLowSurrogate();
+        const bool pair = history[i].isHighSurrogate() && i + 1 < history.size() &&
+                          history[i + 1].isLowSurrogate();
         const qsizetype width = orvex::EncodeFileText(history.mid(i, pair ? 2 : 1)).size();
         if (pair) ++i;
         for (qsizetype inside = 1; inside < width; ++inside)
@@ -63,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(utf8 == QString::fromUtf8(bytes), "DecodeUtf8 differs from Qt's UTF-8 decoder",
           {Hex(bytes), utf8, QString::fromUtf8(bytes)});
 
-    Check(orvex::BytesToText(bytes, QStringLiteral("gb2312")) == gbk, "BytesToText gb2312 is not DecodeGbk");
-    Check(orvex::BytesToText(bytes, QStringLiteral("UTF-8")) == utf8, "BytesToText UTF-8 is not DecodeUtf8");
+    Check(orvex::BytesToText(bytes, QStringLiteral("gb2312")) == gbk,
+          "BytesToText gb2312 is not DecodeGbk");
+    Check(orvex::BytesToText(bytes, QStringLiteral("UTF-8")) == utf8,
+          "BytesToText UTF-8 is not DecodeUtf8");
     Check(!orvex::BytesToText(bytes, QStringLiteral("latin9")).has_value(),
           "BytesToText knows a character set it should not");
     return 0;

@@ -10,17 +10,17 @@
 // Input: domain \0 values (split at "|" over the 18 slots) \0 the file's bytes (all
 // the rest, NUL bytes included). The file lives on /dev/shm when there is one.
 
-#include "FuzzInput.h"
-#include "core/history/History.h"
-#include "core/base/AddressText.h"
-#include "core/base/FileCodec.h"
-#include "core/base/DateText.h"
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-
 #include <cstdlib>
-#include <unistd.h>
+
+#include "FuzzInput.h"
+#include "core/base/AddressText.h"
+#include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
+#include "core/history/History.h"
 
 namespace {
 
@@ -29,8 +29,9 @@ using orvex::fuzz::Check;
 QString DataDir() {
     static const QString dir = [] {
         const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                        : QDir::tempPath();
-        const QString d = base + QStringLiteral("/orvex-fuzz-history-") + QString::number(::getpid());
+                                                                       : QDir::tempPath();
+        const QString d =
+            base + QStringLiteral("/orvex-fuzz-history-") + QString::number(::getpid());
         QDir().mkpath(d);
         // libFuzzer leaves through exit() at the end of its time: the directory goes too.
         static QString removeAtExit;
@@ -50,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype a = all.indexOf('\0');
     const qsizetype b = a < 0 ? -1 : all.indexOf('\0', a + 1);
     const QString domain = QString::fromUtf8(a < 0 ? all : all.left(a));
-    const QStringList values = a < 0 ? QStringList() : QString::fromUtf8(all.mid(a + 1, b < 0 ? -1 : b - a - 1)).split(u'|');
+    const QStringList values =
+        a < 0 ? QStringList()
+              : QString::fromUtf8(all.mid(a + 1, b < 0 ? -1 : b - a - 1)).split(u'|');
     const bool noFile = b < 0;
     const QByteArray before = noFile ? QByteArray() : all.mid(b + 1);
 
@@ -74,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!saved, "SaveHistory wrote a domain holding control characters", {domain});
         QFile f(path);
         const QByteArray after = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-        Check(noFile ? !QFile::exists(path) : after == before, "a refused save changed the file", {domain});
+        Check(noFile ? !QFile::exists(path) : after == before, "a refused save changed the file",
+              {domain});
         return 0;
     }
     Check(saved, "SaveHistory failed on a writable file", {domain});
@@ -85,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.close();
 
     const QString line = orvex::DayLine(QStringLiteral("2011-2-25"), metrics);
-    const QByteArray expected =
-        orvex::EncodeFileText(orvex::SaveHistoryText(orvex::DecodeFileBytes(before), domain, line)) + "\r\n";
+    const QByteArray expected = orvex::EncodeFileText(orvex::SaveHistoryText(
+                                    orvex::DecodeFileBytes(before), domain, line)) +
+                                "\r\n";
     Check(after == expected, "the saved file differs from the text operation's bytes",
           {domain, QString::fromLatin1(before.toHex()), QString::fromLatin1(after.toHex()),
            QString::fromLatin1(expected.toHex())});

@@ -13,10 +13,10 @@
 //    blank lines are collapsed (which every save does to the whole file);
 //  - after the delete the domain has no rows.
 
+#include <algorithm>
+
 #include "FuzzInput.h"
 #include "core/history/History.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The collapse.
     const QString collapsed = orvex::CollapseBlankLines(text);
-    Check(collapsed == PlainCollapse(text), "CollapseBlankLines differs from the repeated replacement",
-          {text, collapsed});
-    Check(orvex::CollapseBlankLines(collapsed) == collapsed, "CollapseBlankLines is not idempotent", {text});
+    Check(collapsed == PlainCollapse(text),
+          "CollapseBlankLines differs from the repeated replacement", {text, collapsed});
+    Check(orvex::CollapseBlankLines(collapsed) == collapsed, "CollapseBlankLines is not idempotent",
+          {text});
 
     // The save.
     const QString saved = orvex::SaveHistoryText(text, domain, line);
@@ -72,20 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString file = saved + kCrLf;
     Check(file.indexOf(kBlank) < 0 || file.indexOf(kBlank) == file.size() - 4,
           "the saved file holds CR LF CR LF before its end", {text, domain, line});
-    Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse", {text, domain});
+    Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse",
+          {text, domain});
 
     // The rows of a section begin after the CR LF that ends its header line: text after
     // the "]" of a header (a hand edit) is read together with the first day line.
     const QString header = u'[' + domain + u']';
     const qsizetype at = saved.indexOf(header);
-    const bool plainHeaderLine =
-        at >= 0 && (at + header.size() == saved.size() || saved.mid(at + header.size(), 2) == kCrLf);
+    const bool plainHeaderLine = at >= 0 && (at + header.size() == saved.size() ||
+                                             saved.mid(at + header.size(), 2) == kCrLf);
     if (OneLine(domain) && plainHeaderLine) {
         const std::vector<orvex::HistoryRow> rows = orvex::DomainHistoryRows(saved, domain);
-        const auto today = std::find_if(rows.begin(), rows.end(), [&](const orvex::HistoryRow& r) {
-            return r.key == date;
-        });
-        Check(today != rows.end(), "the saved line is not among the domain's rows", {text, domain, line, saved});
+        const auto today = std::find_if(rows.begin(), rows.end(),
+                                        [&](const orvex::HistoryRow& r) { return r.key == date; });
+        Check(today != rows.end(), "the saved line is not among the domain's rows",
+              {text, domain, line, saved});
         bool plainValues = true;
         for (const QString& v : metrics)
             plainValues = plainValues && !v.contains(u'|') && !v.contains(u'=');
@@ -110,16 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Every save collapses the blank lines of the whole file, and the rows of a
             // header line with text after its "]" read differently with and without a
             // blank line after it; so the rows compare with those of the collapsed text.
-            Check(SameRows(orvex::DomainHistoryRows(collapsed, other), orvex::DomainHistoryRows(saved, other)),
+            Check(SameRows(orvex::DomainHistoryRows(collapsed, other),
+                           orvex::DomainHistoryRows(saved, other)),
                   "saving one domain changed another domain's rows", {text, domain, other, saved});
         }
 
         // The delete.
-        const QString removed = orvex::CollapseBlankLines(orvex::RemoveDomainSection(saved, domain));
+        const QString removed =
+            orvex::CollapseBlankLines(orvex::RemoveDomainSection(saved, domain));
         Check(orvex::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
               "the domain still has rows after its section was deleted", {saved, domain, removed});
     }
     (void)orvex::DomainHistoryRows(text, std::nullopt);
-    for (const QString& d : orvex::ListHistoryDomains(saved)) (void)orvex::DomainHistoryRows(saved, d);
+    for (const QString& d : orvex::ListHistoryDomains(saved))
+        (void)orvex::DomainHistoryRows(saved, d);
     return 0;
 }

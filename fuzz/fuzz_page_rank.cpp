@@ -5,14 +5,14 @@
 //
 // Input: first page \0 second page \0 domain.
 
+#include <mutex>
+#include <optional>
+
 #include "FuzzInput.h"
+#include "core/base/Endpoints.h"
 #include "core/base/TextCodec.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/probes/PageRank.h"
-#include "core/base/Endpoints.h"
-
-#include <mutex>
-#include <optional>
 
 namespace {
 
@@ -78,14 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(frame == PlainFrame(first), "CutFrameAddress differs from its rule",
           {first, frame.value_or(QStringLiteral("<none>"))});
     if (frame) {
-        Check(!frame->contains(QStringLiteral("http://")), "a frame address keeps http://", {first, *frame});
+        Check(!frame->contains(QStringLiteral("http://")), "a frame address keeps http://",
+              {first, *frame});
         (void)orvex::FrameUrl(*frame, domain);
     }
 
     const std::optional<QString> rank = orvex::CutPageRank(second);
     Check(rank == PlainRank(second), "CutPageRank differs from its rule",
           {second, rank.value_or(QStringLiteral("<none>"))});
-    if (rank) Check(*rank == QStringLiteral("0") || !rank->contains(u':'), "a rank keeps a colon", {second, *rank});
+    if (rank)
+        Check(*rank == QStringLiteral("0") || !rank->contains(u':'), "a rank keeps a colon",
+              {second, *rank});
     if (rank) Check(rank->size() <= orvex::kMaxValueLength + 1, "a rank is not bounded", {second});
 
     TwoPages& source = Source();
@@ -95,12 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source.first = in.bytes(0);
         source.second = in.bytes(1);
     }
-    const std::optional<QString> looked = orvex::LookupPageRank(domain, orvex::Endpoints::Defaults());
+    const std::optional<QString> looked =
+        orvex::LookupPageRank(domain, orvex::Endpoints::Defaults());
     // The lookup reads both pages as the fetcher decodes them (UTF-8).
-    const std::optional<QString> fetchedFrame = orvex::CutFrameAddress(orvex::DecodeUtf8(in.bytes(0)));
+    const std::optional<QString> fetchedFrame =
+        orvex::CutFrameAddress(orvex::DecodeUtf8(in.bytes(0)));
     const std::optional<QString> expected =
         fetchedFrame ? orvex::CutPageRank(orvex::DecodeUtf8(in.bytes(1))) : std::nullopt;
     Check(looked == expected, "LookupPageRank differs from its two cuts",
-          {first, second, looked.value_or(QStringLiteral("<none>")), expected.value_or(QStringLiteral("<none>"))});
+          {first, second, looked.value_or(QStringLiteral("<none>")),
+           expected.value_or(QStringLiteral("<none>"))});
     return 0;
 }

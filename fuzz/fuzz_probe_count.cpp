@@ -8,12 +8,12 @@
 // separated by "|"; the page is the first piece repeated (1 + repeat % 64) times, so
 // that long pages full of near-matches (where the scan changes method) come up often.
 
+#include <optional>
+
 #include "FuzzInput.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/fetch/ProbeState.h"
-
-#include <optional>
 
 namespace {
 
@@ -68,11 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<QString> declared = orvex::DeclaredCharset(page);
     const std::optional<QString> plainDeclared = PlainDeclaredCharset(page);
     Check(declared == plainDeclared, "DeclaredCharset differs from the plain steps",
-          {page, declared.value_or(QStringLiteral("<none>")), plainDeclared.value_or(QStringLiteral("<none>"))});
+          {page, declared.value_or(QStringLiteral("<none>")),
+           plainDeclared.value_or(QStringLiteral("<none>"))});
 
     const QString value = orvex::CutProbeValue(page, start, end);
     const QString plain = PlainCut(page, start, end);
-    Check(value == plain, "CutProbeValue differs from the plain steps", {page, start, end, value, plain});
+    Check(value == plain, "CutProbeValue differs from the plain steps",
+          {page, start, end, value, plain});
     Check(!value.contains(u','), "a value keeps a comma", {page, start, end, value});
     Check(value.size() <= orvex::kMaxValueLength + 1, "a value is not bounded", {page, start, end});
 

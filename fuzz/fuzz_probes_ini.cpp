@@ -7,10 +7,10 @@
 // Input: text \0 flags. The first byte of flags, odd: the text came from GBK bytes that
 // were not all valid.
 
+#include <QRegularExpression>
+
 #include "FuzzInput.h"
 #include "core/probes/ProbesIni.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -19,7 +19,8 @@ using orvex::fuzz::Check;
 const QString kFile = QStringLiteral("probes.ini");
 
 bool SameResult(const orvex::ProbesIni& a, const orvex::ProbesIni& b) {
-    return a.rows == b.rows && a.retired == b.retired && a.blocked == b.blocked && a.problems == b.problems;
+    return a.rows == b.rows && a.retired == b.retired && a.blocked == b.blocked &&
+           a.problems == b.problems;
 }
 
 }  // namespace
@@ -33,14 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const orvex::ProbeRows& builtIn = orvex::OverviewProbeTable();
     for (std::size_t k = 0; k < orvex::kProbeRowCount; ++k) {
         const orvex::ProbeRow& row = ini.rows[k];
-        Check(row.group == builtIn[k].group && row.order == builtIn[k].order && row.slot == builtIn[k].slot,
+        Check(row.group == builtIn[k].group && row.order == builtIn[k].order &&
+                  row.slot == builtIn[k].slot,
               "a row left its slot, group or place", {text});
         if (row.source == orvex::ProbeSource::BuiltIn) {
-            Check(row == builtIn[k], "a row the file did not amend differs from the built-in one", {text});
+            Check(row == builtIn[k], "a row the file did not amend differs from the built-in one",
+                  {text});
             continue;
         }
         Check(!row.start.isEmpty(), "an amended row has no start marker", {text});
-        Check(row.path.startsWith(u'/'), "an amended row's path does not follow the host", {text, row.path});
+        Check(row.path.startsWith(u'/'), "an amended row's path does not follow the host",
+              {text, row.path});
     }
 
     // A slot is retired as built in unless the file names its section.
@@ -56,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QRegularExpressionMatch where = kWhere.match(problem);
         Check(where.hasMatch(), "a problem does not name the file and a line", {text, problem});
         const qsizetype line = where.captured(1).toLongLong();
-        Check(line >= 1 && line <= lines, "a problem names a line the file does not have", {text, problem});
+        Check(line >= 1 && line <= lines, "a problem names a line the file does not have",
+              {text, problem});
     }
 
     for (const QStringList& texts : ini.blocked) {

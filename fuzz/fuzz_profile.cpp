@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(orvex::WithProfileValue(written, section, key, value) == written,
           "writing the value that is there changed the text", {text, section, key, value});
 
-    if (Writable(section, key2, value2) && Trimmed(key).compare(Trimmed(key2), Qt::CaseInsensitive) != 0) {
+    if (Writable(section, key2, value2) &&
+        Trimmed(key).compare(Trimmed(key2), Qt::CaseInsensitive) != 0) {
         const QString both = orvex::WithProfileValue(written, section, key2, value2);
-        Check(orvex::ProfileValue(both, section, key2) == value2, "the second key reads back otherwise",
-              {written, section, key2, value2});
+        Check(orvex::ProfileValue(both, section, key2) == value2,
+              "the second key reads back otherwise", {written, section, key2, value2});
         Check(orvex::ProfileValue(both, section, key) == value, "the second key changed the first",
               {written, section, key, key2, value2});
     }

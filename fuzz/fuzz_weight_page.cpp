@@ -5,12 +5,12 @@
 //
 // Input: page \0 the keyword count as a query left it before \0 flags.
 
+#include <set>
+
 #include "FuzzInput.h"
+#include "core/base/Endpoints.h"
 #include "core/base/TextCodec.h"
 #include "core/weight/WeightQuery.h"
-#include "core/base/Endpoints.h"
-
-#include <set>
 
 namespace {
 
@@ -28,9 +28,11 @@ void CheckCells(const QString& page, int i) {
               {page, QString::number(i), QString::number(cell.column)});
         ++next;
         if (cell.column == 4)
-            Check(cell.text.endsWith(QStringLiteral("次/日")), "a search volume without 次/日", {page, cell.text});
+            Check(cell.text.endsWith(QStringLiteral("次/日")), "a search volume without 次/日",
+                  {page, cell.text});
         if (cell.column == 3)
-            Check(cell.text.startsWith(u'第') && cell.text.endsWith(u'位') && !cell.text.contains(u' '),
+            Check(cell.text.startsWith(u'第') && cell.text.endsWith(u'位') &&
+                      !cell.text.contains(u' '),
                   "a rank that is not 第…位 without blanks", {page, cell.text});
     }
 }
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::set<W> seen;
     for (const auto& [label, text] : orvex::SummaryTexts(page)) {
-        Check(seen.insert(label).second, "a summary text set twice", {page, orvex::WeightKey(label)});
+        Check(seen.insert(label).second, "a summary text set twice",
+              {page, orvex::WeightKey(label)});
         (void)text;
     }
     Check(seen.count(W::CountLine) == seen.count(W::KeywordCount),
@@ -63,15 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++setUps;
     };
     sink.keywordCell = [&](int row, int column, const QString& text) {
-        Check(column >= 1 && column <= orvex::kKeywordColumnCount, "a cell outside the columns", {page});
+        Check(column >= 1 && column <= orvex::kKeywordColumnCount, "a cell outside the columns",
+              {page});
         Check(table.write(row, column, text), "a cell written into a row the list does not have",
               {page, QString::number(row)});
     };
     orvex::WeightQuery query(in.text(1), summary, 0, orvex::Endpoints::Defaults(), sink);
     query.FillWeightSummary();
     Check(setUps == 1, "the summary did not set up the list once", {page});
-    Check(query.listRows() == int(table.rows.size()), "the query and its list disagree on the rows", {page});
+    Check(query.listRows() == int(table.rows.size()), "the query and its list disagree on the rows",
+          {page});
     Check(query.listRows() == orvex::KeywordRowCount(query.summary()[W::KeywordCount]),
-          "the list does not have the rows the keyword count asks for", {page, query.summary()[W::KeywordCount]});
+          "the list does not have the rows the keyword count asks for",
+          {page, query.summary()[W::KeywordCount]});
     return 0;
 }

@@ -33,7 +33,7 @@ ORVEX_PACKAGE_PACKAGES=(dpkg-dev file)
 # pages, and the packaging tools for the package steps of CI.
 ORVEX_TEST_PACKAGES=(
     "${ORVEX_PROGRAM_PACKAGES[@]}"
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev libbenchmark-dev clang-format
     python3 python3-openpyxl python3-aiosmtpd
     tinyproxy microsocks
     desktop-file-utils appstream groff-base systemd openssl

@@ -1,12 +1,12 @@
 #include "cli/Alerting.h"
 
+#include <map>
+
 #include "core/base/DateText.h"
 #include "core/history/HistorySummary.h"
 #include "core/notify/Alerts.h"
 #include "core/notify/Channels.h"
 #include "core/notify/NotifyIni.h"
-
-#include <map>
 
 namespace orvex::cli {
 
@@ -16,11 +16,12 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
     if (ini.channels.empty()) return kOk;
 
     std::map<QString, bool> saved;
-    for (const SaveOutcome& s : run.saves) saved[s.domain] = saved[s.domain] || s.kind == SaveOutcome::Kind::Saved;
+    for (const SaveOutcome& s : run.saves)
+        saved[s.domain] = saved[s.domain] || s.kind == SaveOutcome::Kind::Saved;
     for (RunDomain& d : domains) d.saved = saved[d.domain];
     bool anySaved = false;
     for (const RunDomain& d : domains) anySaved = anySaved || d.saved;
-    if (!anySaved) return kOk;   // engines only failed: nothing to judge, nothing to count
+    if (!anySaved) return kOk;  // engines only failed: nothing to judge, nothing to count
 
     const FileValue<std::vector<DomainSummary>> summaries = ReadHistorySummary(inv.dataDir);
     if (!summaries) {
@@ -30,7 +31,8 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
     const QString today = ShortDate(Now().date());
     std::vector<Alert> fresh;
     const FileResult marked = UpdateAlertState(inv.dataDir, [&](AlertState& state) {
-        fresh = TakeNewAlerts(EvaluateRun(domains, *summaries, ini.rules, today, state), today, state);
+        fresh =
+            TakeNewAlerts(EvaluateRun(domains, *summaries, ini.rules, today, state), today, state);
     });
     if (!marked) {
         PrintError(QStringLiteral("orvex-cli: alerts not sent: ") + marked.message());
@@ -49,12 +51,14 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
             anyTook = true;
             continue;
         }
-        PrintError(QStringLiteral("orvex-cli: alert not delivered to %1: %2").arg(a.channel, a.answer));
+        PrintError(
+            QStringLiteral("orvex-cli: alert not delivered to %1: %2").arg(a.channel, a.answer));
         code = kAlertFailed;
     }
     // No channel took it: the next run tells the same again.
     if (!anyTook) {
-        const FileResult unmarked = UpdateAlertState(inv.dataDir, [&](AlertState& state) { ForgetAlerts(fresh, state); });
+        const FileResult unmarked =
+            UpdateAlertState(inv.dataDir, [&](AlertState& state) { ForgetAlerts(fresh, state); });
         if (!unmarked) PrintError(QStringLiteral("orvex-cli: ") + unmarked.message());
     }
     return code;

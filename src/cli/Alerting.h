@@ -4,11 +4,11 @@
 // to every channel. A channel that fails is told on stderr; the saves are done whatever
 // becomes of it.
 
+#include <vector>
+
 #include "cli/Cli.h"
 #include "cli/CycleRun.h"
 #include "core/notify/Alerts.h"
-
-#include <vector>
 
 namespace orvex::cli {
 

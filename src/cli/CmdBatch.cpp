@@ -5,26 +5,25 @@
 // memory; a terminal on stderr sees the run's progress; a stop signal (SIGTERM, SIGINT,
 // SIGHUP) stops the run with every finished domain saved, and the array is closed all the same.
 
-#include "cli/Alerting.h"
-#include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
-#include "cli/CycleRun.h"
-#include "cli/QueryDocument.h"
-#include "core/app/QueryCycleSummary.h"
-#include "core/app/RunProgress.h"
-#include "core/base/StopSignals.h"
-#include "core/domains/DomainList.h"
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
-
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <map>
+#include <set>
 
-#include <unistd.h>
+#include "cli/Alerting.h"
+#include "cli/Cli.h"
+#include "cli/CycleRun.h"
+#include "cli/QueryDocument.h"
+#include "core/app/QueryCycleSummary.h"
+#include "core/app/RunProgress.h"
+#include "core/base/MessageLanguage.h"
+#include "core/base/StopSignals.h"
+#include "core/domains/DomainList.h"
 
 namespace orvex::cli {
 namespace {
@@ -46,10 +45,11 @@ public:
     void add(const QueryOutcome& o) {
         if (m_json) {
             // The element as an array of one writes it, indented one level.
-            QByteArray one = JsonValue::Array()
-                                 .append(QueryDocument(o.target.domain, o.complete, o.metrics, o.states))
-                                 .toJson();
-            one = one.mid(2, one.size() - 5);   // drop "[\n" and "\n]\n"
+            QByteArray one =
+                JsonValue::Array()
+                    .append(QueryDocument(o.target.domain, o.complete, o.metrics, o.states))
+                    .toJson();
+            one = one.mid(2, one.size() - 5);  // drop "[\n" and "\n]\n"
             WriteOut((m_count == 0 ? QByteArray("\n") : QByteArray(",\n")) + one);
         } else {
             const QString block = QueryText(o.target.domain, o.complete, o.metrics, o.states);
@@ -58,8 +58,10 @@ public:
         ++m_count;
     }
     void finish() {
-        if (m_json) WriteOut(m_count == 0 ? QByteArray("]\n") : QByteArray("\n]\n"));
-        else if (m_count > 0) WriteOut("\n");
+        if (m_json)
+            WriteOut(m_count == 0 ? QByteArray("]\n") : QByteArray("\n]\n"));
+        else if (m_count > 0)
+            WriteOut("\n");
     }
 
 private:
@@ -81,9 +83,11 @@ int RunBatchCommand(Invocation& inv) {
     }
     const QStringList entries = SplitDomainList(*saved);
     if (std::all_of(entries.begin(), entries.end(), [](const QString& e) { return e.isEmpty(); })) {
-        PrintError(QStringLiteral("orvex-cli: the saved domain list is empty (%1): nothing to query; "
-                                  "save domains in the window's domain list or with orvex-cli domains save FILE")
-                       .arg(QDir::toNativeSeparators(ConfigPath(inv.dataDir))));
+        PrintError(
+            QStringLiteral(
+                "orvex-cli: the saved domain list is empty (%1): nothing to query; "
+                "save domains in the window's domain list or with orvex-cli domains save FILE")
+                .arg(QDir::toNativeSeparators(ConfigPath(inv.dataDir))));
         if (inv.json()) PrintJson(QJsonArray());
         return kFileError;
     }
@@ -92,7 +96,8 @@ int RunBatchCommand(Invocation& inv) {
     // The entries whose queries learned nothing so far (a retry may still learn).
     std::set<int> nothingLearned;
     int finished = 0;
-    // What the alerts judge: each finished domain's states, the retry round's where it learned more.
+    // What the alerts judge: each finished domain's states, the retry round's where it learned
+    // more.
     std::vector<RunDomain> alertDomains;
     std::map<int, std::size_t> alertIndex;
     const auto keepForAlerts = [&](const QueryOutcome& outcome) {
@@ -109,7 +114,8 @@ int RunBatchCommand(Invocation& inv) {
         // A retry asks only what a refusal or an outage cost: take what it read.
         RunDomain& earlier = alertDomains[at->second];
         for (std::size_t i = 0; i < kSlotCount; ++i)
-            if (d.states[i] == ProbeState::Ok || d.states[i] == ProbeState::NotFound) earlier.states[i] = d.states[i];
+            if (d.states[i] == ProbeState::Ok || d.states[i] == ProbeState::NotFound)
+                earlier.states[i] = d.states[i];
     };
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool progressShown = false;
@@ -128,8 +134,10 @@ int RunBatchCommand(Invocation& inv) {
         if (outcome.target.retry) {
             const bool learned = AnySlotAnswered(outcome.states);
             if (learned) nothingLearned.erase(entry);
-            PrintError(QStringLiteral("orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
-                           .arg(QuotedInput(outcome.target.domain)));
+            PrintError(
+                QStringLiteral(
+                    "orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
+                    .arg(QuotedInput(outcome.target.domain)));
             WarnTroubles(outcome.target.domain, outcome.states);
             return;
         }
@@ -144,7 +152,8 @@ int RunBatchCommand(Invocation& inv) {
         hooks.tick = [&](const QueryCycle& cycle) {
             const RunProgress p = CurrentRunProgress(cycle, inv.endpoints, clock.elapsed());
             if (!p.running) return;
-            std::fputs((QStringLiteral("\r\033[K") + RunProgressText(p)).toUtf8().constData(), stderr);
+            std::fputs((QStringLiteral("\r\033[K") + RunProgressText(p)).toUtf8().constData(),
+                       stderr);
             std::fflush(stderr);
             progressShown = true;
         };

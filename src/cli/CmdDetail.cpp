@@ -2,17 +2,16 @@
 // button with the address text DOMAIN on a freshly started program (the values at
 // their initial captions, the hidden first-result texts at "Text4").
 
-#include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
-#include "cli/CycleRun.h"
-#include "core/probes/DetailQuery.h"
-
 #include <QJsonObject>
 #include <QStringList>
-
 #include <algorithm>
 #include <future>
 #include <vector>
+
+#include "cli/Cli.h"
+#include "cli/CycleRun.h"
+#include "core/base/MessageLanguage.h"
+#include "core/probes/DetailQuery.h"
 
 namespace orvex::cli {
 namespace {
@@ -29,7 +28,8 @@ std::vector<DetailLabel> ShownLabels() {
 }
 
 bool IsValue(DetailLabel l) {
-    return std::find(kDetailValueLabels.begin(), kDetailValueLabels.end(), l) != kDetailValueLabels.end();
+    return std::find(kDetailValueLabels.begin(), kDetailValueLabels.end(), l) !=
+           kDetailValueLabels.end();
 }
 
 // One warning per reason of the values that could not be read, naming their keys.
@@ -49,7 +49,8 @@ void WarnUnread(const DetailState& result) {
     }
     for (qsizetype i = 0; i < reasons.size(); ++i)
         PrintError(Message("orvex-cli: warning: %1: %2 (%3)")
-                       .arg(result[DetailLabel::Address], reasons[i], keys[std::size_t(i)].join(QStringLiteral(", "))));
+                       .arg(result[DetailLabel::Address], reasons[i],
+                            keys[std::size_t(i)].join(QStringLiteral(", "))));
 }
 
 int RunDetail(Invocation& inv) {
@@ -69,8 +70,10 @@ int RunDetail(Invocation& inv) {
         for (DetailLabel l : ShownLabels()) doc.insert(DetailKey(l), result[l]);
         QJsonObject states;
         for (DetailLabel l : kDetailValueLabels)
-            states.insert(DetailKey(l), QJsonObject{{QStringLiteral("state"), ProbeStateName(result.status(l).state)},
-                                                    {QStringLiteral("reason"), result.status(l).reason}});
+            states.insert(
+                DetailKey(l),
+                QJsonObject{{QStringLiteral("state"), ProbeStateName(result.status(l).state)},
+                            {QStringLiteral("reason"), result.status(l).reason}});
         doc.insert(QStringLiteral("states"), states);
         PrintJson(doc);
     } else {
@@ -78,8 +81,8 @@ int RunDetail(Invocation& inv) {
             QString line = DetailName(l) + QStringLiteral(": ") + result[l];
             // The value keeps its own blanks; the reason stands apart from it.
             if (IsValue(l) && result.status(l).state != ProbeState::Ok)
-                line += QStringLiteral("    [") + ProbeStateName(result.status(l).state) + QStringLiteral("] ") +
-                        result.status(l).reason;
+                line += QStringLiteral("    [") + ProbeStateName(result.status(l).state) +
+                        QStringLiteral("] ") + result.status(l).reason;
             PrintText(line);
         }
     }

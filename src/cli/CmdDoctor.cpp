@@ -9,9 +9,9 @@
 // tried (the readable table marks those rows).
 
 #include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbeDoctor.h"
 
 namespace orvex::cli {
@@ -40,7 +40,8 @@ JsonValue DiagnosisDocument(const ProbeDiagnosis& d, bool propose) {
     item.insert(QStringLiteral("http_status"),
                 r.page.fetch.httpStatus > 0 ? Number(r.page.fetch.httpStatus) : JsonValue());
     item.insert(QStringLiteral("bytes"), Number(r.page.fetch.bytes));
-    item.insert(QStringLiteral("charset"), r.page.charset.isEmpty() ? JsonValue() : JsonValue(r.page.charset));
+    item.insert(QStringLiteral("charset"),
+                r.page.charset.isEmpty() ? JsonValue() : JsonValue(r.page.charset));
     item.insert(QStringLiteral("start_found"), shown.startFound);
     item.insert(QStringLiteral("end_found"), shown.endFound);
     item.insert(QStringLiteral("state"), ProbeStateName(r.status.state));
@@ -48,7 +49,8 @@ JsonValue DiagnosisDocument(const ProbeDiagnosis& d, bool propose) {
     item.insert(QStringLiteral("value"), r.value);
     item.insert(QStringLiteral("number"), DigitsNumber(r.digits));
     item.insert(QStringLiteral("rule"), r.rule.isEmpty() ? JsonValue() : JsonValue(r.rule));
-    item.insert(QStringLiteral("context"), r.context.isEmpty() ? JsonValue() : JsonValue(r.context));
+    item.insert(QStringLiteral("context"),
+                r.context.isEmpty() ? JsonValue() : JsonValue(r.context));
     if (propose && r.status.state != ProbeState::Ok) {
         JsonValue list = JsonValue::Array();
         for (const PatternProposal& p : r.proposals) {
@@ -83,9 +85,8 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all, bool propose) {
                                                : QStringLiteral("-"),
                    QString::number(r.page.fetch.bytes),
                    r.page.charset.isEmpty() ? QStringLiteral("-") : CellText(r.page.charset, 16),
-                   r.rule.isEmpty() ? QStringLiteral("-") : r.rule,
-                   YesNo(shown.startFound), YesNo(shown.endFound), CellText(r.value, 24),
-                   r.page.url});
+                   r.rule.isEmpty() ? QStringLiteral("-") : r.rule, YesNo(shown.startFound),
+                   YesNo(shown.endFound), CellText(r.value, 24), r.page.url});
         if (r.status.state == ProbeState::Ok) continue;
         QString why = SlotKey(d.row.slot) + QStringLiteral(": ") + r.status.reason;
         if (!r.context.isEmpty()) why += QStringLiteral("\n    页面上: ") + r.context;
@@ -93,8 +94,9 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all, bool propose) {
             if (r.proposals.empty() && r.status.state == ProbeState::NotFound)
                 why += QStringLiteral("\n    没有找到可以建议的数值");
             for (const PatternProposal& p : r.proposals)
-                why += QStringLiteral("\n    pattern = ") + p.pattern + QStringLiteral("    (读出 ") + p.printed +
-                       QStringLiteral("：") + p.context + u')';
+                why += QStringLiteral("\n    pattern = ") + p.pattern +
+                       QStringLiteral("    (读出 ") + p.printed + QStringLiteral("：") + p.context +
+                       u')';
         }
         reasons.append(why);
     }
@@ -105,14 +107,15 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all, bool propose) {
             "第一对标记没有取得数值，这一行显示的是备用标记（fallback_start、fallback_end）的结果");
     if (!reasons.isEmpty()) text += QStringLiteral("\n\n") + reasons.join(u'\n');
     if (propose && !reasons.isEmpty())
-        text += QStringLiteral("\n\n把某一项的第一行 pattern = … 写进 probes.ini 中这一项的节（如 [bing_indexed]），再运行 doctor 查看。");
+        text += QStringLiteral(
+            "\n\n把某一项的第一行 pattern = … 写进 probes.ini 中这一项的节（如 "
+            "[bing_indexed]），再运行 doctor 查看。");
     return text;
 }
 
 int RunDoctor(Invocation& inv) {
     const QString usage = QString::fromUtf8(kUsage);
-    if (inv.arguments.size() != 1)
-        return UsageError(usage, Message("doctor takes one DOMAIN"));
+    if (inv.arguments.size() != 1) return UsageError(usage, Message("doctor takes one DOMAIN"));
     const QString domain = inv.arguments.front();
     if (HasControlCharacters(domain))
         return UsageError(usage, Message("the domain holds control characters"));

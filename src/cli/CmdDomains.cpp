@@ -3,18 +3,17 @@
 // read from FILE ("-": standard input): UTF-8 when its bytes are valid UTF-8, otherwise
 // GBK, as a file saved by an editor on either kind of system comes.
 
-#include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
-#include "core/base/TextCodec.h"
-#include "core/base/AtomicFile.h"
-#include "core/domains/DomainList.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+
+#include "cli/Cli.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
+#include "core/base/TextCodec.h"
+#include "core/domains/DomainList.h"
 
 namespace orvex::cli {
 namespace {
@@ -33,7 +32,9 @@ std::optional<QByteArray> ReadStdin() {
     return bytes;
 }
 
-void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.localMessage()); }
+void Complain(const FileError& error) {
+    PrintError(QStringLiteral("orvex-cli: ") + error.localMessage());
+}
 
 int ListDomains(Invocation& inv) {
     const FileValue<QString> value = ReadDomainListFile(inv.dataDir);
@@ -84,8 +85,8 @@ int SaveDomains(Invocation& inv, const QString& file) {
     }
     const FileResult saved = WriteDomainListValue(inv.dataDir, *joined);
     if (inv.json()) {
-        PrintJson(QJsonObject{{QStringLiteral("saved"), saved.ok()},
-                              {QStringLiteral("value"), *joined}});
+        PrintJson(
+            QJsonObject{{QStringLiteral("saved"), saved.ok()}, {QStringLiteral("value"), *joined}});
     } else if (saved) {
         PrintText(QStringLiteral("saved: ") + *joined);
     }

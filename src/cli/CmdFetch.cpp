@@ -1,10 +1,10 @@
 // orvex-cli fetch --charset utf-8|gb2312 URL: one page fetch, the decoded body.
 
+#include <QJsonObject>
+
 #include "cli/Cli.h"
 #include "core/base/MessageLanguage.h"
 #include "core/fetch/Fetch.h"
-
-#include <QJsonObject>
 
 namespace orvex::cli {
 namespace {

@@ -4,28 +4,30 @@
 // orvex-cli history export DOMAIN FILE: the export workbook of DOMAIN's table to FILE.
 // orvex-cli history chart DOMAIN FILE: the trend chart (CmdHistoryChart.cpp).
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <optional>
+
 #include "cli/Cli.h"
 #include "cli/CmdHistoryChart.h"
 #include "cli/CmdHistorySummary.h"
-#include "core/base/MessageLanguage.h"
 #include "core/base/DataFiles.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/Export.h"
 #include "core/history/History.h"
 #include "core/history/HistoryBytes.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include <optional>
 
 namespace orvex::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | export --all FILE | summary [--falls PERCENT] |\n"
+    "history [show DOMAIN | delete DOMAIN | export DOMAIN FILE | export --all FILE | summary "
+    "[--falls PERCENT] |\n"
     "          chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
-void Complain(const FileError& error) { PrintError(QStringLiteral("orvex-cli: ") + error.localMessage()); }
+void Complain(const FileError& error) {
+    PrintError(QStringLiteral("orvex-cli: ") + error.localMessage());
+}
 
 // A domain the history holds no section of: nothing to show, export or delete. False,
 // said on stderr, when it has none (or the file cannot be read).
@@ -41,8 +43,8 @@ bool HasHistory(const Invocation& inv, const QString& domain) {
 }
 
 // The words history takes after it.
-const QStringList kHistoryWords = {QStringLiteral("show"), QStringLiteral("delete"), QStringLiteral("export"),
-                                   QStringLiteral("chart")};
+const QStringList kHistoryWords = {QStringLiteral("show"), QStringLiteral("delete"),
+                                   QStringLiteral("export"), QStringLiteral("chart")};
 
 // The file is read as bytes: finding a section and listing the domains decode nothing
 // but the names and the one section shown.
@@ -72,17 +74,20 @@ int ListDomains(Invocation& inv) {
 
 int ShowDomain(Invocation& inv, const QString& domain) {
     if (!HasHistory(inv, domain)) return kFileError;
-    const std::optional<std::vector<HistoryRow>> rows = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
+    const std::optional<std::vector<HistoryRow>> rows =
+        OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!rows) return kFileError;
     if (inv.json()) {
         QJsonArray array;
         for (const HistoryRow& row : *rows) {
-            array.append(QJsonObject{{QStringLiteral("key"), row.key},
-                                     {QStringLiteral("fields"), QJsonArray::fromStringList(row.fields)}});
+            array.append(
+                QJsonObject{{QStringLiteral("key"), row.key},
+                            {QStringLiteral("fields"), QJsonArray::fromStringList(row.fields)}});
         }
         PrintJson(array);
     } else {
-        for (const HistoryRow& row : *rows) PrintText(row.key + QLatin1Char('\t') + row.fields.join(u'\t'));
+        for (const HistoryRow& row : *rows)
+            PrintText(row.key + QLatin1Char('\t') + row.fields.join(u'\t'));
     }
     return kOk;
 }
@@ -107,8 +112,10 @@ int DeleteDomain(Invocation& inv, const QString& domain) {
 int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
     // A workbook in the place of history.txt or config.ini would be the end of them.
     if (IsDataDirectoryFile(inv.dataDir, file)) {
-        PrintError(Message("orvex-cli: cannot write %1: it is one of the data directory's own files; "
-                           "choose another file for the workbook").arg(file));
+        PrintError(
+            Message("orvex-cli: cannot write %1: it is one of the data directory's own files; "
+                    "choose another file for the workbook")
+                .arg(file));
         return kFileError;
     }
     // A workbook under another name (x.csv) would be opened as what it is not.
@@ -116,7 +123,8 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
         return UsageError(QString::fromUtf8(kUsage),
                           Message("the workbook's file name must end in .xlsx: \"%1\"").arg(file));
     if (!HasHistory(inv, domain)) return kFileError;
-    const std::optional<std::vector<HistoryRow>> table = OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
+    const std::optional<std::vector<HistoryRow>> table =
+        OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
     if (!table) return kFileError;
     // The table as the window shows it after choosing DOMAIN: title row and row numbers.
     const TextGrid grid = HistoryGrid(*table);
@@ -143,7 +151,8 @@ int RunHistory(Invocation& inv) {
     if (IsHistoryChart(inv)) return RunHistoryChart(inv);
     const bool all = inv.has("--all");
     const bool falls = inv.values.contains(FallsOption());
-    if (a.value(0) == QLatin1String("summary") && a.size() == 1 && !all) return RunHistorySummary(inv);
+    if (a.value(0) == QLatin1String("summary") && a.size() == 1 && !all)
+        return RunHistorySummary(inv);
     if (a.value(0) == QLatin1String("export") && a.size() == 2 && all && !falls) {
         if (a[1].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
         return RunHistoryExportAll(inv, a[1]);
@@ -157,12 +166,14 @@ int RunHistory(Invocation& inv) {
         return ExportDomain(inv, a[1], a[2]);
     }
     if (!kHistoryWords.contains(a[0]))
-        return UsageError(usage, Message("unknown word \"%1\" after history (show, delete, export or chart)").arg(a[0]));
+        return UsageError(
+            usage,
+            Message("unknown word \"%1\" after history (show, delete, export or chart)").arg(a[0]));
     return UsageError(usage, Message("wrong number of arguments for history %1").arg(a[0]));
 }
 
 const CliCommand registration({"history", kUsage, HistoryChartFlags() << QStringLiteral("--all"),
-                                HistoryChartOptions() << FallsOption(), RunHistory, IsHistoryChart});
+                               HistoryChartOptions() << FallsOption(), RunHistory, IsHistoryChart});
 
 }  // namespace
 }  // namespace orvex::cli

@@ -2,16 +2,15 @@
 // with Qt Gui on the offscreen platform (main makes a QGuiApplication for it).
 
 #include "cli/CmdHistoryChart.h"
-#include "core/base/MessageLanguage.h"
 
+#include <QJsonObject>
+#include <optional>
+
+#include "core/base/MessageLanguage.h"
 #include "core/history/History.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/Trend.h"
 #include "draw/history/TrendPicture.h"
-
-#include <QJsonObject>
-
-#include <optional>
 
 namespace orvex::cli {
 namespace {
@@ -23,7 +22,8 @@ QString heightOption() { return QStringLiteral("--height"); }
 QString backlinksOption() { return QStringLiteral("--backlinks"); }
 
 QString chartUsage() {
-    return QStringLiteral("history chart DOMAIN FILE.png|FILE.svg [--width W] [--height H] [--backlinks]");
+    return QStringLiteral(
+        "history chart DOMAIN FILE.png|FILE.svg [--width W] [--height H] [--backlinks]");
 }
 
 // A side of the picture: the option's whole number within the limits, or the default.
@@ -48,18 +48,23 @@ bool IsHistoryChart(const Invocation& inv) {
 int RunHistoryChart(Invocation& inv) {
     const QStringList& a = inv.arguments;
     if (a.value(0) != QLatin1String("chart"))
-        return UsageError(chartUsage(), Message("--width, --height and --backlinks belong to history chart"));
+        return UsageError(chartUsage(),
+                          Message("--width, --height and --backlinks belong to history chart"));
     if (a.size() != 3) return UsageError(chartUsage());
     const QString& domain = a[1];
     const QString& file = a[2];
     if (PictureFormatOf(file) == PictureFormat::Unknown)
-        return UsageError(chartUsage(), Message("the chart's file name must end in .png or .svg: \"%1\"").arg(file));
+        return UsageError(
+            chartUsage(),
+            Message("the chart's file name must end in .png or .svg: \"%1\"").arg(file));
     const std::optional<int> width = side(inv, widthOption(), kDefaultPictureSize.width());
     const std::optional<int> height = side(inv, heightOption(), kDefaultPictureSize.height());
     if (!width || !height)
-        return UsageError(chartUsage(), Message("--width and --height take a whole number of pixels from %1 to %2")
-                                            .arg(kPictureMinSide)
-                                            .arg(kPictureMaxSide));
+        return UsageError(
+            chartUsage(),
+            Message("--width and --height take a whole number of pixels from %1 to %2")
+                .arg(kPictureMinSide)
+                .arg(kPictureMaxSide));
 
     const std::optional<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(inv.dataDir, domain);
     if (!rows) {
@@ -74,12 +79,18 @@ int RunHistoryChart(Invocation& inv) {
         return kFileError;
     }
     if (inv.json()) {
-        PrintJson(QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("points"), picture.points}});
+        PrintJson(QJsonObject{{QStringLiteral("file"), file},
+                              {QStringLiteral("points"), picture.points}});
     } else {
-        QString line = QStringLiteral("%1: %2 points over %3 days").arg(file).arg(picture.points).arg(trend.days.size());
-        if (trend.leftOut == 1) line += QStringLiteral(" (1 line left out: its date cannot be read)");
+        QString line = QStringLiteral("%1: %2 points over %3 days")
+                           .arg(file)
+                           .arg(picture.points)
+                           .arg(trend.days.size());
+        if (trend.leftOut == 1)
+            line += QStringLiteral(" (1 line left out: its date cannot be read)");
         if (trend.leftOut > 1)
-            line += QStringLiteral(" (%1 lines left out: their dates cannot be read)").arg(trend.leftOut);
+            line += QStringLiteral(" (%1 lines left out: their dates cannot be read)")
+                        .arg(trend.leftOut);
         PrintText(line);
     }
     return kOk;

@@ -1,19 +1,20 @@
 #include "cli/CmdHistorySummary.h"
 
+#include <optional>
+
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
 #include "core/base/DataFiles.h"
 #include "core/history/HistorySummary.h"
 #include "core/history/WholeExport.h"
 
-#include <optional>
-
 namespace orvex::cli {
 namespace {
 
 constexpr const char* kSummaryUsage = "history summary [--falls PERCENT]";
 
-const QString kChangeSuffix[] = {QStringLiteral("_change_1"), QStringLiteral("_change_7"), QStringLiteral("_change_30")};
+const QString kChangeSuffix[] = {QStringLiteral("_change_1"), QStringLiteral("_change_7"),
+                                 QStringLiteral("_change_30")};
 
 JsonValue FigureJson(const std::optional<qint64>& value) {
     return value ? JsonValue::Number(*value) : JsonValue();
@@ -55,12 +56,15 @@ QString ChangeText(const std::optional<FigureChange>& c) {
     const qint64 d = c->to - c->from;
     QString text = (d > 0 ? QStringLiteral("+") : QString()) + QString::number(d);
     if (c->percent)
-        text += QStringLiteral(" (%1%2%)").arg(*c->percent > 0 ? QStringLiteral("+") : QString(),
-                                              QString::number(*c->percent == 0 ? 0.0 : *c->percent, 'f', 1));
+        text += QStringLiteral(" (%1%2%)")
+                    .arg(*c->percent > 0 ? QStringLiteral("+") : QString(),
+                         QString::number(*c->percent == 0 ? 0.0 : *c->percent, 'f', 1));
     return text;
 }
 
-QString FigureText(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("-"); }
+QString FigureText(const std::optional<qint64>& v) {
+    return v ? QString::number(*v) : QStringLiteral("-");
+}
 
 }  // namespace
 
@@ -72,7 +76,9 @@ int RunHistorySummary(Invocation& inv) {
     if (inv.values.contains(FallsOption())) {
         bool ok = false;
         const double p = inv.values.value(FallsOption()).toDouble(&ok);
-        if (!ok || !(p > 0) || p > 100) return UsageError(usage, QStringLiteral("--falls needs a per cent above 0, at most 100"));
+        if (!ok || !(p > 0) || p > 100)
+            return UsageError(usage,
+                              QStringLiteral("--falls needs a per cent above 0, at most 100"));
         falls = p;
     }
     FileValue<std::vector<DomainSummary>> read = ReadHistorySummary(inv.dataDir);
@@ -91,22 +97,25 @@ int RunHistorySummary(Invocation& inv) {
         return kOk;
     }
     // One row per domain and engine that has a figure.
-    TextTable table({QStringLiteral("域名"), QStringLiteral("日期"), QStringLiteral("引擎"), QStringLiteral("收录"),
-                     QStringLiteral("前一天"), QStringLiteral("7天"), QStringLiteral("30天"), QStringLiteral("反链"),
-                     QStringLiteral("前一天"), QStringLiteral("7天"), QStringLiteral("30天")});
+    TextTable table({QStringLiteral("域名"), QStringLiteral("日期"), QStringLiteral("引擎"),
+                     QStringLiteral("收录"), QStringLiteral("前一天"), QStringLiteral("7天"),
+                     QStringLiteral("30天"), QStringLiteral("反链"), QStringLiteral("前一天"),
+                     QStringLiteral("7天"), QStringLiteral("30天")});
     for (const DomainSummary& s : rows) {
         bool any = false;
         for (std::size_t e = 0; e < kEngineCount; ++e) {
             const EngineSummary& es = s.engines[e];
             if (!es.indexed.latest && !es.backlinks.latest) continue;
-            QStringList cells{CellText(s.domain, 40), s.date, EngineName(e), FigureText(es.indexed.latest)};
+            QStringList cells{CellText(s.domain, 40), s.date, EngineName(e),
+                              FigureText(es.indexed.latest)};
             for (const auto& c : es.indexed.change) cells.append(ChangeText(c));
             cells.append(FigureText(es.backlinks.latest));
             for (const auto& c : es.backlinks.change) cells.append(ChangeText(c));
             table.add(cells);
             any = true;
         }
-        if (!any) table.add({CellText(s.domain, 40), s.date.isEmpty() ? QStringLiteral("-") : s.date});
+        if (!any)
+            table.add({CellText(s.domain, 40), s.date.isEmpty() ? QStringLiteral("-") : s.date});
     }
     PrintText(table.text());
     return kOk;
@@ -114,8 +123,10 @@ int RunHistorySummary(Invocation& inv) {
 
 int RunHistoryExportAll(Invocation& inv, const QString& file) {
     if (IsDataDirectoryFile(inv.dataDir, file)) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1: it is one of the data directory's own files; "
-                                  "choose another file for the workbook").arg(file));
+        PrintError(QStringLiteral(
+                       "orvex-cli: cannot write %1: it is one of the data directory's own files; "
+                       "choose another file for the workbook")
+                       .arg(file));
         return kFileError;
     }
     const WholeExportResult written = WriteWholeHistoryWorkbook(file, inv.dataDir);

@@ -7,7 +7,7 @@
 
 namespace orvex::cli {
 
-QString FallsOption();   // "--falls"
+QString FallsOption();  // "--falls"
 int RunHistorySummary(Invocation& inv);
 int RunHistoryExportAll(Invocation& inv, const QString& file);
 

@@ -14,15 +14,20 @@ namespace {
 constexpr const char* kUsage = "notify test";
 
 int RunNotify(Invocation& inv) {
-    if (inv.arguments != QStringList{QStringLiteral("test")}) return UsageError(QString::fromUtf8(kUsage));
+    if (inv.arguments != QStringList{QStringLiteral("test")})
+        return UsageError(QString::fromUtf8(kUsage));
     const NotifyIni ini = ReadNotifyIni(inv.dataDir);
     for (const QString& problem : ini.problems) PrintError(QStringLiteral("orvex-cli: ") + problem);
-    if (!ini.present) PrintError(QStringLiteral("orvex-cli: no ") + NotifyIniPath(inv.dataDir) + QStringLiteral(": no channel to test"));
-    else if (ini.channels.empty()) PrintError(QStringLiteral("orvex-cli: notify.ini names no channel that can send"));
+    if (!ini.present)
+        PrintError(QStringLiteral("orvex-cli: no ") + NotifyIniPath(inv.dataDir) +
+                   QStringLiteral(": no channel to test"));
+    else if (ini.channels.empty())
+        PrintError(QStringLiteral("orvex-cli: notify.ini names no channel that can send"));
 
     Message message;
-    message.text = QStringLiteral("Orvex站长工具箱：这是一条测试消息（%1），收到即说明提醒可以送达。")
-                       .arg(Now().toString(QStringLiteral("yyyy-M-d H:mm:ss")));
+    message.text =
+        QStringLiteral("Orvex站长工具箱：这是一条测试消息（%1），收到即说明提醒可以送达。")
+            .arg(Now().toString(QStringLiteral("yyyy-M-d H:mm:ss")));
     message.subject = QStringLiteral("Orvex站长工具箱：测试消息");
     message.webhookBody = WebhookBody(message.text, {});
     const std::vector<ChannelAnswer> answers = SendToChannels(ini.channels, message);
@@ -38,9 +43,13 @@ int RunNotify(Invocation& inv) {
             o.insert(QStringLiteral("answer"), JsonValue(a.answer));
             array.append(std::move(o));
         } else {
-            PrintText(QStringLiteral("%1: %2 (%3)").arg(a.channel, a.ok ? QStringLiteral("ok") : QStringLiteral("failed"), a.answer));
+            PrintText(QStringLiteral("%1: %2 (%3)")
+                          .arg(a.channel, a.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                               a.answer));
         }
-        if (!a.ok) PrintError(QStringLiteral("orvex-cli: %1 did not take the message: %2").arg(a.channel, a.answer));
+        if (!a.ok)
+            PrintError(QStringLiteral("orvex-cli: %1 did not take the message: %2")
+                           .arg(a.channel, a.answer));
     }
     if (inv.json()) PrintJson(array);
     return code;

@@ -1,9 +1,9 @@
 // orvex-cli probe PREFIX START END DOMAIN: one count probe with an empty suffix.
 
+#include <QJsonObject>
+
 #include "cli/Cli.h"
 #include "core/fetch/ProbeCount.h"
-
-#include <QJsonObject>
 
 namespace orvex::cli {
 namespace {

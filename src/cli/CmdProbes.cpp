@@ -3,9 +3,9 @@
 // start.
 
 #include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
+#include "core/base/MessageLanguage.h"
 #include "core/probes/ProbeTable.h"
 
 namespace orvex::cli {
@@ -55,20 +55,21 @@ int RunProbes(Invocation& inv) {
                      QStringLiteral("source"), QStringLiteral("retired")});
     for (const ProbeRow& row : rows) {
         const bool fallback = row.hasFallback();
-        table.add({SlotKey(row.slot), SlotLabel(row.slot),
-                   QString::fromLatin1(EndpointKey(row.endpoint)), row.path, Quoted(row.start),
-                   Quoted(row.end), fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
-                   fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"),
-                   ProbeSourceName(row.source),
-                   retired[SlotIndex(row.slot)] ? QStringLiteral("true") : QStringLiteral("false")});
+        table.add(
+            {SlotKey(row.slot), SlotLabel(row.slot), QString::fromLatin1(EndpointKey(row.endpoint)),
+             row.path, Quoted(row.start), Quoted(row.end),
+             fallback ? Quoted(row.fallbackStart) : QStringLiteral("-"),
+             fallback ? Quoted(row.fallbackEnd) : QStringLiteral("-"), ProbeSourceName(row.source),
+             retired[SlotIndex(row.slot)] ? QStringLiteral("true") : QStringLiteral("false")});
     }
     QString text = table.text();
     // The count patterns, tried in order before the markers.
     QStringList patterns;
     for (const ProbeRow& row : rows)
         for (qsizetype k = 0; k < row.patterns.size(); ++k)
-            patterns.append(SlotKey(row.slot) + QStringLiteral(" pattern ") + QString::number(k + 1) +
-                            QStringLiteral(": ") + Quoted(row.patterns[k]));
+            patterns.append(SlotKey(row.slot) + QStringLiteral(" pattern ") +
+                            QString::number(k + 1) + QStringLiteral(": ") +
+                            Quoted(row.patterns[k]));
     if (!patterns.isEmpty()) text += QStringLiteral("\n\n") + patterns.join(u'\n');
     PrintText(text);
     return kOk;

@@ -6,8 +6,8 @@
 #include "cli/QueryDocument.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/base/AddressText.h"
-#include "core/base/MessageLanguage.h"
 #include "core/base/DateText.h"
+#include "core/base/MessageLanguage.h"
 #include "core/report/ReportText.h"
 
 namespace orvex::cli {
@@ -20,7 +20,8 @@ int RunQueryCommand(Invocation& inv) {
         return UsageError(QString::fromUtf8(kUsage), Message("query takes one DOMAIN"));
     const QString address = inv.arguments.front();
     // Text that cannot be a domain asks nothing and saves nothing.
-    if (!IsQueryableAddress(address)) return UsageError(QString::fromUtf8(kUsage), AddressRefusalMessage());
+    if (!IsQueryableAddress(address))
+        return UsageError(QString::fromUtf8(kUsage), AddressRefusalMessage());
 
     const CycleRun run = RunQueryCycle(inv, inv.has("--save"), [&address](QueryCycle& cycle) {
         cycle.setAddressText(address);
@@ -41,7 +42,8 @@ int RunQueryCommand(Invocation& inv) {
     int code = kOk;
     if (inv.has("--save")) {
         if (!done)
-            PrintError(Message("orvex-cli: nothing saved: the query of this address does not complete"));
+            PrintError(
+                Message("orvex-cli: nothing saved: the query of this address does not complete"));
         code = ReportSaves(inv, run);
     }
     // A query that ran to its end and learned nothing: an outage, not data. (The prompt
@@ -59,7 +61,8 @@ int RunQueryCommand(Invocation& inv) {
 
     if (inv.json()) {
         JsonValue doc = QueryDocument(domain, done != nullptr, metrics, states);
-        if (inv.has("--report")) doc.insert(QStringLiteral("report"), report ? JsonValue(*report) : JsonValue());
+        if (inv.has("--report"))
+            doc.insert(QStringLiteral("report"), report ? JsonValue(*report) : JsonValue());
         PrintJson(doc);
     } else if (inv.has("--report")) {
         if (report) PrintText(*report);

@@ -1,10 +1,10 @@
 // orvex-cli update-check: the start-up update check, its question answered with Cancel.
 
+#include <QJsonObject>
+
 #include "cli/Cli.h"
 #include "core/base/MessageLanguage.h"
 #include "core/update/UpdateCheck.h"
-
-#include <QJsonObject>
 
 namespace orvex::cli {
 namespace {
@@ -16,7 +16,8 @@ int RunUpdateCheckCommand(Invocation& inv) {
         return UsageError(QString::fromUtf8(kUsage), Message("update-check takes no arguments"));
     const UpdateOffer offer = FetchUpdateOffer(inv.endpoints);
     // A failed check is shown nowhere in the window; here it is a line on stderr.
-    if (offer.state == UpdateState::Failed) PrintError(QStringLiteral("orvex-cli: update-check: ") + offer.reason);
+    if (offer.state == UpdateState::Failed)
+        PrintError(QStringLiteral("orvex-cli: update-check: ") + offer.reason);
     if (inv.json()) {
         PrintJson(QJsonObject{{QStringLiteral("offer"), offer.offer},
                               {QStringLiteral("version"), offer.version},

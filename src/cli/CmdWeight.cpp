@@ -2,15 +2,14 @@
 // DOMAIN on a freshly loaded window (the weight "0", the summary lines empty, the
 // keyword count "10").
 
-#include "cli/Cli.h"
-#include "core/base/MessageLanguage.h"
-#include "cli/CycleRun.h"
-#include "core/weight/WeightQuery.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
-
 #include <future>
+
+#include "cli/Cli.h"
+#include "cli/CycleRun.h"
+#include "core/base/MessageLanguage.h"
+#include "core/weight/WeightQuery.h"
 
 namespace orvex::cli {
 namespace {
@@ -18,8 +17,9 @@ namespace {
 constexpr const char* kUsage = "weight [--json] DOMAIN";
 
 // The summary in the order of the document.
-constexpr WeightLabel kShown[] = {WeightLabel::Weight,      WeightLabel::KeywordCount, WeightLabel::CountLine,
-                                  WeightLabel::TrafficLine, WeightLabel::SnapshotLine, WeightLabel::IndexedLine};
+constexpr WeightLabel kShown[] = {WeightLabel::Weight,       WeightLabel::KeywordCount,
+                                  WeightLabel::CountLine,    WeightLabel::TrafficLine,
+                                  WeightLabel::SnapshotLine, WeightLabel::IndexedLine};
 
 int RunWeight(Invocation& inv) {
     if (inv.arguments.size() != 1)
@@ -32,8 +32,10 @@ int RunWeight(Invocation& inv) {
     WeightSink sink;
     sink.summaryText = [&summary](WeightLabel l, const QString& v) { summary[l] = v; };
     sink.keywordListSetUp = [&table](int rows) { table.setUp(rows); };
-    sink.keywordCell = [&table](int row, int column, const QString& v) { table.write(row, column, v); };
-    SlotStatus page;   // the last report is the page's state
+    sink.keywordCell = [&table](int row, int column, const QString& v) {
+        table.write(row, column, v);
+    };
+    SlotStatus page;  // the last report is the page's state
     sink.pageRead = [&page](WeightPage, const SlotStatus& status) { page = status; };
     std::promise<void> finished;
     StartWeightQuery(WeightStep::FillWeightSummary, inv.arguments[0], summary, 0, inv.endpoints,
@@ -44,7 +46,8 @@ int RunWeight(Invocation& inv) {
     // The load texts and the placeholder rows of a page that could not be read are not
     // figures: say so.
     if (!read)
-        PrintError(Message("orvex-cli: warning: %1: %2 (weight)").arg(inv.arguments[0], page.reason));
+        PrintError(
+            Message("orvex-cli: warning: %1: %2 (weight)").arg(inv.arguments[0], page.reason));
     if (inv.json()) {
         QJsonObject doc;
         for (WeightLabel l : kShown) doc.insert(WeightKey(l), summary[l]);
@@ -61,7 +64,8 @@ int RunWeight(Invocation& inv) {
     } else {
         for (WeightLabel l : kShown) PrintText(WeightName(l) + QStringLiteral(": ") + summary[l]);
         if (page.state != ProbeState::Ok)
-            PrintText(QStringLiteral("[") + ProbeStateName(page.state) + QStringLiteral("] ") + page.reason);
+            PrintText(QStringLiteral("[") + ProbeStateName(page.state) + QStringLiteral("] ") +
+                      page.reason);
         // The keyword list as the window shows it, its headers first.
         if (!table.rows.empty()) {
             QStringList headers;

@@ -1,15 +1,15 @@
 #include "cli/CycleRun.h"
-#include "core/base/MessageLanguage.h"
-
-#include "core/app/OrderlyStop.h"
-#include "core/app/QueryCycleSummary.h"
-#include "core/base/AddressText.h"
-#include "core/base/StopSignals.h"
-#include "core/history/History.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+
+#include "core/app/OrderlyStop.h"
+#include "core/app/QueryCycleSummary.h"
+#include "core/base/AddressText.h"
+#include "core/base/MessageLanguage.h"
+#include "core/base/StopSignals.h"
+#include "core/history/History.h"
 
 namespace orvex::cli {
 namespace {
@@ -34,8 +34,10 @@ public:
 
 private:
     void keep(const QueryOutcome& outcome) {
-        if (m_take) m_take(outcome);
-        else run.outcomes.push_back(outcome);
+        if (m_take)
+            m_take(outcome);
+        else
+            run.outcomes.push_back(outcome);
     }
 
     QEventLoop& m_loop;
@@ -44,8 +46,8 @@ private:
 
 }  // namespace
 
-CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin,
-                       const CycleRunHooks& hooks) {
+CycleRun RunQueryCycle(const Invocation& inv, bool autoSave,
+                       const std::function<void(QueryCycle&)>& begin, const CycleRunHooks& hooks) {
     QEventLoop loop;
     CollectingObserver observer(loop, hooks.outcome);
     QueryCycle cycle(inv.dataDir, inv.endpoints, observer);
@@ -77,7 +79,8 @@ void WarnTroubles(const QString& domain, const SlotStates& states) {
     for (const ServiceTrouble& t : ServiceTroubles(states)) {
         QStringList keys;
         for (Slot slot : t.slots) keys.append(SlotKey(slot));
-        PrintError(Message("orvex-cli: warning: %1: %2 (%3)").arg(QuotedInput(domain), t.text, keys.join(QStringLiteral(", "))));
+        PrintError(Message("orvex-cli: warning: %1: %2 (%3)")
+                       .arg(QuotedInput(domain), t.text, keys.join(QStringLiteral(", "))));
     }
 }
 
@@ -85,20 +88,25 @@ int ReportSaves(const Invocation& inv, const CycleRun& run) {
     int code = kOk;
     for (const SaveOutcome& save : run.saves) {
         switch (save.kind) {
-        case SaveOutcome::Kind::Saved: break;
-        case SaveOutcome::Kind::NothingLearned:
-            PrintError(Message("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
-                               "the history stores, so it keeps what it had")
-                           .arg(QuotedInput(save.domain)));
-            break;
-        case SaveOutcome::Kind::Failed:
-            // The file and the system's reason ("cannot write …/history.txt: No space left on device").
-            PrintError(Message("orvex-cli: could not save the result of \"%1\": %2")
-                           .arg(QuotedInput(save.domain), save.error ? save.error->localMessage()
-                                                        : Message("cannot write %1").arg(
-                                                              QDir::toNativeSeparators(HistoryPath(inv.dataDir)))));
-            code = kFileError;
-            break;
+            case SaveOutcome::Kind::Saved:
+                break;
+            case SaveOutcome::Kind::NothingLearned:
+                PrintError(
+                    Message("orvex-cli: nothing saved for \"%1\": no engine answered for a figure "
+                            "the history stores, so it keeps what it had")
+                        .arg(QuotedInput(save.domain)));
+                break;
+            case SaveOutcome::Kind::Failed:
+                // The file and the system's reason ("cannot write …/history.txt: No space left on
+                // device").
+                PrintError(Message("orvex-cli: could not save the result of \"%1\": %2")
+                               .arg(QuotedInput(save.domain),
+                                    save.error ? save.error->localMessage()
+                                               : Message("cannot write %1")
+                                                     .arg(QDir::toNativeSeparators(
+                                                         HistoryPath(inv.dataDir)))));
+                code = kFileError;
+                break;
         }
     }
     return code;

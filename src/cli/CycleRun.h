@@ -3,13 +3,12 @@
 // started program: the same start rules, completion, save and batch advance. The CLI
 // may block, so it waits in a local event loop until the cycle has settled.
 
-#include "cli/Cli.h"
-#include "core/app/QueryCycle.h"
-
 #include <QStringList>
-
 #include <functional>
 #include <vector>
+
+#include "cli/Cli.h"
+#include "core/app/QueryCycle.h"
 
 namespace orvex::cli {
 
@@ -21,10 +20,11 @@ struct CycleRun {
     // Completed queries and passed-over empty entries, in the order they ended (not
     // kept when the caller takes each one as it ends).
     std::vector<QueryOutcome> outcomes;
-    int stoppedBySignal = 0;      // the stop signal that ended the run (SIGTERM, SIGINT, SIGHUP), else 0
-    SiteMetrics shown;            // the slots as shown once the cycle settled
-    SlotStates shownStates;       // and why
-    std::vector<SaveOutcome> saves;   // every auto-save, in the order they ended
+    int stoppedBySignal =
+        0;                   // the stop signal that ended the run (SIGTERM, SIGINT, SIGHUP), else 0
+    SiteMetrics shown;       // the slots as shown once the cycle settled
+    SlotStates shownStates;  // and why
+    std::vector<SaveOutcome> saves;  // every auto-save, in the order they ended
 };
 
 // What a run tells its caller while it goes on (each may be empty).
@@ -38,7 +38,8 @@ struct CycleRunHooks {
 
 // Makes the cycle over the data directory (auto-save as given; the saved list loaded as
 // at start-up), calls begin with it and runs the event loop until nothing is under way.
-CycleRun RunQueryCycle(const Invocation& inv, bool autoSave, const std::function<void(QueryCycle&)>& begin,
+CycleRun RunQueryCycle(const Invocation& inv, bool autoSave,
+                       const std::function<void(QueryCycle&)>& begin,
                        const CycleRunHooks& hooks = {});
 
 // One warning line on stderr per service that refused or could not be read in the

@@ -16,14 +16,29 @@ void writeString(QByteArray& out, const QString& text) {
         const char16_t u = text[i].unicode();
         const char* escaped = nullptr;
         switch (u) {
-        case u'"': escaped = "\\\""; break;
-        case u'\\': escaped = "\\\\"; break;
-        case u'\b': escaped = "\\b"; break;
-        case u'\f': escaped = "\\f"; break;
-        case u'\n': escaped = "\\n"; break;
-        case u'\r': escaped = "\\r"; break;
-        case u'\t': escaped = "\\t"; break;
-        default: break;
+            case u'"':
+                escaped = "\\\"";
+                break;
+            case u'\\':
+                escaped = "\\\\";
+                break;
+            case u'\b':
+                escaped = "\\b";
+                break;
+            case u'\f':
+                escaped = "\\f";
+                break;
+            case u'\n':
+                escaped = "\\n";
+                break;
+            case u'\r':
+                escaped = "\\r";
+                break;
+            case u'\t':
+                escaped = "\\t";
+                break;
+            default:
+                break;
         }
         if (!escaped && u >= 0x20) continue;
         flushPlain(i);
@@ -53,7 +68,7 @@ JsonValue JsonValue::Number(const QString& digits) {
 }
 
 JsonValue JsonValue::Decimal(double value) {
-    return Number(QString::number(value == 0 ? 0.0 : value, 'f', 1));   // never "-0.0"
+    return Number(QString::number(value == 0 ? 0.0 : value, 'f', 1));  // never "-0.0"
 }
 
 JsonValue JsonValue::Object() {
@@ -88,12 +103,21 @@ QByteArray JsonValue::toJson() const {
 
 void JsonValue::write(QByteArray& out, int depth) const {
     switch (m_kind) {
-    case Kind::Null: out += "null"; return;
-    case Kind::Bool: out += m_bool ? "true" : "false"; return;
-    case Kind::Number: out += m_text.toLatin1(); return;
-    case Kind::String: writeString(out, m_text); return;
-    case Kind::Array:
-    case Kind::Object: break;
+        case Kind::Null:
+            out += "null";
+            return;
+        case Kind::Bool:
+            out += m_bool ? "true" : "false";
+            return;
+        case Kind::Number:
+            out += m_text.toLatin1();
+            return;
+        case Kind::String:
+            writeString(out, m_text);
+            return;
+        case Kind::Array:
+        case Kind::Object:
+            break;
     }
     const bool object = m_kind == Kind::Object;
     if (m_items.empty()) {

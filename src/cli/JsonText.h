@@ -4,17 +4,16 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
 
 namespace orvex::cli {
 
 class JsonValue {
 public:
-    JsonValue() = default;   // null
+    JsonValue() = default;  // null
     JsonValue(bool value);
     JsonValue(const QString& text);
-    JsonValue(const char*) = delete;   // would silently become a bool
+    JsonValue(const char*) = delete;  // would silently become a bool
 
     // A whole number written exactly as its digits (any length, no leading zeros).
     static JsonValue Number(const QString& digits);

@@ -33,7 +33,8 @@ QString QueryText(const QString& domain, bool complete, const SiteMetrics& metri
         text += u'\n' + SlotLabel(Slot(k)) + QStringLiteral(": ") + metrics[k];
         // The value keeps its own blanks; the reason stands apart from it.
         if (states[k].state != ProbeState::Ok)
-            text += QStringLiteral("    [") + ProbeStateName(states[k].state) + QStringLiteral("] ") + states[k].reason;
+            text += QStringLiteral("    [") + ProbeStateName(states[k].state) +
+                    QStringLiteral("] ") + states[k].reason;
     }
     return text;
 }

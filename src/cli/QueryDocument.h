@@ -6,12 +6,12 @@
 //
 // with the slots under their keys of the engine table, in SiteMetrics order.
 
+#include <QString>
+#include <optional>
+
 #include "cli/JsonText.h"
 #include "core/app/QueryCycleObserver.h"
 #include "core/base/EngineTable.h"
-
-#include <QString>
-#include <optional>
 
 namespace orvex::cli {
 

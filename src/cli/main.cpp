@@ -1,27 +1,26 @@
 // orvex-cli [--home DIR] COMMAND [--json] [OPTIONS] [ARGUMENTS]
 
-#include "cli/Cli.h"
-#include "core/app/DataDirectory.h"
-#include "core/app/OrderlyStop.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/HostPace.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/StopSignals.h"
-#include "core/base/MessageLanguage.h"
-#include "core/probes/ProbesIni.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+
+#include "cli/Cli.h"
+#include "core/app/DataDirectory.h"
+#include "core/app/OrderlyStop.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/MessageLanguage.h"
+#include "core/base/StopSignals.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
+#include "core/probes/ProbesIni.h"
 
 namespace orvex::cli {
 namespace {
@@ -32,7 +31,8 @@ std::map<QString, CommandSpec>& registry() {
 }
 
 QString generalUsage() {
-    QString text = QStringLiteral("usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
+    QString text = QStringLiteral(
+        "usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
@@ -79,16 +79,19 @@ QList<const CommandSpec*> AllCommands() {
 }
 
 void PrintJson(const QJsonValue& value) {
-    QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray())
-                                        : QJsonDocument(value.toObject());
+    QJsonDocument doc =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     QByteArray bytes = doc.toJson(QJsonDocument::Indented);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
 QString TerminalText(const QString& text) {
-    auto control = [](char16_t c) { return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F); };
-    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); })) return text;
+    auto control = [](char16_t c) {
+        return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return control(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,7 +130,8 @@ void PrintError(const QString& text) {
 }
 
 int UsageError(const QString& usage, const QString& why) {
-    if (!why.isEmpty()) PrintError(QStringLiteral("orvex-cli: ") + why);   // why is in the messages' language
+    if (!why.isEmpty())
+        PrintError(QStringLiteral("orvex-cli: ") + why);  // why is in the messages' language
     PrintError(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
     return kUsage;
 }
@@ -151,13 +155,15 @@ int main(int argc, char** argv) {
     // --home DIR and --json may stand before the command.
     int i = 0;
     bool jsonFirst = false;
-    while (i < words.size() && (words[i] == QLatin1String("--home") || words[i] == QLatin1String("--json"))) {
+    while (i < words.size() &&
+           (words[i] == QLatin1String("--home") || words[i] == QLatin1String("--json"))) {
         if (words[i] == QLatin1String("--json")) {
             jsonFirst = true;
             ++i;
             continue;
         }
-        if (i + 1 >= words.size()) return UsageError(QStringLiteral("COMMAND ..."), Message("--home needs a directory"));
+        if (i + 1 >= words.size())
+            return UsageError(QStringLiteral("COMMAND ..."), Message("--home needs a directory"));
         home = words[i + 1];
         i += 2;
     }
@@ -193,7 +199,8 @@ int main(int argc, char** argv) {
             PrintText(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
             return kOk;
         } else if (w == QLatin1String("--home")) {
-            if (i + 1 >= words.size()) return UsageError(usage, Message("--home needs a directory"));
+            if (i + 1 >= words.size())
+                return UsageError(usage, Message("--home needs a directory"));
             home = words[++i];
         } else if (definition->valuedOptions.contains(w)) {
             if (i + 1 >= words.size()) return UsageError(usage, Message("%1 needs a value").arg(w));
@@ -238,7 +245,8 @@ int main(int argc, char** argv) {
     for (const QString& line : inv.endpoints.settingProblems)
         PrintError(QStringLiteral("orvex-cli: %1: cannot read \"%2\"; the default applies")
                        .arg(QDir::toNativeSeparators(EndpointsPath(inv.dataDir)), line));
-    for (const QString& problem : LoadProbesIni(inv.dataDir)) PrintError(QStringLiteral("orvex-cli: ") + problem);
+    for (const QString& problem : LoadProbesIni(inv.dataDir))
+        PrintError(QStringLiteral("orvex-cli: ") + problem);
 
     const int code = definition->run(inv);
     // Every save still waiting is written here.

@@ -1,7 +1,3 @@
-#include "core/base/TextCodec.h"
-#include "support/CliRunner.h"
-#include "support/LoopbackServer.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -10,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include "core/base/TextCodec.h"
+#include "support/CliRunner.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex::test {
 namespace {
@@ -38,11 +38,16 @@ protected:
 
 TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
     baidu.page("/s?wd=site%3Aa.example&lm=7", EncodeGbk(U("百度一下，找到相关网页1,234篇")));
-    baidu.page("/s?wd=site%3Aa.example",
-               EncodeGbk(U("百度一下，找到相关网页9,876篇<table id=\"1\"><a onclick=\"c({})\" href=\"http://www.a.example/\" "
-                           "target=\"_blank\">示例首页</a><font>a.example/ 2011-2-23 </font> 百度快照</a>")));
-    google.page("/search?q=site:a.example&hl=zh-CN&1&safe=1&tbs=qdr:w&sa", U("获得 30 条结果").toUtf8());
-    const CliResult r = cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("A.example")});
+    baidu.page(
+        "/s?wd=site%3Aa.example",
+        EncodeGbk(
+            U("百度一下，找到相关网页9,876篇<table id=\"1\"><a onclick=\"c({})\" "
+              "href=\"http://www.a.example/\" "
+              "target=\"_blank\">示例首页</a><font>a.example/ 2011-2-23 </font> 百度快照</a>")));
+    google.page("/search?q=site:a.example&hl=zh-CN&1&safe=1&tbs=qdr:w&sa",
+                U("获得 30 条结果").toUtf8());
+    const CliResult r =
+        cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("A.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     const std::pair<const char*, const char*> expected[] = {
@@ -67,10 +72,10 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
     // Why each value is what it is: the pages the servers do not have are 404s, so the
     // values cut from them, or worked out from them, were never read.
     const std::pair<const char*, const char*> states[] = {
-        {"baidu_day", "failed"},        {"baidu_week", "ok"},        {"baidu_month", "failed"},
-        {"baidu_all", "ok"},            {"baidu_snapshot", "ok"},    {"baidu_home_first", "ok"},
-        {"google_day", "failed"},       {"google_week", "ok"},       {"google_month", "ok"},
-        {"google_all", "failed"},       {"google_snapshot", "failed"}, {"google_home_first", "failed"},
+        {"baidu_day", "failed"},  {"baidu_week", "ok"},          {"baidu_month", "failed"},
+        {"baidu_all", "ok"},      {"baidu_snapshot", "ok"},      {"baidu_home_first", "ok"},
+        {"google_day", "failed"}, {"google_week", "ok"},         {"google_month", "ok"},
+        {"google_all", "failed"}, {"google_snapshot", "failed"}, {"google_home_first", "failed"},
     };
     const QJsonObject docStates = doc.value(QStringLiteral("states")).toObject();
     EXPECT_EQ(docStates.size(), qsizetype(std::size(states)));
@@ -79,10 +84,14 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
         EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QString::fromLatin1(state)) << key;
         EXPECT_FALSE(o.value(QStringLiteral("reason")).toString().isEmpty()) << key;
     }
-    EXPECT_EQ(docStates.value(QStringLiteral("google_day")).toObject().value(QStringLiteral("reason")).toString(),
+    EXPECT_EQ(docStates.value(QStringLiteral("google_day"))
+                  .toObject()
+                  .value(QStringLiteral("reason"))
+                  .toString(),
               U("谷歌返回错误（HTTP 404）"));
     // Some values were read: a result, with the unread ones named on stderr.
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("orvex-cli: warning: a.example: 百度返回错误（HTTP 404） (baidu_day, baidu_month)")))
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(
+        U("orvex-cli: warning: a.example: 百度返回错误（HTTP 404） (baidu_day, baidu_month)")))
         << r.err.toStdString();
 
     // The same without --json: one value a line under its Chinese name, in panel order.
@@ -99,15 +108,18 @@ TEST_F(CliDetailWeight, DetailPrintsThePanelAfterAPressAndClick) {
 }
 
 TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
-    QString page = U("百度权重值为4，累计找到 <span style=\"color:#F00\">1,200</span>"
-                     "流量为：<span style=\"color:#F00\">800</span> 快照日期：2011-2-24 收录数：12,345 篇"
-                     "<a rel=\"nofollow\">head</a><td align=\"right\">head</td>");
+    QString page =
+        U("百度权重值为4，累计找到 <span style=\"color:#F00\">1,200</span>"
+          "流量为：<span style=\"color:#F00\">800</span> 快照日期：2011-2-24 收录数：12,345 篇"
+          "<a rel=\"nofollow\">head</a><td align=\"right\">head</td>");
     for (int j = 1; j <= 20; ++j)
-        page += U("<a rel=\"nofollow\">词") + QString::number(j) + U("</a><td>第") + QString::number(j) +
-                U("位</td><td align=\"right\">") + QString::number(j * 10) + U("</td><td align=\"right\">") +
-                QString::number(j) + U("</td><a rel=\"nofollow\">标题") + QString::number(j) + U("</a>");
+        page += U("<a rel=\"nofollow\">词") + QString::number(j) + U("</a><td>第") +
+                QString::number(j) + U("位</td><td align=\"right\">") + QString::number(j * 10) +
+                U("</td><td align=\"right\">") + QString::number(j) +
+                U("</td><a rel=\"nofollow\">标题") + QString::number(j) + U("</a>");
     aizhan.page("/baidu/a.example", EncodeGbk(page));
-    const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("a.example"), QStringLiteral("--json")});
+    const CliResult r =
+        cli({QStringLiteral("weight"), QStringLiteral("a.example"), QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject doc = r.json().object();
     const std::pair<const char*, const char*> expected[] = {
@@ -126,7 +138,8 @@ TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
     const QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
     ASSERT_EQ(rows.size(), 15);
-    EXPECT_EQ(rows[14].toArray(), (QJsonArray{U("15"), U("词15"), U("第15位"), U("15次/日"), U("150"), U("标题15")}));
+    EXPECT_EQ(rows[14].toArray(),
+              (QJsonArray{U("15"), U("词15"), U("第15位"), U("15次/日"), U("150"), U("标题15")}));
 
     // The same without --json: the summary under Chinese names, then the list with its
     // headers, one row a line.
@@ -142,9 +155,11 @@ TEST_F(CliDetailWeight, WeightPrintsTheSummaryAndFifteenRows) {
 }
 
 TEST_F(CliDetailWeight, WeightWithoutAPageKeepsTheLoadTextsAndSaysTheyWereNotRead) {
-    const CliResult r = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("b.example")});
+    const CliResult r =
+        cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("b.example")});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(r.err).trimmed(), U("orvex-cli: warning: b.example: 爱站返回错误（HTTP 404） (weight)"));
+    EXPECT_EQ(QString::fromUtf8(r.err).trimmed(),
+              U("orvex-cli: warning: b.example: 爱站返回错误（HTTP 404） (weight)"));
     const QJsonObject doc = r.json().object();
     EXPECT_EQ(doc.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
     EXPECT_EQ(doc.value(QStringLiteral("reason")).toString(), U("爱站返回错误（HTTP 404）"));
@@ -166,28 +181,35 @@ TEST_F(CliDetailWeight, ACompressedBodyOverTheCapIsNoPageForEitherQuery) {
     };
     for (LoopbackServer* s : {&baidu, &google, &aizhan}) s->fallback(serveBomb);
 
-    const CliResult detail = cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    const CliResult detail =
+        cli({QStringLiteral("detail"), QStringLiteral("--json"), QStringLiteral("a.example")});
     EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
     const QJsonObject states = detail.json().object().value(QStringLiteral("states")).toObject();
     ASSERT_EQ(states.size(), 12);
     for (auto it = states.begin(); it != states.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << it.key().toStdString();
-        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().endsWith(U("返回的页面过大"))) << it.key().toStdString();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed"))
+            << it.key().toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().endsWith(U("返回的页面过大")))
+            << it.key().toStdString();
     }
     EXPECT_EQ(detail.json().object().value(QStringLiteral("google_all")).toString(), U("收录0页"));
 
-    const CliResult weight = cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("a.example")});
+    const CliResult weight =
+        cli({QStringLiteral("weight"), QStringLiteral("--json"), QStringLiteral("a.example")});
     EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
-    EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
-    EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(), U("爱站返回的页面过大"));
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(),
+              QStringLiteral("failed"));
+    EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(),
+              U("爱站返回的页面过大"));
     // The summary and the list are cut from one request.
     EXPECT_EQ(aizhan.totalHits(), 1);
 }
 
 TEST_F(CliDetailWeight, UsageErrors) {
-    for (const QStringList& words : {QStringList{QStringLiteral("detail")}, QStringList{QStringLiteral("weight")},
-                                     QStringList{QStringLiteral("detail"), QStringLiteral("a"), QStringLiteral("b")}}) {
+    for (const QStringList& words :
+         {QStringList{QStringLiteral("detail")}, QStringList{QStringLiteral("weight")},
+          QStringList{QStringLiteral("detail"), QStringLiteral("a"), QStringLiteral("b")}}) {
         const CliResult r = cli(words);
         EXPECT_EQ(r.exitCode, 2) << words.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());

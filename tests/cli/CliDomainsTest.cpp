@@ -1,8 +1,7 @@
 // orvex-cli domains and domains save on a temporary data directory.
 
-#include "core/base/TextCodec.h"
-#include "support/CliRunner.h"
-#include "core/base/AtomicFile.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +10,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "core/base/AtomicFile.h"
+#include "core/base/TextCodec.h"
+#include "support/CliRunner.h"
 
 namespace orvex::test {
 namespace {
@@ -46,7 +45,8 @@ TEST_F(CliDomains, ListsTheSavedDomains) {
     put("config.ini", "[section]\r\nurl=a.com,,b.com\r\n");
     const CliResult r = run({QStringLiteral("domains"), QStringLiteral("--json")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.json().array(), QJsonArray({QStringLiteral("a.com"), QString(), QStringLiteral("b.com")}));
+    EXPECT_EQ(r.json().array(),
+              QJsonArray({QStringLiteral("a.com"), QString(), QStringLiteral("b.com")}));
 
     const CliResult plain = run({QStringLiteral("domains")});
     EXPECT_EQ(plain.exitCode, 0);
@@ -57,21 +57,29 @@ TEST_F(CliDomains, SaveFromAFileWithEitherLineBreak) {
     for (const QByteArray& text : {QByteArray("a.com\r\n\r\n  \r\n b.com \r\nc.com\r\n"),
                                    QByteArray("a.com\n\n  \n b.com \nc.com\n")}) {
         put("list.txt", text);
-        const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"), file("list.txt"), QStringLiteral("--json")});
+        const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"),
+                                 file("list.txt"), QStringLiteral("--json")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("saved"), true}, {QStringLiteral("value"), U("a.com, b.com ,c.com")}}));
+        EXPECT_EQ(r.json().object(),
+                  QJsonObject({{QStringLiteral("saved"), true},
+                               {QStringLiteral("value"), U("a.com, b.com ,c.com")}}));
         const CliResult list = run({QStringLiteral("domains"), QStringLiteral("--json")});
-        EXPECT_EQ(list.json().array(), QJsonArray({QStringLiteral("a.com"), QStringLiteral(" b.com "), QStringLiteral("c.com")}));
+        EXPECT_EQ(list.json().array(),
+                  QJsonArray({QStringLiteral("a.com"), QStringLiteral(" b.com "),
+                              QStringLiteral("c.com")}));
     }
 }
 
 TEST_F(CliDomains, SaveFromStandardInputKeepsTheRestOfTheFile) {
     put("config.ini", "; kept\r\n[other]\r\nx=1\r\n[section]\r\nurl=old.com\r\n");
-    const CliResult r = run({QStringLiteral("domains"), QStringLiteral("--json"), QStringLiteral("save"), QStringLiteral("-")},
+    const CliResult r = run({QStringLiteral("domains"), QStringLiteral("--json"),
+                             QStringLiteral("save"), QStringLiteral("-")},
                             "new.com\nsecond.com");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().object().value(QStringLiteral("value")).toString(), QStringLiteral("new.com,second.com"));
-    EXPECT_EQ(config(), QByteArray("; kept\r\n[other]\r\nx=1\r\n[section]\r\nurl=new.com,second.com\r\n"));
+    EXPECT_EQ(r.json().object().value(QStringLiteral("value")).toString(),
+              QStringLiteral("new.com,second.com"));
+    EXPECT_EQ(config(),
+              QByteArray("; kept\r\n[other]\r\nx=1\r\n[section]\r\nurl=new.com,second.com\r\n"));
 }
 
 // An editor saves the list in UTF-8 or in GBK: valid UTF-8 is read as such, anything
@@ -89,21 +97,25 @@ TEST_F(CliDomains, SaveReadsUtf8OrGbk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         put("list.txt", c.bytes);
-        const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"), file("list.txt"), QStringLiteral("--json")});
+        const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"),
+                                 file("list.txt"), QStringLiteral("--json")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.json().object().value(QStringLiteral("value")).toString(), value);
         EXPECT_EQ(run({QStringLiteral("domains"), QStringLiteral("--json")}).json().array(),
                   QJsonArray({U("例子.example"), U("站长.中国"), U("한국.kr")}));
     }
     // config.ini itself: GBK, GB18030 for the Hangul.
-    EXPECT_EQ(config(), QByteArray(QStringEncoder("GB18030").encode(U("[section]\r\nurl=") + value + U("\r\n"))));
+    EXPECT_EQ(config(), QByteArray(QStringEncoder("GB18030").encode(U("[section]\r\nurl=") + value +
+                                                                    U("\r\n"))));
 }
 
 // The untouched lines of config.ini keep their bytes, their lone LFs and the mark.
 TEST_F(CliDomains, SaveKeepsTheRestOfConfigByteForByte) {
-    const QByteArray before = "\xEF\xBB\xBF; kept\n[other]\nx=1\n\n[section]\nurl=old.com\n[last]\r\ny=2";
+    const QByteArray before =
+        "\xEF\xBB\xBF; kept\n[other]\nx=1\n\n[section]\nurl=old.com\n[last]\r\ny=2";
     put("config.ini", before);
-    const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"), QStringLiteral("-")}, "new.com\n");
+    const CliResult r =
+        run({QStringLiteral("domains"), QStringLiteral("save"), QStringLiteral("-")}, "new.com\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QByteArray expected = before;
     expected.replace("url=old.com", "url=new.com");
@@ -113,7 +125,8 @@ TEST_F(CliDomains, SaveKeepsTheRestOfConfigByteForByte) {
 TEST_F(CliDomains, ExactlyEmptyTextIsRefused) {
     put("config.ini", "[section]\r\nurl=old.com\r\n");
     put("empty.txt", QByteArray());
-    const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"), file("empty.txt"), QStringLiteral("--json")});
+    const CliResult r = run({QStringLiteral("domains"), QStringLiteral("save"), file("empty.txt"),
+                             QStringLiteral("--json")});
     EXPECT_EQ(r.exitCode, 0);
     const QJsonObject o = r.json().object();
     EXPECT_EQ(o.value(QStringLiteral("saved")).toBool(true), false);
@@ -122,33 +135,44 @@ TEST_F(CliDomains, ExactlyEmptyTextIsRefused) {
 
     // Only blank lines pass and save the empty list.
     put("blank.txt", "\r\n  \r\n");
-    const CliResult blank = run({QStringLiteral("domains"), QStringLiteral("save"), file("blank.txt"), QStringLiteral("--json")});
+    const CliResult blank = run({QStringLiteral("domains"), QStringLiteral("save"),
+                                 file("blank.txt"), QStringLiteral("--json")});
     EXPECT_EQ(blank.exitCode, 0);
-    EXPECT_EQ(blank.json().object(), QJsonObject({{QStringLiteral("saved"), true}, {QStringLiteral("value"), QString()}}));
-    EXPECT_EQ(run({QStringLiteral("domains"), QStringLiteral("--json")}).json().array(), QJsonArray());
+    EXPECT_EQ(blank.json().object(),
+              QJsonObject({{QStringLiteral("saved"), true}, {QStringLiteral("value"), QString()}}));
+    EXPECT_EQ(run({QStringLiteral("domains"), QStringLiteral("--json")}).json().array(),
+              QJsonArray());
 }
 
 TEST_F(CliDomains, FileFailuresExitWithOneAndSayWhy) {
-    const CliResult missing = run({QStringLiteral("domains"), QStringLiteral("save"), file("no-such.txt")});
+    const CliResult missing =
+        run({QStringLiteral("domains"), QStringLiteral("save"), file("no-such.txt")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(missing.err),
-              QStringLiteral("orvex-cli: cannot read %1: No such file or directory\n").arg(file("no-such.txt")));
+              QStringLiteral("orvex-cli: cannot read %1: No such file or directory\n")
+                  .arg(file("no-such.txt")));
 
     // The editor text from a FIFO or a directory: refused at once, by name.
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("list.fifo")).constData(), 0600), 0);
-    const CliResult fifo = RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("domains"), QStringLiteral("save"),
-                                   file("list.fifo")}, {}, 20000);
+    const CliResult fifo =
+        RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("domains"),
+                QStringLiteral("save"), file("list.fifo")},
+               {}, 20000);
     EXPECT_EQ(fifo.exitCode, 1) << "-1 is a hang";
-    EXPECT_EQ(QString::fromUtf8(fifo.err),
-              QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("list.fifo")));
+    EXPECT_EQ(
+        QString::fromUtf8(fifo.err),
+        QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n")
+            .arg(file("list.fifo")));
 
     // config.ini cannot be replaced: a directory stands in its place.
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("config.ini")));
     put("list.txt", "a.com\n");
-    const CliResult write = run({QStringLiteral("domains"), QStringLiteral("save"), file("list.txt"), QStringLiteral("--json")});
+    const CliResult write = run({QStringLiteral("domains"), QStringLiteral("save"),
+                                 file("list.txt"), QStringLiteral("--json")});
     EXPECT_EQ(write.exitCode, 1);
     EXPECT_EQ(write.json().object().value(QStringLiteral("saved")).toBool(true), false);
-    const QString reason = QStringLiteral("orvex-cli: cannot read %1: Is a directory\n").arg(file("config.ini"));
+    const QString reason =
+        QStringLiteral("orvex-cli: cannot read %1: Is a directory\n").arg(file("config.ini"));
     EXPECT_EQ(QString::fromUtf8(write.err), reason);
     const CliResult list = run({QStringLiteral("domains")});
     EXPECT_EQ(list.exitCode, 1);
@@ -157,20 +181,26 @@ TEST_F(CliDomains, FileFailuresExitWithOneAndSayWhy) {
     // A FIFO in config.ini's place: the list and the save both say so at once.
     ASSERT_TRUE(QDir(m_home.path()).rmdir(QStringLiteral("config.ini")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("config.ini")).constData(), 0600), 0);
-    for (const QStringList& args : {QStringList{QStringLiteral("domains")},
-                                    QStringList{QStringLiteral("domains"), QStringLiteral("save"), file("list.txt")}}) {
-        const CliResult r = RunCli(QStringList{QStringLiteral("--home"), m_home.path()} + args, {}, 20000);
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("domains")},
+          QStringList{QStringLiteral("domains"), QStringLiteral("save"), file("list.txt")}}) {
+        const CliResult r =
+            RunCli(QStringList{QStringLiteral("--home"), m_home.path()} + args, {}, 20000);
         EXPECT_EQ(r.exitCode, 1) << "-1 is a hang";
         EXPECT_EQ(QString::fromUtf8(r.err),
-                  QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("config.ini")));
+                  QStringLiteral(
+                      "orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n")
+                      .arg(file("config.ini")));
     }
 }
 
 TEST_F(CliDomains, UsageErrorsExitWithTwo) {
-    for (const QStringList& call : QList<QStringList>{{QStringLiteral("domains"), QStringLiteral("save")},
-                                                      {QStringLiteral("domains"), QStringLiteral("load"), QStringLiteral("x")},
-                                                      {QStringLiteral("domains"), QStringLiteral("save"), QStringLiteral("a"), QStringLiteral("b")},
-                                                      {QStringLiteral("domains"), QStringLiteral("--bogus")}}) {
+    for (const QStringList& call : QList<QStringList>{
+             {QStringLiteral("domains"), QStringLiteral("save")},
+             {QStringLiteral("domains"), QStringLiteral("load"), QStringLiteral("x")},
+             {QStringLiteral("domains"), QStringLiteral("save"), QStringLiteral("a"),
+              QStringLiteral("b")},
+             {QStringLiteral("domains"), QStringLiteral("--bogus")}}) {
         const CliResult r = run(call);
         EXPECT_EQ(r.exitCode, 2) << call.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty());

@@ -1,18 +1,17 @@
 // orvex-cli fetch and probe against a loopback server: JSON shapes, exit codes and the
 // handling of options and "--".
 
-#include "core/base/TextCodec.h"
-#include "support/CliRunner.h"
-#include "support/LoopbackServer.h"
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
-
 #include <mutex>
+
+#include "core/base/TextCodec.h"
+#include "support/CliRunner.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex::test {
 namespace {
@@ -25,7 +24,8 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         m_server.page("/gbk", EncodeGbk(U("中文页面")));
         m_server.page("/utf8", U("中文页面").toUtf8());
-        m_server.page("/s?wd=site%3Aa.example", EncodeGbk(U("<meta charset=gb2312\">找到相关网页约1,234篇")));
+        m_server.page("/s?wd=site%3Aa.example",
+                      EncodeGbk(U("<meta charset=gb2312\">找到相关网页约1,234篇")));
         m_server.page("/m?d=a.example", QByteArray("--start--9,9--end--"));
     }
     CliResult run(QStringList args, const QByteArray& in = {}) {
@@ -40,8 +40,8 @@ protected:
 };
 
 TEST_F(CliFetchProbe, FetchDecodesInTheNamedCharset) {
-    const CliResult gbk = run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("gb2312"),
-                               url("/gbk"), QStringLiteral("--json")});
+    const CliResult gbk = run({QStringLiteral("fetch"), QStringLiteral("--charset"),
+                               QStringLiteral("gb2312"), url("/gbk"), QStringLiteral("--json")});
     ASSERT_EQ(gbk.exitCode, 0) << gbk.err.toStdString();
     EXPECT_EQ(gbk.json().object(), QJsonObject({{QStringLiteral("text"), U("中文页面")}}));
 
@@ -51,7 +51,8 @@ TEST_F(CliFetchProbe, FetchDecodesInTheNamedCharset) {
     ASSERT_EQ(utf8.exitCode, 0);
     EXPECT_EQ(utf8.json().object().value(QStringLiteral("text")).toString(), U("中文页面"));
 
-    const CliResult plain = run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/utf8")});
+    const CliResult plain = run({QStringLiteral("fetch"), QStringLiteral("--charset"),
+                                 QStringLiteral("utf-8"), url("/utf8")});
     ASSERT_EQ(plain.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(plain.out).trimmed(), U("中文页面"));
 }
@@ -69,60 +70,74 @@ TEST_F(CliFetchProbe, UserAgentOfEndpointsIniIsSent) {
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[fetch]\r\nuser_agent = OrvexCliTest/2.0\r\n");
     ini.close();
-    ASSERT_EQ(run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/ua")}).exitCode, 0);
+    ASSERT_EQ(run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"),
+                   url("/ua")})
+                  .exitCode,
+              0);
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen, "OrvexCliTest/2.0 | zh-CN,zh;q=0.9");
 }
 
 TEST_F(CliFetchProbe, FailedFetchIsTheEmptyTextNotAnError) {
     const QString dead = QStringLiteral("http://127.0.0.1:%1/").arg(UnusedLoopbackPort());
-    const CliResult r = run({QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), dead, QStringLiteral("--json")});
+    const CliResult r = run({QStringLiteral("fetch"), QStringLiteral("--charset"),
+                             QStringLiteral("utf-8"), dead, QStringLiteral("--json")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("text"), QString()}}));
 }
 
 TEST_F(CliFetchProbe, ProbeGivesTheValue) {
-    const CliResult r = run({QStringLiteral("probe"), QStringLiteral("--json"), url("/s?wd=site%3A"),
-                             U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
+    const CliResult r =
+        run({QStringLiteral("probe"), QStringLiteral("--json"), url("/s?wd=site%3A"),
+             U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("value"), QStringLiteral("1234")}}));
     // The page declares its character set; the same bytes are read again, not fetched.
     EXPECT_EQ(m_server.hits("/s?wd=site%3Aa.example"), 1);
 
-    const CliResult plain = run({QStringLiteral("probe"), url("/s?wd=site%3A"), U("找到相关网页约"), U("篇"), QStringLiteral("a.example")});
+    const CliResult plain = run({QStringLiteral("probe"), url("/s?wd=site%3A"), U("找到相关网页约"),
+                                 U("篇"), QStringLiteral("a.example")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(plain.out).trimmed(), QStringLiteral("1234"));
 }
 
 TEST_F(CliFetchProbe, ProbeTakesEmptyArgumentsAndMarkersAfterDashDash) {
     // An empty end marker: everything after the start marker, commas removed.
-    const CliResult empty = run({QStringLiteral("probe"), QStringLiteral("--json"), QStringLiteral("--"), url("/m?d="),
-                                 QStringLiteral("--start--"), QString(), QStringLiteral("a.example")});
+    const CliResult empty =
+        run({QStringLiteral("probe"), QStringLiteral("--json"), QStringLiteral("--"), url("/m?d="),
+             QStringLiteral("--start--"), QString(), QStringLiteral("a.example")});
     ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
-    EXPECT_EQ(empty.json().object().value(QStringLiteral("value")).toString(), QStringLiteral("99--end--"));
+    EXPECT_EQ(empty.json().object().value(QStringLiteral("value")).toString(),
+              QStringLiteral("99--end--"));
 
-    const CliResult both = run({QStringLiteral("probe"), QStringLiteral("--json"), QStringLiteral("--"), url("/m?d="),
-                                QStringLiteral("--start--"), QStringLiteral("--end--"), QStringLiteral("a.example")});
+    const CliResult both =
+        run({QStringLiteral("probe"), QStringLiteral("--json"), QStringLiteral("--"), url("/m?d="),
+             QStringLiteral("--start--"), QStringLiteral("--end--"), QStringLiteral("a.example")});
     ASSERT_EQ(both.exitCode, 0);
     EXPECT_EQ(both.json().object().value(QStringLiteral("value")).toString(), QStringLiteral("99"));
 
     // Nothing found is a result.
-    const CliResult missing = run({QStringLiteral("probe"), QStringLiteral("--json"), url("/m?d="), QStringLiteral("nope"),
-                                   QString(), QStringLiteral("a.example")});
+    const CliResult missing = run({QStringLiteral("probe"), QStringLiteral("--json"), url("/m?d="),
+                                   QStringLiteral("nope"), QString(), QStringLiteral("a.example")});
     EXPECT_EQ(missing.exitCode, 0);
-    EXPECT_EQ(missing.json().object().value(QStringLiteral("value")).toString(), QStringLiteral("X"));
+    EXPECT_EQ(missing.json().object().value(QStringLiteral("value")).toString(),
+              QStringLiteral("X"));
 }
 
 TEST_F(CliFetchProbe, UsageErrorsExitWithTwo) {
     const QList<QStringList> calls = {
-        {QStringLiteral("fetch"), url("/utf8")},                                                  // no charset
-        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("big5"), url("/utf8")},
-        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8")},          // no URL
-        {QStringLiteral("fetch"), QStringLiteral("--charset")},                                   // no value
-        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/a"), url("/b")},
-        {QStringLiteral("probe"), url("/m?d="), QStringLiteral("a"), QStringLiteral("b")},        // three
-        {QStringLiteral("probe"), url("/m?d="), QStringLiteral("--start--"), QStringLiteral("b"), QStringLiteral("c")},
-        {QStringLiteral("probe"), QStringLiteral("--bogus"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+        {QStringLiteral("fetch"), url("/utf8")},  // no charset
+        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("big5"),
+         url("/utf8")},
+        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8")},  // no URL
+        {QStringLiteral("fetch"), QStringLiteral("--charset")},  // no value
+        {QStringLiteral("fetch"), QStringLiteral("--charset"), QStringLiteral("utf-8"), url("/a"),
+         url("/b")},
+        {QStringLiteral("probe"), url("/m?d="), QStringLiteral("a"), QStringLiteral("b")},  // three
+        {QStringLiteral("probe"), url("/m?d="), QStringLiteral("--start--"), QStringLiteral("b"),
+         QStringLiteral("c")},
+        {QStringLiteral("probe"), QStringLiteral("--bogus"), QStringLiteral("a"),
+         QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
     };
     for (const QStringList& call : calls) {
         const CliResult r = run(call);

@@ -1,9 +1,7 @@
 // orvex-cli history chart: the history window's trend chart drawn into a PNG or SVG file
 // without a display.
 
-#include "support/CliHomeTest.h"
-#include "support/CliRunner.h"
-#include "support/HistoryExample.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
+#include "support/CliHomeTest.h"
+#include "support/CliRunner.h"
+#include "support/HistoryExample.h"
 
 namespace orvex::test {
 namespace {
@@ -27,8 +27,10 @@ QSize PngSize(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray head = f.read(24);
-    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR") return {};
-    return QSize(int(qFromBigEndian<quint32>(head.constData() + 16)), int(qFromBigEndian<quint32>(head.constData() + 20)));
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    return QSize(int(qFromBigEndian<quint32>(head.constData() + 16)),
+                 int(qFromBigEndian<quint32>(head.constData() + 20)));
 }
 
 class CliHistoryChart : public CliHomeTest {
@@ -44,33 +46,38 @@ TEST_F(CliHistoryChart, DrawsAPngOfTheDefaultOrTheAskedSizeAndCountsItsPoints) {
     const CliResult r = run(Words({W("history"), W("chart"), W("shop.example"), png, W("--json")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // Two days: seven engines with a number on both (Yahoo has "X"), and the Alexa rank.
-    EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("file"), png}, {QStringLiteral("points"), 16}}));
+    EXPECT_EQ(r.json().object(),
+              QJsonObject({{QStringLiteral("file"), png}, {QStringLiteral("points"), 16}}));
     EXPECT_EQ(PngSize(png), QSize(1000, 420));
     EXPECT_GT(QFileInfo(png).size(), 2000);
 
     // Options stand anywhere after the command.
     const QString small = file("small.png");
-    const CliResult sized = run(Words({W("history"), W("--width"), W("640"), W("chart"), W("shop.example"), small,
-                                       W("--height"), W("300"), W("--backlinks"), W("--json")}));
+    const CliResult sized =
+        run(Words({W("history"), W("--width"), W("640"), W("chart"), W("shop.example"), small,
+                   W("--height"), W("300"), W("--backlinks"), W("--json")}));
     ASSERT_EQ(sized.exitCode, 0) << sized.err.toStdString();
     EXPECT_EQ(sized.json().object()[u"points"].toInt(), 16);
     EXPECT_EQ(PngSize(small), QSize(640, 300));
-    EXPECT_EQ(history(), kWorkedExampleFile);   // drawing reads and never writes the history
+    EXPECT_EQ(history(), kWorkedExampleFile);  // drawing reads and never writes the history
 
-    const CliResult plain = run(Words({W("history"), W("chart"), W("blog.example"), file("blog.png")}));
+    const CliResult plain =
+        run(Words({W("history"), W("chart"), W("blog.example"), file("blog.png")}));
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out, (file("blog.png") + W(": 8 points over 1 days\n")).toUtf8());
 }
 
 TEST_F(CliHistoryChart, DrawsAnSvgInPixels) {
     const QString svg = file("shop.SVG");
-    const CliResult r = run(Words({W("history"), W("chart"), W("shop.example"), svg, W("--width"), W("800"), W("--json")}));
+    const CliResult r = run(Words(
+        {W("history"), W("chart"), W("shop.example"), svg, W("--width"), W("800"), W("--json")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile f(svg);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("<?xml"));
-    EXPECT_TRUE(bytes.contains("<svg width=\"800\" height=\"420\"")) << bytes.left(300).toStdString();
+    EXPECT_TRUE(bytes.contains("<svg width=\"800\" height=\"420\""))
+        << bytes.left(300).toStdString();
 }
 
 TEST_F(CliHistoryChart, NeedsNoDisplayWhateverThePlatformAskedFor) {
@@ -82,7 +89,8 @@ TEST_F(CliHistoryChart, NeedsNoDisplayWhateverThePlatformAskedFor) {
     p.setProcessEnvironment(env);
     const QString png = file("nodisplay.png");
     p.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"),
-            {QStringLiteral("--home"), m_home.path(), W("history"), W("chart"), W("shop.example"), png});
+            {QStringLiteral("--home"), m_home.path(), W("history"), W("chart"), W("shop.example"),
+             png});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -96,9 +104,12 @@ TEST_F(CliHistoryChart, LinesWithoutADateAndUnknownDomainsDrawNothing) {
         "2011-2-31=100/1|1/1|1/1|1/1|1/1|1/1|1/1|1\r\n");
     const CliResult r = run(Words({W("history"), W("chart"), W("a.example"), file("a.png")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, (file("a.png") + W(": 1 points over 1 days (2 lines left out: their dates cannot be read)\n")).toUtf8());
+    EXPECT_EQ(r.out, (file("a.png") +
+                      W(": 1 points over 1 days (2 lines left out: their dates cannot be read)\n"))
+                         .toUtf8());
 
-    const CliResult none = run(Words({W("history"), W("chart"), W("b.example"), file("b.png"), W("--json")}));
+    const CliResult none =
+        run(Words({W("history"), W("chart"), W("b.example"), file("b.png"), W("--json")}));
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_EQ(none.json().object()[u"points"].toInt(), 0);
     EXPECT_EQ(PngSize(file("b.png")), QSize(1000, 420));
@@ -127,7 +138,8 @@ TEST_F(CliHistoryChart, UsageErrorsExitTwoAndFileErrorsOneNamingTheFile) {
     EXPECT_FALSE(QFile::exists(png));
 
     const QString unwritable = file("no/such/dir/u.png");
-    const CliResult r = run(Words({W("history"), W("chart"), W("shop.example"), unwritable, W("--json")}));
+    const CliResult r =
+        run(Words({W("history"), W("chart"), W("shop.example"), unwritable, W("--json")}));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(r.err).contains(unwritable)) << r.err.toStdString();
@@ -135,10 +147,12 @@ TEST_F(CliHistoryChart, UsageErrorsExitTwoAndFileErrorsOneNamingTheFile) {
     // A history that cannot be read (a directory): the message names it.
     ASSERT_TRUE(QFile::remove(file("history.txt")));
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("history.txt")));
-    const CliResult unread = run(Words({W("history"), W("chart"), W("shop.example"), png, W("--json")}));
+    const CliResult unread =
+        run(Words({W("history"), W("chart"), W("shop.example"), png, W("--json")}));
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_TRUE(unread.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(unread.err).contains(file("history.txt"))) << unread.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(unread.err).contains(file("history.txt")))
+        << unread.err.toStdString();
     EXPECT_FALSE(QFile::exists(png));
 }
 

@@ -3,17 +3,17 @@
 // errors, and the whole-history workbook read back with openpyxl (its sheets, their
 // names, tables and charts).
 
-#include "support/CliHomeTest.h"
-#include "support/CliRunner.h"
-#include "support/WorkbookReader.h"
-#include "core/base/EngineTable.h"
-#include "core/base/FileCodec.h"
+#include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 
-#include <gtest/gtest.h>
+#include "core/base/EngineTable.h"
+#include "core/base/FileCodec.h"
+#include "support/CliHomeTest.h"
+#include "support/CliRunner.h"
+#include "support/WorkbookReader.h"
 
 namespace orvex::test {
 namespace {
@@ -60,12 +60,22 @@ TEST_F(CliHistorySummary, EveryDomainWithItsFiguresAndChanges) {
     EXPECT_EQ(baidu[u"indexed"].toInt(), 54);
     EXPECT_EQ(baidu[u"backlinks"].toInt(), 41);
     EXPECT_EQ(baidu[u"indexed_change_1"].toObject(),
-              (QJsonObject{{QStringLiteral("from"), 152}, {QStringLiteral("to"), 54}, {QStringLiteral("percent"), -64.5}}));
-    EXPECT_TRUE(baidu[u"indexed_change_7"].isObject());   // 2011-1-20 is the latest day a week before
-    EXPECT_EQ(baidu[u"indexed_change_30"].toObject(), (QJsonObject{{QStringLiteral("from"), 400}, {QStringLiteral("to"), 54}, {QStringLiteral("percent"), -86.5}}));
-    EXPECT_EQ(baidu[u"backlinks_change_1"].toObject(), (QJsonObject{{QStringLiteral("from"), 38}, {QStringLiteral("to"), 41}, {QStringLiteral("percent"), 7.9}}));
-    for (const char* key : {"indexed", "backlinks", "indexed_change_1", "indexed_change_7", "indexed_change_30",
-                            "backlinks_change_1", "backlinks_change_7", "backlinks_change_30"})
+              (QJsonObject{{QStringLiteral("from"), 152},
+                           {QStringLiteral("to"), 54},
+                           {QStringLiteral("percent"), -64.5}}));
+    EXPECT_TRUE(
+        baidu[u"indexed_change_7"].isObject());  // 2011-1-20 is the latest day a week before
+    EXPECT_EQ(baidu[u"indexed_change_30"].toObject(),
+              (QJsonObject{{QStringLiteral("from"), 400},
+                           {QStringLiteral("to"), 54},
+                           {QStringLiteral("percent"), -86.5}}));
+    EXPECT_EQ(baidu[u"backlinks_change_1"].toObject(),
+              (QJsonObject{{QStringLiteral("from"), 38},
+                           {QStringLiteral("to"), 41},
+                           {QStringLiteral("percent"), 7.9}}));
+    for (const char* key :
+         {"indexed", "backlinks", "indexed_change_1", "indexed_change_7", "indexed_change_30",
+          "backlinks_change_1", "backlinks_change_7", "backlinks_change_30"})
         EXPECT_TRUE(baidu.contains(QLatin1String(key))) << key;
     // Yahoo's X/X: no figure, no change.
     const QJsonObject yahoo = shop[u"engines"].toObject()[u"yahoo"].toObject();
@@ -116,7 +126,7 @@ TEST_F(CliHistorySummary, TheReadableTableShowsEachEngineWithAFigure) {
     const QString text = QString::fromUtf8(r.out);
     EXPECT_TRUE(text.contains(QString::fromUtf8("百度"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("-98 (-64.5%)"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QString::fromUtf8("雅虎")));   // no figure on any day
+    EXPECT_FALSE(text.contains(QString::fromUtf8("雅虎")));  // no figure on any day
 }
 
 TEST_F(CliHistorySummary, AnUnreadableHistoryIsAFileError) {
@@ -143,7 +153,8 @@ for ws in wb.worksheets:
 print(json.dumps(out))
 )PY";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return std::nullopt;
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -151,25 +162,28 @@ print(json.dumps(out))
 TEST_F(CliHistorySummary, ExportAllWritesTheSummaryAndOneSheetPerDomain) {
     // Names too long for a sheet, ones that differ only in case, and characters no
     // sheet name may hold.
-    const QByteArray longName = "a-very-long-subdomain-name.of-some.example";   // 42 characters
-    put(kHistory + "[" + longName + "]\r\n2011-2-25=1/1\r\n[" + longName.toUpper() + "]\r\n2011-2-25=2/2\r\n" +
+    const QByteArray longName = "a-very-long-subdomain-name.of-some.example";  // 42 characters
+    put(kHistory + "[" + longName + "]\r\n2011-2-25=1/1\r\n[" + longName.toUpper() +
+        "]\r\n2011-2-25=2/2\r\n" +
         EncodeFileText(QString::fromUtf8("[a:b*c?.中文]\r\n2011-2-25=3/3\r\n")));
     const QString out = m_home.filePath(QStringLiteral("all.xlsx"));
-    const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("--all"), out,
-                             QStringLiteral("--json")});
+    const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"),
+                             QStringLiteral("--all"), out, QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("file"), out}, {QStringLiteral("domains"), 6}}));
+    EXPECT_EQ(r.json().object(),
+              (QJsonObject{{QStringLiteral("file"), out}, {QStringLiteral("domains"), 6}}));
     if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
     const std::optional<QJsonObject> book = ReadAllSheets(out);
     ASSERT_TRUE(book);
     const QJsonArray sheets = (*book)[u"sheets"].toArray();
     QStringList names;
     for (const QJsonValue& s : sheets) names.append(s.toObject()[u"name"].toString());
-    EXPECT_EQ(names, (QStringList{QString::fromUtf8("全部域名"), QStringLiteral("shop.example"),
-                                  QStringLiteral("blog.example"), QStringLiteral("gap.example"),
-                                  QString::fromLatin1(longName.left(31)),
-                                  QString::fromLatin1(longName.toUpper().left(27)) + QStringLiteral(" (2)"),
-                                  QString::fromUtf8("a_b_c_.中文")}));
+    EXPECT_EQ(names, (QStringList{
+                         QString::fromUtf8("全部域名"), QStringLiteral("shop.example"),
+                         QStringLiteral("blog.example"), QStringLiteral("gap.example"),
+                         QString::fromLatin1(longName.left(31)),
+                         QString::fromLatin1(longName.toUpper().left(27)) + QStringLiteral(" (2)"),
+                         QString::fromUtf8("a_b_c_.中文")}));
     for (const QString& n : names) EXPECT_LE(n.size(), 31);
 
     // The summary: a row per domain, the fall as a fraction the sheet shows in per cent.
@@ -203,15 +217,17 @@ TEST_F(CliHistorySummary, ExportAllWritesTheSummaryAndOneSheetPerDomain) {
     // A sheet whose name had to be changed is named in its charts' series as it is.
     const QJsonObject odd = sheets[6].toObject();
     ASSERT_EQ(odd[u"charts"].toArray().size(), 3);
-    const QString series = odd[u"charts"].toArray()[0].toObject()[u"values"].toArray()[0].toString();
-    EXPECT_TRUE(series.startsWith(QString::fromUtf8("'a_b_c_.中文'!")) || series.startsWith(QString::fromUtf8("a_b_c_.中文!")))
+    const QString series =
+        odd[u"charts"].toArray()[0].toObject()[u"values"].toArray()[0].toString();
+    EXPECT_TRUE(series.startsWith(QString::fromUtf8("'a_b_c_.中文'!")) ||
+                series.startsWith(QString::fromUtf8("a_b_c_.中文!")))
         << series.toStdString();
 }
 
 TEST_F(CliHistorySummary, ExportAllNeverWritesOverTheDataFilesAndNeedsAFile) {
     put(kHistory);
-    const CliResult onHistory =
-        run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("--all"), file("history.txt")});
+    const CliResult onHistory = run({QStringLiteral("history"), QStringLiteral("export"),
+                                     QStringLiteral("--all"), file("history.txt")});
     EXPECT_EQ(onHistory.exitCode, 1);
     EXPECT_EQ(history(), kHistory);
     EXPECT_EQ(run(Words({"history", "export", "--all"})).exitCode, 2);

@@ -2,16 +2,8 @@
 // data directory; many orvex-cli writers on one directory at once; files that are no
 // files; domains beyond GBK.
 
-#include "support/HistoryExample.h"
-#include "support/WorkbookReader.h"
-#include "support/CliHomeTest.h"
-#include "support/CliRunner.h"
-#include "support/QtWait.h"
-#include "support/ScopedEnv.h"
-#include "DemoServer.h"
-#include "core/base/DataDirLock.h"
-#include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,13 +13,19 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
 
-#include <sys/stat.h>
+#include "DemoServer.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileCodec.h"
+#include "core/history/History.h"
+#include "support/CliHomeTest.h"
+#include "support/CliRunner.h"
+#include "support/HistoryExample.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
+#include "support/WorkbookReader.h"
 
 namespace orvex::test {
 namespace {
@@ -46,12 +44,13 @@ TEST_F(CliHistory, ListsTheDomainsOfTheFile) {
     const CliResult none = run(Words({"history", "--json"}));
     EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_EQ(none.json().array(), QJsonArray());
-    EXPECT_TRUE(QFile::exists(file("history.txt")));   // as the window's read leaves it
+    EXPECT_TRUE(QFile::exists(file("history.txt")));  // as the window's read leaves it
 
     put(kExample);
     const CliResult r = run(Words({"history", "--json"}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.json().array(), QJsonArray({QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
+    EXPECT_EQ(r.json().array(),
+              QJsonArray({QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
     const CliResult plain = run(Words({"history"}));
     EXPECT_EQ(plain.out, QByteArray("shop.example\nblog.example\n"));
 }
@@ -60,11 +59,13 @@ TEST_F(CliHistory, ShowsTheRowsOfOneDomain) {
     put(kExample);
     const QJsonArray expected = {
         QJsonObject{{QStringLiteral("key"), QStringLiteral("2011-2-24")},
-                    {QStringLiteral("fields"), QJsonArray::fromStringList(Words({"152/38", "221/45", "X/X", "98/12",
-                                                                                "110/20", "64/9", "30/5", "812", "17/3"}))}},
+                    {QStringLiteral("fields"),
+                     QJsonArray::fromStringList(Words({"152/38", "221/45", "X/X", "98/12", "110/20",
+                                                       "64/9", "30/5", "812", "17/3"}))}},
         QJsonObject{{QStringLiteral("key"), QStringLiteral("2011-2-25")},
-                    {QStringLiteral("fields"), QJsonArray::fromStringList(Words({"154/41", "223/47", "X/X", "99/12",
-                                                                                "114/21", "65/9", "31/6", "799", "18/3"}))}}};
+                    {QStringLiteral("fields"),
+                     QJsonArray::fromStringList(Words({"154/41", "223/47", "X/X", "99/12", "114/21",
+                                                       "65/9", "31/6", "799", "18/3"}))}}};
     for (const QStringList& args : {Words({"history", "show", "shop.example", "--json"}),
                                     Words({"history", "--json", "show", "shop.example"})}) {
         const CliResult r = run(args);
@@ -76,23 +77,29 @@ TEST_F(CliHistory, ShowsTheRowsOfOneDomain) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.out.isEmpty());
     const CliResult plain = run(Words({"history", "show", "blog.example"}));
-    EXPECT_EQ(plain.out, QByteArray("2011-2-25\t88/3\t120/4\tX/X\t60/1\t75/2\t40/0\t12/0\t905\t9/0\n"));
+    EXPECT_EQ(plain.out,
+              QByteArray("2011-2-25\t88/3\t120/4\tX/X\t60/1\t75/2\t40/0\t12/0\t905\t9/0\n"));
 
     // A file written before 360搜索: nine fields all the same, the last one empty.
     put(kEightFieldExampleFile);
     const CliResult old = run(Words({"history", "show", "shop.example", "--json"}));
     ASSERT_EQ(old.exitCode, 0) << old.err.toStdString();
     EXPECT_EQ(old.json().array()[0].toObject()[u"fields"].toArray(),
-              QJsonArray::fromStringList(Words({"152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812", ""})));
+              QJsonArray::fromStringList(Words(
+                  {"152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "812", ""})));
 }
 
 TEST_F(CliHistory, DeleteRewritesTheFileAndTellsWhatIsLeft) {
     put(kExample);
     const CliResult r = run(Words({"history", "delete", "shop.example", "--json"}));
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().object(),
-              QJsonObject({{QStringLiteral("domains"), QJsonArray({QStringLiteral("blog.example")})}}));
-    EXPECT_EQ(history(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
+    EXPECT_EQ(
+        r.json().object(),
+        QJsonObject({{QStringLiteral("domains"), QJsonArray({QStringLiteral("blog.example")})}}));
+    EXPECT_EQ(
+        history(),
+        QByteArray(
+            "[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
 
     const CliResult last = run(Words({"history", "delete", "blog.example", "--json"}));
     EXPECT_EQ(last.json().object(), QJsonObject({{QStringLiteral("domains"), QJsonArray()}}));
@@ -102,8 +109,8 @@ TEST_F(CliHistory, DeleteRewritesTheFileAndTellsWhatIsLeft) {
 TEST_F(CliHistory, ExportWritesTheWindowsTableToTheFile) {
     put(kExample);
     const QString out = file("shop.xlsx");
-    const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), out,
-                             QStringLiteral("--json")});
+    const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"),
+                             QStringLiteral("shop.example"), out, QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json().object(), QJsonObject({{QStringLiteral("file"), out},
                                               {QStringLiteral("rows"), 3},
@@ -146,9 +153,10 @@ TEST_F(CliHistory, AHugeFieldIsCutWhenReadAndExportedAsItFits) {
     EXPECT_EQ(rows[1].toObject()[u"fields"].toArray()[0].toString(), QStringLiteral("3/4"));
 
     const QString out = this->file("a.xlsx");
-    const CliResult exported = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), out});
+    const CliResult exported = run(
+        {QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), out});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    EXPECT_EQ(history(), file);   // nothing rewritten
+    EXPECT_EQ(history(), file);  // nothing rewritten
     if (!OpenpyxlAvailable()) GTEST_SKIP() << "python3-openpyxl is not installed";
     const std::optional<QJsonObject> book = ReadWorkbook(out);
     ASSERT_TRUE(book);
@@ -161,9 +169,11 @@ TEST_F(CliHistory, AHugeFieldIsCutWhenReadAndExportedAsItFits) {
 TEST(BoundedHistoryFieldTest, CutsWithAnEllipsisAndNeverInsideACharacter) {
     const QString fits(kHistoryFieldBound, u'a');
     EXPECT_EQ(BoundedHistoryField(fits), fits);
-    EXPECT_EQ(BoundedHistoryField(QString(fits + u'b')), QString(kHistoryFieldBound - 1, u'a') + QChar(0x2026));
+    EXPECT_EQ(BoundedHistoryField(QString(fits + u'b')),
+              QString(kHistoryFieldBound - 1, u'a') + QChar(0x2026));
     // An emoji across the cut goes whole.
-    const QString emoji = QString(kHistoryFieldBound - 2, u'a') + QString::fromUtf8("😀") + QStringLiteral("tail");
+    const QString emoji =
+        QString(kHistoryFieldBound - 2, u'a') + QString::fromUtf8("😀") + QStringLiteral("tail");
     const QString bounded = BoundedHistoryField(emoji);
     EXPECT_EQ(bounded, QString(kHistoryFieldBound - 2, u'a') + QChar(0x2026));
     EXPECT_LE(bounded.size(), kHistoryFieldBound);
@@ -180,23 +190,33 @@ TEST_F(CliHistory, ExportNeverOverwritesTheDataDirectorysFiles) {
     QTemporaryDir other;
     const QString link = other.filePath(QStringLiteral("looks-harmless.xlsx"));
     ASSERT_TRUE(QFile::link(file("history.txt"), link));
-    const QString targets[] = {file("history.txt"), file("config.ini"), m_home.path() + QStringLiteral("/./history.txt"),
-                               m_home.path() + QStringLiteral("/../") + QFileInfo(m_home.path()).fileName() +
+    const QString targets[] = {file("history.txt"),
+                               file("config.ini"),
+                               m_home.path() + QStringLiteral("/./history.txt"),
+                               m_home.path() + QStringLiteral("/../") +
+                                   QFileInfo(m_home.path()).fileName() +
                                    QStringLiteral("/config.ini"),
-                               link, file("endpoints.ini"), file("probes.ini")};
+                               link,
+                               file("endpoints.ini"),
+                               file("probes.ini")};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
-        const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), target});
+        const CliResult r = run({QStringLiteral("history"), QStringLiteral("export"),
+                                 QStringLiteral("shop.example"), target});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(QStringLiteral("orvex-cli: cannot write %1: it is one of the data directory's own files").arg(target)))
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(
+            QStringLiteral(
+                "orvex-cli: cannot write %1: it is one of the data directory's own files")
+                .arg(target)))
             << r.err.toStdString();
     }
     EXPECT_EQ(history(), kExample);
     EXPECT_FALSE(QFile::exists(file("endpoints.ini")));
     EXPECT_FALSE(QFile::exists(file("probes.ini")));
     // Beside them, any other name is written.
-    const CliResult ok = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), file("history.xlsx")});
+    const CliResult ok = run({QStringLiteral("history"), QStringLiteral("export"),
+                              QStringLiteral("shop.example"), file("history.xlsx")});
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
 }
 
@@ -205,9 +225,11 @@ TEST_F(CliHistory, ExportNeverOverwritesTheDataDirectorysFiles) {
 // of endpoints.ini no longer holds up a command either. The bound only catches a hang.
 TEST_F(CliHistory, AFifoInTheFilesPlaceIsAnErrorAtOnce) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("history.txt")).constData(), 0600), 0);
-    const QStringList calls[] = {Words({"history"}), Words({"history", "show", "a.example", "--json"}),
+    const QStringList calls[] = {Words({"history"}),
+                                 Words({"history", "show", "a.example", "--json"}),
                                  Words({"history", "delete", "a.example"}),
-                                 {QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a.example"), file("a.xlsx")}};
+                                 {QStringLiteral("history"), QStringLiteral("export"),
+                                  QStringLiteral("a.example"), file("a.xlsx")}};
     for (const QStringList& args : calls) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         QStringList full = args;
@@ -216,22 +238,27 @@ TEST_F(CliHistory, AFifoInTheFilesPlaceIsAnErrorAtOnce) {
         QElapsedTimer clock;
         clock.start();
         const CliResult r = RunCli(full, {}, 20000);
-        std::printf("[ figures  ] FIFO history.txt, %s: exit %d after %lld ms\n", qPrintable(args.join(u' ')),
-                    r.exitCode, (long long)clock.elapsed());
+        std::printf("[ figures  ] FIFO history.txt, %s: exit %d after %lld ms\n",
+                    qPrintable(args.join(u' ')), r.exitCode, (long long)clock.elapsed());
         EXPECT_EQ(r.exitCode, 1) << "-1 is a hang";
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(QString::fromUtf8(r.err),
-                  QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("history.txt")));
+                  QStringLiteral(
+                      "orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n")
+                      .arg(file("history.txt")));
     }
     ASSERT_TRUE(QFile::remove(file("history.txt")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("endpoints.ini")).constData(), 0600), 0);
     put(kExample);
-    const CliResult r = RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("history")}, {}, 20000);
+    const CliResult r =
+        RunCli({QStringLiteral("--home"), m_home.path(), QStringLiteral("history")}, {}, 20000);
     EXPECT_NE(r.exitCode, -1) << "hangs on endpoints.ini";
     // The hosts it would name are unknown, so the command does not run on the defaults.
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(QString::fromUtf8(r.err),
-              QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n").arg(file("endpoints.ini")));
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QStringLiteral("orvex-cli: cannot read %1: is a FIFO (named pipe), not a regular file\n")
+            .arg(file("endpoints.ini")));
 }
 
 // Domains that GBK cannot hold, saved by query --save: each keeps a section of its own
@@ -254,12 +281,14 @@ TEST_F(CliHistory, DomainsBeyondGbkKeepTheirSectionsAndAreFound) {
     QJsonArray expected;
     for (const QString& d : domains) expected.append(d);
     EXPECT_EQ(list.json().array(), expected);
-    const CliResult show = run({QStringLiteral("history"), QStringLiteral("show"), domains[0], QStringLiteral("--json")});
+    const CliResult show = run(
+        {QStringLiteral("history"), QStringLiteral("show"), domains[0], QStringLiteral("--json")});
     ASSERT_EQ(show.exitCode, 0);
-    ASSERT_EQ(show.json().array().size(), 1);   // the second save of the day replaced the first
+    ASSERT_EQ(show.json().array().size(), 1);  // the second save of the day replaced the first
     EXPECT_FALSE(show.json().array()[0].toObject()[u"fields"].toArray()[0].toString().isEmpty());
     // On disk: GB18030, which the GB18030 decoder reads back.
-    EXPECT_TRUE(QString(QStringDecoder("GB18030").decode(history())).contains(QLatin1Char('[') + domains[2] + QLatin1Char(']')));
+    EXPECT_TRUE(QString(QStringDecoder("GB18030").decode(history()))
+                    .contains(QLatin1Char('[') + domains[2] + QLatin1Char(']')));
 }
 
 // The domain with a line break that used to plant "[evil.example]" with a made-up day:
@@ -277,15 +306,17 @@ TEST_F(CliHistory, AForgedSectionNeverReachesTheFile) {
 
 TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
     put(kExample);
-    const CliResult unwritable = run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"),
-                                      file("no/such/dir/out.xlsx"), QStringLiteral("--json")});
+    const CliResult unwritable =
+        run({QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"),
+             file("no/such/dir/out.xlsx"), QStringLiteral("--json")});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_TRUE(unwritable.out.isEmpty());
     EXPECT_FALSE(unwritable.err.isEmpty());
 
-    for (const QStringList& args : {Words({"history", "frobnicate"}), Words({"history", "show"}),
-                                    Words({"history", "show", "a", "b"}), Words({"history", "delete"}),
-                                    Words({"history", "export", "a"})}) {
+    for (const QStringList& args :
+         {Words({"history", "frobnicate"}), Words({"history", "show"}),
+          Words({"history", "show", "a", "b"}), Words({"history", "delete"}),
+          Words({"history", "export", "a"})}) {
         const CliResult r = run(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
@@ -296,13 +327,16 @@ TEST_F(CliHistory, FileFailuresExitOneAndUsageErrorsTwo) {
     ASSERT_TRUE(QFile::remove(file("history.txt")));
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("history.txt")));
     for (const QStringList& args :
-         {Words({"history", "--json"}), Words({"history", "show", "a", "--json"}), Words({"history", "delete", "a", "--json"}),
-          QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a"), file("a.xlsx"),
-                      QStringLiteral("--json")}}) {
+         {Words({"history", "--json"}), Words({"history", "show", "a", "--json"}),
+          Words({"history", "delete", "a", "--json"}),
+          QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("a"),
+                      file("a.xlsx"), QStringLiteral("--json")}}) {
         const CliResult r = run(args);
         EXPECT_EQ(r.exitCode, 1) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("orvex-cli: cannot read %1: Is a directory\n").arg(file("history.txt")));
+        EXPECT_EQ(
+            QString::fromUtf8(r.err),
+            QStringLiteral("orvex-cli: cannot read %1: Is a directory\n").arg(file("history.txt")));
     }
     EXPECT_TRUE(QFileInfo(file("history.txt")).isDir());
     EXPECT_FALSE(QFile::exists(file("a.xlsx")));
@@ -315,19 +349,25 @@ TEST_F(CliHistory, MistakesAreNamedAndChangeNothing) {
     struct Case {
         QStringList args;
         int exitCode;
-        QString err;   // what stderr begins with
+        QString err;  // what stderr begins with
     };
-    const QString noHistory = QStringLiteral("orvex-cli: no history for nosuch.example in %1\n").arg(file("history.txt"));
+    const QString noHistory =
+        QStringLiteral("orvex-cli: no history for nosuch.example in %1\n").arg(file("history.txt"));
     const Case cases[] = {
         {Words({"history", "show", "nosuch.example"}), 1, noHistory},
         {Words({"history", "show", "nosuch.example", "--json"}), 1, noHistory},
         {Words({"history", "delete", "nosuch.example"}), 1, noHistory},
-        {QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("nosuch.example"), file("x.xlsx")},
+        {QStringList{QStringLiteral("history"), QStringLiteral("export"),
+                     QStringLiteral("nosuch.example"), file("x.xlsx")},
          1, noHistory},
         {Words({"history", "shwo", "shop.example"}), 2,
-         QStringLiteral("orvex-cli: unknown word \"shwo\" after history (show, delete, export or chart)\n")},
-        {QStringList{QStringLiteral("history"), QStringLiteral("export"), QStringLiteral("shop.example"), file("x.csv")},
-         2, QStringLiteral("orvex-cli: the workbook's file name must end in .xlsx: \"%1\"\n").arg(file("x.csv"))},
+         QStringLiteral(
+             "orvex-cli: unknown word \"shwo\" after history (show, delete, export or chart)\n")},
+        {QStringList{QStringLiteral("history"), QStringLiteral("export"),
+                     QStringLiteral("shop.example"), file("x.csv")},
+         2,
+         QStringLiteral("orvex-cli: the workbook's file name must end in .xlsx: \"%1\"\n")
+             .arg(file("x.csv"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -346,7 +386,8 @@ TEST_F(CliHistory, MistakesAreNamedAndChangeNothing) {
         const CliResult r = run(Words({"history", "show", "nosuch.example"}));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(QString::fromUtf8(r.err),
-                  QStringLiteral("orvex-cli：%1 中没有 nosuch.example 的历史记录\n").arg(file("history.txt")));
+                  QStringLiteral("orvex-cli：%1 中没有 nosuch.example 的历史记录\n")
+                      .arg(file("history.txt")));
     }
 
     // --json before the command is the same call as after it.
@@ -379,8 +420,10 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     const int kDeleters = GetParam().deleters;
     constexpr int kKept = 4;
     QString seeded;
-    for (int k = 0; k < kDeleters; ++k) seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
-    for (int k = 0; k < kKept; ++k) seeded += QStringLiteral("[kept%1.example]\r\n2011-2-24=%1\r\n").arg(k);
+    for (int k = 0; k < kDeleters; ++k)
+        seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
+    for (int k = 0; k < kKept; ++k)
+        seeded += QStringLiteral("[kept%1.example]\r\n2011-2-24=%1\r\n").arg(k);
     {
         QFile f(home.filePath(QStringLiteral("history.txt")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -396,8 +439,12 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     QElapsedTimer clock;
     clock.start();
     for (int k = 0; k < std::max(kSavers, kDeleters); ++k) {
-        if (k < kSavers) launch({QStringLiteral("query"), QStringLiteral("--save"), QStringLiteral("saved%1.example").arg(k)});
-        if (k < kDeleters) launch({QStringLiteral("history"), QStringLiteral("delete"), QStringLiteral("gone%1.example").arg(k)});
+        if (k < kSavers)
+            launch({QStringLiteral("query"), QStringLiteral("--save"),
+                    QStringLiteral("saved%1.example").arg(k)});
+        if (k < kDeleters)
+            launch({QStringLiteral("history"), QStringLiteral("delete"),
+                    QStringLiteral("gone%1.example").arg(k)});
     }
     for (auto& p : processes) {
         ASSERT_TRUE(p->waitForStarted(20000));
@@ -418,15 +465,22 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     const QString text = DecodeFileBytes(f.readAll());
     const QStringList domains = ListHistoryDomains(text);
     int kept = 0, back = 0;
-    for (int k = 0; k < kSavers; ++k) kept += domains.contains(QStringLiteral("saved%1.example").arg(k)) ? 1 : 0;
-    for (int k = 0; k < kDeleters; ++k) back += domains.contains(QStringLiteral("gone%1.example").arg(k)) ? 1 : 0;
-    std::printf("[ figures  ] %d query --save and %d history delete started together: %lld ms; saved sections "
-                "there %d of %d, deleted ones back %d of %d; %d said they waited\n",
-                kSavers, kDeleters, (long long)ms, kept, kSavers, back, kDeleters, waitedNotices);
-    for (int k = 0; k < kSavers; ++k) EXPECT_EQ(domains.count(QStringLiteral("saved%1.example").arg(k)), 1) << k;
-    for (int k = 0; k < kDeleters; ++k) EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
+    for (int k = 0; k < kSavers; ++k)
+        kept += domains.contains(QStringLiteral("saved%1.example").arg(k)) ? 1 : 0;
+    for (int k = 0; k < kDeleters; ++k)
+        back += domains.contains(QStringLiteral("gone%1.example").arg(k)) ? 1 : 0;
+    std::printf(
+        "[ figures  ] %d query --save and %d history delete started together: %lld ms; saved "
+        "sections "
+        "there %d of %d, deleted ones back %d of %d; %d said they waited\n",
+        kSavers, kDeleters, (long long)ms, kept, kSavers, back, kDeleters, waitedNotices);
+    for (int k = 0; k < kSavers; ++k)
+        EXPECT_EQ(domains.count(QStringLiteral("saved%1.example").arg(k)), 1) << k;
+    for (int k = 0; k < kDeleters; ++k)
+        EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
     for (int k = 0; k < kKept; ++k) {
-        const std::vector<HistoryRow> rows = DomainHistoryRows(text, QStringLiteral("kept%1.example").arg(k));
+        const std::vector<HistoryRow> rows =
+            DomainHistoryRows(text, QStringLiteral("kept%1.example").arg(k));
         ASSERT_EQ(rows.size(), 1u) << k;
         EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
         EXPECT_EQ(rows[0].fields.value(0), QString::number(k));
@@ -434,7 +488,8 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     EXPECT_EQ(domains.size(), kSavers + kKept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CliWriters, ::testing::Values(WriterCount{16, 8}, WriterCount{60, 40}),
+INSTANTIATE_TEST_SUITE_P(Counts, CliWriters,
+                         ::testing::Values(WriterCount{16, 8}, WriterCount{60, 40}),
                          [](const ::testing::TestParamInfo<WriterCount>& info) {
                              return std::to_string(info.param.savers) + "_saves_" +
                                     std::to_string(info.param.deleters) + "_deletes";
@@ -445,25 +500,31 @@ INSTANTIATE_TEST_SUITE_P(Counts, CliWriters, ::testing::Values(WriterCount{16, 8
 TEST(CliWriter, AWriterThatWaitsSaysSo) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    ASSERT_TRUE(WriteHistoryText(home.path(), QStringLiteral("[a.example]\r\n2011-2-24=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8")));
+    ASSERT_TRUE(WriteHistoryText(
+        home.path(), QStringLiteral("[a.example]\r\n2011-2-24=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8")));
     std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(home.path()));
     ASSERT_TRUE(*held);
     QProcess cli;
     cli.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"),
-              {QStringLiteral("--home"), home.path(), QStringLiteral("history"), QStringLiteral("delete"), QStringLiteral("a.example")});
+              {QStringLiteral("--home"), home.path(), QStringLiteral("history"),
+               QStringLiteral("delete"), QStringLiteral("a.example")});
     ASSERT_TRUE(cli.waitForStarted(20000));
     QByteArray err;
-    EXPECT_TRUE(WaitUntil([&] {
-        err += cli.readAllStandardError();
-        return err.contains("waiting for the lock") || cli.state() == QProcess::NotRunning;
-    }, 20000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            err += cli.readAllStandardError();
+            return err.contains("waiting for the lock") || cli.state() == QProcess::NotRunning;
+        },
+        20000));
     EXPECT_EQ(cli.state(), QProcess::Running) << "did not wait";
     held.reset();
     ASSERT_TRUE(cli.waitForFinished(20000));
     err += cli.readAllStandardError();
     EXPECT_EQ(cli.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(err),
-              QStringLiteral("orvex-cli: waiting for the lock of %1 (held by process %2)\n").arg(home.path()).arg(::getpid()));
+              QStringLiteral("orvex-cli: waiting for the lock of %1 (held by process %2)\n")
+                  .arg(home.path())
+                  .arg(::getpid()));
 }
 
 }  // namespace

@@ -3,17 +3,16 @@
 // outage from data. Each case prints its figures ("[ figures  ]") for docs/faults.md; the
 // bounds only catch a query that hangs (the fetch limit alone would allow minutes).
 
-#include "DemoServer.h"
-#include "support/CliRunner.h"
+#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
+
+#include "DemoServer.h"
+#include "support/CliRunner.h"
 
 namespace orvex::test {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 using demo::DemoServer;
 using demo::Fault;
 
-constexpr int kHangCatcherMs = 30000;   // far below any chain of 20 s fetch limits
+constexpr int kHangCatcherMs = 30000;  // far below any chain of 20 s fetch limits
 
 class CliOutage : public ::testing::Test {
 protected:
@@ -32,24 +31,28 @@ protected:
     void writeEndpoints(int timeoutMs, int deadlineMs) {
         QFile f(home.filePath(QStringLiteral("endpoints.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(server.endpointsIniText(timeoutMs) + "query_deadline_ms=" + QByteArray::number(deadlineMs) + "\r\n");
+        f.write(server.endpointsIniText(timeoutMs) +
+                "query_deadline_ms=" + QByteArray::number(deadlineMs) + "\r\n");
     }
     CliResult run(const QString& command, long long* ms) {
         QElapsedTimer t;
         t.start();
-        CliResult r = RunCli({QStringLiteral("--home"), home.path(), command, QStringLiteral("--json"), QStringLiteral("a.example")});
+        CliResult r = RunCli({QStringLiteral("--home"), home.path(), command,
+                              QStringLiteral("--json"), QStringLiteral("a.example")});
         *ms = t.elapsed();
         return r;
     }
     CliResult query(long long* ms) {
         QElapsedTimer t;
         t.start();
-        CliResult r = RunCli({QStringLiteral("--home"), home.path(), QStringLiteral("query"), QStringLiteral("--json"),
-                              QStringLiteral("a.example")});
+        CliResult r = RunCli({QStringLiteral("--home"), home.path(), QStringLiteral("query"),
+                              QStringLiteral("--json"), QStringLiteral("a.example")});
         *ms = t.elapsed();
         return r;
     }
-    static QJsonObject Slots(const CliResult& r) { return r.json().object().value(QStringLiteral("slots")).toObject(); }
+    static QJsonObject Slots(const CliResult& r) {
+        return r.json().object().value(QStringLiteral("slots")).toObject();
+    }
 
     QTemporaryDir home;
     DemoServer server;
@@ -58,12 +61,14 @@ protected:
 TEST_F(CliOutage, EveryEngineHangingEndsAtTheDeadlineAndExitsThree) {
     server.setFault(Fault::NeverAnswer);
     constexpr int kDeadlineMs = 3000;
-    writeEndpoints(20000, kDeadlineMs);   // the fetch limit as shipped
+    writeEndpoints(20000, kDeadlineMs);  // the fetch limit as shipped
     long long ms = 0;
     const CliResult r = query(&ms);
-    std::printf("[ figures  ] orvex-cli query, every engine never answers, fetch limit 20000 ms, deadline %d ms: "
-                "%lld ms from start to exit (claim: the deadline + 1 s, program start included)\n",
-                kDeadlineMs, ms);
+    std::printf(
+        "[ figures  ] orvex-cli query, every engine never answers, fetch limit 20000 ms, deadline "
+        "%d ms: "
+        "%lld ms from start to exit (claim: the deadline + 1 s, program start included)\n",
+        kDeadlineMs, ms);
     EXPECT_LE(ms, kHangCatcherMs);
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     const QJsonObject slots = Slots(r);
@@ -76,7 +81,9 @@ TEST_F(CliOutage, EveryEngineHangingEndsAtTheDeadlineAndExitsThree) {
             continue;
         }
         EXPECT_EQ(slot.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
-        EXPECT_TRUE(slot.value(QStringLiteral("reason")).toString().startsWith(QString::fromUtf8("查询超过总时限，没有等到")))
+        EXPECT_TRUE(slot.value(QStringLiteral("reason"))
+                        .toString()
+                        .startsWith(QString::fromUtf8("查询超过总时限，没有等到")))
             << slot.value(QStringLiteral("reason")).toString().toStdString();
     }
 }
@@ -89,9 +96,11 @@ TEST_F(CliOutage, OneEngineHangingDelaysNoOther) {
     writeEndpoints(kFetchLimitMs, kDeadlineMs);
     long long ms = 0;
     const CliResult r = query(&ms);
-    std::printf("[ figures  ] orvex-cli query, Baidu never answers, the rest at 20 ms, fetch limit %d ms, deadline %d ms: "
-                "%lld ms from start to exit (claim: within the deadline)\n",
-                kFetchLimitMs, kDeadlineMs, ms);
+    std::printf(
+        "[ figures  ] orvex-cli query, Baidu never answers, the rest at 20 ms, fetch limit %d ms, "
+        "deadline %d ms: "
+        "%lld ms from start to exit (claim: within the deadline)\n",
+        kFetchLimitMs, kDeadlineMs, ms);
     EXPECT_LE(ms, kHangCatcherMs);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject slots = Slots(r);
@@ -108,30 +117,38 @@ TEST_F(CliOutage, OneEngineHangingDelaysNoOther) {
                                       {QStringLiteral("reason"), BuiltInRetiredReason(slot)}}));
         } else if (slot == Slot::BaiduIndexed || slot == Slot::BaiduBacklinks) {
             EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
-            EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().startsWith(QString::fromUtf8("百度超时")));
+            EXPECT_TRUE(o.value(QStringLiteral("reason"))
+                            .toString()
+                            .startsWith(QString::fromUtf8("百度超时")));
         } else {
             EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
             EXPECT_EQ(o.value(QStringLiteral("text")).toString(), figures[k]);
         }
     }
     EXPECT_EQ(QString::fromUtf8(r.err).trimmed(),
-              QString::fromUtf8("orvex-cli: warning: a.example: 百度超时 (baidu_indexed, baidu_backlinks)"));
+              QString::fromUtf8(
+                  "orvex-cli: warning: a.example: 百度超时 (baidu_indexed, baidu_backlinks)"));
 }
 
 // The twelve values of a detail document with their states.
-QJsonObject DetailStates(const CliResult& r) { return r.json().object().value(QStringLiteral("states")).toObject(); }
+QJsonObject DetailStates(const CliResult& r) {
+    return r.json().object().value(QStringLiteral("states")).toObject();
+}
 
 TEST_F(CliOutage, DetailAndWeightWithEveryEngineHangingEndAtTheDeadlineAskingEachHostOnce) {
     server.setFault(Fault::NeverAnswer);
     constexpr int kDeadlineMs = 3000;
-    writeEndpoints(20000, kDeadlineMs);   // the fetch limit as shipped
+    writeEndpoints(20000, kDeadlineMs);  // the fetch limit as shipped
     long long detailMs = 0;
     const CliResult detail = run(QStringLiteral("detail"), &detailMs);
     long long weightMs = 0;
     const CliResult weight = run(QStringLiteral("weight"), &weightMs);
-    std::printf("[ figures  ] orvex-cli detail / weight, every engine never answers, fetch limit 20000 ms, deadline %d ms: "
-                "%lld ms / %lld ms from start to exit (claim: the deadline + 1 s, program start included)\n",
-                kDeadlineMs, detailMs, weightMs);
+    std::printf(
+        "[ figures  ] orvex-cli detail / weight, every engine never answers, fetch limit 20000 ms, "
+        "deadline %d ms: "
+        "%lld ms / %lld ms from start to exit (claim: the deadline + 1 s, program start "
+        "included)\n",
+        kDeadlineMs, detailMs, weightMs);
     EXPECT_LE(detailMs, kHangCatcherMs);
     EXPECT_LE(weightMs, kHangCatcherMs);
     // The deadline cut the first page of each engine; nothing after it was sent.
@@ -144,21 +161,29 @@ TEST_F(CliOutage, DetailAndWeightWithEveryEngineHangingEndAtTheDeadlineAskingEac
     ASSERT_EQ(states.size(), 12);
     for (auto it = states.begin(); it != states.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << it.key().toStdString();
-        EXPECT_TRUE(o.value(QStringLiteral("reason")).toString().startsWith(QString::fromUtf8("查询超过总时限，没有等到")))
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed"))
+            << it.key().toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("reason"))
+                        .toString()
+                        .startsWith(QString::fromUtf8("查询超过总时限，没有等到")))
             << it.key().toStdString();
     }
     // The texts stay those of a query that found nothing; the states say they were not read.
-    EXPECT_EQ(detail.json().object().value(QStringLiteral("baidu_all")).toString(), QStringLiteral("0"));
-    EXPECT_TRUE(QString::fromUtf8(detail.err).contains(QString::fromUtf8("orvex-cli: warning: a.example: 查询超过总时限，没有等到百度 (baidu_day")))
+    EXPECT_EQ(detail.json().object().value(QStringLiteral("baidu_all")).toString(),
+              QStringLiteral("0"));
+    EXPECT_TRUE(QString::fromUtf8(detail.err)
+                    .contains(QString::fromUtf8(
+                        "orvex-cli: warning: a.example: 查询超过总时限，没有等到百度 (baidu_day")))
         << detail.err.toStdString();
 
     EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
     const QJsonObject w = weight.json().object();
     EXPECT_EQ(w.value(QStringLiteral("state")).toString(), QStringLiteral("failed"));
-    EXPECT_EQ(w.value(QStringLiteral("reason")).toString(), QString::fromUtf8("查询超过总时限，没有等到爱站"));
-    EXPECT_EQ(QString::fromUtf8(weight.err).trimmed(),
-              QString::fromUtf8("orvex-cli: warning: a.example: 查询超过总时限，没有等到爱站 (weight)"));
+    EXPECT_EQ(w.value(QStringLiteral("reason")).toString(),
+              QString::fromUtf8("查询超过总时限，没有等到爱站"));
+    EXPECT_EQ(
+        QString::fromUtf8(weight.err).trimmed(),
+        QString::fromUtf8("orvex-cli: warning: a.example: 查询超过总时限，没有等到爱站 (weight)"));
 }
 
 TEST_F(CliOutage, DetailAsksAnEngineThatTimedOutNoMoreInTheSameQuery) {
@@ -167,9 +192,11 @@ TEST_F(CliOutage, DetailAsksAnEngineThatTimedOutNoMoreInTheSameQuery) {
     writeEndpoints(kFetchLimitMs, 60000);
     long long ms = 0;
     const CliResult r = run(QStringLiteral("detail"), &ms);
-    std::printf("[ figures  ] orvex-cli detail, every engine never answers, fetch limit %d ms, deadline 60000 ms: "
-                "%lld ms from start to exit (claim: one fetch limit, the engines side by side)\n",
-                kFetchLimitMs, ms);
+    std::printf(
+        "[ figures  ] orvex-cli detail, every engine never answers, fetch limit %d ms, deadline "
+        "60000 ms: "
+        "%lld ms from start to exit (claim: one fetch limit, the engines side by side)\n",
+        kFetchLimitMs, ms);
     EXPECT_LE(ms, kHangCatcherMs);
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_EQ(server.hits(Endpoint::Baidu), 1);
@@ -209,7 +236,8 @@ TEST_F(CliOutage, DetailAndWeightRefusedAreBlockedAndExitThree) {
         {Fault::Captcha, "百度返回安全验证页面（HTTP 200）", "爱站返回安全验证页面（HTTP 200）"},
         {Fault::CaptchaRedirect, "百度跳转到安全验证页面", "爱站跳转到安全验证页面"},
         {Fault::Forbidden, "百度拒绝了请求（HTTP 403）", "爱站拒绝了请求（HTTP 403）"},
-        {Fault::TooManyRequests, "百度限制了请求频率（HTTP 429），120 秒后可再试", "爱站限制了请求频率（HTTP 429），120 秒后可再试"},
+        {Fault::TooManyRequests, "百度限制了请求频率（HTTP 429），120 秒后可再试",
+         "爱站限制了请求频率（HTTP 429），120 秒后可再试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(demo::FaultName(c.fault).toStdString());
@@ -220,18 +248,25 @@ TEST_F(CliOutage, DetailAndWeightRefusedAreBlockedAndExitThree) {
         EXPECT_EQ(detail.exitCode, 3) << detail.err.toStdString();
         const QJsonObject states = DetailStates(detail);
         for (auto it = states.begin(); it != states.end(); ++it)
-            EXPECT_EQ(it.value().toObject().value(QStringLiteral("state")).toString(), QStringLiteral("blocked"))
+            EXPECT_EQ(it.value().toObject().value(QStringLiteral("state")).toString(),
+                      QStringLiteral("blocked"))
                 << it.key().toStdString();
-        EXPECT_EQ(states.value(QStringLiteral("baidu_all")).toObject().value(QStringLiteral("reason")).toString(),
+        EXPECT_EQ(states.value(QStringLiteral("baidu_all"))
+                      .toObject()
+                      .value(QStringLiteral("reason"))
+                      .toString(),
                   QString::fromUtf8(c.baiduReason));
-        EXPECT_TRUE(QString::fromUtf8(detail.err).contains(QString::fromUtf8(c.baiduReason))) << detail.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(detail.err).contains(QString::fromUtf8(c.baiduReason)))
+            << detail.err.toStdString();
         // A refusal is an answer: every page is still asked, once.
         EXPECT_EQ(server.hits(Endpoint::Baidu, "/s?wd=site%3Aa.example"), 1);
 
         const CliResult weight = run(QStringLiteral("weight"), &ms);
         EXPECT_EQ(weight.exitCode, 3) << weight.err.toStdString();
-        EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(), QStringLiteral("blocked"));
-        EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(), QString::fromUtf8(c.aizhanReason));
+        EXPECT_EQ(weight.json().object().value(QStringLiteral("state")).toString(),
+                  QStringLiteral("blocked"));
+        EXPECT_EQ(weight.json().object().value(QStringLiteral("reason")).toString(),
+                  QString::fromUtf8(c.aizhanReason));
     }
 }
 

@@ -3,11 +3,8 @@
 // again at the end of the run, a host that refuses twice is left for the run, and
 // SIGTERM stops a run with every finished domain saved.
 
-#include "DemoPages.h"
-#include "DemoServer.h"
-#include "core/base/TextCodec.h"
-#include "core/history/History.h"
-#include "support/CliRunner.h"
+#include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,9 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
+#include "DemoPages.h"
+#include "DemoServer.h"
+#include "core/base/TextCodec.h"
+#include "core/history/History.h"
+#include "support/CliRunner.h"
 
 namespace orvex::test {
 namespace {
@@ -36,18 +35,21 @@ protected:
     // The server's endpoints.ini with its [pace] section replaced by pace's lines.
     void writeEndpoints(const QByteArray& pace) {
         QByteArray text = server.endpointsIniText(10000);
-        text.replace(QByteArray("[pace]\r\ndefault=off\r\n"), QByteArray(QByteArray("[pace]\r\n") + pace));
+        text.replace(QByteArray("[pace]\r\ndefault=off\r\n"),
+                     QByteArray(QByteArray("[pace]\r\n") + pace));
         write(QStringLiteral("endpoints.ini"), text);
     }
-    void writeList(const QByteArray& domains) { write(QStringLiteral("config.ini"), "[section]\r\nurl=" + domains + "\r\n"); }
+    void writeList(const QByteArray& domains) {
+        write(QStringLiteral("config.ini"), "[section]\r\nurl=" + domains + "\r\n");
+    }
     void write(const QString& name, const QByteArray& bytes) {
         QFile f(home.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
     CliResult batch() {
-        return RunCli({QStringLiteral("--home"), home.path(), QStringLiteral("batch"), QStringLiteral("--json"),
-                       QStringLiteral("--save")});
+        return RunCli({QStringLiteral("--home"), home.path(), QStringLiteral("batch"),
+                       QStringLiteral("--json"), QStringLiteral("--save")});
     }
     // Today's saved figures of domain, by slot (nullopt: the day line has none).
     std::array<std::optional<QString>, kSlotCount> saved(const QString& domain) const {
@@ -59,7 +61,11 @@ protected:
         return DayLineValues(lines[at + 1]);
     }
     static QJsonObject Slot(const QJsonValue& doc, orvex::Slot slot) {
-        return doc.toObject().value(QStringLiteral("slots")).toObject().value(SlotKey(slot)).toObject();
+        return doc.toObject()
+            .value(QStringLiteral("slots"))
+            .toObject()
+            .value(SlotKey(slot))
+            .toObject();
     }
 
     QTemporaryDir home;
@@ -88,20 +94,25 @@ TEST_P(CliPaceAgainstLimit, APacedRunIsNeverRefusedAnUnpacedOneIs) {
         EXPECT_EQ(server.totalRefusals(), 0) << r.err.toStdString();
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         for (const QJsonValue& doc : r.json().array())
-            EXPECT_EQ(Slot(doc, orvex::Slot::BaiduIndexed).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
+            EXPECT_EQ(
+                Slot(doc, orvex::Slot::BaiduIndexed).value(QStringLiteral("state")).toString(),
+                QStringLiteral("ok"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliPaceAgainstLimit,
-                         ::testing::Values(PaceCase{"Paced", "2/150ms", false}, PaceCase{"Off", "off", true}),
-                         [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PaceCase{"Paced", "2/150ms", false},
+                                           PaceCase{"Off", "off", true}),
+                         [](const ::testing::TestParamInfo<PaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CliPace, A429IsWaitedOutAndTheRetryRoundSavesWhatItLearns) {
     // Baidu takes one request a second and asks a refused client to come back in 2 s:
     // the query's second Baidu request is refused, the retry round asks it again.
     server.setLimit(Endpoint::Baidu, ParsePaceRule(QStringLiteral("1/1s")));
     server.setRetryAfter(Endpoint::Baidu, 2);
-    writeEndpoints("default=1000/1s\r\n");   // paced (so refusals pause), but never waiting
+    writeEndpoints("default=1000/1s\r\n");  // paced (so refusals pause), but never waiting
     writeList("a.example");
     const CliResult r = batch();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -111,8 +122,10 @@ TEST_F(CliPace, A429IsWaitedOutAndTheRetryRoundSavesWhatItLearns) {
     ASSERT_EQ(docs.size(), 1);
     const QJsonObject first = Slot(docs[0], orvex::Slot::BaiduIndexed);
     EXPECT_EQ(first.value(QStringLiteral("state")).toString(), QStringLiteral("blocked"));
-    EXPECT_EQ(first.value(QStringLiteral("reason")).toString(), U("百度限制了请求频率（HTTP 429），2 秒后可再试"));
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("retry: a.example"))) << r.err.toStdString();
+    EXPECT_EQ(first.value(QStringLiteral("reason")).toString(),
+              U("百度限制了请求频率（HTTP 429），2 秒后可再试"));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("retry: a.example")))
+        << r.err.toStdString();
 
     // One refusal, and the page asked again once after it.
     EXPECT_EQ(server.refusals(Endpoint::Baidu), 1);
@@ -121,9 +134,12 @@ TEST_F(CliPace, A429IsWaitedOutAndTheRetryRoundSavesWhatItLearns) {
     const SiteMetrics expected = demo::ExpectedOverview(QStringLiteral("a.example"));
     const auto line = saved(QStringLiteral("a.example"));
     ASSERT_TRUE(line[SlotIndex(orvex::Slot::BaiduIndexed)]);
-    EXPECT_EQ(*line[SlotIndex(orvex::Slot::BaiduIndexed)], expected[SlotIndex(orvex::Slot::BaiduIndexed)]);
-    EXPECT_EQ(*line[SlotIndex(orvex::Slot::BaiduBacklinks)], expected[SlotIndex(orvex::Slot::BaiduBacklinks)]);
-    EXPECT_EQ(*line[SlotIndex(orvex::Slot::GoogleIndexed)], expected[SlotIndex(orvex::Slot::GoogleIndexed)]);
+    EXPECT_EQ(*line[SlotIndex(orvex::Slot::BaiduIndexed)],
+              expected[SlotIndex(orvex::Slot::BaiduIndexed)]);
+    EXPECT_EQ(*line[SlotIndex(orvex::Slot::BaiduBacklinks)],
+              expected[SlotIndex(orvex::Slot::BaiduBacklinks)]);
+    EXPECT_EQ(*line[SlotIndex(orvex::Slot::GoogleIndexed)],
+              expected[SlotIndex(orvex::Slot::GoogleIndexed)]);
 }
 
 TEST_F(CliPace, AHostRefusedTwiceIsLeftForTheRun) {
@@ -138,11 +154,17 @@ TEST_F(CliPace, AHostRefusedTwiceIsLeftForTheRun) {
     EXPECT_EQ(server.hits(Endpoint::Baidu), 2) << r.err.toStdString();
     const QJsonArray docs = r.json().array();
     ASSERT_EQ(docs.size(), 2);
-    EXPECT_EQ(Slot(docs[1], orvex::Slot::BaiduIndexed).value(QStringLiteral("state")).toString(), QStringLiteral("blocked"));
-    EXPECT_TRUE(Slot(docs[1], orvex::Slot::BaiduIndexed).value(QStringLiteral("reason")).toString().startsWith(U("百度刚拒绝过请求，暂停询问")));
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("百度已两次拒绝请求，本次运行不再询问"))) << r.err.toStdString();
+    EXPECT_EQ(Slot(docs[1], orvex::Slot::BaiduIndexed).value(QStringLiteral("state")).toString(),
+              QStringLiteral("blocked"));
+    EXPECT_TRUE(Slot(docs[1], orvex::Slot::BaiduIndexed)
+                    .value(QStringLiteral("reason"))
+                    .toString()
+                    .startsWith(U("百度刚拒绝过请求，暂停询问")));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(U("百度已两次拒绝请求，本次运行不再询问")))
+        << r.err.toStdString();
     // The other engines answered throughout, and were saved.
-    EXPECT_EQ(Slot(docs[1], orvex::Slot::BingIndexed).value(QStringLiteral("state")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(Slot(docs[1], orvex::Slot::BingIndexed).value(QStringLiteral("state")).toString(),
+              QStringLiteral("ok"));
     EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -152,17 +174,19 @@ TEST_F(CliPace, SigtermStopsABatchWithEveryFinishedDomainSaved) {
     server.setDelayMs(50);
     writeEndpoints("default=off\r\nbaidu=1/300ms\r\n");
     QByteArray list;
-    for (int i = 0; i < 40; ++i) list += (i ? "," : "") + QByteArray("d") + QByteArray::number(i) + ".example";
+    for (int i = 0; i < 40; ++i)
+        list += (i ? "," : "") + QByteArray("d") + QByteArray::number(i) + ".example";
     writeList(list);
     QProcess cli;
     cli.setProgram(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"));
-    cli.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("batch"), QStringLiteral("--json"),
-                      QStringLiteral("--save")});
+    cli.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("batch"),
+                      QStringLiteral("--json"), QStringLiteral("--save")});
     cli.start();
     ASSERT_TRUE(cli.waitForStarted());
     // Two documents out: the run is under way, and streams them.
     QByteArray out;
-    while (out.count("\"domain\"") < 2 && cli.state() == QProcess::Running && cli.waitForReadyRead(30000))
+    while (out.count("\"domain\"") < 2 && cli.state() == QProcess::Running &&
+           cli.waitForReadyRead(30000))
         out += cli.readAllStandardOutput();
     ASSERT_GE(out.count("\"domain\""), 2) << out.toStdString();
     ::kill(pid_t(cli.processId()), SIGTERM);

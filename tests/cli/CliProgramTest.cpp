@@ -2,8 +2,10 @@
 // that does not exist yet, one that cannot be made, a copy in a directory it may not
 // write).
 
-#include "core/update/UpdateCheck.h"
-#include "support/CliRunner.h"
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/update/UpdateCheck.h"
+#include "support/CliRunner.h"
 
 namespace orvex::test {
 namespace {
@@ -30,9 +29,9 @@ TEST(CliProgram, HelpNamesEveryCommandAndOption) {
         const CliResult r = RunCli(call);
         EXPECT_EQ(r.exitCode, 0) << call.join(U(" ")).toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-        for (const char* word : {"usage: orvex-cli", "fetch", "probe", "query", "batch", "detail", "weight",
-                                 "history", "domains", "update-check", "--home DIR", "--json", "--help",
-                                 "--version", "exit status"})
+        for (const char* word : {"usage: orvex-cli", "fetch", "probe", "query", "batch", "detail",
+                                 "weight", "history", "domains", "update-check", "--home DIR",
+                                 "--json", "--help", "--version", "exit status"})
             EXPECT_TRUE(r.out.contains(word)) << word << " missing from:\n" << r.out.constData();
     }
 }
@@ -50,13 +49,14 @@ TEST(CliProgram, HelpAfterACommandPrintsItsUsage) {
     const CliResult r = RunCli({U("--home"), home.path(), U("query"), U("--help")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("usage: orvex-cli [--home DIR] query")) << r.out.constData();
-    EXPECT_TRUE(QDir(home.path()).isEmpty());   // nothing ran
+    EXPECT_TRUE(QDir(home.path()).isEmpty());  // nothing ran
 }
 
 TEST(CliProgram, HomeThatDoesNotExistIsMade) {
     QTemporaryDir parent;
     const QString home = parent.path() + U("/new/data");
-    const CliResult r = RunCli({U("--home"), home, U("domains"), U("save"), U("-")}, "a.example\nb.example\n");
+    const CliResult r =
+        RunCli({U("--home"), home, U("domains"), U("save"), U("-")}, "a.example\nb.example\n");
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(QFileInfo(home + U("/config.ini")).isFile());
     EXPECT_EQ(RunCli({U("domains"), U("--home"), home}).out, "a.example\nb.example\n");
@@ -100,12 +100,15 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         QString options = env.value(QString::fromLatin1(name));
         if (options.isEmpty()) continue;
-        options.replace(QRegularExpression(U("log_path=[^: ]*")), U("log_path=") + root.path() + U("/sanitizer"));
-        const QRegularExpressionMatch list = QRegularExpression(U("(?:^|[: ])suppressions=([^: ]*)")).match(options);
+        options.replace(QRegularExpression(U("log_path=[^: ]*")),
+                        U("log_path=") + root.path() + U("/sanitizer"));
+        const QRegularExpressionMatch list =
+            QRegularExpression(U("(?:^|[: ])suppressions=([^: ]*)")).match(options);
         if (list.hasMatch()) {
             const QString copy = root.path() + U("/") + QString::fromLatin1(name) + U(".supp");
             ASSERT_TRUE(QFile::copy(list.captured(1), copy)) << list.captured(1).toStdString();
-            ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            ASSERT_TRUE(QFile::setPermissions(
+                copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
             options.replace(list.capturedStart(1), list.capturedLength(1), copy);
         }
         env.insert(QString::fromLatin1(name), options);
@@ -114,7 +117,8 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     // Root writes past permissions: run it as an ordinary user.
     process.setChildProcessModifier([] {
         if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(77);
     });
     process.start(bin + U("/orvex-cli"), {U("domains"), U("save"), U("-")});
@@ -131,7 +135,8 @@ TEST(CliProgram, CopyInAReadOnlyDirectoryUsesTheXdgDataDirectory) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
 
     EXPECT_TRUE(QFileInfo(xdg + U("/orvex/config.ini")).isFile());
-    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{U("orvex-cli")});
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{U("orvex-cli")});
     ::chmod(QFile::encodeName(bin).constData(), 0755);
 }
 

@@ -3,10 +3,11 @@
 // refusing proxy fails its slots with a reason that names the proxy; per-host settings
 // and the standard proxy variables.
 
-#include "DemoPages.h"
-#include "DemoServer.h"
-#include "support/CliRunner.h"
-#include "support/LoopbackServer.h"
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonObject>
@@ -14,15 +15,12 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
+
+#include "DemoPages.h"
+#include "DemoServer.h"
+#include "support/CliRunner.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex::test {
 namespace {
@@ -55,15 +53,17 @@ public:
             if (!f.open(QIODevice::WriteOnly)) return;
             QByteArray text = "Port " + QByteArray::number(m_port) +
                               "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\n";
-            if (!user.isEmpty()) text += "BasicAuth " + user.toUtf8() + ' ' + password.toUtf8() + '\n';
+            if (!user.isEmpty())
+                text += "BasicAuth " + user.toUtf8() + ' ' + password.toUtf8() + '\n';
             f.write(text);
             f.close();
             m_process.setProgram(QStringLiteral("tinyproxy"));
             m_process.setArguments({QStringLiteral("-d"), QStringLiteral("-c"), conf});
         } else {
-            QStringList args = {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                                QString::number(m_port)};
-            if (!user.isEmpty()) args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
+            QStringList args = {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("-p"), QString::number(m_port)};
+            if (!user.isEmpty())
+                args << QStringLiteral("-u") << user << QStringLiteral("-P") << password;
             m_process.setProgram(QStringLiteral("microsocks"));
             m_process.setArguments(args);
         }
@@ -102,7 +102,8 @@ protected:
         ASSERT_TRUE(server.isRunning());
     }
     void writeEndpoints(const QByteArray& proxySection) {
-        write(QStringLiteral("endpoints.ini"), server.endpointsIniText(10000) + "\r\n[proxy]\r\n" + proxySection);
+        write(QStringLiteral("endpoints.ini"),
+              server.endpointsIniText(10000) + "\r\n[proxy]\r\n" + proxySection);
     }
     void write(const QString& name, const QByteArray& bytes) {
         QFile f(home.filePath(name));
@@ -113,10 +114,11 @@ protected:
     CliResult query(const QStringList& env = {}) {
         QProcess process;
         process.setProgram(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"));
-        process.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("query"), QStringLiteral("--json"),
-                              QStringLiteral("a.example")});
+        process.setArguments({QStringLiteral("--home"), home.path(), QStringLiteral("query"),
+                              QStringLiteral("--json"), QStringLiteral("a.example")});
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                 "ALL_PROXY", "no_proxy", "NO_PROXY"})
             e.remove(QString::fromLatin1(name));
         for (const QString& pair : env) e.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         process.setProcessEnvironment(e);
@@ -129,21 +131,30 @@ protected:
         return r;
     }
     static QJsonObject SlotOf(const CliResult& r, Slot slot) {
-        return r.json().object().value(QStringLiteral("slots")).toObject().value(SlotKey(slot)).toObject();
+        return r.json()
+            .object()
+            .value(QStringLiteral("slots"))
+            .toObject()
+            .value(SlotKey(slot))
+            .toObject();
     }
     // The slot holds the demo's figure.
     static void ExpectFigure(const CliResult& r, Slot slot) {
         const QJsonObject o = SlotOf(r, slot);
-        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("ok")) << r.out.toStdString() << r.err.toStdString();
-        EXPECT_EQ(o.value(QStringLiteral("text")).toString(), demo::ExpectedOverview(QStringLiteral("a.example"))[SlotIndex(slot)]);
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("ok"))
+            << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(o.value(QStringLiteral("text")).toString(),
+                  demo::ExpectedOverview(QStringLiteral("a.example"))[SlotIndex(slot)]);
     }
     // The slot failed, and its reason names proxy and not the engine.
     static void ExpectProxyFailure(const CliResult& r, Slot slot, const QString& proxy) {
         const QJsonObject o = SlotOf(r, slot);
-        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed")) << r.out.toStdString();
+        EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("failed"))
+            << r.out.toStdString();
         const QString reason = o.value(QStringLiteral("reason")).toString();
         EXPECT_TRUE(reason.startsWith(U("代理 ") + proxy + u' ')) << reason.toStdString();
-        for (const char* engine : {"百度", "谷歌", "必应"}) EXPECT_FALSE(reason.contains(U(engine))) << reason.toStdString();
+        for (const char* engine : {"百度", "谷歌", "必应"})
+            EXPECT_FALSE(reason.contains(U(engine))) << reason.toStdString();
     }
 
     QTemporaryDir home;
@@ -153,9 +164,9 @@ protected:
 struct ProxyCase {
     const char* name;
     ProxyProcess::Kind kind;
-    const char* user;       // "" : the proxy asks no password
+    const char* user;  // "" : the proxy asks no password
     const char* password;
-    const char* given;      // the password endpoints.ini gives ("" : none)
+    const char* given;  // the password endpoints.ini gives ("" : none)
     bool passes;
 };
 
@@ -163,16 +174,22 @@ class CliThroughProxy : public CliProxy, public ::testing::WithParamInterface<Pr
 
 TEST_P(CliThroughProxy, AsksThroughItOrFailsNamingIt) {
     const ProxyCase& c = GetParam();
-    ProxyProcess proxy(c.kind, QString::fromLatin1(c.user), QString::fromLatin1(c.password), home.path());
-    ASSERT_TRUE(proxy.ready()) << "cannot start " << (c.kind == ProxyProcess::Kind::Http ? "tinyproxy" : "microsocks");
-    const QString scheme = c.kind == ProxyProcess::Kind::Http ? QStringLiteral("http://") : QStringLiteral("socks5h://");
+    ProxyProcess proxy(c.kind, QString::fromLatin1(c.user), QString::fromLatin1(c.password),
+                       home.path());
+    ASSERT_TRUE(proxy.ready()) << "cannot start "
+                               << (c.kind == ProxyProcess::Kind::Http ? "tinyproxy" : "microsocks");
+    const QString scheme = c.kind == ProxyProcess::Kind::Http ? QStringLiteral("http://")
+                                                              : QStringLiteral("socks5h://");
     const QString address = QStringLiteral("127.0.0.1:") + QString::number(proxy.port());
-    const QString credentials = *c.given ? QString::fromLatin1(c.user) + u':' + QString::fromLatin1(c.given) + u'@' : QString();
+    const QString credentials =
+        *c.given ? QString::fromLatin1(c.user) + u':' + QString::fromLatin1(c.given) + u'@'
+                 : QString();
     writeEndpoints("default = " + (scheme + credentials + address).toUtf8() + "\r\n");
     const CliResult r = query();
     if (c.passes) {
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        for (Slot slot : {Slot::BaiduIndexed, Slot::GoogleBacklinks, Slot::BingIndexed}) ExpectFigure(r, slot);
+        for (Slot slot : {Slot::BaiduIndexed, Slot::GoogleBacklinks, Slot::BingIndexed})
+            ExpectFigure(r, slot);
     } else {
         EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
         // Named without its password.
@@ -186,21 +203,25 @@ TEST_P(CliThroughProxy, AsksThroughItOrFailsNamingIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliThroughProxy,
-    ::testing::Values(ProxyCase{"HttpOpen", ProxyProcess::Kind::Http, "", "", "", true},
-                      ProxyCase{"HttpPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "s3cret", true},
-                      ProxyCase{"HttpWrongPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "wrong", false},
-                      ProxyCase{"HttpNoPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "", false},
-                      ProxyCase{"SocksOpen", ProxyProcess::Kind::Socks, "", "", "", true},
-                      ProxyCase{"SocksPassword", ProxyProcess::Kind::Socks, "orvex", "s3cret", "s3cret", true},
-                      ProxyCase{"SocksWrongPassword", ProxyProcess::Kind::Socks, "orvex", "s3cret", "wrong", false}),
+    ::testing::Values(
+        ProxyCase{"HttpOpen", ProxyProcess::Kind::Http, "", "", "", true},
+        ProxyCase{"HttpPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "s3cret", true},
+        ProxyCase{"HttpWrongPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "wrong", false},
+        ProxyCase{"HttpNoPassword", ProxyProcess::Kind::Http, "orvex", "s3cret", "", false},
+        ProxyCase{"SocksOpen", ProxyProcess::Kind::Socks, "", "", "", true},
+        ProxyCase{"SocksPassword", ProxyProcess::Kind::Socks, "orvex", "s3cret", "s3cret", true},
+        ProxyCase{"SocksWrongPassword", ProxyProcess::Kind::Socks, "orvex", "s3cret", "wrong",
+                  false}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliProxy, ADeadProxyFailsNamingItAndNoneOrAnotherPerHostAvoidsIt) {
-    const QString dead = QStringLiteral("http://127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    const QString dead =
+        QStringLiteral("http://127.0.0.1:") + QString::number(UnusedLoopbackPort());
     ProxyProcess socks(ProxyProcess::Kind::Socks, {}, {}, home.path());
     ASSERT_TRUE(socks.ready());
     const QString socksUrl = QStringLiteral("socks5h://127.0.0.1:") + QString::number(socks.port());
-    writeEndpoints("default = " + dead.toUtf8() + "\r\nbaidu = none\r\nbing = " + socksUrl.toUtf8() + "\r\n");
+    writeEndpoints("default = " + dead.toUtf8() +
+                   "\r\nbaidu = none\r\nbing = " + socksUrl.toUtf8() + "\r\n");
     const CliResult r = query();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     ExpectFigure(r, Slot::BaiduIndexed);
@@ -210,12 +231,14 @@ TEST_F(CliProxy, ADeadProxyFailsNamingItAndNoneOrAnotherPerHostAvoidsIt) {
 }
 
 TEST_F(CliProxy, TheProxyVariablesApplyWhenTheFileNamesNone) {
-    const QString dead = QStringLiteral("http://127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    const QString dead =
+        QStringLiteral("http://127.0.0.1:") + QString::number(UnusedLoopbackPort());
     writeEndpoints("");
     const CliResult through = query({QStringLiteral("http_proxy=") + dead});
     ExpectProxyFailure(through, Slot::BaiduIndexed, dead);
     // no_proxy names the engines' host: asked directly.
-    const CliResult around = query({QStringLiteral("http_proxy=") + dead, QStringLiteral("no_proxy=localhost,127.0.0.1")});
+    const CliResult around = query(
+        {QStringLiteral("http_proxy=") + dead, QStringLiteral("no_proxy=localhost,127.0.0.1")});
     EXPECT_EQ(around.exitCode, 0) << around.err.toStdString();
     ExpectFigure(around, Slot::BaiduIndexed);
     // A proxy the file names wins over the variables, and "none" too.

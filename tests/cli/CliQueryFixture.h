@@ -3,15 +3,15 @@
 // endpoints.ini of a temporary data directory, pages for a domain, and the query
 // document those pages must give.
 
-#include "support/CliRunner.h"
-#include "support/EngineServers.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "support/CliRunner.h"
+#include "support/EngineServers.h"
 
 namespace orvex::test {
 
@@ -43,8 +43,8 @@ protected:
         return QString::number(tag) + QStringLiteral(",") + QString::number(100 + row);
     }
     // {"text", "number", "state", "reason"}; the number a JSON number or null.
-    static QJsonObject SlotObject(const QString& text, const QJsonValue& number, const QString& state,
-                                  const QString& reason) {
+    static QJsonObject SlotObject(const QString& text, const QJsonValue& number,
+                                  const QString& state, const QString& reason) {
         return QJsonObject{{QStringLiteral("text"), text},
                            {QStringLiteral("number"), number},
                            {QStringLiteral("state"), state},
@@ -57,10 +57,12 @@ protected:
     // The name people know the service of an endpoint by, as the reasons name it.
     static QString ServiceCalled(Endpoint e) {
         static const std::map<Endpoint, const char*> names = {
-            {Endpoint::Baidu, "百度"},         {Endpoint::Google, "谷歌"},   {Endpoint::Yahoo, "雅虎"},
-            {Endpoint::Sogou, "搜狗"},         {Endpoint::Soso, "SOSO"},     {Endpoint::Bing, "必应"},
-            {Endpoint::Youdao, "有道"},        {Endpoint::So360, "360搜索"},  {Endpoint::ChinaRank, "ChinaRank"},
-            {Endpoint::Alexa, "Alexa"},        {Endpoint::SogouRank, "搜狗评级"}, {Endpoint::Chinaz, "Chinaz"},
+            {Endpoint::Baidu, "百度"},          {Endpoint::Google, "谷歌"},
+            {Endpoint::Yahoo, "雅虎"},          {Endpoint::Sogou, "搜狗"},
+            {Endpoint::Soso, "SOSO"},           {Endpoint::Bing, "必应"},
+            {Endpoint::Youdao, "有道"},         {Endpoint::So360, "360搜索"},
+            {Endpoint::ChinaRank, "ChinaRank"}, {Endpoint::Alexa, "Alexa"},
+            {Endpoint::SogouRank, "搜狗评级"},  {Endpoint::Chinaz, "Chinaz"},
         };
         return U(names.at(e));
     }
@@ -70,7 +72,8 @@ protected:
     }
     // A slot whose value was cut from its page.
     static QJsonObject OkSlot(Slot slot, const QString& text, const QJsonValue& number) {
-        return SlotObject(text, number, QStringLiteral("ok"), ServiceCalled(ServiceOf(slot)) + U("返回了数值"));
+        return SlotObject(text, number, QStringLiteral("ok"),
+                          ServiceCalled(ServiceOf(slot)) + U("返回了数值"));
     }
     // The slot texts the query of domain must show when served by serveDomain, in
     // SiteMetrics order.
@@ -98,7 +101,9 @@ protected:
                            {QStringLiteral("complete"), true},
                            {QStringLiteral("slots"), slots}};
     }
-    static QJsonObject Slots(const QJsonObject& doc) { return doc.value(QStringLiteral("slots")).toObject(); }
+    static QJsonObject Slots(const QJsonObject& doc) {
+        return doc.value(QStringLiteral("slots")).toObject();
+    }
     CliResult cli(QStringList args, const QByteArray& stdinBytes = {}) {
         return RunCli(QStringList{QStringLiteral("--home"), home.path()} + args, stdinBytes);
     }

@@ -1,16 +1,16 @@
 // orvex-cli update-check against an update server on loopback named in the
 // endpoints.ini of a temporary data directory.
 
-#include "support/CliRunner.h"
-#include "support/LoopbackServer.h"
-#include "support/ScopedEnv.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonObject>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "support/CliRunner.h"
+#include "support/LoopbackServer.h"
+#include "support/ScopedEnv.h"
 
 namespace orvex::test {
 namespace {
@@ -24,7 +24,9 @@ protected:
         f.write("[hosts]\r\nupdate=" + hostPort.toUtf8() + "\r\n");
     }
     CliResult cli(QStringList args) {
-        return RunCli(QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("update-check")} + args);
+        return RunCli(
+            QStringList{QStringLiteral("--home"), home.path(), QStringLiteral("update-check")} +
+            args);
     }
 
     QTemporaryDir home;
@@ -52,10 +54,11 @@ TEST_F(CliUpdateCheck, OfferVersionAndStateOfTheAnswer) {
         // No version came: an empty answer, an error page, markup, a line too long for one.
         {QByteArray(""), 200, false, QString(), "failed"},
         {QByteArray("9.0"), 500, false, QString(), "failed"},
-        {QByteArray("<html><head><title>500</title></head></html>"), 500, false, QString(), "failed"},
+        {QByteArray("<html><head><title>500</title></head></html>"), 500, false, QString(),
+         "failed"},
         {QByteArray("<html><body>9.0</body></html>\r\n"), 200, false, QString(), "failed"},
         {QByteArray(33, '9') + "\r\n", 200, false, QString(), "failed"},
-        {QByteArray(32, '9'), 200, false, QString(), "failed"},   // no part holds 32 digits
+        {QByteArray(32, '9'), 200, false, QString(), "failed"},  // no part holds 32 digits
     };
     pointAt(server.hostPort());
     for (const Case& c : cases) {
@@ -63,9 +66,10 @@ TEST_F(CliUpdateCheck, OfferVersionAndStateOfTheAnswer) {
         server.page("/tamsel/shenji.txt", c.body, c.status, "text/plain");
         const CliResult r = cli({QStringLiteral("--json")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("offer"), c.offer},
-                                                  {QStringLiteral("version"), c.version},
-                                                  {QStringLiteral("state"), QString::fromLatin1(c.state)}}));
+        EXPECT_EQ(r.json().object(),
+                  (QJsonObject{{QStringLiteral("offer"), c.offer},
+                               {QStringLiteral("version"), c.version},
+                               {QStringLiteral("state"), QString::fromLatin1(c.state)}}));
         // A failure is a line on stderr; stdout holds the document alone.
         EXPECT_EQ(r.err.isEmpty(), std::string(c.state) != "failed") << r.err.toStdString();
     }
@@ -75,10 +79,12 @@ TEST_F(CliUpdateCheck, UnreachableServerOffersNothing) {
     pointAt(QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort()));
     const CliResult r = cli({QStringLiteral("--json")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json().object(), (QJsonObject{{QStringLiteral("offer"), false},
-                                              {QStringLiteral("version"), QString()},
-                                              {QStringLiteral("state"), QStringLiteral("failed")}}));
-    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8("更新服务器无法连接"))) << r.err.toStdString();
+    EXPECT_EQ(r.json().object(),
+              (QJsonObject{{QStringLiteral("offer"), false},
+                           {QStringLiteral("version"), QString()},
+                           {QStringLiteral("state"), QStringLiteral("failed")}}));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8("更新服务器无法连接")))
+        << r.err.toStdString();
 }
 
 TEST_F(CliUpdateCheck, ReadableFormAndUsage) {

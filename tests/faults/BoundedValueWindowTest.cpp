@@ -2,14 +2,7 @@
 // which a hostile or broken server can make megabytes long. Such a cut is no figure:
 // the slot shows "X", the window stays live and nothing of it reaches the history.
 
-#include "core/base/BackgroundThreads.h"
-#include "core/fetch/BoundedValue.h"
-#include "core/fetch/Fetch.h"
-#include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
-#include "support/EngineServers.h"
-#include "support/QtWait.h"
-#include "support/RecordingSeams.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +11,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <thread>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/Fetch.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/EngineServers.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -68,8 +67,10 @@ TEST(BoundedValueWindow, ThreeMegabyteValuesNeitherStallTheWindowNorBloatTheHist
         QTest::mouseClick(query, Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return query->isEnabled() && window.groupsDone() == 4; }));
         heartbeat.stop();
-        std::printf("[ figures  ] main window, 17 pages of a 3 MB value each: longest heartbeat gap %lld ms\n",
-                    longestGap);
+        std::printf(
+            "[ figures  ] main window, 17 pages of a 3 MB value each: longest heartbeat gap %lld "
+            "ms\n",
+            longestGap);
         // Only a hang fails here (unbounded, the labels' layout alone took 26 s).
         EXPECT_LT(longestGap, 5000);
 

@@ -21,20 +21,7 @@
 //    hangs.
 // Each case prints its figures ("[ figures ]"), which docs/faults.md collects.
 
-#include "support/RecordingSeams.h"
-#include "DemoServer.h"
-#include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-#include "core/probes/DetailQuery.h"
-#include "core/probes/ProbeTable.h"
-#include "core/probes/VerificationSignatures.h"
-#include "support/EngineServers.h"
-#include "support/QtWait.h"
-#include "core/weight/WeightQuery.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/workers/CollectingSink.h"
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,15 +30,27 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <mutex>
 #include <optional>
+
+#include "DemoServer.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
+#include "core/probes/DetailQuery.h"
+#include "core/probes/ProbeTable.h"
+#include "core/probes/VerificationSignatures.h"
+#include "core/weight/WeightQuery.h"
+#include "core/workers/CollectingSink.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/EngineServers.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -90,11 +89,13 @@ long long MsSince(Clock::time_point start) {
 }
 
 bool IsRefusal(Fault f) {
-    return f == Fault::Captcha || f == Fault::Forbidden || f == Fault::TooManyRequests || f == Fault::CaptchaRedirect;
+    return f == Fault::Captcha || f == Fault::Forbidden || f == Fault::TooManyRequests ||
+           f == Fault::CaptchaRedirect;
 }
 
 bool FetchFails(Fault f) {
-    return f != Fault::InvalidGbk && f != Fault::NotFound && f != Fault::ServerError && !IsRefusal(f);
+    return f != Fault::InvalidGbk && f != Fault::NotFound && f != Fault::ServerError &&
+           !IsRefusal(f);
 }
 
 // The state of every count-probe slot of the overview under the fault.
@@ -139,7 +140,8 @@ public:
     void begin() { m_start = Clock::now(); }
     bool wait() {
         std::unique_lock lock(m_mutex);
-        return m_done.wait_for(lock, std::chrono::milliseconds(kBrokenTestMs), [&] { return m_value.has_value(); });
+        return m_done.wait_for(lock, std::chrono::milliseconds(kBrokenTestMs),
+                               [&] { return m_value.has_value(); });
     }
     const T& value() const { return *m_value; }
     long long ms() const { return m_ms; }
@@ -159,8 +161,9 @@ struct DetailRun {
         DetailState state = DetailState::Initial(kDomain);
         ApplyPressReset(state);
         auto out = outcome;
-        StartDetailQuery(state, endpoints, [](DetailLabel, const QString&) {},
-                         [out](const DetailState& s) { out->set(s); });
+        StartDetailQuery(
+            state, endpoints, [](DetailLabel, const QString&) {},
+            [out](const DetailState& s) { out->set(s); });
     }
 };
 
@@ -169,7 +172,7 @@ struct WeightResult {
     KeywordTable table;
     int setUps = 0;
     int cells = 0;
-    SlotStatus page;   // the last report on the page
+    SlotStatus page;  // the last report on the page
 };
 
 struct WeightRun {
@@ -226,7 +229,7 @@ protected:
         ASSERT_TRUE(r.weight.outcome->wait()) << "the weight query never ended";
     }
 
-    test::EveryServiceAsked everyService;   // the faults reach every service, the gone ones too
+    test::EveryServiceAsked everyService;  // the faults reach every service, the gone ones too
     DemoServer server;
 };
 
@@ -245,11 +248,13 @@ TEST_P(FaultSuite, OneFetchEndsWithinTheLimitPlusOneSecond) {
     // A background thread, as every fetch of the system runs.
     const QString page = std::async(std::launch::async, [&] { return FetchGb2312(url); }).get();
     const long long ms = MsSince(start);
-    std::printf("[ figures  ] %s: one fetch %lld ms (bound %d ms)\n", qPrintable(demo::FaultName(fault)), ms,
-                kFetchLimitMs + kSlackMs);
+    std::printf("[ figures  ] %s: one fetch %lld ms (bound %d ms)\n",
+                qPrintable(demo::FaultName(fault)), ms, kFetchLimitMs + kSlackMs);
     EXPECT_LE(ms, kFetchLimitMs + kSlackMs);
-    if (FetchFails(fault)) EXPECT_EQ(page, QString());
-    else EXPECT_FALSE(page.isEmpty());
+    if (FetchFails(fault))
+        EXPECT_EQ(page, QString());
+    else
+        EXPECT_FALSE(page.isEmpty());
 }
 
 TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
@@ -268,10 +273,13 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     Runs r;
     runAll(r);
     const std::string name = demo::FaultName(fault).toStdString();
-    std::printf("[ figures  ] %s: overview %lld ms (bound %d x %d + %d = %d ms), detail %lld ms (bound %d), "
-                "weight %lld ms (bound %d)\n",
-                name.c_str(), r.overview.ms, kOverviewChain, kFetchLimitMs, kSlackMs, BoundMs(kOverviewChain),
-                r.detail.outcome->ms(), BoundMs(kDetailChain), r.weight.outcome->ms(), BoundMs(kWeightChain));
+    std::printf(
+        "[ figures  ] %s: overview %lld ms (bound %d x %d + %d = %d ms), detail %lld ms (bound "
+        "%d), "
+        "weight %lld ms (bound %d)\n",
+        name.c_str(), r.overview.ms, kOverviewChain, kFetchLimitMs, kSlackMs,
+        BoundMs(kOverviewChain), r.detail.outcome->ms(), BoundMs(kDetailChain),
+        r.weight.outcome->ms(), BoundMs(kWeightChain));
     EXPECT_LE(r.overview.ms, BoundMs(kOverviewChain));
     EXPECT_LE(r.detail.outcome->ms(), BoundMs(kDetailChain));
     EXPECT_LE(r.weight.outcome->ms(), BoundMs(kWeightChain));
@@ -296,10 +304,13 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
         SCOPED_TRACE(SlotKey(Slot(SlotIndex(row.slot))).toStdString());
         const bool known = !BuiltInSignatures()[std::size_t(row.endpoint)].isEmpty();
         ProbeState want = OverviewState(fault);
-        if ((fault == Fault::Captcha || fault == Fault::CaptchaRedirect) && !known) want = ProbeState::NotFound;
-        EXPECT_EQ(states[SlotIndex(row.slot)].state, want) << states[SlotIndex(row.slot)].reason.toStdString();
+        if ((fault == Fault::Captcha || fault == Fault::CaptchaRedirect) && !known)
+            want = ProbeState::NotFound;
+        EXPECT_EQ(states[SlotIndex(row.slot)].state, want)
+            << states[SlotIndex(row.slot)].reason.toStdString();
     }
-    EXPECT_EQ(states[SlotIndex(Slot::PageRank)].state, fault == Fault::InvalidGbk ? ProbeState::Ok : ProbeState::Pending);
+    EXPECT_EQ(states[SlotIndex(Slot::PageRank)].state,
+              fault == Fault::InvalidGbk ? ProbeState::Ok : ProbeState::Pending);
 
     // The detail panel.
     const DetailState& detail = r.detail.outcome->value();
@@ -334,7 +345,8 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
         if (fault == Fault::InvalidGbk)
             EXPECT_EQ(detail.status(l), normal.detail.outcome->value().status(l));
         else
-            EXPECT_EQ(detail.status(l).state, OverviewState(fault)) << detail.status(l).reason.toStdString();
+            EXPECT_EQ(detail.status(l).state, OverviewState(fault))
+                << detail.status(l).reason.toStdString();
     }
 
     // The weight window: the summary as it was, the list set up from the keyword count ("10").
@@ -342,11 +354,13 @@ TEST_P(FaultSuite, QueriesEndInTimeAndShowWhatThePagesHold) {
     EXPECT_EQ(weight.setUps, 1);
     // Aizhan's verification page is unknown to the program: a page without a figure.
     const bool unknownCaptcha = fault == Fault::Captcha || fault == Fault::CaptchaRedirect;
-    EXPECT_EQ(weight.page.state, unknownCaptcha ? ProbeState::NotFound : OverviewState(fault)) << weight.page.reason.toStdString();
+    EXPECT_EQ(weight.page.state, unknownCaptcha ? ProbeState::NotFound : OverviewState(fault))
+        << weight.page.reason.toStdString();
     if (ShowsNothingFound(fault)) {
         EXPECT_EQ(weight.summary.texts, WeightSummaryState::Initial().texts);
         ASSERT_EQ(weight.table.rows.size(), 10u);
-        for (int row = 1; row <= 10; ++row) EXPECT_EQ(weight.table.rows[std::size_t(row - 1)], PlaceholderRow(row));
+        for (int row = 1; row <= 10; ++row)
+            EXPECT_EQ(weight.table.rows[std::size_t(row - 1)], PlaceholderRow(row));
         EXPECT_EQ(weight.cells, 0);
     } else {
         const WeightResult& good = normal.weight.outcome->value();
@@ -381,12 +395,14 @@ TEST(FaultDeadline, EveryEngineHangingEndsWithinTheDeadline) {
     OverviewRun run;
     run.begin(endpoints);
     ASSERT_TRUE(run.finish());
-    std::printf("[ figures  ] every engine never answers, deadline %d ms: overview %lld ms (bound %d ms)\n",
-                kDeadlineMs, run.ms, kDeadlineMs + kSlackMs);
+    std::printf(
+        "[ figures  ] every engine never answers, deadline %d ms: overview %lld ms (bound %d ms)\n",
+        kDeadlineMs, run.ms, kDeadlineMs + kSlackMs);
     EXPECT_LE(run.ms, kDeadlineMs + kSlackMs);
     const auto states = run.sink->states();
     for (std::size_t k = 0; k < kSlotCount; ++k)
-        EXPECT_EQ(states[k].state, Slot(k) == Slot::PageRank ? ProbeState::Pending : ProbeState::Failed)
+        EXPECT_EQ(states[k].state,
+                  Slot(k) == Slot::PageRank ? ProbeState::Pending : ProbeState::Failed)
             << SlotKey(Slot(k)).toStdString();
     server.setFault(Fault::None);
     EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
@@ -407,9 +423,10 @@ TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
     OverviewRun run;
     run.begin(endpoints);
     ASSERT_TRUE(run.finish());
-    std::printf("[ figures  ] Baidu never answers, the rest at 20 ms, fetch limit %d ms, deadline %d ms: "
-                "overview %lld ms (bound %d ms)\n",
-                kFetchLimitMs, endpoints.queryDeadlineMs, run.ms, endpoints.queryDeadlineMs);
+    std::printf(
+        "[ figures  ] Baidu never answers, the rest at 20 ms, fetch limit %d ms, deadline %d ms: "
+        "overview %lld ms (bound %d ms)\n",
+        kFetchLimitMs, endpoints.queryDeadlineMs, run.ms, endpoints.queryDeadlineMs);
     EXPECT_LE(run.ms, endpoints.queryDeadlineMs);
     const auto states = run.sink->states();
     const SiteMetrics shown = run.sink->metrics();
@@ -417,7 +434,8 @@ TEST(FaultDeadline, OneEngineHangingDelaysNoOther) {
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const bool baidu = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks;
-        EXPECT_EQ(states[k].state, baidu ? ProbeState::Failed : ProbeState::Ok) << states[k].reason.toStdString();
+        EXPECT_EQ(states[k].state, baidu ? ProbeState::Failed : ProbeState::Ok)
+            << states[k].reason.toStdString();
         if (!baidu) {
             EXPECT_EQ(shown[k], expected[k]);
         }
@@ -462,7 +480,7 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
         // ticks is the longest time the window could not have reacted to the user.
         QElapsedTimer sinceTick;
         long long longestGap = 0;
-        long long longestGapAt = 0;   // ms into the query, for a report that needs it
+        long long longestGapAt = 0;  // ms into the query, for a report that needs it
         QElapsedTimer query;
         long long ticks = 0;
         bool measuring = false;
@@ -495,14 +513,16 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
         QTest::mouseClick(check2, Qt::LeftButton);
         EXPECT_EQ(check2->isChecked(), saving);
 
-        ASSERT_TRUE(WaitUntil([&] { return command1->isEnabled() && window.groupsDone() == 4; }, kBrokenTestMs));
+        ASSERT_TRUE(WaitUntil([&] { return command1->isEnabled() && window.groupsDone() == 4; },
+                              kBrokenTestMs));
         const long long queryMs = query.elapsed();
         measuring = false;
         heartbeat.stop();
 
-        std::printf("[ figures  ] main window, every engine never answers: query %lld ms (bound %d), "
-                    "%lld heartbeat ticks, longest gap %lld ms (at %lld ms)\n",
-                    queryMs, BoundMs(kOverviewChain), ticks, longestGap, longestGapAt);
+        std::printf(
+            "[ figures  ] main window, every engine never answers: query %lld ms (bound %d), "
+            "%lld heartbeat ticks, longest gap %lld ms (at %lld ms)\n",
+            queryMs, BoundMs(kOverviewChain), ticks, longestGap, longestGapAt);
         EXPECT_LE(queryMs, BoundMs(kOverviewChain));
         // A window that waited for a hanging fetch would show a gap of the whole time
         // limit (1.5 s) or more. Half of it is generous for a loaded machine and the
@@ -513,7 +533,8 @@ TEST(FaultWindow, StaysLiveWhileEveryEngineHangs) {
 
         const SiteMetrics shown = window.slotTexts();
         for (std::size_t k = 0; k < kSlotCount; ++k)
-            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound) << SlotObjectName(Slot(k)).toStdString();
+            EXPECT_EQ(shown[k], Slot(k) == Slot::PageRank ? kPending : kNotFound)
+                << SlotObjectName(Slot(k)).toStdString();
         EXPECT_TRUE(combo->isEnabled());
 
         EXPECT_TRUE(WaitUntil([] { return RunningBackgroundThreads() == 0; }, kBrokenTestMs));
@@ -538,7 +559,8 @@ TEST(FaultReasons, AnAnswerThatIsNotHttpIsOneThatCouldNotBeRead) {
     server.setFault(demo::Fault::Garbage);
     SetFetchTimeoutMs(kFetchLimitMs);
     const Endpoints endpoints = server.endpoints(kFetchLimitMs);
-    const FetchResult answer = FetchPage(endpoints.url(Endpoint::Youdao, QStringLiteral("/search?q=a.example")));
+    const FetchResult answer =
+        FetchPage(endpoints.url(Endpoint::Youdao, QStringLiteral("/search?q=a.example")));
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.error, FetchError::BadResponse);
     const QString reason = FailureReason(answer, ServiceName(Endpoint::Youdao));

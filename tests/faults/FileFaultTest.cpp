@@ -9,28 +9,9 @@
 // test running as root drops to "nobody" in the child, since root reads and writes
 // past permissions). The child calls the core functions only and leaves with _exit.
 
-#include "core/history/History.h"
-#include "core/base/DataDirLock.h"
-#include "core/base/FileCodec.h"
-#include "core/base/DateText.h"
-#include "core/base/ProfileFile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <random>
-#include <type_traits>
-#include <thread>
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -38,13 +19,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <thread>
+#include <type_traits>
+
+#include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
+#include "core/base/ProfileFile.h"
+#include "core/history/History.h"
+
 namespace orvex::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
-constexpr int kNoPrivilegeDrop = 77;   // the child could not become an ordinary user
+constexpr int kNoPrivilegeDrop = 77;  // the child could not become an ordinary user
 
 QByteArray ReadBytes(const QString& path) {
     QFile f(path);
@@ -74,7 +72,8 @@ QStringList Leftovers(const QString& dir, const QStringList& expected) {
 // value when the child died or could not drop its privileges. A FileResult's message
 // comes back in *message.
 template <typename Fn>
-int InChild(const Fn& fn, bool dropRoot, const std::function<void()>& setUp = {}, QString* message = nullptr) {
+int InChild(const Fn& fn, bool dropRoot, const std::function<void()>& setUp = {},
+            QString* message = nullptr) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return -1;
     std::fflush(nullptr);
@@ -106,7 +105,8 @@ int InChild(const Fn& fn, bool dropRoot, const std::function<void()>& setUp = {}
     ::close(pipeFds[0]);
     if (message) *message = QString::fromUtf8(text);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
@@ -133,7 +133,7 @@ SiteMetrics Metrics(int seed) {
     SiteMetrics m;
     for (std::size_t k = 0; k < kSlotCount; ++k) m[k] = QString::number(seed * 31 + int(k) * 1000);
     m[SlotIndex(Slot::YahooIndexed)] = QStringLiteral("X");
-    m[SlotIndex(Slot::AlexaRank)] = QString::number(seed).repeated(1 + seed % 5);   // lengths vary
+    m[SlotIndex(Slot::AlexaRank)] = QString::number(seed).repeated(1 + seed % 5);  // lengths vary
     return m;
 }
 
@@ -152,7 +152,8 @@ protected:
         SetClockForTesting({});
     }
     // The result of the text operation, as the file holds it after a save.
-    static QByteArray SavedBytes(const QByteArray& before, const QString& domain, const SiteMetrics& m) {
+    static QByteArray SavedBytes(const QByteArray& before, const QString& domain,
+                                 const SiteMetrics& m) {
         const QString line = DayLine(QStringLiteral("2011-2-25"), m);
         return EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
     }
@@ -166,7 +167,8 @@ protected:
 
 TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
     const QByteArray oldHistory = EncodeFileText(LargeHistory(20, 5)) + "\r\n";
-    const QByteArray oldConfig = EncodeFileText(QStringLiteral("[section]\r\nurl=a.example,例子.example\r\n"));
+    const QByteArray oldConfig =
+        EncodeFileText(QStringLiteral("[section]\r\nurl=a.example,例子.example\r\n"));
     WriteBytes(history, oldHistory);
     WriteBytes(config, oldConfig);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
@@ -177,12 +179,18 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
         std::function<FileResult()> op;
     };
     const Case cases[] = {
-        {"SaveHistory", [&] { return SaveHistory(d, QStringLiteral("site3.example"), Metrics(1)); }},
-        {"SaveHistory of a new domain", [&] { return SaveHistory(d, QStringLiteral("new.example"), Metrics(2)); }},
-        {"DeleteHistoryDomain", [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
+        {"SaveHistory",
+         [&] { return SaveHistory(d, QStringLiteral("site3.example"), Metrics(1)); }},
+        {"SaveHistory of a new domain",
+         [&] { return SaveHistory(d, QStringLiteral("new.example"), Metrics(2)); }},
+        {"DeleteHistoryDomain",
+         [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
         {"WriteHistoryText", [&] { return WriteHistoryText(d, QStringLiteral("[x]")); }},
-        {"WriteProfileString", [&] { return WriteProfileString(config, QStringLiteral("section"),
-                                                                QStringLiteral("url"), QStringLiteral("b.example")); }},
+        {"WriteProfileString",
+         [&] {
+             return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"),
+                                       QStringLiteral("b.example"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,15 +204,19 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
         std::printf("[ figures  ] read-only directory, %s: %s\n", c.what, qPrintable(message));
         EXPECT_EQ(ReadBytes(history), oldHistory);
         EXPECT_EQ(ReadBytes(config), oldConfig);
-        EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}), QStringList());
+        EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}),
+                  QStringList());
     }
     // Reading still works.
-    const int reads = InChild([&] {
-        const std::optional<QString> text = ReadHistoryText(d);
-        const std::optional<std::optional<QString>> url =
-            ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url"));
-        return text && EncodeFileText(*text) == oldHistory && url && *url == QStringLiteral("a.example,例子.example");
-    }, true);
+    const int reads = InChild(
+        [&] {
+            const std::optional<QString> text = ReadHistoryText(d);
+            const std::optional<std::optional<QString>> url =
+                ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url"));
+            return text && EncodeFileText(*text) == oldHistory && url &&
+                   *url == QStringLiteral("a.example,例子.example");
+        },
+        true);
     EXPECT_EQ(reads, 0);
 }
 
@@ -234,12 +246,20 @@ TEST_F(FileFaultTest, UnreadableFilesAreNeverRewritten) {
     };
     const Case cases[] = {
         {"ReadHistoryText", [&] { return ReadHistoryText(d).result(); }},
-        {"SaveHistory", [&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }},
-        {"DeleteHistoryDomain", [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
-        {"ReadProfileString", [&] { return ReadProfileString(config, QStringLiteral("section"),
-                                                              QStringLiteral("url")).result(); }},
-        {"WriteProfileString", [&] { return WriteProfileString(config, QStringLiteral("section"),
-                                                                QStringLiteral("url"), QStringLiteral("b.example")); }},
+        {"SaveHistory",
+         [&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }},
+        {"DeleteHistoryDomain",
+         [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
+        {"ReadProfileString",
+         [&] {
+             return ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url"))
+                 .result();
+         }},
+        {"WriteProfileString",
+         [&] {
+             return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"),
+                                       QStringLiteral("b.example"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,16 +269,21 @@ TEST_F(FileFaultTest, UnreadableFilesAreNeverRewritten) {
         permissions(0600);
         if (status == kNoPrivilegeDrop) GTEST_SKIP() << "cannot run as an ordinary user here";
         EXPECT_EQ(status, 1);
-        const QString file = QString::fromLatin1(c.what).contains(QLatin1String("Profile")) ? config : history;
+        const QString file =
+            QString::fromLatin1(c.what).contains(QLatin1String("Profile")) ? config : history;
         EXPECT_EQ(message, QStringLiteral("cannot read %1: Permission denied").arg(file));
         EXPECT_EQ(ReadBytes(history), oldHistory);
         EXPECT_EQ(ReadBytes(config), oldConfig);
-        EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}), QStringList());
+        EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt"), QStringLiteral("config.ini")}),
+                  QStringList());
     }
     // The same writes go through once the files can be read: the refusal above was the
     // unreadable file's, not the directory's.
-    EXPECT_EQ(InChild([&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }, true), 0);
-    EXPECT_EQ(ReadBytes(history), SavedBytes(oldHistory, QStringLiteral("site1.example"), Metrics(3)));
+    EXPECT_EQ(
+        InChild([&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }, true),
+        0);
+    EXPECT_EQ(ReadBytes(history),
+              SavedBytes(oldHistory, QStringLiteral("site1.example"), Metrics(3)));
     if (root) {
         ASSERT_EQ(::chown(dirName.constData(), 0, 0), 0);
     }
@@ -281,14 +306,16 @@ TEST_F(FileFaultTest, FullDiskKeepsTheOldHistoryAndLeavesNoPartFile) {
     const SiteMetrics m = Metrics(7);
     const QByteArray next = SavedBytes(old, QStringLiteral("site1000.example"), m);
     ASSERT_GT(next.size(), old.size());
-    std::printf("[ figures  ] full disk: history of %lld bytes, new text %lld bytes\n", (long long)old.size(),
-                (long long)next.size());
+    std::printf("[ figures  ] full disk: history of %lld bytes, new text %lld bytes\n",
+                (long long)old.size(), (long long)next.size());
 
     // Room for nothing, for part of the file, and for all but its last byte.
-    for (const rlim_t limit : {rlim_t(0), rlim_t(4096), rlim_t(old.size() / 2), rlim_t(next.size() - 1)}) {
+    for (const rlim_t limit :
+         {rlim_t(0), rlim_t(4096), rlim_t(old.size() / 2), rlim_t(next.size() - 1)}) {
         SCOPED_TRACE(limit);
-        const int status = InChild([&] { return SaveHistory(d, QStringLiteral("site1000.example"), m); }, false,
-                                   [limit] { LimitFileSize(limit); });
+        const int status =
+            InChild([&] { return SaveHistory(d, QStringLiteral("site1000.example"), m); }, false,
+                    [limit] { LimitFileSize(limit); });
         EXPECT_EQ(status, 1) << "a save on a full disk did not report its failure";
         EXPECT_EQ(ReadBytes(history), old);
         EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt")}), QStringList());
@@ -310,7 +337,8 @@ TEST_F(FileFaultTest, FullDiskKeepsTheOldSettings) {
         const int status = InChild(
             [&] {
                 return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"),
-                                          QString::fromLatin1(old.mid(15, old.size() - 17)) + QStringLiteral(",more.example"));
+                                          QString::fromLatin1(old.mid(15, old.size() - 17)) +
+                                              QStringLiteral(",more.example"));
             },
             false, [limit] { LimitFileSize(limit); });
         EXPECT_EQ(status, 1);
@@ -364,8 +392,10 @@ TEST_F(FileFaultTest, ReallyFullDiskNamesTheFileAndTheReason) {
             const QByteArray fillerName = diskName + "/filler";
             const int filler = ::open(fillerName.constData(), O_WRONLY | O_CREAT, 0600);
             const QByteArray block(4096, 'f');
-            while (::write(filler, block.constData(), size_t(block.size())) > 0) {}
-            while (::write(filler, block.constData(), 1) > 0) {}
+            while (::write(filler, block.constData(), size_t(block.size())) > 0) {
+            }
+            while (::write(filler, block.constData(), 1) > 0) {
+            }
             ::close(filler);
             const FileResult saved = SaveHistory(disk, QStringLiteral("site1.example"), Metrics(5));
             // orvex-cli on the same full disk, its standard error into a file outside it.
@@ -374,17 +404,19 @@ TEST_F(FileFaultTest, ReallyFullDiskNamesTheFileAndTheReason) {
             if (child == 0) {
                 const int err = ::open(errName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 ::dup2(err, 2);
-                ::execl(cli.constData(), cli.constData(), "--home", diskName.constData(), "history", "delete",
-                        "site2.example", static_cast<char*>(nullptr));
+                ::execl(cli.constData(), cli.constData(), "--home", diskName.constData(), "history",
+                        "delete", "site2.example", static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             int cliStatus = 0;
             ::waitpid(child, &cliStatus, 0);
-            const QByteArray code = QByteArray::number(WIFEXITED(cliStatus) ? WEXITSTATUS(cliStatus) : -1);
+            const QByteArray code =
+                QByteArray::number(WIFEXITED(cliStatus) ? WEXITSTATUS(cliStatus) : -1);
             const int fd = ::open(errName.constData(), O_WRONLY | O_APPEND);
             if (fd >= 0) {
                 const QByteArray tail = "exit " + code + "\n";
-                if (::write(fd, tail.constData(), size_t(tail.size())) < 0) {}
+                if (::write(fd, tail.constData(), size_t(tail.size())) < 0) {
+                }
                 ::close(fd);
             }
             return saved;
@@ -392,12 +424,13 @@ TEST_F(FileFaultTest, ReallyFullDiskNamesTheFileAndTheReason) {
         false, {}, &message);
     if (status == kNoPrivilegeDrop) GTEST_SKIP() << "no mount namespace for a tmpfs here";
     EXPECT_EQ(status, 1) << "a save on a full disk did not report its failure";
-    EXPECT_EQ(message, QStringLiteral("cannot write %1: No space left on device").arg(HistoryPath(disk)));
+    EXPECT_EQ(message,
+              QStringLiteral("cannot write %1: No space left on device").arg(HistoryPath(disk)));
     const QByteArray err = ReadBytes(cliErr);
     EXPECT_EQ(err, "orvex-cli: cannot write " + QFile::encodeName(HistoryPath(disk)) +
                        ": No space left on device\nexit 1\n");
-    std::printf("[ figures  ] full tmpfs: SaveHistory: %s; orvex-cli history delete: %s", qPrintable(message),
-                err.constData());
+    std::printf("[ figures  ] full tmpfs: SaveHistory: %s; orvex-cli history delete: %s",
+                qPrintable(message), err.constData());
     // The namespace went with the child: the directory is empty again out here.
     EXPECT_FALSE(QFile::exists(HistoryPath(disk)));
 }
@@ -414,14 +447,16 @@ struct KillTally {
 // Runs saves in a child and kills it after a random delay that spans the whole save, so
 // that kills land before, in and after the write, the flush and the rename.
 template <typename Expected, typename Save>
-KillTally KillDuringSaves(const QString& path, int rounds, Expected expected, Save save, unsigned seed) {
+KillTally KillDuringSaves(const QString& path, int rounds, Expected expected, Save save,
+                          unsigned seed) {
     KillTally t;
     // How long one save takes here, measured in a child like the ones below.
     {
         const Clock::time_point start = Clock::now();
         const QByteArray before = ReadBytes(path);
         InChild([&] { return save(0); }, false);
-        t.saveUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        t.saveUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         WriteBytes(path, before);
     }
     std::mt19937 random(seed);
@@ -435,11 +470,15 @@ KillTally KillDuringSaves(const QString& path, int rounds, Expected expected, Sa
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         const QByteArray now = ReadBytes(path);
-        if (now == before) ++t.oldText;
-        else if (now == after) ++t.newText;
-        else ++t.third;
+        if (now == before)
+            ++t.oldText;
+        else if (now == after)
+            ++t.newText;
+        else
+            ++t.third;
     }
     return t;
 }
@@ -448,16 +487,21 @@ TEST_F(FileFaultTest, KilledSavesLeaveTheOldOrTheNewHistoryNeverAThird) {
     WriteBytes(history, EncodeFileText(LargeHistory(2000, 30)) + "\r\n");
     const QString d = dir.path();
     // Each round saves another domain's day line, so every round changes the file.
-    auto domain = [](int round) { return QStringLiteral("site%1.example").arg((round * 37) % 2100); };
+    auto domain = [](int round) {
+        return QStringLiteral("site%1.example").arg((round * 37) % 2100);
+    };
     const KillTally t = KillDuringSaves(
         history, 200,
-        [&](const QByteArray& before, int round) { return SavedBytes(before, domain(round), Metrics(round)); },
+        [&](const QByteArray& before, int round) {
+            return SavedBytes(before, domain(round), Metrics(round));
+        },
         [&](int round) { return SaveHistory(d, domain(round), Metrics(round)); }, 20110225u);
     const QStringList left = Leftovers(d, {QStringLiteral("history.txt")});
-    std::printf("[ figures  ] kill during save: 200 saves of a %lld-byte history (one save %lld us): "
-                "old text %d, new text %d, anything else %d; %lld part files left\n",
-                (long long)QFileInfo(history).size(), t.saveUs, t.oldText, t.newText, t.third,
-                (long long)left.size());
+    std::printf(
+        "[ figures  ] kill during save: 200 saves of a %lld-byte history (one save %lld us): "
+        "old text %d, new text %d, anything else %d; %lld part files left\n",
+        (long long)QFileInfo(history).size(), t.saveUs, t.oldText, t.newText, t.third,
+        (long long)left.size());
     EXPECT_EQ(t.third, 0);
     EXPECT_EQ(t.oldText + t.newText, 200);
     // The history still reads and saves.
@@ -474,7 +518,9 @@ TEST_F(FileFaultTest, PartFilesOfKilledSavesDoNotStayBehind) {
     const QString d = dir.path();
     KillDuringSaves(
         history, 50,
-        [&](const QByteArray& before, int round) { return SavedBytes(before, QStringLiteral("x.example"), Metrics(round)); },
+        [&](const QByteArray& before, int round) {
+            return SavedBytes(before, QStringLiteral("x.example"), Metrics(round));
+        },
         [&](int round) { return SaveHistory(d, QStringLiteral("x.example"), Metrics(round)); }, 7u);
     ASSERT_TRUE(SaveHistory(d, QStringLiteral("after.example"), Metrics(1)));
     EXPECT_EQ(Leftovers(d, {QStringLiteral("history.txt")}), QStringList());
@@ -484,7 +530,9 @@ TEST_F(FileFaultTest, KilledSettingsWritesLeaveTheOldOrTheNewFile) {
     QByteArray start = QByteArrayLiteral("; 域名列表\r\n[section]\r\nurl=a.example\r\n[other]\r\n");
     for (int i = 0; i < 20000; ++i) start += "key" + QByteArray::number(i) + "=value\r\n";
     WriteBytes(config, EncodeFileText(QString::fromUtf8(start)));
-    auto value = [](int round) { return QStringLiteral("round%1.example,例子.example").arg(round); };
+    auto value = [](int round) {
+        return QStringLiteral("round%1.example,例子.example").arg(round);
+    };
     const KillTally t = KillDuringSaves(
         config, 200,
         [&](const QByteArray& before, int round) {
@@ -496,15 +544,19 @@ TEST_F(FileFaultTest, KilledSettingsWritesLeaveTheOldOrTheNewFile) {
             return b;
         },
         [&](int round) {
-            return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"), value(round));
+            return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"),
+                                      value(round));
         },
         19u);
-    std::printf("[ figures  ] kill during settings write: 200 writes of a %lld-byte config.ini (one write %lld us): "
-                "old %d, new %d, anything else %d\n",
-                (long long)QFileInfo(config).size(), t.saveUs, t.oldText, t.newText, t.third);
+    std::printf(
+        "[ figures  ] kill during settings write: 200 writes of a %lld-byte config.ini (one write "
+        "%lld us): "
+        "old %d, new %d, anything else %d\n",
+        (long long)QFileInfo(config).size(), t.saveUs, t.oldText, t.newText, t.third);
     EXPECT_EQ(t.third, 0);
     EXPECT_EQ(t.oldText + t.newText, 200);
-    EXPECT_TRUE(ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url")).has_value());
+    EXPECT_TRUE(
+        ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url")).has_value());
 }
 
 }  // namespace

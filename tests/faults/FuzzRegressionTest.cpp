@@ -2,11 +2,11 @@
 // was a case the first version of a target's own check got wrong, not the system; they
 // stay here because they are exactly the corners where a later change could go wrong.
 
+#include <gtest/gtest.h>
+
+#include "core/base/FileCodec.h"
 #include "core/base/TextCodec.h"
 #include "core/history/History.h"
-#include "core/base/FileCodec.h"
-
-#include <gtest/gtest.h>
 
 namespace orvex::test {
 namespace {
@@ -18,7 +18,8 @@ QString U(const char16_t* s) { return QString::fromUtf16(s); }
 TEST(FuzzRegression, Utf8PageWithTwoByteOrderMarks) {
     const QByteArray bytes = QByteArray::fromHex("efbbbfefbbbfff0001ffffff20c389");
     const QString text = DecodeUtf8(bytes);
-    const char16_t expected[] = {0xfeff, 0xfffd, 0x0000, 0x0001, 0xfffd, 0xfffd, 0xfffd, 0x0020, 0x00c9};
+    const char16_t expected[] = {0xfeff, 0xfffd, 0x0000, 0x0001, 0xfffd,
+                                 0xfffd, 0xfffd, 0x0020, 0x00c9};
     EXPECT_EQ(text, QString(reinterpret_cast<const QChar*>(expected), 9));
     EXPECT_EQ(text, QString::fromUtf8(bytes));
     // The history codec brings any bytes back as they were.
@@ -33,7 +34,8 @@ TEST(FuzzRegression, SaveElsewhereReadsAnOddHeaderLineAsItsCollapsedText) {
     SiteMetrics m;
     m.fill(QStringLiteral("X"));
     const QString saved = SaveHistoryText(text, QString(), DayLine(QStringLiteral(".."), m));
-    EXPECT_EQ(saved, U(u"\r\n[a]\r\n[b]M\n1=x\r\n\u0001\r\n[]\r\n..=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X"));
+    EXPECT_EQ(saved,
+              U(u"\r\n[a]\r\n[b]M\n1=x\r\n\u0001\r\n[]\r\n..=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X"));
     const auto before = DomainHistoryRows(CollapseBlankLines(text), QStringLiteral("b"));
     const auto after = DomainHistoryRows(saved, QStringLiteral("b"));
     ASSERT_EQ(before.size(), after.size());
@@ -51,9 +53,11 @@ TEST(FuzzRegression, TodaysLineAfterAHeaderLineWithALoneCarriageReturn) {
         "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799\r\n"
         "[blog.example]\r\n2011-2-2:=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n");
     const QString line = QStringLiteral("2011-2-25=154/X|223/X|aX/X|99/X|114/X|65/X|3\u0001/X|812");
-    EXPECT_EQ(SaveHistoryText(text, QStringLiteral("shop.example"), line),
-              QStringLiteral("[shop.example]\r12|110/20|64/9|30/5|812\r\n") + line +
-                  QStringLiteral("\r\n[blog.example]\r\n2011-2-2:=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"));
+    EXPECT_EQ(
+        SaveHistoryText(text, QStringLiteral("shop.example"), line),
+        QStringLiteral("[shop.example]\r12|110/20|64/9|30/5|812\r\n") + line +
+            QStringLiteral(
+                "\r\n[blog.example]\r\n2011-2-2:=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"));
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 // least five queries have finished: the batch runs its domains one after the other.
 // Each case prints its figures ("[ figures  ]") for docs/faults.md.
 
-#include "DemoServer.h"
-#include "core/base/TextCodec.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +19,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
 #include <tuple>
 
+#include "DemoServer.h"
+#include "core/base/TextCodec.h"
 #include "support/QtWait.h"
 
 namespace orvex::test {
@@ -76,14 +74,16 @@ protected:
             env.insert(QStringLiteral("ORVEX_TEST_DRIVE"), QStringLiteral("batch"));
             // A sanitizer build would refuse a library loaded ahead of its runtime.
             env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+                       env.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
             process.setProcessEnvironment(env);
-            process.start(QStringLiteral(ORVEX_BIN_DIR "/orvex"), {QStringLiteral("--home"), home.path()});
+            process.start(QStringLiteral(ORVEX_BIN_DIR "/orvex"),
+                          {QStringLiteral("--home"), home.path()});
         } else {
             process.setProcessEnvironment(env);
             process.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-cli"),
-                          {QStringLiteral("--home"), home.path(), QStringLiteral("batch"), QStringLiteral("--save"),
-                           QStringLiteral("--json")});
+                          {QStringLiteral("--home"), home.path(), QStringLiteral("batch"),
+                           QStringLiteral("--save"), QStringLiteral("--json")});
         }
         Finished run;
         if (!process.waitForStarted()) {
@@ -92,9 +92,11 @@ protected:
         }
         const std::string sixth = "/s?wd=site%3A" + DomainName(5).toStdString();
         const bool reached = WaitUntil([&] {
-            return server.hits(Endpoint::Baidu, sixth) > 0 || process.state() == QProcess::NotRunning;
+            return server.hits(Endpoint::Baidu, sixth) > 0 ||
+                   process.state() == QProcess::NotRunning;
         });
-        EXPECT_TRUE(reached && process.state() == QProcess::Running) << process.readAllStandardError().constData();
+        EXPECT_TRUE(reached && process.state() == QProcess::Running)
+            << process.readAllStandardError().constData();
         for (int s : signals) ::kill(pid_t(process.processId()), s);
         if (!process.waitForFinished(60000)) {
             ADD_FAILURE() << "still running after the signal";
@@ -115,7 +117,8 @@ protected:
         const QByteArray bytes = f.readAll();
         EXPECT_TRUE(bytes.endsWith("\r\n"));
         QStringList headers;
-        for (const QString& line : DecodeGbk(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        for (const QString& line :
+             DecodeGbk(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
             if (line.startsWith(u'['))
                 headers.append(line);
             else
@@ -127,7 +130,8 @@ protected:
     // No part file of an interrupted rewrite is left beside the history.
     void expectNoPartFile() {
         const QStringList parts =
-            QDir(home.path()).entryList({QStringLiteral(".history.txt.*")}, QDir::Files | QDir::Hidden);
+            QDir(home.path())
+                .entryList({QStringLiteral(".history.txt.*")}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(parts.isEmpty()) << parts.join(u' ').toStdString();
     }
 
@@ -137,30 +141,36 @@ protected:
 
 const char* ProgramName(Program p) { return p == Program::Cli ? "orvex-cli" : "orvex"; }
 
-class StopSignal : public StopSignalRun, public ::testing::WithParamInterface<std::tuple<Program, int>> {};
+class StopSignal : public StopSignalRun,
+                   public ::testing::WithParamInterface<std::tuple<Program, int>> {};
 
 TEST_P(StopSignal, EveryFinishedQueryIsSavedBeforeTheEnd) {
     const auto [program, signal] = GetParam();
     const Finished run = runAndSignal(program, {signal});
     const QString name = QString::fromLatin1(ProgramName(program));
-    const QString signalName = QString::fromLatin1(signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
+    const QString signalName = QString::fromLatin1(signal == SIGTERM  ? "SIGTERM"
+                                                   : signal == SIGINT ? "SIGINT"
+                                                                      : "SIGHUP");
 
     // Ended by the signal itself, as a shell or systemd expects.
     EXPECT_EQ(run.status, QProcess::CrashExit) << run.err.constData();
     EXPECT_EQ(run.code, signal);
 
-    const QRegularExpression said(QRegularExpression::escape(name + QStringLiteral(": ") + signalName) +
-                                  QStringLiteral(": every finished save written \\((\\d+) of (\\d+)\\) before ending"));
+    const QRegularExpression said(
+        QRegularExpression::escape(name + QStringLiteral(": ") + signalName) +
+        QStringLiteral(": every finished save written \\((\\d+) of (\\d+)\\) before ending"));
     const QRegularExpressionMatch m = said.match(QString::fromUtf8(run.err));
     ASSERT_TRUE(m.hasMatch()) << run.err.constData();
     const int written = m.captured(1).toInt();
     const int finished = m.captured(2).toInt();
 
     const QStringList headers = sections();
-    std::printf("[ figures  ] %s, %s during a batch run of %d domains: %d queries finished, %d saves written, "
-                "%lld sections in history.txt\n",
-                ProgramName(program), signalName.toLatin1().constData(), kDomains, finished, written,
-                static_cast<long long>(headers.size()));
+    std::printf(
+        "[ figures  ] %s, %s during a batch run of %d domains: %d queries finished, %d saves "
+        "written, "
+        "%lld sections in history.txt\n",
+        ProgramName(program), signalName.toLatin1().constData(), kDomains, finished, written,
+        static_cast<long long>(headers.size()));
     EXPECT_GE(finished, 5);
     EXPECT_LT(finished, kDomains) << "the run was not interrupted";
     EXPECT_EQ(written, finished);
@@ -174,7 +184,8 @@ TEST_P(StopSignal, EveryFinishedQueryIsSavedBeforeTheEnd) {
         // The documents of the queries that finished are printed, one per section.
         const QJsonArray docs = QJsonDocument::fromJson(run.out).array();
         int complete = 0;
-        for (const QJsonValue& doc : docs) complete += doc.toObject().value(QStringLiteral("complete")).toBool();
+        for (const QJsonValue& doc : docs)
+            complete += doc.toObject().value(QStringLiteral("complete")).toBool();
         EXPECT_EQ(complete, finished) << run.out.left(400).constData();
     }
 }
@@ -184,8 +195,12 @@ INSTANTIATE_TEST_SUITE_P(, StopSignal,
                                             ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
                          [](const auto& info) {
                              const int s = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param) == Program::Cli ? "Cli" : "Window") +
-                                    (s == SIGTERM ? "Term" : s == SIGINT ? "Int" : "Hup");
+                             return std::string(std::get<0>(info.param) == Program::Cli
+                                                    ? "Cli"
+                                                    : "Window") +
+                                    (s == SIGTERM  ? "Term"
+                                     : s == SIGINT ? "Int"
+                                                   : "Hup");
                          });
 
 // A second signal ends the program without waiting for the rest of its saves, but
@@ -208,7 +223,8 @@ TEST_F(StopSignalRun, ASecondSignalNeverLeavesAHalfWrittenFile) {
         EXPECT_EQ(run.status, QProcess::CrashExit) << run.err.constData();
         const QStringList headers = sections();
         EXPECT_LT(headers.size(), kDomains);
-        for (qsizetype k = 0; k < headers.size(); ++k) EXPECT_EQ(headers[k], u'[' + DomainName(int(k)) + u']');
+        for (qsizetype k = 0; k < headers.size(); ++k)
+            EXPECT_EQ(headers[k], u'[' + DomainName(int(k)) + u']');
         expectNoPartFile();
     }
 }

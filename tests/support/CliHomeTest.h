@@ -2,13 +2,13 @@
 // A test of orvex-cli on a data directory of its own: runs the program with --home on
 // it and reads and writes its history.txt.
 
-#include "support/CliRunner.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "support/CliRunner.h"
 
 namespace orvex::test {
 

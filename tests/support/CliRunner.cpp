@@ -12,7 +12,8 @@ CliResult RunCli(const QStringList& args, const QByteArray& stdinBytes, int limi
     // orvex-cli prints its messages in the locale's language: English unless a test
     // asks for another (LC_ALL, as the caller's environment sets it).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.contains(QStringLiteral("LC_ALL"))) environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!environment.contains(QStringLiteral("LC_ALL")))
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("LANGUAGE"));
     process.setProcessEnvironment(environment);
     process.start();

@@ -9,8 +9,8 @@ namespace orvex::test {
 
 struct CliResult {
     int exitCode = -1;
-    QByteArray out;   // stdout
-    QByteArray err;   // stderr
+    QByteArray out;  // stdout
+    QByteArray err;  // stderr
     QJsonDocument json() const { return QJsonDocument::fromJson(out); }
 };
 

@@ -1,10 +1,11 @@
 // The main() of every test program of the core: a QCoreApplication, so that queued
 // calls and event loops work without any widget library.
 
-#include "core/base/BackgroundThreads.h"
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <gtest/gtest.h>
+
+#include "core/base/BackgroundThreads.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

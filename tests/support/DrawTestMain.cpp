@@ -1,10 +1,11 @@
 // The main() of the test programs of the pictures: a QGuiApplication on the offscreen
 // platform, as orvex-cli makes for them: fonts and painting, no widget, no display.
 
-#include "core/base/BackgroundThreads.h"
+#include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <gtest/gtest.h>
+
+#include "core/base/BackgroundThreads.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

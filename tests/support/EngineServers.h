@@ -4,15 +4,8 @@
 // marker in the product's table shows up as a failing test), and one loopback server
 // per endpoint, so that a request sent to the wrong host is seen too.
 
-#include "core/base/TextCodec.h"
-#include "core/base/EngineTable.h"
-#include "support/LoopbackServer.h"
-#include "core/base/Endpoints.h"
-#include "core/probes/ProbeTable.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <map>
 #include <memory>
@@ -21,42 +14,59 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
+#include "core/base/TextCodec.h"
+#include "core/probes/ProbeTable.h"
+#include "support/LoopbackServer.h"
+
 namespace orvex::test {
 
 struct ExpectedProbe {
-    int group;        // 0 window, 1..3 worker groups
+    int group;  // 0 window, 1..3 worker groups
     int order;
     Slot slot;
     Endpoint endpoint;
     const char* path;
-    const char* start;   // UTF-8
+    const char* start;  // UTF-8
     const char* end;
     bool baiduFallback;
-    const char* fallbackStart = nullptr;   // a fallback pair of another engine
+    const char* fallbackStart = nullptr;  // a fallback pair of another engine
     const char* fallbackEnd = nullptr;
 };
 
 inline const std::array<ExpectedProbe, 19>& ExpectedProbes() {
     static const std::array<ExpectedProbe, 19> rows = {{
-        {0, 1, Slot::ChinaRank, Endpoint::ChinaRank, "/overview/Info.do?url=", "_font_y2\">", "<", false},
-        {0, 2, Slot::AlexaRank, Endpoint::Alexa, "/siteinfo/", "margin-bottom:-2px;\"/>", "</a></div>", false},
+        {0, 1, Slot::ChinaRank, Endpoint::ChinaRank, "/overview/Info.do?url=", "_font_y2\">", "<",
+         false},
+        {0, 2, Slot::AlexaRank, Endpoint::Alexa, "/siteinfo/", "margin-bottom:-2px;\"/>",
+         "</a></div>", false},
         {0, 3, Slot::SogouRank, Endpoint::SogouRank, "/sogourank.php?ur=", "sogourank=", "", false},
         {0, 4, Slot::SosoBacklinks, Endpoint::Soso, "/q?w=link%3A", "搜索到", "项", false},
         {0, 5, Slot::BingIndexed, Endpoint::Bing, "/search?q=site%3A", "结果(共", "条", false},
-        {0, 6, Slot::YahooIndexed, Endpoint::Yahoo, "/search?bwm=p&p=", "收录的网页： 共 <strong>", "</strong> 条", false},
-        {1, 1, Slot::BaiduBacklinks, Endpoint::Baidu, "/s?wd=domain%3A", "找到相关网页", "篇", true},
+        {0, 6, Slot::YahooIndexed, Endpoint::Yahoo, "/search?bwm=p&p=", "收录的网页： 共 <strong>",
+         "</strong> 条", false},
+        {1, 1, Slot::BaiduBacklinks, Endpoint::Baidu, "/s?wd=domain%3A", "找到相关网页", "篇",
+         true},
         {1, 2, Slot::BingBacklinks, Endpoint::Bing, "/search?q=link%3A", "结果(共", "条", false},
         {1, 3, Slot::BaiduIndexed, Endpoint::Baidu, "/s?wd=site%3A", "找到相关网页", "篇", true},
-        {1, 4, Slot::GoogleIndexed, Endpoint::Google, "/search?hl=zh-CN&q=site%3A", "找到", "条", false},
-        {1, 5, Slot::GoogleBacklinks, Endpoint::Google, "/search?hl=zh-CN&q=link%3A", "找到", "条", false},
+        {1, 4, Slot::GoogleIndexed, Endpoint::Google, "/search?hl=zh-CN&q=site%3A", "找到", "条",
+         false},
+        {1, 5, Slot::GoogleBacklinks, Endpoint::Google, "/search?hl=zh-CN&q=link%3A", "找到", "条",
+         false},
         {1, 6, Slot::SosoIndexed, Endpoint::Soso, "/q?w=site%3A", "搜索到", "项", false},
         {2, 1, Slot::YoudaoIndexed, Endpoint::Youdao, "/search?q=site%3A", "共", "条", false},
         {2, 2, Slot::YoudaoBacklinks, Endpoint::Youdao, "/search?q=inlink%3A", "共", "条", false},
-        {3, 1, Slot::SogouIndexed, Endpoint::Sogou, "/web?query=site%3A", "找到", "<!--resultbarn", false},
-        {3, 2, Slot::YahooBacklinks, Endpoint::Yahoo, "/search?bwm=i&p=", "链向该地址的网页： 共 <strong>", "</strong> 条", false},
-        {3, 3, Slot::SogouBacklinks, Endpoint::Sogou, "/web?query=link%3A", "找到", "<!--resultbarn", false},
-        {3, 4, Slot::So360Indexed, Endpoint::So360, "/s?q=site%3A", "找到相关结果约", "个", false, "该网站约", "个网页"},
-        {3, 5, Slot::So360Backlinks, Endpoint::So360, "/s?q=link%3A", "找到相关结果约", "个", false},
+        {3, 1, Slot::SogouIndexed, Endpoint::Sogou, "/web?query=site%3A", "找到", "<!--resultbarn",
+         false},
+        {3, 2, Slot::YahooBacklinks, Endpoint::Yahoo,
+         "/search?bwm=i&p=", "链向该地址的网页： 共 <strong>", "</strong> 条", false},
+        {3, 3, Slot::SogouBacklinks, Endpoint::Sogou, "/web?query=link%3A", "找到",
+         "<!--resultbarn", false},
+        {3, 4, Slot::So360Indexed, Endpoint::So360, "/s?q=site%3A", "找到相关结果约", "个", false,
+         "该网站约", "个网页"},
+        {3, 5, Slot::So360Backlinks, Endpoint::So360, "/s?q=link%3A", "找到相关结果约", "个",
+         false},
     }};
     return rows;
 }
@@ -98,14 +108,18 @@ enum class PageCharset { None, Gb2312, Utf8 };
 // that character set.
 inline QByteArray PageBytes(const QString& html, PageCharset charset) {
     switch (charset) {
-    case PageCharset::None:
-        return EncodeGbk(QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
-    case PageCharset::Gb2312:
-        return EncodeGbk(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>") +
-                         html + QStringLiteral("</body></html>"));
-    case PageCharset::Utf8:
-        return (QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>") +
-                html + QStringLiteral("</body></html>")).toUtf8();
+        case PageCharset::None:
+            return EncodeGbk(QStringLiteral("<html><body>") + html +
+                             QStringLiteral("</body></html>"));
+        case PageCharset::Gb2312:
+            return EncodeGbk(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                            "content=\"text/html; charset=gb2312\"></head><body>") +
+                             html + QStringLiteral("</body></html>"));
+        case PageCharset::Utf8:
+            return (QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                   "content=\"text/html; charset=utf-8\"></head><body>") +
+                    html + QStringLiteral("</body></html>"))
+                .toUtf8();
     }
     return {};
 }
@@ -132,9 +146,9 @@ inline std::string Target(const ExpectedProbe& p, const QString& domain = kDomai
 class EngineServers {
 public:
     static constexpr std::array<Endpoint, 12> kUsed = {
-        Endpoint::Baidu, Endpoint::Google, Endpoint::Yahoo, Endpoint::Sogou, Endpoint::Soso,
-        Endpoint::Bing, Endpoint::Youdao, Endpoint::So360, Endpoint::ChinaRank, Endpoint::Alexa,
-        Endpoint::SogouRank, Endpoint::Chinaz,
+        Endpoint::Baidu,     Endpoint::Google, Endpoint::Yahoo,     Endpoint::Sogou,
+        Endpoint::Soso,      Endpoint::Bing,   Endpoint::Youdao,    Endpoint::So360,
+        Endpoint::ChinaRank, Endpoint::Alexa,  Endpoint::SogouRank, Endpoint::Chinaz,
     };
 
     EngineServers() {
@@ -166,7 +180,8 @@ public:
     // The page of a probe row for domain: its markers around valueText.
     void probePage(const ExpectedProbe& p, const QString& valueText, PageCharset charset,
                    const QString& domain = kDomain) {
-        at(p.endpoint).page(Target(p, domain), PageBytes(U(p.start) + valueText + U(p.end), charset));
+        at(p.endpoint)
+            .page(Target(p, domain), PageBytes(U(p.start) + valueText + U(p.end), charset));
     }
 
     // The two PageRank pages for domain: the Chinaz page with a frame on the Chinaz

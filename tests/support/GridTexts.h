@@ -2,10 +2,10 @@
 // The cell texts of a table widget, row by row (an absent cell is empty): what a window
 // test compares with the table it expects.
 
-#include "core/history/Export.h"
-
 #include <QStringList>
 #include <QTableWidget>
+
+#include "core/history/Export.h"
 
 namespace orvex::test {
 

@@ -1,12 +1,13 @@
 // The main() of every test program of the windows: a QApplication on the offscreen
 // platform, so that widget tests and queued calls work without a display.
 
-#include "core/base/BackgroundThreads.h"
-#include "gui/kit/UiFont.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLocale>
-#include <gtest/gtest.h>
+
+#include "core/base/BackgroundThreads.h"
+#include "gui/kit/UiFont.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -34,8 +34,10 @@ inline QByteArray LongHistorySection(const QByteArray& domain, int days, const Q
     const QDate first(2010, 1, 1);
     for (int d = 0; d < days; ++d) {
         text += first.addDays(d).toString(QStringLiteral("yyyy-M-d")).toLatin1() + '=';
-        for (int e = 0; e < 7; ++e) text += QByteArray::number(100 + d * 7 + e) + tag + '/' + QByteArray::number(e) + '|';
-        text += QByteArray::number(5000 + d) + tag + '|' + QByteArray::number(900 + d) + tag + "/7\r\n";
+        for (int e = 0; e < 7; ++e)
+            text += QByteArray::number(100 + d * 7 + e) + tag + '/' + QByteArray::number(e) + '|';
+        text +=
+            QByteArray::number(5000 + d) + tag + '|' + QByteArray::number(900 + d) + tag + "/7\r\n";
     }
     return text;
 }

@@ -1,8 +1,7 @@
 #include "support/LoopbackServer.h"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,7 +75,8 @@ void LoopbackServer::serve(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     res.status = found ? page.status : 404;
-    res.set_content(std::string(page.body.constData(), size_t(page.body.size())), page.contentType.c_str());
+    res.set_content(std::string(page.body.constData(), size_t(page.body.size())),
+                    page.contentType.c_str());
 }
 
 int LoopbackServer::hits(const std::string& target) const {

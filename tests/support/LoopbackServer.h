@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,14 +25,14 @@ class LoopbackServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    LoopbackServer();    // listening when the constructor returns
-    ~LoopbackServer();   // stops and joins
+    LoopbackServer();   // listening when the constructor returns
+    ~LoopbackServer();  // stops and joins
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return m_port; }
-    QString hostPort() const;                          // "127.0.0.1:PORT"
-    QString url(const QString& target) const;          // "http://127.0.0.1:PORT" + target
+    QString hostPort() const;                  // "127.0.0.1:PORT"
+    QString url(const QString& target) const;  // "http://127.0.0.1:PORT" + target
 
     // A fixed page for a request target ("/s?wd=site%3Aa.example").
     void page(const std::string& target, const QByteArray& body, int status = 200,
@@ -47,11 +46,15 @@ public:
 
     int hits(const std::string& target) const;
     int totalHits() const;
-    std::vector<std::string> requests() const;   // targets in arrival order
+    std::vector<std::string> requests() const;  // targets in arrival order
     void clearRequests();
 
 private:
-    struct Page { QByteArray body; int status; std::string contentType; };
+    struct Page {
+        QByteArray body;
+        int status;
+        std::string contentType;
+    };
     void serve(const httplib::Request& req, httplib::Response& res);
 
     std::unique_ptr<httplib::Server> m_server;

@@ -4,16 +4,15 @@
 // required before a mail is taken, its certificate made for 127.0.0.1 by openssl. Each
 // mail taken is kept as one JSON line: sender, recipients and the message's text.
 
-#include "support/LoopbackServer.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <vector>
+
+#include "support/LoopbackServer.h"
 
 namespace orvex::test {
 
@@ -25,12 +24,13 @@ public:
     MailServer() {
         if (!m_dir.isValid()) return;
         QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), keyPath(),
-                       QStringLiteral("-out"), certificatePath()});
+        openssl.start(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+             QStringLiteral("-keyout"), keyPath(), QStringLiteral("-out"), certificatePath()});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
         m_port = FreeLoopbackPort();
         static const char* script = R"PY(
@@ -57,10 +57,12 @@ sys.stdin.read()
 c.stop()
 )PY";
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-c"), QString::fromUtf8(script), certificatePath(), keyPath(),
-                         QString::number(m_port), mailsPath(), QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
+                        {QStringLiteral("-c"), QString::fromUtf8(script), certificatePath(),
+                         keyPath(), QString::number(m_port), mailsPath(),
+                         QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
         if (!m_process.waitForStarted(60000)) return;
-        while (m_process.state() == QProcess::Running && !m_process.canReadLine()) m_process.waitForReadyRead(1000);
+        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
+            m_process.waitForReadyRead(1000);
         m_ready = m_process.readLine().startsWith("ready");
     }
     ~MailServer() {

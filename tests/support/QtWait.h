@@ -3,14 +3,13 @@
 // a generous limit runs out (the limit only ends a broken test; it is not a timing check),
 // or waits for the file thread while the window thread's events stay queued.
 
-#include "core/base/FileQueue.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
-
 #include <functional>
 #include <future>
+
+#include "core/base/FileQueue.h"
 
 namespace orvex::test {
 

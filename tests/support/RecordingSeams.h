@@ -3,14 +3,13 @@
 // URL; questions take the next preset answer, then answerOk. Installed for the
 // lifetime of the object.
 
-#include "gui/kit/UiSeams.h"
-
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <deque>
 #include <vector>
+
+#include "gui/kit/UiSeams.h"
 
 namespace orvex::test {
 
@@ -19,7 +18,7 @@ struct ShownBox {
     QString text;
     MessageIcon icon;
     bool question;
-    DefaultAnswer defaultAnswer = DefaultAnswer::Ok;   // of a question
+    DefaultAnswer defaultAnswer = DefaultAnswer::Ok;  // of a question
 };
 
 class RecordingSeams final : public UiSeamsInterface {
@@ -66,17 +65,17 @@ public:
     }
 
     // What the program asked and did, in order.
-    std::vector<ShownBox> boxes;       // every box
-    std::vector<ShownBox> messages;    // the OK-only boxes
-    std::vector<ShownBox> questions;   // the OK/Cancel boxes
+    std::vector<ShownBox> boxes;      // every box
+    std::vector<ShownBox> messages;   // the OK-only boxes
+    std::vector<ShownBox> questions;  // the OK/Cancel boxes
     QStringList clipboardWrites;
-    QString clipboard;                 // the last text the clipboard took
+    QString clipboard;  // the last text the clipboard took
     QStringList opened;
     QStringList openedFiles;
 
     // How the desktop answers.
-    std::deque<bool> answers;          // the next answers to questions
-    bool answerOk = false;             // when no preset answer is left
+    std::deque<bool> answers;  // the next answers to questions
+    bool answerOk = false;     // when no preset answer is left
     bool clipboardWorks = true;
     bool opens = true;
     // When set, files go to it instead of being answered with opens at once (a test

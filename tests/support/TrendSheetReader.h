@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
-
 #include <optional>
 
 namespace orvex::test {
@@ -41,7 +40,8 @@ if sys.argv[2] in wb.sheetnames:
 print(json.dumps(out))
 )PY";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path, sheet});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path, sheet});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());

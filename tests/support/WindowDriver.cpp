@@ -25,7 +25,9 @@ bool driveBatch() {
 }
 
 void startDriver() {
-    if (qgetenv("ORVEX_TEST_DRIVE") != "batch" || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (qgetenv("ORVEX_TEST_DRIVE") != "batch" ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll] {

@@ -7,14 +7,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
-
 #include <optional>
 
 namespace orvex::test {
 
 inline bool OpenpyxlAvailable() {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -45,7 +45,8 @@ for row in ws.iter_rows(min_row=1, max_row=ws.max_row, max_col=11):
 print(json.dumps(out))
 )PY";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(script), path});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());

@@ -2,43 +2,40 @@
 // of the system finds its markers, the figures do not change between servers, and
 // each fault mode fails the way its name says.
 
-#include "DemoPages.h"
-#include "DemoServer.h"
-
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeCount.h"
-#include "core/base/TextCodec.h"
-#include "core/probes/DetailQuery.h"
-#include "core/probes/PageRank.h"
-#include "core/probes/ProbeTable.h"
-#include "core/probes/ProbesIni.h"
-#include "core/weight/WeightQuery.h"
-#include "core/base/Endpoints.h"
-#include "core/probes/VerificationSignatures.h"
-#include "core/update/UpdateCheck.h"
-#include "core/workers/CollectingSink.h"
-#include "core/workers/QueryEngine.h"
-#include "support/EngineServers.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+
+#include "DemoPages.h"
+#include "DemoServer.h"
+#include "core/base/Endpoints.h"
+#include "core/base/TextCodec.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeCount.h"
+#include "core/probes/DetailQuery.h"
+#include "core/probes/PageRank.h"
+#include "core/probes/ProbeTable.h"
+#include "core/probes/ProbesIni.h"
+#include "core/probes/VerificationSignatures.h"
+#include "core/update/UpdateCheck.h"
+#include "core/weight/WeightQuery.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
+#include "support/EngineServers.h"
 
 using namespace orvex;
 using namespace orvex::demo;
@@ -128,7 +125,8 @@ QByteArray HeaderOf(const QByteArray& response, const QByteArray& name) {
     const qsizetype end = response.indexOf("\r\n\r\n");
     for (const QByteArray& line : response.left(end).split('\n')) {
         const QByteArray l = line.trimmed();
-        if (l.toLower().startsWith(QByteArray(name.toLower() + ':'))) return l.mid(name.size() + 1).trimmed();
+        if (l.toLower().startsWith(QByteArray(name.toLower() + ':')))
+            return l.mid(name.size() + 1).trimmed();
     }
     return {};
 }
@@ -142,8 +140,8 @@ QByteArray BodyOf(const QByteArray& response) {
 SiteMetrics RunOverviewProbes(const QString& domain, const Endpoints& endpoints) {
     SiteMetrics values;
     values.fill(kPending);
-    for (ProbeGroup g : {ProbeGroup::Window, ProbeGroup::Worker1, ProbeGroup::Worker2,
-                         ProbeGroup::Worker3})
+    for (ProbeGroup g :
+         {ProbeGroup::Window, ProbeGroup::Worker1, ProbeGroup::Worker2, ProbeGroup::Worker3})
         RunProbeGroup(g, domain, endpoints,
                       [&](Slot s, const QString& v) { values[SlotIndex(s)] = v; });
     if (auto rank = LookupPageRank(domain, endpoints)) values[SlotIndex(Slot::PageRank)] = *rank;
@@ -220,7 +218,8 @@ TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
         const std::vector<DemoRequest> requests = server.requests();
         EXPECT_EQ(requests.size(), 21u);
         std::set<std::pair<Endpoint, std::string>> distinct;
-        for (const DemoRequest& r : requests) EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
+        for (const DemoRequest& r : requests)
+            EXPECT_TRUE(distinct.insert({r.endpoint, r.target}).second) << r.target;
         for (const ProbeRow& row : OverviewProbeTable())
             EXPECT_EQ(server.hits(row.endpoint, row.path.toStdString() + domain.toStdString()), 1)
                 << SlotKey(row.slot).toStdString();
@@ -233,12 +232,15 @@ TEST_F(DemoServerTest, OneOverviewQueryAsksForEveryPageOnce) {
 TEST_F(DemoServerTest, So360AnswersOnItsOwnUtf8Page) {
     const QString domain = QStringLiteral("a.example");
     const DemoFigures f = FiguresFor(domain);
-    const FetchResult page = test::OnOwnThread([&] { return FetchPage(url(Endpoint::So360, "/s?q=site%3Aa.example")); });
+    const FetchResult page =
+        test::OnOwnThread([&] { return FetchPage(url(Endpoint::So360, "/s?q=site%3Aa.example")); });
     ASSERT_TRUE(page.ok);
     EXPECT_EQ(page.headerCharset, QStringLiteral("utf-8"));
     const QString text = QString::fromUtf8(page.body);
-    EXPECT_TRUE(text.contains(S("找到相关结果约") + GroupDigits(f.so360Indexed) + S("个"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("该网站约") + GroupDigits(f.so360Indexed) + S("个网页被360搜索收录")));
+    EXPECT_TRUE(text.contains(S("找到相关结果约") + GroupDigits(f.so360Indexed) + S("个")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(S("该网站约") + GroupDigits(f.so360Indexed) + S("个网页被360搜索收录")));
     EXPECT_NE(f.so360Indexed, f.so360Backlinks);
 
     server.clearRequests();
@@ -246,7 +248,8 @@ TEST_F(DemoServerTest, So360AnswersOnItsOwnUtf8Page) {
     for (Slot slot : {Slot::So360Indexed, Slot::So360Backlinks}) {
         SCOPED_TRACE(SlotKey(slot).toStdString());
         EXPECT_EQ(sink->state(slot), (SlotStatus{ProbeState::Ok, S("360搜索返回了数值")}));
-        EXPECT_EQ(sink->metrics()[SlotIndex(slot)], QString::number(slot == Slot::So360Indexed ? f.so360Indexed : f.so360Backlinks));
+        EXPECT_EQ(sink->metrics()[SlotIndex(slot)],
+                  QString::number(slot == Slot::So360Indexed ? f.so360Indexed : f.so360Backlinks));
     }
     EXPECT_EQ(server.hits(Endpoint::So360, "/s?q=site%3Aa.example"), 1);
     EXPECT_EQ(server.hits(Endpoint::So360, "/s?q=link%3Aa.example"), 1);
@@ -266,7 +269,8 @@ TEST_F(DemoServerTest, RetiredSlotsSendNothingAndProbesIniMovesTheLine) {
     const QString domain = QStringLiteral("a.example");
     const SiteMetrics figures = ExpectedOverview(domain);
     SetActiveRetiredSlots(BuiltInRetiredSlots());
-    const std::set<Slot> gone = {Slot::SosoIndexed, Slot::SosoBacklinks, Slot::AlexaRank, Slot::PageRank};
+    const std::set<Slot> gone = {Slot::SosoIndexed, Slot::SosoBacklinks, Slot::AlexaRank,
+                                 Slot::PageRank};
 
     server.clearRequests();
     auto sink = RunQuery(domain, server.endpoints());
@@ -276,7 +280,8 @@ TEST_F(DemoServerTest, RetiredSlotsSendNothingAndProbesIniMovesTheLine) {
         SCOPED_TRACE(SlotKey(slot).toStdString());
         if (gone.count(slot)) {
             EXPECT_EQ(sink->metrics()[k], kRetired);
-            EXPECT_EQ(sink->state(slot), (SlotStatus{ProbeState::Retired, BuiltInRetiredReason(slot)}));
+            EXPECT_EQ(sink->state(slot),
+                      (SlotStatus{ProbeState::Retired, BuiltInRetiredReason(slot)}));
         } else {
             EXPECT_EQ(sink->metrics()[k], figures[k]);
             EXPECT_EQ(sink->state(slot).state, ProbeState::Ok);
@@ -303,7 +308,8 @@ TEST_F(DemoServerTest, RetiredSlotsSendNothingAndProbesIniMovesTheLine) {
     EXPECT_EQ(sink->state(Slot::AlexaRank).state, ProbeState::Ok);
     EXPECT_EQ(server.hits(Endpoint::Alexa), 1);
     EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], kRetired);
-    EXPECT_EQ(sink->state(Slot::BingIndexed), (SlotStatus{ProbeState::Retired, S("已在 probes.ini 中停用，没有发出请求")}));
+    EXPECT_EQ(sink->state(Slot::BingIndexed),
+              (SlotStatus{ProbeState::Retired, S("已在 probes.ini 中停用，没有发出请求")}));
     EXPECT_EQ(server.hits(Endpoint::Bing, "/search?q=site%3Aa.example"), 0);
     EXPECT_EQ(server.hits(Endpoint::Bing, "/search?q=link%3Aa.example"), 1);
     EXPECT_EQ(server.requests().size(), 16u);
@@ -323,8 +329,10 @@ TEST_F(DemoServerTest, ANonAsciiDomainIsPercentEncodedInEveryRequestLine) {
         EXPECT_NE(r.target.find("%E4%B8%AD%E6%96%87.example"), std::string::npos) << r.target;
     }
     // Read back as the domain, so the figures are its own.
-    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)], ExpectedOverview(domain)[SlotIndex(Slot::BaiduIndexed)]);
-    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::AlexaRank)], ExpectedOverview(domain)[SlotIndex(Slot::AlexaRank)]);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BaiduIndexed)],
+              ExpectedOverview(domain)[SlotIndex(Slot::BaiduIndexed)]);
+    EXPECT_EQ(sink->metrics()[SlotIndex(Slot::AlexaRank)],
+              ExpectedOverview(domain)[SlotIndex(Slot::AlexaRank)]);
 }
 
 // The refusals and the redesign of an engine, as the whole query sees them.
@@ -337,20 +345,26 @@ TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
         const char* reason;
     };
     const Case cases[] = {
-        {Fault::Captcha, Endpoint::Baidu, Slot::BaiduIndexed, ProbeState::Blocked, "百度返回安全验证页面（HTTP 200）"},
-        {Fault::Captcha, Endpoint::Google, Slot::GoogleIndexed, ProbeState::Blocked, "谷歌返回安全验证页面（HTTP 200）"},
-        {Fault::Captcha, Endpoint::Sogou, Slot::SogouIndexed, ProbeState::Blocked, "搜狗返回安全验证页面（HTTP 200）"},
+        {Fault::Captcha, Endpoint::Baidu, Slot::BaiduIndexed, ProbeState::Blocked,
+         "百度返回安全验证页面（HTTP 200）"},
+        {Fault::Captcha, Endpoint::Google, Slot::GoogleIndexed, ProbeState::Blocked,
+         "谷歌返回安全验证页面（HTTP 200）"},
+        {Fault::Captcha, Endpoint::Sogou, Slot::SogouIndexed, ProbeState::Blocked,
+         "搜狗返回安全验证页面（HTTP 200）"},
         // Bing's verification page is none the system knows: no figure, until probes.ini names it.
         {Fault::Captcha, Endpoint::Bing, Slot::BingIndexed, ProbeState::NotFound,
          "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
-        {Fault::Forbidden, Endpoint::Youdao, Slot::YoudaoIndexed, ProbeState::Blocked, "有道拒绝了请求（HTTP 403）"},
+        {Fault::Forbidden, Endpoint::Youdao, Slot::YoudaoIndexed, ProbeState::Blocked,
+         "有道拒绝了请求（HTTP 403）"},
         {Fault::TooManyRequests, Endpoint::Soso, Slot::SosoBacklinks, ProbeState::Blocked,
          "SOSO限制了请求频率（HTTP 429），120 秒后可再试"},
-        {Fault::CaptchaRedirect, Endpoint::Baidu, Slot::BaiduBacklinks, ProbeState::Blocked, "百度跳转到安全验证页面"},
+        {Fault::CaptchaRedirect, Endpoint::Baidu, Slot::BaiduBacklinks, ProbeState::Blocked,
+         "百度跳转到安全验证页面"},
         {Fault::Changed, Endpoint::Yahoo, Slot::YahooIndexed, ProbeState::NotFound,
          "雅虎页面上没有找到数值（没有此项数据，或页面已改版）"},
         {Fault::NoListener, Endpoint::Alexa, Slot::AlexaRank, ProbeState::Failed, "Alexa无法连接"},
-        {Fault::ServerError, Endpoint::ChinaRank, Slot::ChinaRank, ProbeState::Failed, "ChinaRank返回错误（HTTP 500）"},
+        {Fault::ServerError, Endpoint::ChinaRank, Slot::ChinaRank, ProbeState::Failed,
+         "ChinaRank返回错误（HTTP 500）"},
     };
     const QString domain = QStringLiteral("a.example");
     const SiteMetrics normal = ExpectedOverview(domain);
@@ -377,7 +391,8 @@ TEST_F(DemoServerTest, RefusalsAndChangedPagesGiveTheirStates) {
     const auto sink = RunQuery(domain, server.endpoints());
     server.setFault(Endpoint::Bing, Fault::None);
     SetExtraSignatures({});
-    EXPECT_EQ(sink->state(Slot::BingBacklinks), (SlotStatus{ProbeState::Blocked, S("必应返回安全验证页面（HTTP 200）")}));
+    EXPECT_EQ(sink->state(Slot::BingBacklinks),
+              (SlotStatus{ProbeState::Blocked, S("必应返回安全验证页面（HTTP 200）")}));
 }
 
 // The mend docs/probes.md walks through: Bing in its new wording, two lines of probes.ini.
@@ -422,7 +437,8 @@ TEST_F(DemoServerTest, EveryEngineChangedLeavesNoMarkerAnywhere) {
     }
     // The figures are still on the pages, in the new wording.
     const QString page = FetchGb2312(url(Endpoint::Baidu, "/s?wd=site%3Aa.example"));
-    EXPECT_TRUE(page.contains(GroupDigits(FiguresFor(QStringLiteral("a.example")).baiduIndexed))) << page.toStdString();
+    EXPECT_TRUE(page.contains(GroupDigits(FiguresFor(QStringLiteral("a.example")).baiduIndexed)))
+        << page.toStdString();
     // The update server answers with a web page: no offer, a failure.
     EXPECT_EQ(FetchUpdateOffer(server.endpoints()).state, UpdateState::Failed);
 }
@@ -433,15 +449,20 @@ TEST_F(DemoServerTest, RefusalsCarryTheirStatusAndHeaders) {
     server.setFault(Endpoint::Sogou, Fault::CaptchaRedirect);
     server.setFault(Endpoint::Soso, Fault::Captcha);
     const RawAnswer busy = RawGet(server.port(Endpoint::Baidu), "/s?wd=site%3Aa.example");
-    EXPECT_TRUE(busy.bytes.startsWith("HTTP/1.1 429 Too Many Requests\r\n")) << busy.bytes.left(80).toStdString();
+    EXPECT_TRUE(busy.bytes.startsWith("HTTP/1.1 429 Too Many Requests\r\n"))
+        << busy.bytes.left(80).toStdString();
     EXPECT_TRUE(busy.bytes.contains("\r\nRetry-After: 120\r\n"));
-    EXPECT_TRUE(RawGet(server.port(Endpoint::Google), "/search?q=x").bytes.startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    EXPECT_TRUE(RawGet(server.port(Endpoint::Google), "/search?q=x")
+                    .bytes.startsWith("HTTP/1.1 403 Forbidden\r\n"));
     const RawAnswer moved = RawGet(server.port(Endpoint::Sogou), "/web?query=site%3Aa.example");
     EXPECT_TRUE(moved.bytes.startsWith("HTTP/1.1 302 Found\r\n"));
-    EXPECT_TRUE(moved.bytes.contains(QByteArray("\r\nLocation: http://" + server.hostPort(Endpoint::Sogou).toLatin1() + kVerifyPath + "?from=")));
+    EXPECT_TRUE(moved.bytes.contains(QByteArray("\r\nLocation: http://" +
+                                                server.hostPort(Endpoint::Sogou).toLatin1() +
+                                                kVerifyPath + "?from=")));
     // The verification page holds the endpoint's built-in signatures, and no marker.
     const QString verify = FetchGb2312(url(Endpoint::Sogou, kVerifyPath));
-    for (const QString& s : BuiltInSignatures()[std::size_t(Endpoint::Sogou)]) EXPECT_TRUE(verify.contains(s)) << s.toStdString();
+    for (const QString& s : BuiltInSignatures()[std::size_t(Endpoint::Sogou)])
+        EXPECT_TRUE(verify.contains(s)) << s.toStdString();
     EXPECT_FALSE(verify.contains(S("找到")));
     const QString captcha = FetchGb2312(url(Endpoint::Soso, "/q?w=site%3Aa.example"));
     EXPECT_TRUE(captcha.contains(kDemoVerificationText));
@@ -477,9 +498,11 @@ TEST_F(DemoServerTest, BaiduUsesBothWordingsAcrossDomains) {
     EXPECT_GT(second, 0);
 
     const QString domain = DomainWhere([](const DemoFigures& f) { return f.baiduResultWording; });
-    const QString page = FetchGb2312(server.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A") + domain));
+    const QString page =
+        FetchGb2312(server.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A") + domain));
     EXPECT_FALSE(page.contains(S("找到相关网页")));
-    EXPECT_TRUE(page.contains(S("找到相关结果") + GroupDigits(FiguresFor(domain).baiduIndexed) + S("个")));
+    EXPECT_TRUE(
+        page.contains(S("找到相关结果") + GroupDigits(FiguresFor(domain).baiduIndexed) + S("个")));
 }
 
 // ---------------------------------------------------------------- character sets
@@ -488,7 +511,7 @@ TEST_F(DemoServerTest, PagesAreWrittenInTheCharacterSetTheyDeclare) {
     struct Case {
         Endpoint endpoint;
         const char* target;
-        std::optional<QString> declared;   // as the count probe reads it
+        std::optional<QString> declared;  // as the count probe reads it
     };
     const std::vector<Case> cases = {
         {Endpoint::Baidu, "/s?wd=site%3Aa.example", QStringLiteral("gb2312")},
@@ -524,7 +547,8 @@ TEST_F(DemoServerTest, PagesAreWrittenInTheCharacterSetTheyDeclare) {
 
 TEST_F(DemoServerTest, PageRankFrameLeadsBackToThisServer) {
     const QString domain = QStringLiteral("a.example");
-    const QString first = FetchUtf8(server.url(Endpoint::Chinaz, QStringLiteral("/?PRAddress=") + domain));
+    const QString first =
+        FetchUtf8(server.url(Endpoint::Chinaz, QStringLiteral("/?PRAddress=") + domain));
     const std::optional<QString> frame = CutFrameAddress(first);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->startsWith(server.hostPort(Endpoint::Chinaz) + QLatin1Char('/')));
@@ -537,8 +561,9 @@ TEST_F(DemoServerTest, PageRankFrameLeadsBackToThisServer) {
 TEST_F(DemoServerTest, BaiduPeriodPagesCarryDayWeekAndMonth) {
     const QString prefix = server.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A"));
     QStringList domains = kDomains;
-    domains << DomainWhere([](const DemoFigures& f) { return f.baiduResultWording && f.baiduDay > 0; })
-            << DomainWhere([](const DemoFigures& f) { return f.baiduDay == 0; });
+    domains << DomainWhere([](const DemoFigures& f) {
+        return f.baiduResultWording && f.baiduDay > 0;
+    }) << DomainWhere([](const DemoFigures& f) { return f.baiduDay == 0; });
     for (const QString& domain : domains) {
         SCOPED_TRACE(domain.toStdString());
         const DemoFigures f = FiguresFor(domain);
@@ -550,7 +575,8 @@ TEST_F(DemoServerTest, BaiduPeriodPagesCarryDayWeekAndMonth) {
         for (const auto& [suffix, count] : periods) {
             SCOPED_TRACE(suffix);
             const QString s = QString::fromLatin1(suffix);
-            const QString first = ProbeCount(prefix, S("百度一下，找到相关网页"), S("篇"), s, domain);
+            const QString first =
+                ProbeCount(prefix, S("百度一下，找到相关网页"), S("篇"), s, domain);
             const QString second = ProbeCount(prefix, S("找到相关结果"), S("个"), s, domain);
             const QString want = count > 0 ? QString::number(count) : kNotFound;
             EXPECT_EQ(f.baiduResultWording ? second : first, want);
@@ -585,7 +611,8 @@ TEST_F(DemoServerTest, BaiduFirstResultBlockNamesSnapshotHostAndTitle) {
         const QString link = S("})\" href=\"http://");
         const qsizetype at = block.indexOf(link);
         ASSERT_GE(at, 0);
-        const QString host = block.mid(at + link.size(), block.indexOf(S("/\""), at) - at - link.size());
+        const QString host =
+            block.mid(at + link.size(), block.indexOf(S("/\""), at) - at - link.size());
         if (f.baiduFirstIsHome) {
             EXPECT_TRUE(host == f.domain || host == S("www.") + f.domain) << host.toStdString();
             const qsizetype t = block.indexOf(S("blank\">"));
@@ -600,8 +627,9 @@ TEST_F(DemoServerTest, BaiduFirstResultBlockNamesSnapshotHostAndTitle) {
 TEST_F(DemoServerTest, GooglePagesCarryTheCountWordingsAndTheCiteLine) {
     const QString host = server.hostPort(Endpoint::Google);
     QStringList domains = kDomains;
-    domains << DomainWhere([](const DemoFigures& f) { return f.googleShortWording && f.googleDay > 0; })
-            << DomainWhere([](const DemoFigures& f) { return f.googleDay == 0; })
+    domains << DomainWhere([](const DemoFigures& f) {
+        return f.googleShortWording && f.googleDay > 0;
+    }) << DomainWhere([](const DemoFigures& f) { return f.googleDay == 0; })
             << DomainWhere([](const DemoFigures& f) { return !f.googleFirstIsHome; });
     for (const QString& domain : domains) {
         SCOPED_TRACE(domain.toStdString());
@@ -614,9 +642,11 @@ TEST_F(DemoServerTest, GooglePagesCarryTheCountWordingsAndTheCiteLine) {
         const std::vector<Row> rows = {
             {S("http://") + host + S("/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3A") + domain,
              f.googleDay, f.googleShortWording},
-            {S("http://") + host + S("/search?q=site:") + domain + S("&hl=zh-CN&1&safe=1&tbs=qdr:w&sa"),
+            {S("http://") + host + S("/search?q=site:") + domain +
+                 S("&hl=zh-CN&1&safe=1&tbs=qdr:w&sa"),
              f.googleWeek, f.googleShortWording},
-            {S("http://") + host + S("/search?hl=zh-CN&q=site%3A") + domain, f.googleIndexed, false},
+            {S("http://") + host + S("/search?hl=zh-CN&q=site%3A") + domain, f.googleIndexed,
+             false},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.url.toStdString());
@@ -632,8 +662,10 @@ TEST_F(DemoServerTest, GooglePagesCarryTheCountWordingsAndTheCiteLine) {
         const QString cite = S("<br><div><cite>");
         const qsizetype at = all.indexOf(cite);
         ASSERT_GE(at, 0);
-        const QString first = all.mid(at + cite.size(), all.indexOf(QLatin1Char('/'), at + cite.size()) - at - cite.size());
-        EXPECT_EQ(first == f.domain || first == S("www.") + f.domain, f.googleFirstIsHome) << first.toStdString();
+        const QString first = all.mid(
+            at + cite.size(), all.indexOf(QLatin1Char('/'), at + cite.size()) - at - cite.size());
+        EXPECT_EQ(first == f.domain || first == S("www.") + f.domain, f.googleFirstIsHome)
+            << first.toStdString();
     }
 }
 
@@ -648,11 +680,14 @@ TEST_F(DemoServerTest, AizhanPageHoldsOneEntryPerKeywordInTheMarkerPattern) {
         const DemoFigures f = FiguresFor(domain);
         const int n = int(f.keywords.size());
         ASSERT_LE(n, 20);
-        const QString page = FetchGb2312(server.url(Endpoint::Aizhan, QStringLiteral("/baidu/") + domain));
+        const QString page =
+            FetchGb2312(server.url(Endpoint::Aizhan, QStringLiteral("/baidu/") + domain));
         ASSERT_FALSE(page.isEmpty());
         EXPECT_TRUE(page.contains(S("百度权重值为") + QString::number(f.baiduWeight) + S("，")));
-        EXPECT_TRUE(page.contains(S("累计找到 <span style=\"color:#F00\">") + QString::number(n) + S("<")));
-        EXPECT_TRUE(page.contains(S("流量为：<span style=\"color:#F00\">") + GroupDigits(f.baiduTraffic) + S("<")));
+        EXPECT_TRUE(
+            page.contains(S("累计找到 <span style=\"color:#F00\">") + QString::number(n) + S("<")));
+        EXPECT_TRUE(page.contains(S("流量为：<span style=\"color:#F00\">") +
+                                  GroupDigits(f.baiduTraffic) + S("<")));
         EXPECT_TRUE(page.contains(S("快照日期：") + f.aizhanSnapshot + S(" ")));
         EXPECT_TRUE(page.contains(S("收录数：") + GroupDigits(f.baiduIndexed) + S(" ")));
         // One unused occurrence of each marker, then two per entry.
@@ -664,7 +699,9 @@ TEST_F(DemoServerTest, AizhanPageHoldsOneEntryPerKeywordInTheMarkerPattern) {
         const QStringList nofollow = page.split(S("nofollow\">"));
         const QStringList right = page.split(S("right\">"));
         const QStringList rank = page.split(S("<td>第"));
-        auto upToLt = [](const QString& piece) { return piece.left(piece.indexOf(QLatin1Char('<'))); };
+        auto upToLt = [](const QString& piece) {
+            return piece.left(piece.indexOf(QLatin1Char('<')));
+        };
         for (int i = 1; i <= n; ++i) {
             const DemoKeyword& k = f.keywords[std::size_t(i - 1)];
             EXPECT_EQ(upToLt(nofollow[2 * i]), k.word);
@@ -683,10 +720,13 @@ TEST_F(DemoServerTest, DetailQueryEndsWithTheFiguresOfTheDomain) {
     namespace t = detail_text;
     using L = DetailLabel;
     QStringList domains = kDomains;
-    domains << DomainWhere([](const DemoFigures& f) { return f.baiduResultWording; })
-            << DomainWhere([](const DemoFigures& f) { return !f.baiduFirstIsHome; })
-            << DomainWhere([](const DemoFigures& f) { return !f.googleFirstIsHome && f.googleShortWording; })
-            << DomainWhere([](const DemoFigures& f) { return f.googleDay == 0 && f.baiduDay == 0; });
+    domains << DomainWhere([](const DemoFigures& f) {
+        return f.baiduResultWording;
+    }) << DomainWhere([](const DemoFigures& f) {
+        return !f.baiduFirstIsHome;
+    }) << DomainWhere([](const DemoFigures& f) {
+        return !f.googleFirstIsHome && f.googleShortWording;
+    }) << DomainWhere([](const DemoFigures& f) { return f.googleDay == 0 && f.baiduDay == 0; });
     for (const QString& domain : domains) {
         SCOPED_TRACE(domain.toStdString());
         const DemoFigures f = FiguresFor(domain);
@@ -705,7 +745,8 @@ TEST_F(DemoServerTest, DetailQueryEndsWithTheFiguresOfTheDomain) {
         EXPECT_EQ(s[L::Title], f.baiduFirstIsHome ? f.siteTitle : t::kNoTitle);
         EXPECT_EQ(s[L::GoogleDay], f.googleDay > 0 ? GroupDigits(f.googleDay) : t::kFewPages);
         EXPECT_EQ(s[L::GoogleWeek], f.googleWeek > 0 ? GroupDigits(f.googleWeek) : t::kNoPages);
-        EXPECT_EQ(s[L::GoogleMonth], f.googleWeek > 0 ? QString::number(f.googleWeek * 7) : t::kNoPages);
+        EXPECT_EQ(s[L::GoogleMonth],
+                  f.googleWeek > 0 ? QString::number(f.googleWeek * 7) : t::kNoPages);
         EXPECT_EQ(s[L::GoogleAll], GroupDigits(f.googleIndexed));
         EXPECT_EQ(s[L::GoogleHomeFirst], f.googleFirstIsHome ? t::kHomeFirst : t::kGoogleNotFirst);
         EXPECT_EQ(s[L::GoogleSnapshot] == t::kNoSnapshotToday, f.googleDay == 0);
@@ -722,14 +763,17 @@ TEST_F(DemoServerTest, WeightQueryFillsTheSummaryAndOneRowPerKeyword) {
         KeywordTable table;
         WeightSink sink;
         sink.keywordListSetUp = [&](int rows) { table.setUp(rows); };
-        sink.keywordCell = [&](int row, int column, const QString& text) { table.write(row, column, text); };
+        sink.keywordCell = [&](int row, int column, const QString& text) {
+            table.write(row, column, text);
+        };
         WeightQuery query(domain, WeightSummaryState::Initial(), 0, server.endpoints(), sink);
         query.FillWeightSummary();
         const WeightSummaryState& s = query.summary();
         const int n = int(f.keywords.size());
         EXPECT_EQ(s[WeightLabel::Weight], QString::number(f.baiduWeight));
         EXPECT_EQ(s[WeightLabel::CountLine], S("共检查到") + QString::number(n) + S("条"));
-        EXPECT_EQ(s[WeightLabel::TrafficLine], S("百度能给该站带来：") + GroupDigits(f.baiduTraffic) + S("/IP"));
+        EXPECT_EQ(s[WeightLabel::TrafficLine],
+                  S("百度能给该站带来：") + GroupDigits(f.baiduTraffic) + S("/IP"));
         EXPECT_EQ(s[WeightLabel::SnapshotLine], S("百度快照：") + f.aizhanSnapshot);
         EXPECT_EQ(s[WeightLabel::IndexedLine], S("百度收录共：") + GroupDigits(f.baiduIndexed));
         EXPECT_EQ(s[WeightLabel::KeywordCount], QString::number(n));
@@ -738,7 +782,8 @@ TEST_F(DemoServerTest, WeightQueryFillsTheSummaryAndOneRowPerKeyword) {
             const DemoKeyword& k = f.keywords[i];
             const auto& row = table.rows[i];
             EXPECT_EQ(row[1], k.word);
-            EXPECT_EQ(row[2], S("第") + QString::number(k.page) + S("页|第") + QString::number(k.place) + S("位"));
+            EXPECT_EQ(row[2], S("第") + QString::number(k.page) + S("页|第") +
+                                  QString::number(k.place) + S("位"));
             EXPECT_EQ(row[3], GroupDigits(k.volume) + S("次/日"));
             EXPECT_EQ(row[4], GroupDigits(k.results));
             EXPECT_EQ(row[5], k.title);
@@ -779,7 +824,8 @@ TEST_F(DemoServerTest, WrittenEndpointsIniIsWhatTheProgramReads) {
     ASSERT_TRUE(server.writeEndpointsIni(fresh, 7000, &error)) << error.toStdString();
     EXPECT_EQ(Endpoints::Load(fresh).hosts, want.hosts);
     error.clear();
-    EXPECT_FALSE(server.writeEndpointsIni(fresh + QStringLiteral("/endpoints.ini/below"), 7000, &error));
+    EXPECT_FALSE(
+        server.writeEndpointsIni(fresh + QStringLiteral("/endpoints.ini/below"), 7000, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -789,7 +835,8 @@ TEST_F(DemoServerTest, EveryPortKnowsItsOwnEndpoint) {
     const QString bing = FetchUtf8(url(Endpoint::Bing, target));
     const QString youdao = FetchUtf8(url(Endpoint::Youdao, target));
     EXPECT_TRUE(bing.contains(S("结果(共")));
-    EXPECT_TRUE(youdao.contains(S("共") + GroupDigits(FiguresFor(QStringLiteral("a.example")).youdaoIndexed) + S("条")));
+    EXPECT_TRUE(youdao.contains(
+        S("共") + GroupDigits(FiguresFor(QStringLiteral("a.example")).youdaoIndexed) + S("条")));
     EXPECT_NE(bing, youdao);
     EXPECT_EQ(server.hits(Endpoint::Bing, target), 1);
     EXPECT_EQ(server.hits(Endpoint::Youdao, target), 1);
@@ -847,8 +894,10 @@ TEST_F(DemoServerTest, EveryFaultModeMakesTheFetchFailOrCarryTheErrorPage) {
         server.setFault(Endpoint::Baidu, c.fault);
         EXPECT_EQ(server.fault(Endpoint::Baidu), c.fault);
         const QString text = FetchGb2312(page);
-        if (c.empty) EXPECT_EQ(text, QString());
-        else EXPECT_TRUE(text.contains(c.contains)) << text.left(200).toStdString();
+        if (c.empty)
+            EXPECT_EQ(text, QString());
+        else
+            EXPECT_TRUE(text.contains(c.contains)) << text.left(200).toStdString();
         // Only the endpoint that was told misbehaves.
         EXPECT_FALSE(FetchGb2312(url(Endpoint::Yahoo, "/search?bwm=p&p=a.example")).isEmpty());
     }
@@ -887,8 +936,7 @@ TEST_F(DemoServerTest, RedirectLoopPointsBackAtItself) {
     const std::string target = "/search?hl=zh-CN&q=site%3Aa.example";
     const RawAnswer a = RawGet(server.port(Endpoint::Google), target);
     EXPECT_EQ(StatusOf(a.bytes), 302);
-    EXPECT_EQ(HeaderOf(a.bytes, "Location"),
-              url(Endpoint::Google, target.c_str()).toLatin1());
+    EXPECT_EQ(HeaderOf(a.bytes, "Location"), url(Endpoint::Google, target.c_str()).toLatin1());
 }
 
 TEST_F(DemoServerTest, HugeBodyAnnouncesFiftyMegabytes) {
@@ -948,7 +996,7 @@ TEST_F(DemoServerTest, SlowDripSendsOneByteAtATime) {
         char buf[64];
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         ASSERT_GT(n, 0);
-        EXPECT_EQ(n, 1);   // one byte, then a pause
+        EXPECT_EQ(n, 1);  // one byte, then a pause
         got.append(buf, n);
     }
     EXPECT_EQ(got, QByteArray("HT"));
@@ -980,12 +1028,12 @@ TEST_F(DemoServerTest, StopIsPromptWithHangingConnections) {
     ASSERT_EQ(hanging->hits(Endpoint::Baidu), 4);
     ASSERT_EQ(hanging->openConnections(), 13);
     char c;
-    const ssize_t early = ::recv(fds[0], &c, 1, MSG_DONTWAIT);   // never-answer: nothing yet
+    const ssize_t early = ::recv(fds[0], &c, 1, MSG_DONTWAIT);  // never-answer: nothing yet
     const int earlyError = errno;
     EXPECT_EQ(early, -1);
     EXPECT_EQ(earlyError, EAGAIN);
 
-    hanging->stop();   // returns although every connection still hangs
+    hanging->stop();  // returns although every connection still hangs
     EXPECT_EQ(hanging->openConnections(), 0);
     EXPECT_FALSE(hanging->isRunning());
     // The never-answered connection is closed without one byte.
@@ -1009,9 +1057,9 @@ TEST(DemoServerProgram, WritesEndpointsServesAndEndsOnSigterm) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcess p;
-    p.start(program, {QStringLiteral("--write-endpoints"), dir.path(),
-                      QStringLiteral("--update-version"), QStringLiteral("9.0"),
-                      QStringLiteral("--fault"), QStringLiteral("bing=404")});
+    p.start(program,
+            {QStringLiteral("--write-endpoints"), dir.path(), QStringLiteral("--update-version"),
+             QStringLiteral("9.0"), QStringLiteral("--fault"), QStringLiteral("bing=404")});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray out;
     while (!out.contains("ready\n") && p.state() == QProcess::Running) {
@@ -1028,10 +1076,10 @@ TEST(DemoServerProgram, WritesEndpointsServesAndEndsOnSigterm) {
                     .startsWith(QStringLiteral("9.0\r\n")));
     EXPECT_TRUE(FetchUtf8(e.url(Endpoint::Bing, QStringLiteral("/search?q=site%3Aa.example")))
                     .contains(QStringLiteral("404")));
-    EXPECT_EQ(ProbeCount(e.url(Endpoint::SogouRank, QStringLiteral("/sogourank.php?ur=")),
-                         QStringLiteral("sogourank="), QString(), QString(),
-                         QStringLiteral("a.example")),
-              QString::number(FiguresFor(QStringLiteral("a.example")).sogouRank));
+    EXPECT_EQ(
+        ProbeCount(e.url(Endpoint::SogouRank, QStringLiteral("/sogourank.php?ur=")),
+                   QStringLiteral("sogourank="), QString(), QString(), QStringLiteral("a.example")),
+        QString::number(FiguresFor(QStringLiteral("a.example")).sogouRank));
 
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(60000));
@@ -1042,10 +1090,11 @@ TEST(DemoServerProgram, WritesEndpointsServesAndEndsOnSigterm) {
 TEST(DemoServerProgram, RejectsUnknownOptionsAndModes) {
     const QString program = QStringLiteral(ORVEX_BIN_DIR "/orvex-demo-server");
     if (!QFile::exists(program)) GTEST_SKIP() << "orvex-demo-server is not built";
-    for (const QStringList& args : {QStringList{QStringLiteral("--fault"), QStringLiteral("sometimes")},
-                                    QStringList{QStringLiteral("--fault"), QStringLiteral("nosuch=404")},
-                                    QStringList{QStringLiteral("--delay-ms"), QStringLiteral("soon")},
-                                    QStringList{QStringLiteral("--bogus")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--fault"), QStringLiteral("sometimes")},
+          QStringList{QStringLiteral("--fault"), QStringLiteral("nosuch=404")},
+          QStringList{QStringLiteral("--delay-ms"), QStringLiteral("soon")},
+          QStringList{QStringLiteral("--bogus")}}) {
         QProcess p;
         p.start(program, args);
         ASSERT_TRUE(p.waitForFinished(60000));

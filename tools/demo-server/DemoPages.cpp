@@ -1,17 +1,16 @@
 #include "DemoPages.h"
 
-#include "core/base/TextCodec.h"
-#include "core/probes/VerificationSignatures.h"
-
 #include <QDate>
 #include <QStringDecoder>
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#include "core/base/TextCodec.h"
+#include "core/probes/VerificationSignatures.h"
 
 namespace orvex::demo {
 
@@ -39,9 +38,9 @@ public:
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
-    double unit() { return double(next() >> 11) / double(1ull << 53); }   // [0, 1)
+    double unit() { return double(next() >> 11) / double(1ull << 53); }  // [0, 1)
     double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    int upTo(int n) { return int(next() % std::uint64_t(n)); }   // 0 .. n-1
+    int upTo(int n) { return int(next() % std::uint64_t(n)); }  // 0 .. n-1
     bool oneIn(int n) { return upTo(n) == 0; }
 
 private:
@@ -65,7 +64,8 @@ bool IsRegisteredName(const QString& domain) {
     const QStringList labels = domain.split(QLatin1Char('.'));
     if (labels.size() == 2) return !labels[0].isEmpty() && !labels[1].isEmpty();
     if (labels.size() == 3)
-        return secondLevel.contains(labels[1] + QLatin1Char('.') + labels[2]) && !labels[0].isEmpty();
+        return secondLevel.contains(labels[1] + QLatin1Char('.') + labels[2]) &&
+               !labels[0].isEmpty();
     return false;
 }
 
@@ -79,13 +79,13 @@ QString SiteName(const QString& domain) {
 
 const QStringList& KeywordSuffixes() {
     static const QStringList list = {
-        QStringLiteral("官网"),     QStringLiteral("下载"),     QStringLiteral("论坛"),
-        QStringLiteral("怎么样"),   QStringLiteral("官方网站"), QStringLiteral("客服电话"),
-        QStringLiteral("登录"),     QStringLiteral("注册"),     QStringLiteral("是什么"),
-        QStringLiteral("免费"),     QStringLiteral("教程"),     QStringLiteral("价格"),
-        QStringLiteral("招聘"),     QStringLiteral("地址"),     QStringLiteral("新闻"),
-        QStringLiteral("视频"),     QStringLiteral("图片"),     QStringLiteral("入口"),
-        QStringLiteral("手机版"),   QStringLiteral("排行榜"),   QStringLiteral("攻略"),
+        QStringLiteral("官网"),   QStringLiteral("下载"),     QStringLiteral("论坛"),
+        QStringLiteral("怎么样"), QStringLiteral("官方网站"), QStringLiteral("客服电话"),
+        QStringLiteral("登录"),   QStringLiteral("注册"),     QStringLiteral("是什么"),
+        QStringLiteral("免费"),   QStringLiteral("教程"),     QStringLiteral("价格"),
+        QStringLiteral("招聘"),   QStringLiteral("地址"),     QStringLiteral("新闻"),
+        QStringLiteral("视频"),   QStringLiteral("图片"),     QStringLiteral("入口"),
+        QStringLiteral("手机版"), QStringLiteral("排行榜"),   QStringLiteral("攻略"),
     };
     return list;
 }
@@ -140,8 +140,8 @@ QString BytesAsText(const QByteArray& bytes) {
 }
 
 struct Target {
-    std::string path;                                   // before '?'
-    std::vector<std::pair<std::string, std::string>> query;   // raw pieces, in order
+    std::string path;                                        // before '?'
+    std::vector<std::pair<std::string, std::string>> query;  // raw pieces, in order
 };
 
 Target ParseTarget(const std::string& target) {
@@ -159,8 +159,10 @@ Target ParseTarget(const std::string& target) {
         const std::string piece = query.substr(start, amp - start);
         if (!piece.empty()) {
             const auto eq = piece.find('=');
-            if (eq == std::string::npos) t.query.emplace_back(piece, std::string());
-            else t.query.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
+            if (eq == std::string::npos)
+                t.query.emplace_back(piece, std::string());
+            else
+                t.query.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
         }
         start = amp + 1;
     }
@@ -226,9 +228,9 @@ DemoResponse NotFoundPage(Endpoint e, const std::string& target) {
 
 // One result of a result list.
 struct Hit {
-    QString url;     // full link
+    QString url;  // full link
     QString title;
-    QString shown;   // the address line under the abstract
+    QString shown;  // the address line under the abstract
     QString date;
 };
 
@@ -245,9 +247,9 @@ QString Abstract(const QString& subject, int i) {
 }
 
 std::vector<Hit> SiteHits(const DemoFigures& f, qint64 count, bool firstIsHome) {
-    static const char* paths[] = {"news/",        "about.html",   "bbs/",        "help/faq.html",
-                                  "list-2.html",  "article/12.html", "download/", "contact.html",
-                                  "tags/",        "sitemap.html"};
+    static const char* paths[] = {"news/",       "about.html",      "bbs/",      "help/faq.html",
+                                  "list-2.html", "article/12.html", "download/", "contact.html",
+                                  "tags/",       "sitemap.html"};
     std::vector<Hit> hits;
     const int n = int(std::min<qint64>(count, 10));
     const QString host = f.baiduFirstHost;
@@ -283,8 +285,8 @@ std::vector<Hit> ForeignHits(const QString& about, qint64 count, std::uint64_t s
         h.url = QStringLiteral("http://") + host + QStringLiteral("/links/") +
                 QString::number(i + 1) + QStringLiteral(".html");
         h.title = QStringLiteral("友情链接 - 推荐 ") + about;
-        h.shown = host + QStringLiteral("/links/") + QString::number(i + 1) +
-                  QStringLiteral(".html");
+        h.shown =
+            host + QStringLiteral("/links/") + QString::number(i + 1) + QStringLiteral(".html");
         h.date = SnapshotDate(d);
         hits.push_back(h);
     }
@@ -312,20 +314,21 @@ QString BaiduResults(const std::vector<Hit>& hits) {
     QString html;
     int id = 1;
     for (const Hit& h : hits) {
-        html += QStringLiteral("<table cellpadding=\"0\" cellspacing=\"0\" class=\"result\" id=\"") +
-                QString::number(id) +
-                QStringLiteral("\"><tr><td class=f>\n<h3 class=\"t\"><a onmousedown=\"return c({"
-                               "'fm':'as','F':'778317EA','F1':'9D73F1E4','T':'1298537232',"
-                               "'title':this.innerHTML,'url':this.href,'p1':") +
-                QString::number(id) +
-                QStringLiteral(",'y':'FFDFBFBF'})\" href=\"") + Esc(h.url) +
-                QStringLiteral("\" target=\"_blank\">") + Esc(h.title) +
-                QStringLiteral("</a></h3>\n<font size=-1>") + Abstract(h.title, id) +
-                QStringLiteral("<br><font color=#008000>") + Esc(h.shown) + QLatin1Char(' ') +
-                h.date +
-                QStringLiteral(" </font> - <a href=\"/c?m=demo&amp;p=") + QString::number(id) +
-                QStringLiteral("\" target=\"_blank\" class=\"m\">百度快照</a><br></font>\n"
-                               "</td></tr></table><br>\n");
+        html +=
+            QStringLiteral("<table cellpadding=\"0\" cellspacing=\"0\" class=\"result\" id=\"") +
+            QString::number(id) +
+            QStringLiteral(
+                "\"><tr><td class=f>\n<h3 class=\"t\"><a onmousedown=\"return c({"
+                "'fm':'as','F':'778317EA','F1':'9D73F1E4','T':'1298537232',"
+                "'title':this.innerHTML,'url':this.href,'p1':") +
+            QString::number(id) + QStringLiteral(",'y':'FFDFBFBF'})\" href=\"") + Esc(h.url) +
+            QStringLiteral("\" target=\"_blank\">") + Esc(h.title) +
+            QStringLiteral("</a></h3>\n<font size=-1>") + Abstract(h.title, id) +
+            QStringLiteral("<br><font color=#008000>") + Esc(h.shown) + QLatin1Char(' ') + h.date +
+            QStringLiteral(" </font> - <a href=\"/c?m=demo&amp;p=") + QString::number(id) +
+            QStringLiteral(
+                "\" target=\"_blank\" class=\"m\">百度快照</a><br></font>\n"
+                "</td></tr></table><br>\n");
         ++id;
     }
     return html;
@@ -335,8 +338,8 @@ QString BaiduCount(qint64 count, bool resultWording, std::uint64_t seed) {
     if (resultWording)
         return QStringLiteral("<div class=\"nums\">百度为您找到相关结果") + Num(count) +
                QStringLiteral("个</div>\n");
-    return QStringLiteral("<p class=\"nums\" id=\"page_info\">百度一下，找到相关网页") + Num(count) +
-           QStringLiteral("篇，用时0.") + QString::number(100 + seed % 900) +
+    return QStringLiteral("<p class=\"nums\" id=\"page_info\">百度一下，找到相关网页") +
+           Num(count) + QStringLiteral("篇，用时0.") + QString::number(100 + seed % 900) +
            QStringLiteral("秒</p>\n");
 }
 
@@ -370,9 +373,12 @@ DemoResponse BaiduPage(const Target& t, const std::string& raw) {
         const DemoFigures f = FiguresFor(rest);
         const std::optional<QString> lm = Param(t, "lm");
         qint64 count = f.baiduIndexed;
-        if (lm == QStringLiteral("1")) count = f.baiduDay;
-        else if (lm == QStringLiteral("7")) count = f.baiduWeek;
-        else if (lm == QStringLiteral("30")) count = f.baiduMonth;
+        if (lm == QStringLiteral("1"))
+            count = f.baiduDay;
+        else if (lm == QStringLiteral("7"))
+            count = f.baiduWeek;
+        else if (lm == QStringLiteral("30"))
+            count = f.baiduMonth;
         if (count <= 0) {
             html += BaiduNothing(*wd);
         } else {
@@ -408,8 +414,7 @@ QString GoogleHead(const QString& query) {
                "<a href=\"/maps?hl=zh-CN\">地图</a></nobr></div>\n"
                "<form action=\"/search\" name=\"gs\"><input type=\"hidden\" name=\"hl\" "
                "value=\"zh-CN\"><input name=\"q\" size=\"41\" value=\"") +
-           Esc(query) +
-           QStringLiteral("\"><input type=\"submit\" value=\"Google 搜索\"></form>\n");
+           Esc(query) + QStringLiteral("\"><input type=\"submit\" value=\"Google 搜索\"></form>\n");
 }
 
 QString GoogleResults(const std::vector<Hit>& hits) {
@@ -420,8 +425,9 @@ QString GoogleResults(const std::vector<Hit>& hits) {
                 QStringLiteral("\" class=\"l\">") + Esc(h.title) +
                 QStringLiteral("</a></h3><div class=\"s\">") + Abstract(h.title, 2) +
                 QStringLiteral("<br><div><cite>") + Esc(cite) +
-                QStringLiteral("</cite><span class=\"gl\"> - <a href=\"/search?q=cache:demo\">"
-                               "网页快照</a></span></div></div></li>\n");
+                QStringLiteral(
+                    "</cite><span class=\"gl\"> - <a href=\"/search?q=cache:demo\">"
+                    "网页快照</a></span></div></div></li>\n");
     }
     return html + QStringLiteral("</ol></div>\n");
 }
@@ -470,10 +476,10 @@ DemoResponse GooglePage(const Target& t, const std::string& raw) {
                 // A forum on a sub-domain outranks the home page: the cite line names
                 // a host that is neither the domain nor www. + domain.
                 const QString base = StripWww(f.domain);
-                const QString bbs = (base.startsWith(QStringLiteral("bbs."))
-                                         ? QStringLiteral("club.")
-                                         : QStringLiteral("bbs.")) +
-                                    base;
+                const QString bbs =
+                    (base.startsWith(QStringLiteral("bbs.")) ? QStringLiteral("club.")
+                                                             : QStringLiteral("bbs.")) +
+                    base;
                 hits[0].url = QStringLiteral("http://") + bbs + QStringLiteral("/forum.php");
                 hits[0].title = SiteName(f.domain) + QStringLiteral("论坛 - 首页");
                 hits[0].shown = bbs + QStringLiteral("/forum.php");
@@ -497,14 +503,14 @@ DemoResponse GooglePage(const Target& t, const std::string& raw) {
 
 // The result page skeleton of an engine with one count line and a list of hits.
 QString SimpleResultPage(Endpoint e, const QString& brand, const QString& query,
-                         const QString& formAction, const QString& field,
-                         const QString& countLine, const std::vector<Hit>& hits) {
-    QString html = QStringLiteral("<html><head>") + MetaFor(e) + QStringLiteral("<title>") +
-                   Esc(query) + QStringLiteral(" - ") + brand +
-                   QStringLiteral("</title></head><body>\n<form action=\"") + formAction +
-                   QStringLiteral("\"><input name=\"") + field + QStringLiteral("\" value=\"") +
-                   Esc(query) + QStringLiteral("\"><input type=\"submit\" value=\"搜索\"></form>\n") +
-                   countLine + QStringLiteral("<ol class=\"results\">\n");
+                         const QString& formAction, const QString& field, const QString& countLine,
+                         const std::vector<Hit>& hits) {
+    QString html =
+        QStringLiteral("<html><head>") + MetaFor(e) + QStringLiteral("<title>") + Esc(query) +
+        QStringLiteral(" - ") + brand + QStringLiteral("</title></head><body>\n<form action=\"") +
+        formAction + QStringLiteral("\"><input name=\"") + field + QStringLiteral("\" value=\"") +
+        Esc(query) + QStringLiteral("\"><input type=\"submit\" value=\"搜索\"></form>\n") +
+        countLine + QStringLiteral("<ol class=\"results\">\n");
     for (const Hit& h : hits) {
         html += QStringLiteral("<li><h3><a href=\"") + Esc(h.url) +
                 QStringLiteral("\" target=\"_blank\">") + Esc(h.title) +
@@ -517,8 +523,8 @@ QString SimpleResultPage(Endpoint e, const QString& brand, const QString& query,
 }
 
 struct EngineQuery {
-    QString query;    // the whole decoded query text, "site:a.example"
-    QString op;       // "site", "link", ...
+    QString query;  // the whole decoded query text, "site:a.example"
+    QString op;     // "site", "link", ...
     DemoFigures figures;
     std::uint64_t seed = 0;
 };
@@ -545,7 +551,8 @@ DemoResponse YahooPage(const Target& t, const std::string& raw) {
     const bool links = *bwm == QStringLiteral("i");
     const qint64 count = links ? f.yahooBacklinks : f.yahooIndexed;
     const QString tabs = QStringLiteral("<div class=\"tabs\"><a href=\"/search?bwm=p&amp;p=") +
-                         Esc(f.domain) + QStringLiteral("\">收录的网页</a> | <a href=\"/search?bwm=i&amp;p=") +
+                         Esc(f.domain) +
+                         QStringLiteral("\">收录的网页</a> | <a href=\"/search?bwm=i&amp;p=") +
                          Esc(f.domain) + QStringLiteral("\">链向该地址的网页</a></div>\n");
     const QString line = tabs + QStringLiteral("<div class=\"sum\">") +
                          (links ? QStringLiteral("链向该地址的网页： 共 <strong>")
@@ -591,8 +598,7 @@ DemoResponse BingPage(const Target& t, const std::string& raw) {
         q->op == QStringLiteral("site") ? q->figures.bingIndexed : q->figures.bingBacklinks;
     const QString line = QStringLiteral("<span class=\"sb_count\" id=\"count\">第 1-") +
                          QString::number(std::min<qint64>(count, 10)) +
-                         QStringLiteral(" 个结果(共") + Num(count) +
-                         QStringLiteral("条)</span>\n");
+                         QStringLiteral(" 个结果(共") + Num(count) + QStringLiteral("条)</span>\n");
     return Utf8Html(SimpleResultPage(Endpoint::Bing, QStringLiteral("必应"), q->query,
                                      QStringLiteral("/search"), QStringLiteral("q"), line,
                                      HitsFor(*q, count)));
@@ -603,8 +609,8 @@ DemoResponse YoudaoPage(const Target& t, const std::string& raw) {
     if (!q) return NotFoundPage(Endpoint::Youdao, raw);
     const qint64 count =
         q->op == QStringLiteral("site") ? q->figures.youdaoIndexed : q->figures.youdaoBacklinks;
-    const QString line = QStringLiteral("<p class=\"resultinfo\">共") + Num(count) +
-                         QStringLiteral("条结果</p>\n");
+    const QString line =
+        QStringLiteral("<p class=\"resultinfo\">共") + Num(count) + QStringLiteral("条结果</p>\n");
     return Utf8Html(SimpleResultPage(Endpoint::Youdao, QStringLiteral("有道搜索"), q->query,
                                      QStringLiteral("/search"), QStringLiteral("q"), line,
                                      HitsFor(*q, count)));
@@ -621,11 +627,13 @@ DemoResponse So360Page(const Target& t, const std::string& raw) {
     if (site)
         line += QStringLiteral("<div class=\"mh-site\"><p class=\"info\">该网站约") + Num(count) +
                 QStringLiteral("个网页被360搜索收录</p></div>\n");
-    QString html = SimpleResultPage(Endpoint::So360, QStringLiteral("360搜索"), q->query, QStringLiteral("/s"),
-                                    QStringLiteral("q"), line, HitsFor(*q, count));
+    QString html =
+        SimpleResultPage(Endpoint::So360, QStringLiteral("360搜索"), q->query, QStringLiteral("/s"),
+                         QStringLiteral("q"), line, HitsFor(*q, count));
     // The count stands under the list, beside the pages' links.
-    const QString nums = QStringLiteral("<div id=\"page\"><a href=\"#\">下一页</a>"
-                                        "<span class=\"nums\" style=\"margin-left:20px\">找到相关结果约") +
+    const QString nums = QStringLiteral(
+                             "<div id=\"page\"><a href=\"#\">下一页</a>"
+                             "<span class=\"nums\" style=\"margin-left:20px\">找到相关结果约") +
                          Num(count) + QStringLiteral("个</span></div>\n");
     html.insert(html.lastIndexOf(QStringLiteral("<div class=\"foot\">")), nums);
     return Utf8Html(html);
@@ -645,21 +653,21 @@ DemoResponse ChinaRankPage(const Target& t, const std::string& raw) {
                        "<table class=\"overview\"><tr><td>网站：</td><td>") +
         Esc(f.domain) +
         QStringLiteral("</td></tr>\n<tr><td>ChinaRank 排名：</td><td><span class=\"_font_y2\">") +
-        Num(f.chinaRank) +
-        QStringLiteral("</span></td></tr>\n<tr><td>网站标题：</td><td>") + Esc(f.siteTitle) +
-        QStringLiteral("</td></tr></table>\n</body></html>\n"));
+        Num(f.chinaRank) + QStringLiteral("</span></td></tr>\n<tr><td>网站标题：</td><td>") +
+        Esc(f.siteTitle) + QStringLiteral("</td></tr></table>\n</body></html>\n"));
 }
 
 DemoResponse AlexaPage(const Target& t, const std::string& raw) {
     static const std::string prefix = "/siteinfo/";
     if (t.path.rfind(prefix, 0) != 0 || t.path.size() == prefix.size())
         return NotFoundPage(Endpoint::Alexa, raw);
-    const DemoFigures f = FiguresFor(BytesAsText(PercentDecode(t.path.substr(prefix.size()), false)));
+    const DemoFigures f =
+        FiguresFor(BytesAsText(PercentDecode(t.path.substr(prefix.size()), false)));
     return Utf8Html(
         QStringLiteral("<!DOCTYPE html><html><head><meta http-equiv=\"Content-Type\" "
                        "content=\"text/html; charset=utf-8\"><title>") +
+        Esc(f.domain) + QStringLiteral(" 网站信息 - Alexa</title></head><body>\n<h1>") +
         Esc(f.domain) +
-        QStringLiteral(" 网站信息 - Alexa</title></head><body>\n<h1>") + Esc(f.domain) +
         QStringLiteral("</h1>\n<div class=\"label\">Alexa 流量排名：</div>\n<div class=\"data\">"
                        "<a href=\"/siteinfo/") +
         Esc(f.domain) +
@@ -689,8 +697,7 @@ DemoResponse ChinazPage(const Target& t, const std::string& raw, const DemoSite&
             Esc(f.domain) +
             QStringLiteral(" 的 Google PageRank 查询 - 站长工具</title></head><body>\n"
                            "<div class=\"pr\"><p>") +
-            Esc(f.domain) +
-            QStringLiteral(" 的 Google PageRank：</p><iframe src=\"http://") +
+            Esc(f.domain) + QStringLiteral(" 的 Google PageRank：</p><iframe src=\"http://") +
             site.hosts[std::size_t(Endpoint::Chinaz)] + QString::fromLatin1(kPrFramePath) +
             QStringLiteral("?url=http://") + Esc(f.domain) +
             QStringLiteral("/\" width=\"100\" height=\"22\" frameborder=\"0\" "
@@ -713,23 +720,27 @@ DemoResponse AizhanPage(const Target& t, const std::string& raw, const DemoSite&
     static const std::string prefix = "/baidu/";
     if (t.path.rfind(prefix, 0) != 0 || t.path.size() == prefix.size())
         return NotFoundPage(Endpoint::Aizhan, raw);
-    const DemoFigures f = FiguresFor(BytesAsText(PercentDecode(t.path.substr(prefix.size()), false)));
+    const DemoFigures f =
+        FiguresFor(BytesAsText(PercentDecode(t.path.substr(prefix.size()), false)));
     const QString baidu = site.hosts[std::size_t(Endpoint::Baidu)];
-    QString html =
-        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+    QString html = QStringLiteral(
+                       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=gb2312\"><title>") +
-        Esc(f.domain) +
-        QStringLiteral(" 百度权重查询_爱站网</title></head><body>\n"
+                   Esc(f.domain) +
+                   QStringLiteral(
+                       " 百度权重查询_爱站网</title></head><body>\n"
                        "<div id=\"header\"><a href=\"/\" rel=\"nofollow\">爱站网</a> "
                        "<a href=\"/baidu/\">百度权重</a></div>\n<div class=\"box\">\n<p>") +
-        Esc(f.domain) + QStringLiteral(" 的百度权重值为") + QString::number(f.baiduWeight) +
-        QStringLiteral("，预计百度来访流量为：<span style=\"color:#F00\">") + Num(f.baiduTraffic) +
-        QStringLiteral("</span> IP</p>\n<p>百度快照日期：") + f.aizhanSnapshot +
-        QStringLiteral(" 百度收录数：") + Num(f.baiduIndexed) + QStringLiteral(" 反链数：") +
-        Num(f.baiduBacklinks) +
-        QStringLiteral(" </p>\n<p>关键词排名：累计找到 <span style=\"color:#F00\">") +
-        QString::number(f.keywords.size()) +
-        QStringLiteral("</span> 个关键词</p>\n<table class=\"list\">\n<tr><th>关键词</th>"
+                   Esc(f.domain) + QStringLiteral(" 的百度权重值为") +
+                   QString::number(f.baiduWeight) +
+                   QStringLiteral("，预计百度来访流量为：<span style=\"color:#F00\">") +
+                   Num(f.baiduTraffic) + QStringLiteral("</span> IP</p>\n<p>百度快照日期：") +
+                   f.aizhanSnapshot + QStringLiteral(" 百度收录数：") + Num(f.baiduIndexed) +
+                   QStringLiteral(" 反链数：") + Num(f.baiduBacklinks) +
+                   QStringLiteral(" </p>\n<p>关键词排名：累计找到 <span style=\"color:#F00\">") +
+                   QString::number(f.keywords.size()) +
+                   QStringLiteral(
+                       "</span> 个关键词</p>\n<table class=\"list\">\n<tr><th>关键词</th>"
                        "<th>百度排名</th><th>百度收录</th><th class=\"r\" align=\"right\">"
                        "日搜索量</th><th>网页标题</th></tr>\n");
     for (const DemoKeyword& k : f.keywords) {
@@ -745,8 +756,9 @@ DemoResponse AizhanPage(const Target& t, const std::string& raw, const DemoSite&
     }
     if (f.keywords.empty())
         html += QStringLiteral("<tr><td colspan=\"5\">暂无关键词排名数据</td></tr>\n");
-    html += QStringLiteral("</table>\n</div>\n<div id=\"footer\">爱站网 演示页面</div>\n"
-                           "</body></html>\n");
+    html += QStringLiteral(
+        "</table>\n</div>\n<div id=\"footer\">爱站网 演示页面</div>\n"
+        "</body></html>\n");
     return Gb2312Html(html);
 }
 
@@ -790,25 +802,25 @@ QString GroupDigits(qint64 n) {
 
 QString DeclaredCharsetOf(Endpoint endpoint) {
     switch (endpoint) {
-    case Endpoint::Baidu:
-    case Endpoint::Yahoo:
-    case Endpoint::Sogou:
-    case Endpoint::Soso:
-    case Endpoint::ChinaRank:
-    case Endpoint::Aizhan:
-        return QStringLiteral("gb2312");
-    case Endpoint::Google:
-        return QStringLiteral("UTF-8");
-    case Endpoint::So360:
-        return QStringLiteral("UTF-8");
-    case Endpoint::Bing:
-    case Endpoint::Youdao:
-    case Endpoint::Alexa:
-    case Endpoint::Chinaz:
-        return QStringLiteral("utf-8");
-    case Endpoint::SogouRank:
-    case Endpoint::Update:
-        return {};
+        case Endpoint::Baidu:
+        case Endpoint::Yahoo:
+        case Endpoint::Sogou:
+        case Endpoint::Soso:
+        case Endpoint::ChinaRank:
+        case Endpoint::Aizhan:
+            return QStringLiteral("gb2312");
+        case Endpoint::Google:
+            return QStringLiteral("UTF-8");
+        case Endpoint::So360:
+            return QStringLiteral("UTF-8");
+        case Endpoint::Bing:
+        case Endpoint::Youdao:
+        case Endpoint::Alexa:
+        case Endpoint::Chinaz:
+            return QStringLiteral("utf-8");
+        case Endpoint::SogouRank:
+        case Endpoint::Update:
+            return {};
     }
     return {};
 }
@@ -836,20 +848,20 @@ DemoFigures FiguresFor(const QString& rawDomain) {
     f.baiduFirstHost = www ? QStringLiteral("www.") + f.domain : f.domain;
     f.baiduSnapshot = SnapshotDate(d);
 
-    static const QStringList kinds = {QStringLiteral("网"),         QStringLiteral("在线"),
-                                      QStringLiteral("之家"),       QStringLiteral("资讯网"),
-                                      QStringLiteral("网络科技"),   QStringLiteral("信息港")};
+    static const QStringList kinds = {QStringLiteral("网"),       QStringLiteral("在线"),
+                                      QStringLiteral("之家"),     QStringLiteral("资讯网"),
+                                      QStringLiteral("网络科技"), QStringLiteral("信息港")};
     static const QStringList tails = {QStringLiteral("_首页"), QStringLiteral(" - 欢迎访问"),
                                       QStringLiteral("_专业服务平台"),
                                       QStringLiteral(" - 官方网站")};
-    f.siteTitle = SiteName(f.domain) + kinds[d.upTo(int(kinds.size()))] +
-                  tails[d.upTo(int(tails.size()))];
+    f.siteTitle =
+        SiteName(f.domain) + kinds[d.upTo(int(kinds.size()))] + tails[d.upTo(int(tails.size()))];
 
     f.googleIndexed = AtLeast(size * d.between(0.3, 3.0), 12);
     f.googleBacklinks = AtLeast(size * d.between(0.05, 1.5), 3);
     f.googleWeek = qint64(double(f.googleIndexed) * d.between(0.005, 0.08));
     f.googleDay = qint64(double(f.googleWeek) * d.between(0.05, 0.3));
-    if (f.googleDay < 10) f.googleDay = 0;   // too few: Google prints no count
+    if (f.googleDay < 10) f.googleDay = 0;  // too few: Google prints no count
     if (f.googleWeek < 10) f.googleWeek = 0;
     f.googleShortWording = d.oneIn(3);
     f.googleFirstIsHome = !d.oneIn(4);
@@ -888,8 +900,9 @@ DemoFigures FiguresFor(const QString& rawDomain) {
         k.place = 1 + d.upTo(10);
         k.results = AtLeast(std::pow(10.0, d.between(4.0, 8.0)), 10);
         k.volume = AtLeast(std::pow(10.0, d.between(1.0, 4.5)), 10);
-        k.title = i % 3 == 0 ? f.siteTitle : k.word + QStringLiteral(" - ") + name +
-                                                 kinds[d.upTo(int(kinds.size()))];
+        k.title = i % 3 == 0
+                      ? f.siteTitle
+                      : k.word + QStringLiteral(" - ") + name + kinds[d.upTo(int(kinds.size()))];
         f.keywords.push_back(k);
     }
 
@@ -932,36 +945,48 @@ SiteMetrics ExpectedOverview(const QString& domain) {
 DemoResponse DemoPage(Endpoint endpoint, const std::string& target, const DemoSite& site) {
     const Target t = ParseTarget(target);
     switch (endpoint) {
-    case Endpoint::Baidu: return BaiduPage(t, target);
-    case Endpoint::Google: return GooglePage(t, target);
-    case Endpoint::Yahoo: return YahooPage(t, target);
-    case Endpoint::Sogou: return SogouPage(t, target);
-    case Endpoint::Soso: return SosoPage(t, target);
-    case Endpoint::Bing: return BingPage(t, target);
-    case Endpoint::Youdao: return YoudaoPage(t, target);
-    case Endpoint::So360: return So360Page(t, target);
-    case Endpoint::ChinaRank: return ChinaRankPage(t, target);
-    case Endpoint::Alexa: return AlexaPage(t, target);
-    case Endpoint::SogouRank: return SogouRankPage(t, target);
-    case Endpoint::Chinaz: return ChinazPage(t, target, site);
-    case Endpoint::Aizhan: return AizhanPage(t, target, site);
-    case Endpoint::Update: return UpdatePage(t, target, site);
+        case Endpoint::Baidu:
+            return BaiduPage(t, target);
+        case Endpoint::Google:
+            return GooglePage(t, target);
+        case Endpoint::Yahoo:
+            return YahooPage(t, target);
+        case Endpoint::Sogou:
+            return SogouPage(t, target);
+        case Endpoint::Soso:
+            return SosoPage(t, target);
+        case Endpoint::Bing:
+            return BingPage(t, target);
+        case Endpoint::Youdao:
+            return YoudaoPage(t, target);
+        case Endpoint::So360:
+            return So360Page(t, target);
+        case Endpoint::ChinaRank:
+            return ChinaRankPage(t, target);
+        case Endpoint::Alexa:
+            return AlexaPage(t, target);
+        case Endpoint::SogouRank:
+            return SogouRankPage(t, target);
+        case Endpoint::Chinaz:
+            return ChinazPage(t, target, site);
+        case Endpoint::Aizhan:
+            return AizhanPage(t, target, site);
+        case Endpoint::Update:
+            return UpdatePage(t, target, site);
     }
     return NotFoundPage(endpoint, target);
 }
 
 namespace {
 
-bool IsGbkPage(const DemoResponse& page) {
-    return page.contentType.toLower().contains("gb2312");
-}
+bool IsGbkPage(const DemoResponse& page) { return page.contentType.toLower().contains("gb2312"); }
 
 // What each endpoint says differently after its redesign, applied in this order. Every
 // start marker of the endpoint's probes (overview, detail, weight, PageRank) is gone
 // afterwards; the figures stay where they were.
 struct Rewording {
     Endpoint endpoint;
-    const char* from;   // UTF-8
+    const char* from;  // UTF-8
     const char* to;
 };
 constexpr Rewording kRewordings[] = {
@@ -1012,17 +1037,20 @@ DemoResponse VerificationPage(Endpoint endpoint) {
         else
             html += QStringLiteral("<p>") + s + QStringLiteral("</p>\n");
     }
-    html += QStringLiteral("<img src=\"/orvex-demo/captcha.png\" alt=\"验证码\"></div></body></html>\n");
+    html += QStringLiteral(
+        "<img src=\"/orvex-demo/captcha.png\" alt=\"验证码\"></div></body></html>\n");
     return Html(endpoint, html, 200);
 }
 
 DemoResponse RefusalPage(Endpoint endpoint, int status) {
-    const QString title = status == 429 ? QStringLiteral("429 Too Many Requests") : QStringLiteral("403 Forbidden");
-    const QString text = status == 429 ? QStringLiteral("请求过于频繁，请稍后再试。") : QStringLiteral("禁止访问。");
+    const QString title =
+        status == 429 ? QStringLiteral("429 Too Many Requests") : QStringLiteral("403 Forbidden");
+    const QString text =
+        status == 429 ? QStringLiteral("请求过于频繁，请稍后再试。") : QStringLiteral("禁止访问。");
     return Html(endpoint,
-                QStringLiteral("<html><head>") + MetaFor(endpoint) + QStringLiteral("<title>") + title +
-                    QStringLiteral("</title></head><body><h1>") + title + QStringLiteral("</h1><p>") + text +
-                    QStringLiteral("</p></body></html>\n"),
+                QStringLiteral("<html><head>") + MetaFor(endpoint) + QStringLiteral("<title>") +
+                    title + QStringLiteral("</title></head><body><h1>") + title +
+                    QStringLiteral("</h1><p>") + text + QStringLiteral("</p></body></html>\n"),
                 status);
 }
 
@@ -1031,14 +1059,16 @@ DemoResponse ChangedPage(Endpoint endpoint, const DemoResponse& page) {
     if (endpoint == Endpoint::Update) {
         // An update server that now answers with a web page where the file was.
         changed.contentType = "text/html; charset=gb2312";
-        changed.body = EncodeGbk(QStringLiteral("<!DOCTYPE html><html><head><title>下载中心</title></head><body><p>") +
-                                 DecodeGbk(page.body).toHtmlEscaped() + QStringLiteral("</p></body></html>\n"));
+        changed.body = EncodeGbk(
+            QStringLiteral("<!DOCTYPE html><html><head><title>下载中心</title></head><body><p>") +
+            DecodeGbk(page.body).toHtmlEscaped() + QStringLiteral("</p></body></html>\n"));
         return changed;
     }
     const bool gbk = IsGbkPage(page);
     QString text = gbk ? DecodeGbk(page.body) : DecodeUtf8(page.body);
     for (const Rewording& r : kRewordings)
-        if (r.endpoint == endpoint) text.replace(QString::fromUtf8(r.from), QString::fromUtf8(r.to));
+        if (r.endpoint == endpoint)
+            text.replace(QString::fromUtf8(r.from), QString::fromUtf8(r.to));
     changed.body = gbk ? EncodeGbk(text) : text.toUtf8();
     return changed;
 }

@@ -6,15 +6,14 @@
 //
 // Pure functions: no I/O, no state, safe on any thread at once.
 
-#include "core/base/EngineTable.h"
-#include "core/base/Endpoints.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
 
 namespace orvex::demo {
 
@@ -24,14 +23,14 @@ inline const QString kDemoOwnVersion = QStringLiteral("8.8");
 
 // What every page needs to know about the server that serves it.
 struct DemoSite {
-    std::array<QString, kEndpointCount> hosts;   // "127.0.0.1:PORT" by Endpoint
-    QString updateVersion = kDemoOwnVersion;     // first line of /tamsel/shenji.txt
+    std::array<QString, kEndpointCount> hosts;  // "127.0.0.1:PORT" by Endpoint
+    QString updateVersion = kDemoOwnVersion;    // first line of /tamsel/shenji.txt
 };
 
 struct DemoResponse {
     int status = 200;
-    QByteArray contentType;   // the Content-Type header
-    QByteArray body;          // bytes as sent: GBK for gb2312 pages, UTF-8 otherwise
+    QByteArray contentType;  // the Content-Type header
+    QByteArray body;         // bytes as sent: GBK for gb2312 pages, UTF-8 otherwise
 };
 
 // The page endpoint answers for the request target (path and query exactly as sent,
@@ -42,7 +41,8 @@ DemoResponse DemoPage(Endpoint endpoint, const std::string& target, const DemoSi
 // The text every verification page of the demo server holds, beside the endpoint's
 // built-in signatures (VerificationSignatures.h): for an endpoint without built-in
 // ones, a user can name it in probes.ini's [blocked] section.
-inline const QString kDemoVerificationText = QStringLiteral("orvex-demo 安全验证：请输入验证码后继续访问");
+inline const QString kDemoVerificationText =
+    QStringLiteral("orvex-demo 安全验证：请输入验证码后继续访问");
 
 // The verification page (a captcha) an endpoint shows instead of its results: HTTP
 // 200, in the endpoint's character set, with its built-in signatures and
@@ -63,38 +63,38 @@ QString DeclaredCharsetOf(Endpoint endpoint);
 // One keyword entry of the Aizhan page.
 struct DemoKeyword {
     QString word;
-    int page = 1;           // Baidu result page and place on it
+    int page = 1;  // Baidu result page and place on it
     int place = 1;
-    qint64 results = 0;     // Baidu total for the keyword
-    qint64 volume = 0;      // daily searches
-    QString title;          // title of the ranking page
+    qint64 results = 0;  // Baidu total for the keyword
+    qint64 volume = 0;   // daily searches
+    QString title;       // title of the ranking page
 };
 
 // The figures of one domain. The domain is compared lower-cased (engines do not care
 // about case); hosts in result lines are printed lower-cased too.
 struct DemoFigures {
-    QString domain;              // lower-cased
+    QString domain;  // lower-cased
 
     // Baidu
-    qint64 baiduIndexed = 0;     // "site:" total
-    qint64 baiduDay = 0;         // "&lm=1"; 0 means the page says nothing was found
-    qint64 baiduWeek = 0;        // "&lm=7"
-    qint64 baiduMonth = 0;       // "&lm=30"
-    qint64 baiduBacklinks = 0;   // "domain:"
-    bool baiduResultWording = false;   // prints only "找到相关结果"…"个"
-    bool baiduFirstIsHome = true;      // first "site:" result links to the site root
-    QString baiduFirstHost;            // host printed in the first result: D or www.D
-    QString baiduSnapshot;             // "2011-2-24"
+    qint64 baiduIndexed = 0;          // "site:" total
+    qint64 baiduDay = 0;              // "&lm=1"; 0 means the page says nothing was found
+    qint64 baiduWeek = 0;             // "&lm=7"
+    qint64 baiduMonth = 0;            // "&lm=30"
+    qint64 baiduBacklinks = 0;        // "domain:"
+    bool baiduResultWording = false;  // prints only "找到相关结果"…"个"
+    bool baiduFirstIsHome = true;     // first "site:" result links to the site root
+    QString baiduFirstHost;           // host printed in the first result: D or www.D
+    QString baiduSnapshot;            // "2011-2-24"
     QString siteTitle;
 
     // Google
     qint64 googleIndexed = 0;
     qint64 googleBacklinks = 0;
-    qint64 googleDay = 0;        // 0: the day page prints no count
+    qint64 googleDay = 0;  // 0: the day page prints no count
     qint64 googleWeek = 0;
-    bool googleShortWording = false;   // day and week pages say "获得 " instead of "找到约 "
+    bool googleShortWording = false;  // day and week pages say "获得 " instead of "找到约 "
     bool googleFirstIsHome = true;
-    QString googleFirstHost;           // host in the first cite line
+    QString googleFirstHost;  // host in the first cite line
 
     qint64 yahooIndexed = 0, yahooBacklinks = 0;
     qint64 sogouIndexed = 0, sogouBacklinks = 0;
@@ -112,7 +112,7 @@ struct DemoFigures {
     int baiduWeight = 0;
     qint64 baiduTraffic = 0;
     QString aizhanSnapshot;
-    std::vector<DemoKeyword> keywords;   // 0 to 20 entries; the page's count is their number
+    std::vector<DemoKeyword> keywords;  // 0 to 20 entries; the page's count is their number
 };
 
 DemoFigures FiguresFor(const QString& domain);

@@ -1,8 +1,5 @@
 #include "DemoServer.h"
 
-#include <QDir>
-#include <QSaveFile>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -37,8 +36,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr int kIdleLimitMs = 120000;   // an idle keep-alive connection is closed after this
-constexpr int kSliceMs = 200;          // how often a waiting connection looks at stop()
+constexpr int kIdleLimitMs = 120000;  // an idle keep-alive connection is closed after this
+constexpr int kSliceMs = 200;         // how often a waiting connection looks at stop()
 
 struct FaultInfo {
     Fault fault;
@@ -65,15 +64,24 @@ constexpr std::array<FaultInfo, 16> kFaults = {{
 
 const char* ReasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -171,8 +179,8 @@ std::optional<Request> ParseHead(const std::string& head) {
     return r;
 }
 
-QByteArray ResponseHead(int status, const QByteArray& contentType, long long length,
-                        bool keepAlive, const QByteArray& extra = {}) {
+QByteArray ResponseHead(int status, const QByteArray& contentType, long long length, bool keepAlive,
+                        const QByteArray& extra = {}) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) +
                       "\r\nServer: orvex-demo-server\r\n";
     if (!contentType.isEmpty()) head += "Content-Type: " + contentType + "\r\n";
@@ -214,7 +222,7 @@ struct DemoServer::Impl {
     struct EndpointState {
         int port = 0;
         int fd = -1;
-        bool listening = false;   // false while a "no listener" fault holds the port unlistened
+        bool listening = false;  // false while a "no listener" fault holds the port unlistened
         Fault fault = Fault::None;
         int delayMs = 0;
         // The rate this endpoint tolerates (burst == 0: any): a burst, then one request
@@ -223,25 +231,26 @@ struct DemoServer::Impl {
         int limitIntervalMs = 0;
         double limitTokens = 0;
         std::chrono::steady_clock::time_point limitStamp{};
-        int retryAfter = -1;      // seconds of the 429 answers; -1: the fault's default, none for the limit
-        int refusals = 0;         // requests refused by the limit
+        int retryAfter =
+            -1;  // seconds of the 429 answers; -1: the fault's default, none for the limit
+        int refusals = 0;  // requests refused by the limit
     };
     struct Connection {
         Endpoint endpoint = Endpoint::Baidu;
-        int fd = -1;   // -1 once closed; guarded by mutex
+        int fd = -1;  // -1 once closed; guarded by mutex
         std::thread thread;
         std::atomic<bool> done{false};
     };
 
     mutable std::mutex mutex;
-    std::condition_variable wake;   // stop() and listener changes
+    std::condition_variable wake;  // stop() and listener changes
     std::array<EndpointState, kEndpointCount> endpoints;
     std::list<std::unique_ptr<Connection>> connections;
     std::vector<DemoRequest> log;
     QString updateVersion = kDemoOwnVersion;
     bool running = false;
     bool stopping = false;
-    unsigned listenerWanted = 0;    // bumped by setFault; the accept thread applies it
+    unsigned listenerWanted = 0;  // bumped by setFault; the accept thread applies it
     unsigned listenerApplied = 0;
     int wakePipe[2] = {-1, -1};
     std::thread acceptThread;
@@ -262,7 +271,7 @@ struct DemoServer::Impl {
         std::lock_guard lock(mutex);
         if (c.fd < 0) return;
         if (reset) {
-            linger lg{1, 0};   // close with RST instead of FIN
+            linger lg{1, 0};  // close with RST instead of FIN
             ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
         }
         ::close(c.fd);
@@ -386,66 +395,72 @@ struct DemoServer::Impl {
             QByteArray extra;
             if (overLimit) {
                 page = RefusalPage(e, 429);
-                if (retryAfter >= 0) extra = "Retry-After: " + QByteArray::number(retryAfter) + "\r\n";
+                if (retryAfter >= 0)
+                    extra = "Retry-After: " + QByteArray::number(retryAfter) + "\r\n";
                 fault = Fault::None;
             }
             switch (fault) {
-            case Fault::NotFound:
-                page = DemoPage(e, "/orvex-demo/not-found", s);   // the endpoint's 404 page
-                page.status = 404;
-                break;
-            case Fault::ServerError:
-                page.status = 500;
-                page.contentType = "text/html; charset=utf-8";
-                page.body = QStringLiteral(
-                                "<html><head><meta http-equiv=\"Content-Type\" "
-                                "content=\"text/html; charset=utf-8\"><title>500 Internal "
-                                "Server Error</title></head><body><h1>500</h1><p>服务器内部错误，"
-                                "请稍后再试。</p></body></html>\n")
-                                .toUtf8();
-                break;
-            case Fault::RedirectLoop: {
-                const QByteArray location =
-                    "http://" + s.hosts[std::size_t(e)].toLatin1() + QByteArray(request->target.c_str());
-                extra = "Location: " + location + "\r\n";
-                page.status = 302;
-                page.contentType = "text/html";
-                page.body = "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
-                break;
-            }
-            case Fault::Captcha:
-                page = VerificationPage(e);
-                break;
-            case Fault::Forbidden:
-                page = RefusalPage(e, 403);
-                break;
-            case Fault::TooManyRequests:
-                page = RefusalPage(e, 429);
-                extra = "Retry-After: " + QByteArray::number(retryAfter >= 0 ? retryAfter : kRetryAfterSeconds) + "\r\n";
-                break;
-            case Fault::CaptchaRedirect:
-                if (request->target.rfind(kVerifyPath, 0) == 0) {
-                    page = VerificationPage(e);
-                } else {
-                    const QByteArray location =
-                        "http://" + s.hosts[std::size_t(e)].toLatin1() + kVerifyPath + "?from=" +
-                        QByteArray(request->target.c_str()).toPercentEncoding();
+                case Fault::NotFound:
+                    page = DemoPage(e, "/orvex-demo/not-found", s);  // the endpoint's 404 page
+                    page.status = 404;
+                    break;
+                case Fault::ServerError:
+                    page.status = 500;
+                    page.contentType = "text/html; charset=utf-8";
+                    page.body =
+                        QStringLiteral(
+                            "<html><head><meta http-equiv=\"Content-Type\" "
+                            "content=\"text/html; charset=utf-8\"><title>500 Internal "
+                            "Server Error</title></head><body><h1>500</h1><p>服务器内部错误，"
+                            "请稍后再试。</p></body></html>\n")
+                            .toUtf8();
+                    break;
+                case Fault::RedirectLoop: {
+                    const QByteArray location = "http://" + s.hosts[std::size_t(e)].toLatin1() +
+                                                QByteArray(request->target.c_str());
                     extra = "Location: " + location + "\r\n";
                     page.status = 302;
                     page.contentType = "text/html";
-                    page.body = "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                    page.body =
+                        "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                    break;
                 }
-                break;
-            case Fault::Changed:
-                page = ChangedPage(e, page);
-                break;
-            case Fault::InvalidGbk: {
-                const qsizetype at = page.body.indexOf("<body>");
-                page.body.insert(at < 0 ? 0 : at + 6, InvalidGbkBytes());
-                break;
-            }
-            default:
-                break;
+                case Fault::Captcha:
+                    page = VerificationPage(e);
+                    break;
+                case Fault::Forbidden:
+                    page = RefusalPage(e, 403);
+                    break;
+                case Fault::TooManyRequests:
+                    page = RefusalPage(e, 429);
+                    extra = "Retry-After: " +
+                            QByteArray::number(retryAfter >= 0 ? retryAfter : kRetryAfterSeconds) +
+                            "\r\n";
+                    break;
+                case Fault::CaptchaRedirect:
+                    if (request->target.rfind(kVerifyPath, 0) == 0) {
+                        page = VerificationPage(e);
+                    } else {
+                        const QByteArray location =
+                            "http://" + s.hosts[std::size_t(e)].toLatin1() + kVerifyPath +
+                            "?from=" + QByteArray(request->target.c_str()).toPercentEncoding();
+                        extra = "Location: " + location + "\r\n";
+                        page.status = 302;
+                        page.contentType = "text/html";
+                        page.body =
+                            "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                    }
+                    break;
+                case Fault::Changed:
+                    page = ChangedPage(e, page);
+                    break;
+                case Fault::InvalidGbk: {
+                    const qsizetype at = page.body.indexOf("<body>");
+                    page.body.insert(at < 0 ? 0 : at + 6, InvalidGbkBytes());
+                    break;
+                }
+                default:
+                    break;
             }
 
             if (fault == Fault::HugeBody) {
@@ -483,10 +498,12 @@ struct DemoServer::Impl {
     static bool takeLimitToken(EndpointState& ep) {
         if (ep.limitBurst <= 0) return false;
         const auto now = std::chrono::steady_clock::now();
-        const double perToken = double(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::milliseconds(ep.limitIntervalMs))
-                                           .count());
-        ep.limitTokens = std::min<double>(ep.limitBurst, ep.limitTokens + double((now - ep.limitStamp).count()) / perToken);
+        const double perToken =
+            double(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::milliseconds(ep.limitIntervalMs))
+                       .count());
+        ep.limitTokens = std::min<double>(
+            ep.limitBurst, ep.limitTokens + double((now - ep.limitStamp).count()) / perToken);
         ep.limitStamp = now;
         if (ep.limitTokens >= 1) {
             ep.limitTokens -= 1;
@@ -526,7 +543,7 @@ struct DemoServer::Impl {
 
     // ------------------------------------------------ the accept thread
 
-    void applyListeners() {   // with mutex held
+    void applyListeners() {  // with mutex held
         for (auto& ep : endpoints) {
             const bool want = ep.fault != Fault::NoListener;
             if (!want && ep.listening) {
@@ -554,7 +571,7 @@ struct DemoServer::Impl {
         wake.notify_all();
     }
 
-    void reap() {   // with mutex held: join connection threads that have ended
+    void reap() {  // with mutex held: join connection threads that have ended
         for (auto it = connections.begin(); it != connections.end();) {
             if ((*it)->done) {
                 if ((*it)->thread.joinable()) (*it)->thread.join();
@@ -742,9 +759,10 @@ int DemoServer::totalRefusals() const {
 }
 
 QByteArray DemoServer::endpointsIniText(int timeoutMs, const QString& pace) const {
-    QByteArray text = "; Written by orvex-demo-server: every service points at the local demo\r\n"
-                      "; engine server. Start the program with --home on this directory.\r\n"
-                      "[hosts]\r\n";
+    QByteArray text =
+        "; Written by orvex-demo-server: every service points at the local demo\r\n"
+        "; engine server. Start the program with --home on this directory.\r\n"
+        "[hosts]\r\n";
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
         text += EndpointKey(Endpoint(i));
         text += '=' + hostPort(Endpoint(i)).toLatin1() + "\r\n";
@@ -757,7 +775,8 @@ QByteArray DemoServer::endpointsIniText(int timeoutMs, const QString& pace) cons
     return text;
 }
 
-bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* error, const QString& pace) const {
+bool DemoServer::writeEndpointsIni(const QString& dir, int timeoutMs, QString* error,
+                                   const QString& pace) const {
     // The directory is made when it is not there yet, as the programs' --home makes it.
     if (!QDir().mkpath(dir)) {
         if (error) *error = QStringLiteral("cannot make the directory");

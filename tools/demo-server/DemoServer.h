@@ -9,17 +9,16 @@
 //
 // Failure: a port that cannot be bound leaves isRunning() false; nothing throws.
 
-#include "DemoPages.h"
-#include "core/base/Endpoints.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "DemoPages.h"
+#include "core/base/Endpoints.h"
 
 namespace orvex::demo {
 
@@ -62,34 +61,35 @@ QByteArray InvalidGbkBytes();
 
 struct DemoRequest {
     Endpoint endpoint;
-    std::string target;   // path and query exactly as sent
+    std::string target;  // path and query exactly as sent
 };
 
 class DemoServer {
 public:
-    DemoServer();    // listening on free 127.0.0.1 ports when the constructor returns
-    ~DemoServer();   // stop()
+    DemoServer();   // listening on free 127.0.0.1 ports when the constructor returns
+    ~DemoServer();  // stop()
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
 
     bool isRunning() const;
-    void stop();     // idempotent; prompt even with hanging connections
+    void stop();  // idempotent; prompt even with hanging connections
 
     int port(Endpoint e) const;
-    QString hostPort(Endpoint e) const;                       // "127.0.0.1:PORT"
-    QString url(Endpoint e, const QString& target) const;     // "http://" + hostPort + target
-    QString homepageUrl() const;                              // the product page on the update port
+    QString hostPort(Endpoint e) const;                    // "127.0.0.1:PORT"
+    QString url(Endpoint e, const QString& target) const;  // "http://" + hostPort + target
+    QString homepageUrl() const;                           // the product page on the update port
 
     // Settings that point every endpoint at this server, as the program would read
     // them from the endpoints.ini that writeEndpointsIni writes.
     // Their pace is "off" (endpointsIniText: the [pace] default given), so that runs
     // against the server never wait.
     Endpoints endpoints(int timeoutMs = 20000) const;
-    QByteArray endpointsIniText(int timeoutMs = 20000, const QString& pace = QStringLiteral("off")) const;
+    QByteArray endpointsIniText(int timeoutMs = 20000,
+                                const QString& pace = QStringLiteral("off")) const;
     // Writes dir + "/endpoints.ini" (atomically), making dir when it is missing. false,
     // with a reason, on failure.
-    bool writeEndpointsIni(const QString& dir, int timeoutMs = 20000,
-                           QString* error = nullptr, const QString& pace = QStringLiteral("off")) const;
+    bool writeEndpointsIni(const QString& dir, int timeoutMs = 20000, QString* error = nullptr,
+                           const QString& pace = QStringLiteral("off")) const;
 
     // Delay before every response (of every endpoint, or of one).
     void setDelayMs(int ms);
@@ -109,7 +109,7 @@ public:
     // The Retry-After seconds of the 429 answers (the "429" fault's and the limit's).
     void setRetryAfter(Endpoint e, int seconds);
     void setRetryAfter(int seconds);
-    int refusals(Endpoint e) const;   // requests the limit refused
+    int refusals(Endpoint e) const;  // requests the limit refused
     int totalRefusals() const;
 
     // The first line of the update file; kDemoOwnVersion at start.

@@ -1,18 +1,17 @@
 // orvex-demo-server: the demo engine server as a program, for scripts/run --demo and
 // for trying the program without the network. Serves until SIGINT or SIGTERM.
 
-#include "DemoServer.h"
-
-#include <QString>
-#include <QStringList>
-
 #include <pthread.h>
 #include <signal.h>
 
+#include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "DemoServer.h"
 
 using namespace orvex;
 using namespace orvex::demo;
@@ -20,21 +19,22 @@ using namespace orvex::demo;
 namespace {
 
 void Usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: orvex-demo-server [--delay-ms N] [--fault MODE | --fault KEY=MODE]...\n"
-                 "                         [--write-endpoints DIR] [--timeout-ms N] [--pace RULE]\n"
-                 "                         [--update-version TEXT]\n"
-                 "\n"
-                 "Serves every page the program asks for on 127.0.0.1, one port per service,\n"
-                 "with figures derived from the domain. --write-endpoints writes DIR/endpoints.ini\n"
-                 "pointing at these ports; start orvex with --home DIR.\n"
-                 "\n"
-                 "MODE: %s,\n"
-                 "      limit:N/T (429 when asked faster than N at once, then one per T: 4/2s),\n"
-                 "      retry-after:S (the Retry-After seconds of the 429 answers)\n"
-                 "RULE: the [pace] default of the endpoints.ini written (default off: 4/3s, ...)\n"
-                 "KEY:  one service of [hosts] in endpoints.ini (baidu, google, ..., update)\n",
-                 FaultNames().join(QStringLiteral(", ")).toLocal8Bit().constData());
+    std::fprintf(
+        out,
+        "usage: orvex-demo-server [--delay-ms N] [--fault MODE | --fault KEY=MODE]...\n"
+        "                         [--write-endpoints DIR] [--timeout-ms N] [--pace RULE]\n"
+        "                         [--update-version TEXT]\n"
+        "\n"
+        "Serves every page the program asks for on 127.0.0.1, one port per service,\n"
+        "with figures derived from the domain. --write-endpoints writes DIR/endpoints.ini\n"
+        "pointing at these ports; start orvex with --home DIR.\n"
+        "\n"
+        "MODE: %s,\n"
+        "      limit:N/T (429 when asked faster than N at once, then one per T: 4/2s),\n"
+        "      retry-after:S (the Retry-After seconds of the 429 answers)\n"
+        "RULE: the [pace] default of the endpoints.ini written (default off: 4/3s, ...)\n"
+        "KEY:  one service of [hosts] in endpoints.ini (baidu, google, ..., update)\n",
+        FaultNames().join(QStringLiteral(", ")).toLocal8Bit().constData());
 }
 
 int UsageError(const char* why) {
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     struct FaultSetting {
         std::optional<Endpoint> endpoint;
         Fault fault;
-        std::optional<PaceRule> limit;   // limit:N/T instead of a fault
-        int retryAfter = -1;             // retry-after:S instead of a fault
+        std::optional<PaceRule> limit;  // limit:N/T instead of a fault
+        int retryAfter = -1;            // retry-after:S instead of a fault
     };
     QString pace = QStringLiteral("off");
     std::vector<FaultSetting> faults;
@@ -103,11 +103,13 @@ int main(int argc, char** argv) {
             }
             if (mode.startsWith(QLatin1String("limit:"))) {
                 setting.limit = ParsePaceRule(mode.mid(6));
-                if (!setting.limit || setting.limit->off) return UsageError("limit wants N/T, e.g. limit:4/2s");
+                if (!setting.limit || setting.limit->off)
+                    return UsageError("limit wants N/T, e.g. limit:4/2s");
             } else if (mode.startsWith(QLatin1String("retry-after:"))) {
                 bool ok = false;
                 setting.retryAfter = mode.mid(12).toInt(&ok);
-                if (!ok || setting.retryAfter < 0) return UsageError("retry-after wants seconds, e.g. retry-after:30");
+                if (!ok || setting.retryAfter < 0)
+                    return UsageError("retry-after wants seconds, e.g. retry-after:30");
             } else {
                 const std::optional<Fault> fault = FaultFromName(mode);
                 if (!fault) return UsageError("unknown fault mode");
@@ -152,11 +154,15 @@ int main(int argc, char** argv) {
     server.setUpdateVersion(version);
     for (const FaultSetting& f : faults) {
         if (f.limit) {
-            if (f.endpoint) server.setLimit(*f.endpoint, f.limit);
-            else server.setLimit(f.limit);
+            if (f.endpoint)
+                server.setLimit(*f.endpoint, f.limit);
+            else
+                server.setLimit(f.limit);
         } else if (f.retryAfter >= 0) {
-            if (f.endpoint) server.setRetryAfter(*f.endpoint, f.retryAfter);
-            else server.setRetryAfter(f.retryAfter);
+            if (f.endpoint)
+                server.setRetryAfter(*f.endpoint, f.retryAfter);
+            else
+                server.setRetryAfter(f.retryAfter);
         } else if (f.endpoint) {
             server.setFault(*f.endpoint, f.fault);
         } else {
@@ -174,8 +180,8 @@ int main(int argc, char** argv) {
 
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
         const Endpoint e = Endpoint(i);
-        QString line = QString::fromLatin1(EndpointKey(e)).leftJustified(10) +
-                       QStringLiteral(" ") + server.url(e, QStringLiteral("/"));
+        QString line = QString::fromLatin1(EndpointKey(e)).leftJustified(10) + QStringLiteral(" ") +
+                       server.url(e, QStringLiteral("/"));
         if (server.fault(e) != Fault::None)
             line += QStringLiteral("  (") + FaultName(server.fault(e)) + QLatin1Char(')');
         std::printf("%s\n", line.toLocal8Bit().constData());

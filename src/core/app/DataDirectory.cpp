@@ -1,15 +1,14 @@
 #include "core/app/DataDirectory.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 namespace orvex {
 namespace {
@@ -80,7 +79,8 @@ bool IsInstalledProgramDirectory(const QString& dir) {
     const QFileInfo bin(QDir::cleanPath(dir));
     if (bin.fileName() != QLatin1String("bin")) return false;
     const QString prefix = bin.absolutePath();
-    return QFileInfo(prefix + QStringLiteral("/share/applications/" ORVEX_APP_ID ".desktop")).isFile();
+    return QFileInfo(prefix + QStringLiteral("/share/applications/" ORVEX_APP_ID ".desktop"))
+        .isFile();
 }
 
 QString XdgDataDirectory(const QString& xdgDataHome, const QString& userHome) {
@@ -102,21 +102,24 @@ DataDirectoryChoice ChooseDataDirectory(const DataDirectoryRequest& request) {
         }
         return Made(*request.home, 0777);
     }
-    if (IsPortableProgramDirectory(request.programDir) && !IsInstalledProgramDirectory(request.programDir))
+    if (IsPortableProgramDirectory(request.programDir) &&
+        !IsInstalledProgramDirectory(request.programDir))
         return Made(request.programDir, 0777);
     const QString xdg = XdgDataDirectory(request.xdgDataHome, request.userHome);
     if (xdg.isEmpty()) {
         DataDirectoryChoice choice;
         choice.error = QStringLiteral(
-            "no data directory: the program directory \"%1\" is installed or cannot be written, and there is "
-            "no home directory (set HOME or XDG_DATA_HOME, or give --home DIR)")
+                           "no data directory: the program directory \"%1\" is installed or cannot "
+                           "be written, and there is "
+                           "no home directory (set HOME or XDG_DATA_HOME, or give --home DIR)")
                            .arg(request.programDir);
         return choice;
     }
     return Made(xdg, 0700);
 }
 
-DataDirectoryChoice ChooseDataDirectory(const QString& programDir, const std::optional<QString>& home) {
+DataDirectoryChoice ChooseDataDirectory(const QString& programDir,
+                                        const std::optional<QString>& home) {
     return ChooseDataDirectory(DataDirectoryRequest{
         programDir, home, qEnvironmentVariable("XDG_DATA_HOME"), UserHomeOfThisProcess()});
 }

@@ -12,16 +12,15 @@
 // is made when it is missing.
 
 #include <QString>
-
 #include <optional>
 
 namespace orvex {
 
 struct DataDirectoryRequest {
-    QString programDir;            // the directory of the running executable
-    std::optional<QString> home;   // --home DIR, when given
-    QString xdgDataHome;           // $XDG_DATA_HOME; ignored when empty or relative
-    QString userHome;              // $HOME
+    QString programDir;           // the directory of the running executable
+    std::optional<QString> home;  // --home DIR, when given
+    QString xdgDataHome;          // $XDG_DATA_HOME; ignored when empty or relative
+    QString userHome;             // $HOME
 };
 
 struct DataDirectoryChoice {
@@ -53,6 +52,7 @@ QString XdgDataDirectory(const QString& xdgDataHome, const QString& userHome);
 DataDirectoryChoice ChooseDataDirectory(const DataDirectoryRequest& request);
 
 // The same with XDG_DATA_HOME and HOME of this process.
-DataDirectoryChoice ChooseDataDirectory(const QString& programDir, const std::optional<QString>& home);
+DataDirectoryChoice ChooseDataDirectory(const QString& programDir,
+                                        const std::optional<QString>& home);
 
 }  // namespace orvex

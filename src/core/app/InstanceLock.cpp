@@ -1,16 +1,15 @@
 #include "core/app/InstanceLock.h"
 
-#include "core/base/DataDirLock.h"
-#include "core/base/DataFiles.h"
-#include "core/base/FileError.h"
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
-
 #include <cerrno>
 
-#include <sys/file.h>
-#include <unistd.h>
+#include "core/base/DataDirLock.h"
+#include "core/base/DataFiles.h"
+#include "core/base/FileError.h"
 
 namespace orvex {
 

@@ -16,7 +16,7 @@ QString InstanceLockPath(const QString& dataDir);
 class InstanceLock {
 public:
     explicit InstanceLock(const QString& dataDir);
-    ~InstanceLock();   // releases the lock when held
+    ~InstanceLock();  // releases the lock when held
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 

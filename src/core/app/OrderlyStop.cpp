@@ -1,10 +1,10 @@
 #include "core/app/OrderlyStop.h"
 
-#include "core/base/StopSignals.h"
-#include "core/history/HistorySaves.h"
-
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include "core/base/StopSignals.h"
+#include "core/history/HistorySaves.h"
 
 namespace orvex {
 
@@ -41,7 +41,8 @@ QString OrderlyStopReport(const QString& program, int signal) {
             .arg(program, StopSignalName(signal))
             .arg(counts.written)
             .arg(counts.queued);
-    return QStringLiteral("%1: %2: %3 of %4 finished saves written before ending; %5 could not be written")
+    return QStringLiteral(
+               "%1: %2: %3 of %4 finished saves written before ending; %5 could not be written")
         .arg(program, StopSignalName(signal))
         .arg(counts.written)
         .arg(counts.queued)

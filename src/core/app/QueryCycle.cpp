@@ -1,20 +1,19 @@
 #include "core/app/QueryCycle.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
 #include "core/base/AddressText.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
-#include "core/history/History.h"
-#include "core/history/HistorySaves.h"
 #include "core/domains/DomainList.h"
 #include "core/fetch/HostPace.h"
+#include "core/history/History.h"
+#include "core/history/HistorySaves.h"
 #include "core/workers/QueryEngine.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-
-#include <memory>
 
 namespace orvex {
 
@@ -61,7 +60,7 @@ public:
 private:
     const QPointer<QueryCycle> m_cycle;
     const std::uint64_t m_generation;
-    const bool m_ofQuery;   // false: a lookup of its own, whose value is shown only
+    const bool m_ofQuery;  // false: a lookup of its own, whose value is shown only
 };
 
 QueryCycle::QueryCycle(QString dataDir, Endpoints endpoints, QueryCycleObserver& observer,
@@ -132,12 +131,13 @@ void QueryCycle::listClick() {
     if (!m_batchMode) return;
     const int p = m_box.current;
     const int n = int(m_box.entries.size());
-    if (p < 0) return;   // no entry selected (the list was just emptied)
+    if (p < 0) return;  // no entry selected (the list was just emptied)
     if (p < m_resultCache.size()) {
         const auto fields = RecordFields(m_resultCache[p]);
         // The states of a record stored by this program; a field without one has no
         // reason to show but that its query left it so.
-        const SlotStates* states = std::size_t(p) < m_stateCache.size() ? &m_stateCache[std::size_t(p)] : nullptr;
+        const SlotStates* states =
+            std::size_t(p) < m_stateCache.size() ? &m_stateCache[std::size_t(p)] : nullptr;
         for (std::size_t k = 0; k < kSlotCount; ++k) {
             if (!fields[k]) continue;
             show(Slot(k), *fields[k]);
@@ -186,7 +186,7 @@ void QueryCycle::switchBatchMode(bool on) {
         m_observer.focusAddressBox(false);
         setArrows(false, false);
         replaceEntries(ReadDomainList(m_dataDir));
-        selectEntry(0);   // the list click does nothing, batch mode being off
+        selectEntry(0);  // the list click does nothing, batch mode being off
     }
 }
 
@@ -329,7 +329,8 @@ void QueryCycle::beginRunning(const QueryTarget& target) {
     }
 }
 
-void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly, const OverviewOptions& options) {
+void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly,
+                             const OverviewOptions& options) {
     ++m_engineRuns;
     auto sink = std::make_shared<EngineSink>(this, target.generation, true);
     if (pageRankOnly) {
@@ -343,7 +344,8 @@ void QueryCycle::startEngine(const QueryTarget& target, bool pageRankOnly, const
         if (!m_batchSession) m_batchSession = std::make_shared<FetchSession>();
         session = m_batchSession;
     }
-    m_control = StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session), options);
+    m_control = StartOverviewQuery(target.domain, m_endpoints, std::move(sink), std::move(session),
+                                   options);
 }
 
 void QueryCycle::stop() {
@@ -365,16 +367,19 @@ void QueryCycle::stop() {
 void QueryCycle::lookUpPageRank() {
     if (!IsQueryableAddress(m_box.text)) return;
     ++m_engineRuns;
-    StartPageRankLookup(m_box.text, m_endpoints, std::make_shared<EngineSink>(this, m_generation, false));
+    StartPageRankLookup(m_box.text, m_endpoints,
+                        std::make_shared<EngineSink>(this, m_generation, false));
 }
 
-void QueryCycle::applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot, const QString& value) {
+void QueryCycle::applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot,
+                                const QString& value) {
     if (generation != m_generation) return;
     if (ofQuery) m_queryMetrics[SlotIndex(slot)] = value;
     show(slot, value);
 }
 
-void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slot, const SlotStatus& status) {
+void QueryCycle::applySlotState(std::uint64_t generation, bool ofQuery, Slot slot,
+                                const SlotStatus& status) {
     if (generation != m_generation) return;
     if (ofQuery) m_queryStates[SlotIndex(slot)] = status;
     showState(slot, status);
@@ -530,7 +535,8 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     // refused, could not be reached or is gone) has nothing to keep: its "X" would only
     // stand where a figure belongs. A page without a figure is an answer.
     if (!SaveStoresAnswer(outcome.states)) {
-        m_observer.historySaved(SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
+        m_observer.historySaved(
+            SaveOutcome{domain, SaveOutcome::Kind::NothingLearned, std::nullopt});
         return;
     }
     // The day line of the domain the query ran for, with its own figures, written on
@@ -558,12 +564,15 @@ void QueryCycle::saveHistory(const QueryOutcome& outcome) {
     // While a batch run goes on, its saves are merged into one rewrite of the file; the
     // save of its last entry, or of a query of its own, is written at once.
     const int p = outcome.target.entry;
-    const bool more = m_batchMode && p >= 0 &&
-                      (outcome.target.retry ? m_retryNext < m_toRetry.size() : p + 1 < int(m_box.entries.size()));
+    const bool more =
+        m_batchMode && p >= 0 &&
+        (outcome.target.retry ? m_retryNext < m_toRetry.size() : p + 1 < int(m_box.entries.size()));
     QueueHistorySave(dataDir, domain, metrics, keep, more ? SaveTiming::Merged : SaveTiming::Soon,
                      [report](const FileResult& saved) mutable {
-                         if (saved) report->outcome.kind = SaveOutcome::Kind::Saved;
-                         else report->outcome.error = saved.error();
+                         if (saved)
+                             report->outcome.kind = SaveOutcome::Kind::Saved;
+                         else
+                             report->outcome.error = saved.error();
                          report.reset();
                      });
 }

@@ -5,26 +5,25 @@
 // It owns the query state: QueryDone, BatchActive, GroupsDone, ResultCache, the
 // generation of the running query, the address box (list, selection, text), the
 // slot texts as shown and why each shows what it does, batch mode and auto-save.
-// Cookies a site sets last for one query, or for a whole batch run; none reach the disk. It starts queries on the engine's
-// background threads and never blocks: every engine report comes back as a queued
-// call on the cycle's thread, and a report of an earlier query (generation) is dropped.
+// Cookies a site sets last for one query, or for a whole batch run; none reach the disk. It starts
+// queries on the engine's background threads and never blocks: every engine report comes back as a
+// queued call on the cycle's thread, and a report of an earlier query (generation) is dropped.
 //
 // Threads: create, use and destroy it on one thread that runs an event loop (the
 // window thread; the CLI's main thread inside a local loop). The observer must outlive
 // the cycle.
 
-#include "core/app/QueryCycleObserver.h"
-#include "core/base/Endpoints.h"
-#include "core/base/EngineTable.h"
-
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/app/QueryCycleObserver.h"
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
 
 namespace orvex {
 
@@ -132,7 +131,8 @@ private:
 
     // Queued reports of the engine, on the cycle's thread.
     void applySlotValue(std::uint64_t generation, bool ofQuery, Slot slot, const QString& value);
-    void applySlotState(std::uint64_t generation, bool ofQuery, Slot slot, const SlotStatus& status);
+    void applySlotState(std::uint64_t generation, bool ofQuery, Slot slot,
+                        const SlotStatus& status);
     void applyGroupDone(std::uint64_t generation);
     void engineReleased();
     void historySaved(const SaveOutcome& outcome);
@@ -142,36 +142,36 @@ private:
     QueryCycleObserver& m_observer;
 
     AddressBox m_box;
-    SiteMetrics m_shown;            // the slots as the front end shows them
-    SiteMetrics m_queryMetrics;     // what the running query itself reported
-    SlotStates m_shownStates;       // why the slots show what they show
-    SlotStates m_queryStates;       // the running query's own states
-    QueryTarget m_target;           // the running (or last) query
-    bool m_queryDone = false;       // QueryDone
-    bool m_batchActive = false;     // BatchActive
-    std::int32_t m_groupsDone = 0;  // GroupsDone
-    QStringList m_resultCache;      // ResultCache
-    std::vector<SlotStates> m_stateCache;   // beside each record: why its figures are what they are
-    std::shared_ptr<FetchSession> m_batchSession;   // the cookies of the batch run under way
+    SiteMetrics m_shown;                   // the slots as the front end shows them
+    SiteMetrics m_queryMetrics;            // what the running query itself reported
+    SlotStates m_shownStates;              // why the slots show what they show
+    SlotStates m_queryStates;              // the running query's own states
+    QueryTarget m_target;                  // the running (or last) query
+    bool m_queryDone = false;              // QueryDone
+    bool m_batchActive = false;            // BatchActive
+    std::int32_t m_groupsDone = 0;         // GroupsDone
+    QStringList m_resultCache;             // ResultCache
+    std::vector<SlotStates> m_stateCache;  // beside each record: why its figures are what they are
+    std::shared_ptr<FetchSession> m_batchSession;  // the cookies of the batch run under way
     std::uint64_t m_generation = 0;
     bool m_batchMode = false;
     bool m_autoSave = true;
-    bool m_running = false;         // between a query's start and its completion
+    bool m_running = false;  // between a query's start and its completion
     bool m_previousArrow = false;
     bool m_nextArrow = false;
     bool m_addressBoxEnabled = true;
-    int m_engineRuns = 0;           // engine starts whose threads have not yet let go
+    int m_engineRuns = 0;  // engine starts whose threads have not yet let go
     int m_pendingSaves = 0;
     int m_pendingSkips = 0;
     QTimer m_poll;
-    std::shared_ptr<OverviewQueryControl> m_control;   // of the running query
-    bool m_stopping = false;        // stop() came while a query ran
+    std::shared_ptr<OverviewQueryControl> m_control;  // of the running query
+    bool m_stopping = false;                          // stop() came while a query ran
     // The retry round: the first answers of every entry that had a blocked or failed
     // slot, asked again once the list is done, in list order.
     std::vector<QueryOutcome> m_toRetry;
     std::size_t m_retryNext = 0;
     bool m_retrying = false;
-    int m_runDone = 0;              // queries of this run that ended
+    int m_runDone = 0;  // queries of this run that ended
     int m_runTotal = 0;
 };
 

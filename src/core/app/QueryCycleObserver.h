@@ -3,16 +3,15 @@
 // values it tells it with. Every call comes on the cycle's own thread, from inside one
 // of the cycle's operations or its queued reports; none of them may block.
 
-#include "core/base/FileError.h"
-#include "core/base/EngineTable.h"
-#include "core/fetch/ProbeState.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "core/base/EngineTable.h"
+#include "core/base/FileError.h"
+#include "core/fetch/ProbeState.h"
 
 namespace orvex {
 
@@ -30,10 +29,10 @@ struct AddressBox {
 // What a query runs for, fixed when it starts: later clicks, a batch switch or a
 // reload of the list never move its result to another domain or list position.
 struct QueryTarget {
-    QString domain;             // the address text at the start, unchanged
-    int entry = -1;             // the list position of a batch run's query; -1 outside a run
-    QString entryText;          // that entry's text at the start
-    QString pastedAddress;      // the web address typed or pasted, when domain is its host; else ""
+    QString domain;         // the address text at the start, unchanged
+    int entry = -1;         // the list position of a batch run's query; -1 outside a run
+    QString entryText;      // that entry's text at the start
+    QString pastedAddress;  // the web address typed or pasted, when domain is its host; else ""
     std::uint64_t generation = 0;
     // A query of the retry round at the end of a batch run: it asks again only the
     // slots that were blocked or failed, and its outcome holds the entry's whole
@@ -43,21 +42,22 @@ struct QueryTarget {
 
 struct QueryOutcome {
     QueryTarget target;
-    bool complete = false;      // all groups counted; false for a skipped entry
-    SiteMetrics metrics;        // the figures the query itself produced ("..." where none came)
-    SlotStates states;          // why each figure is what it is (pending where nothing came)
+    bool complete = false;  // all groups counted; false for a skipped entry
+    SiteMetrics metrics;    // the figures the query itself produced ("..." where none came)
+    SlotStates states;      // why each figure is what it is (pending where nothing came)
 };
 
 // What became of the auto-save of a completed query.
 struct SaveOutcome {
     enum class Kind {
-        Saved,            // the day line is written
-        NothingLearned,   // no figure the day line stores was ok or not_found: nothing written, the file is as it was
-        Failed,           // the file could not be read or written: as it was
+        Saved,           // the day line is written
+        NothingLearned,  // no figure the day line stores was ok or not_found: nothing written, the
+                         // file is as it was
+        Failed,          // the file could not be read or written: as it was
     };
     QString domain;
     Kind kind = Kind::Saved;
-    std::optional<FileError> error;   // Failed: which file, and the system's reason
+    std::optional<FileError> error;  // Failed: which file, and the system's reason
 };
 
 class QueryCycleObserver {
@@ -65,23 +65,42 @@ public:
     virtual ~QueryCycleObserver() = default;
 
     // Slot `slot` now shows `text`.
-    virtual void showSlot(Slot slot, const QString& text) { (void)slot; (void)text; }
+    virtual void showSlot(Slot slot, const QString& text) {
+        (void)slot;
+        (void)text;
+    }
     // Why slot `slot` shows its text: comes after its last showSlot of a query, when the
     // query start resets it (pending), and when a batch record is shown again.
-    virtual void showSlotState(Slot slot, const SlotStatus& status) { (void)slot; (void)status; }
+    virtual void showSlotState(Slot slot, const SlotStatus& status) {
+        (void)slot;
+        (void)status;
+    }
     // The address box changed: show box. listReplaced: the entries are new (a refill);
     // otherwise only the selection and text moved.
-    virtual void showAddressBox(const AddressBox& box, bool listReplaced) { (void)box; (void)listReplaced; }
+    virtual void showAddressBox(const AddressBox& box, bool listReplaced) {
+        (void)box;
+        (void)listReplaced;
+    }
     virtual void setAddressBoxEnabled(bool enabled) { (void)enabled; }
     // Give the address box the focus; selectAll: select its whole text as well.
     virtual void focusAddressBox(bool selectAll) { (void)selectAll; }
     // The batch arrows: the previous-entry and the next-entry arrow shown or hidden.
-    virtual void showArrows(bool previous, bool next) { (void)previous; (void)next; }
+    virtual void showArrows(bool previous, bool next) {
+        (void)previous;
+        (void)next;
+    }
     // Which entry of how many a batch run is querying; entry < 0: nothing to show.
-    virtual void showBatchProgress(int entry, int count) { (void)entry; (void)count; }
+    virtual void showBatchProgress(int entry, int count) {
+        (void)entry;
+        (void)count;
+    }
     // How far a batch run is: done of total queries (the retry round's ones added to the
     // total when it begins); running false once the run has ended or was stopped.
-    virtual void showRunProgress(int done, int total, bool running) { (void)done; (void)total; (void)running; }
+    virtual void showRunProgress(int done, int total, bool running) {
+        (void)done;
+        (void)total;
+        (void)running;
+    }
     // A query ended by stop(): nothing of it is saved or stored.
     virtual void queryStopped(const QueryOutcome& outcome) { (void)outcome; }
     // A query began: the query button is locked until queryCompleted.
@@ -90,7 +109,10 @@ public:
     // The query start refused address: it cannot be a domain (AddressRefusalMessage
     // says why). entry: the list position a batch run passes over for it, -1 for a
     // query of its own, which asks nothing and changes nothing else.
-    virtual void addressRefused(const QString& address, int entry) { (void)address; (void)entry; }
+    virtual void addressRefused(const QString& address, int entry) {
+        (void)address;
+        (void)entry;
+    }
     // A batch run passed over an empty entry of the list, or one that cannot be a
     // domain; the run goes on.
     virtual void entrySkipped(const QueryOutcome& outcome) { (void)outcome; }

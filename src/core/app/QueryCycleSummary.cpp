@@ -1,12 +1,11 @@
 #include "core/app/QueryCycleSummary.h"
 
-#include "core/base/MessageLanguage.h"
-#include "core/probes/ProbeTable.h"
-
 #include <QStringList>
-
 #include <algorithm>
 #include <array>
+
+#include "core/base/MessageLanguage.h"
+#include "core/probes/ProbeTable.h"
 
 namespace orvex {
 namespace {
@@ -97,9 +96,12 @@ QString TroubleSentence(const SlotStates& states) {
         const QString name = ServiceName(t.service);
         const SlotStatus& status = states[SlotIndex(t.slots.front())];
         const QString shape = Shape(status, name);
-        auto it = std::find_if(clauses.begin(), clauses.end(), [&](const Clause& c) { return c.shape == shape; });
-        if (it == clauses.end()) clauses.push_back({shape, {name}});
-        else it->names.append(name);
+        auto it = std::find_if(clauses.begin(), clauses.end(),
+                               [&](const Clause& c) { return c.shape == shape; });
+        if (it == clauses.end())
+            clauses.push_back({shape, {name}});
+        else
+            it->names.append(name);
     }
     QStringList parts;
     for (const Clause& c : clauses) parts.append(Fill(c.shape, c.names.join(QStringLiteral("、"))));
@@ -114,7 +116,9 @@ QString NotFoundHint(const SlotStates& states, const QString& domain) {
         if (!names.contains(name)) names.append(name);
     }
     if (names.isEmpty()) return {};
-    return Message("%1页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose %2 可得到新的规则")
+    return Message(
+               "%1页面上没有找到数值，如果页面已改版，运行 orvex-cli doctor --propose %2 "
+               "可得到新的规则")
         .arg(names.join(QStringLiteral("、")), domain);
 }
 

@@ -6,12 +6,12 @@
 //
 // Pure functions; safe on any thread.
 
+#include <QString>
+#include <vector>
+
 #include "core/app/QueryCycleObserver.h"
 #include "core/base/Endpoints.h"
 #include "core/history/History.h"
-
-#include <QString>
-#include <vector>
 
 namespace orvex {
 
@@ -21,7 +21,9 @@ Endpoint SlotService(Slot slot);
 
 // A figure that did not come from a page: the engine refused, or there was no page. (A
 // retired slot asked nothing: no trouble to tell.)
-inline bool IsTrouble(ProbeState state) { return state == ProbeState::Blocked || state == ProbeState::Failed; }
+inline bool IsTrouble(ProbeState state) {
+    return state == ProbeState::Blocked || state == ProbeState::Failed;
+}
 
 // Whether the query learned anything at all: some slot is ok or not_found (an engine
 // that read the page and has nothing answered too).
@@ -38,8 +40,10 @@ SiteMetrics SavedMetrics(const SiteMetrics& shown, const SlotStates& states, Slo
 
 struct ServiceTrouble {
     Endpoint service;
-    QString text;              // what went wrong: the reason of its first such slot ("谷歌拒绝了请求（HTTP 403）")
-    std::vector<Slot> slots;   // the service's slots that are blocked or failed, in SiteMetrics order
+    QString
+        text;  // what went wrong: the reason of its first such slot ("谷歌拒绝了请求（HTTP 403）")
+    std::vector<Slot>
+        slots;  // the service's slots that are blocked or failed, in SiteMetrics order
 };
 
 // Every service with a blocked or failed slot, in Endpoint order (the engines first),

@@ -9,11 +9,11 @@
 // record is the same as before; and a backslash before any other character reads as
 // itself, so records written without escapes read unchanged.
 
-#include "core/base/EngineTable.h"
-
 #include <QString>
 #include <array>
 #include <optional>
+
+#include "core/base/EngineTable.h"
 
 namespace orvex {
 

@@ -1,9 +1,9 @@
 #include "core/app/RunProgress.h"
 
+#include <algorithm>
+
 #include "core/fetch/HostPace.h"
 #include "core/workers/QueryEngine.h"
-
-#include <algorithm>
 
 namespace orvex {
 namespace {
@@ -19,11 +19,16 @@ int RequestsOf(const HostChain& chain) {
 
 QString Minutes(milliseconds ms, bool zh) {
     const long long s = (ms.count() + 999) / 1000;
-    if (s < 60) return zh ? QString::number(s) + QStringLiteral(" 秒") : QString::number(s) + QStringLiteral(" s");
+    if (s < 60)
+        return zh ? QString::number(s) + QStringLiteral(" 秒")
+                  : QString::number(s) + QStringLiteral(" s");
     const long long m = (s + 59) / 60;
-    if (m < 120) return zh ? QString::number(m) + QStringLiteral(" 分钟") : QString::number(m) + QStringLiteral(" min");
+    if (m < 120)
+        return zh ? QString::number(m) + QStringLiteral(" 分钟")
+                  : QString::number(m) + QStringLiteral(" min");
     const long long h = m / 60;
-    return zh ? QStringLiteral("%1 小时 %2 分钟").arg(h).arg(m % 60) : QStringLiteral("%1 h %2 min").arg(h).arg(m % 60);
+    return zh ? QStringLiteral("%1 小时 %2 分钟").arg(h).arg(m % 60)
+              : QStringLiteral("%1 h %2 min").arg(h).arg(m % 60);
 }
 
 }  // namespace
@@ -31,14 +36,16 @@ QString Minutes(milliseconds ms, bool zh) {
 milliseconds PacedQueryTime(const Endpoints& endpoints) {
     milliseconds longest{0};
     for (const HostChain& chain : OverviewHostChains(endpoints)) {
-        const PaceRule rule = PaceRuleFor(QStringLiteral("http://") + chain.host + QStringLiteral("/"));
+        const PaceRule rule =
+            PaceRuleFor(QStringLiteral("http://") + chain.host + QStringLiteral("/"));
         if (rule.off) continue;
         longest = std::max(longest, milliseconds(qint64(RequestsOf(chain)) * rule.intervalMs));
     }
     return longest;
 }
 
-RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoints, qint64 elapsedMs) {
+RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoints,
+                               qint64 elapsedMs) {
     RunProgress p;
     p.running = cycle.runUnderWay();
     p.done = cycle.runDone();
@@ -46,9 +53,12 @@ RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoin
     p.retryRound = cycle.retryRound();
     const int left = p.total - p.done;
     const milliseconds paced = PacedQueryTime(endpoints);
-    if (left <= 0) p.timeLeft = milliseconds(0);
-    else if (paced.count() > 0) p.timeLeft = paced * left;
-    else if (p.done > 0) p.timeLeft = milliseconds(elapsedMs / p.done * left);
+    if (left <= 0)
+        p.timeLeft = milliseconds(0);
+    else if (paced.count() > 0)
+        p.timeLeft = paced * left;
+    else if (p.done > 0)
+        p.timeLeft = milliseconds(elapsedMs / p.done * left);
     if (const auto wait = LongestHostWait()) {
         p.waitingFor = wait->host;
         p.waitLeft = wait->left;
@@ -59,17 +69,22 @@ RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoin
 }
 
 QString RunProgressText(const RunProgress& p) {
-    QString text = (p.retryRound ? QStringLiteral("batch (retry round) %1/%2") : QStringLiteral("batch %1/%2"))
-                       .arg(p.done)
-                       .arg(p.total);
-    if (p.timeLeft) text += QStringLiteral(", about ") + Minutes(*p.timeLeft, false) + QStringLiteral(" left");
+    QString text =
+        (p.retryRound ? QStringLiteral("batch (retry round) %1/%2") : QStringLiteral("batch %1/%2"))
+            .arg(p.done)
+            .arg(p.total);
+    if (p.timeLeft)
+        text += QStringLiteral(", about ") + Minutes(*p.timeLeft, false) + QStringLiteral(" left");
     if (!p.waitingFor.isEmpty())
-        text += QStringLiteral(", waiting for %1 (%2)").arg(p.waitingFor, Minutes(p.waitLeft, false));
+        text +=
+            QStringLiteral(", waiting for %1 (%2)").arg(p.waitingFor, Minutes(p.waitLeft, false));
     return text;
 }
 
 QString RunProgressTextZh(const RunProgress& p) {
-    QString text = (p.retryRound ? QStringLiteral("重试 %1/%2") : QStringLiteral("%1/%2")).arg(p.done).arg(p.total);
+    QString text = (p.retryRound ? QStringLiteral("重试 %1/%2") : QStringLiteral("%1/%2"))
+                       .arg(p.done)
+                       .arg(p.total);
     if (p.timeLeft) text += QStringLiteral("，按当前节奏约剩 ") + Minutes(*p.timeLeft, true);
     if (!p.waitingFor.isEmpty())
         text += QStringLiteral("，正在等待 %1（%2）").arg(p.waitingFor, Minutes(p.waitLeft, true));

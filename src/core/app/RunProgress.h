@@ -5,23 +5,22 @@
 //
 // Threads: the cycle's thread (it reads the cycle); never blocks.
 
-#include "core/app/QueryCycle.h"
-#include "core/base/Endpoints.h"
-
 #include <QString>
-
 #include <chrono>
 #include <optional>
+
+#include "core/app/QueryCycle.h"
+#include "core/base/Endpoints.h"
 
 namespace orvex {
 
 struct RunProgress {
-    bool running = false;       // a batch run (or its retry round) is under way
+    bool running = false;  // a batch run (or its retry round) is under way
     int done = 0;
     int total = 0;
     bool retryRound = false;
-    std::optional<std::chrono::milliseconds> timeLeft;   // nullopt: not known yet
-    QString waitingFor;                                  // a [hosts] key, or host:port; "" when none
+    std::optional<std::chrono::milliseconds> timeLeft;  // nullopt: not known yet
+    QString waitingFor;                                 // a [hosts] key, or host:port; "" when none
     std::chrono::milliseconds waitLeft{0};
 };
 
@@ -31,7 +30,8 @@ std::chrono::milliseconds PacedQueryTime(const Endpoints& endpoints);
 
 // The run of cycle now; elapsedMs: since the run began (it stands in for the pace
 // when nothing is paced).
-RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoints, qint64 elapsedMs);
+RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoints,
+                               qint64 elapsedMs);
 
 // "batch 3/100, about 5 min left, waiting for baidu (2 s)"
 QString RunProgressText(const RunProgress& progress);

@@ -1,7 +1,8 @@
 #include "core/base/AddressText.h"
-#include "core/base/MessageLanguage.h"
 
 #include <QChar>
+
+#include "core/base/MessageLanguage.h"
 
 namespace orvex {
 
@@ -9,8 +10,8 @@ qsizetype FirstRefusedAddressChar(QStringView address) {
     const qsizetype n = address.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = address[i].unicode();
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return i;   // C0, DEL, C1
-        if (c == 0x2028 || c == 0x2029) return i;              // line and paragraph separators
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return i;  // C0, DEL, C1
+        if (c == 0x2028 || c == 0x2029) return i;            // line and paragraph separators
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && QChar::isLowSurrogate(address[i + 1].unicode())) {
                 ++i;

@@ -1,17 +1,17 @@
 #include "core/base/AtomicFile.h"
 
-#include "core/base/StopSignals.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+
+#include "core/base/StopSignals.h"
 
 namespace orvex {
 namespace {
@@ -49,7 +49,8 @@ mode_t currentUmask() {
             const qsizetype begin = at + 7;
             const qsizetype end = status.indexOf('\n', begin);
             bool ok = false;
-            const uint mask = status.mid(begin, end < 0 ? -1 : end - begin).trimmed().toUInt(&ok, 8);
+            const uint mask =
+                status.mid(begin, end < 0 ? -1 : end - begin).trimmed().toUInt(&ok, 8);
             if (ok) return mode_t(mask & 0777);
         }
     }
@@ -61,9 +62,9 @@ mode_t currentUmask() {
 // before its rename, and would otherwise stay beside the target for good, as large as
 // the file it was meant to replace.
 void removeDeadPartFiles(const QString& dir, const QString& fileName) {
-    const QStringList parts = QDir(dir).entryList(
-        {QStringLiteral(".") + fileName + QStringLiteral(".??????")},
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList parts =
+        QDir(dir).entryList({QStringLiteral(".") + fileName + QStringLiteral(".??????")},
+                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& part : parts) {
         const QByteArray name = QFile::encodeName(dir + QLatin1Char('/') + part);
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -77,8 +78,8 @@ void removeDeadPartFiles(const QString& dir, const QString& fileName) {
 // *vanished is set when the part file disappeared before the rename (a cleaner in
 // another process took it in the instant between its creation and its lock).
 FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
-                     const QString& fileName, const AtomicFileProducer& produce, bool exists, const struct stat& old,
-                     mode_t mode, bool* vanished);
+                     const QString& fileName, const AtomicFileProducer& produce, bool exists,
+                     const struct stat& old, mode_t mode, bool* vanished);
 
 }  // namespace
 
@@ -91,11 +92,14 @@ QString NotRegularReason(unsigned mode) {
 }
 
 FileResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    return WriteFileAtomically(path, [&bytes](const AtomicFileSink& sink) { return sink(bytes.constData(), bytes.size()); });
+    return WriteFileAtomically(path, [&bytes](const AtomicFileSink& sink) {
+        return sink(bytes.constData(), bytes.size());
+    });
 }
 
 FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& produce) {
-    if (path.isEmpty()) return FileError{FileError::Action::Write, path, QStringLiteral("no file name"), 0};
+    if (path.isEmpty())
+        return FileError{FileError::Action::Write, path, QStringLiteral("no file name"), 0};
     // A symbolic link stays a link: the file it points at is the one replaced.
     QString target = path;
     const QFileInfo info(path);
@@ -119,11 +123,12 @@ FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& pr
     const AtomicWriteSection section;
     removeDeadPartFiles(targetInfo.absolutePath(), targetInfo.fileName());
     bool vanished = false;
-    FileResult written =
-        writeOnce(path, dirName, targetName, targetInfo.fileName(), produce, exists, old, mode, &vanished);
+    FileResult written = writeOnce(path, dirName, targetName, targetInfo.fileName(), produce,
+                                   exists, old, mode, &vanished);
     if (!written && vanished) {
         vanished = false;
-        written = writeOnce(path, dirName, targetName, targetInfo.fileName(), produce, exists, old, mode, &vanished);
+        written = writeOnce(path, dirName, targetName, targetInfo.fileName(), produce, exists, old,
+                            mode, &vanished);
     }
     if (!written) return written;
     // The rename itself lives in the directory; flush that too so it survives a crash.
@@ -138,8 +143,8 @@ FileResult WriteFileAtomically(const QString& path, const AtomicFileProducer& pr
 namespace {
 
 FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByteArray& targetName,
-                     const QString& fileName, const AtomicFileProducer& produce, bool exists, const struct stat& old,
-                     mode_t mode, bool* vanished) {
+                     const QString& fileName, const AtomicFileProducer& produce, bool exists,
+                     const struct stat& old, mode_t mode, bool* vanished) {
     QByteArray tempName = dirName + "/." + QFile::encodeName(fileName) + ".XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) return writeError(path, errno);
@@ -151,11 +156,13 @@ FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByte
         ::unlink(tempName.constData());
         return writeError(path, err);
     };
-    if (!produce([fd](const char* data, qsizetype size) { return writeAll(fd, data, size); })) return abandon();
+    if (!produce([fd](const char* data, qsizetype size) { return writeAll(fd, data, size); }))
+        return abandon();
     if (::fchmod(fd, mode) != 0) return abandon();
     if (exists && ::geteuid() == 0) {
         // Only root can hand the file back to its owner; others keep their own.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep going: the data matters more */ }
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep going: the data matters more */
+        }
     }
     if (::fsync(fd) != 0) return abandon();
     // Renamed while still open and locked, so that no cleaner ever sees this part file
@@ -166,7 +173,7 @@ FileResult writeOnce(const QString& path, const QByteArray& dirName, const QByte
         errno = err;
         return abandon();
     }
-    ::close(fd);   // the data is on disk already (fsync above)
+    ::close(fd);  // the data is on disk already (fsync above)
     return {};
 }
 
@@ -189,7 +196,7 @@ FileRead ReadWholeFile(const QString& path, qsizetype spare) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return result;   // Missing
+        if (err == ENOENT || err == ENOTDIR) return result;  // Missing
         return unreadable(FileError::FromErrno(FileError::Action::Read, path, err).reason, err);
     }
     struct stat st {};
@@ -204,12 +211,13 @@ FileRead ReadWholeFile(const QString& path, qsizetype spare) {
     }
     // The size the file had; one that grows meanwhile is read to its end all the same.
     QByteArray bytes;
-    qsizetype capacity = qsizetype(st.st_size) + 1;   // one more: the end is seen without a regrowth
+    qsizetype capacity = qsizetype(st.st_size) + 1;  // one more: the end is seen without a regrowth
     bytes.reserve(capacity + std::max<qsizetype>(spare, 0));
     bytes.resize(capacity);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 65536));
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size() / 2, 65536));
         const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (n < 0) {
             const int err = errno;

@@ -3,12 +3,11 @@
 // file in the same directory, which is flushed to disk and renamed over the old one.
 // A crash, a kill or a full disk leaves the old file or the new one, never a third.
 
-#include "core/base/FileError.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
+
+#include "core/base/FileError.h"
 
 namespace orvex {
 
@@ -30,7 +29,7 @@ enum class ReadStatus { Ok, Missing, Unreadable };
 struct FileRead {
     ReadStatus status = ReadStatus::Missing;
     QByteArray bytes;
-    FileError error;   // Unreadable: which file and why
+    FileError error;  // Unreadable: which file and why
 };
 // Reads a whole file. Missing: no such file; Unreadable: it exists but cannot be read,
 // or it is not a regular file (a FIFO, a device, a directory), which is found at once:

@@ -1,31 +1,33 @@
 #include "core/base/DataDirLock.h"
-#include "core/base/MessageLanguage.h"
-
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/base/MessageLanguage.h"
+
 namespace orvex {
 namespace {
 
 std::mutex g_noticeMutex;
-LockWaitNotice g_notice;   // empty: the default
+LockWaitNotice g_notice;  // empty: the default
 
 void defaultNotice(const LockWait& wait) {
-    QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    QString program =
+        QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
     if (program.isEmpty()) program = QStringLiteral("orvex");
-    const QByteArray line = (program + QStringLiteral(": ") + wait.localMessage() + QLatin1Char('\n')).toUtf8();
+    const QByteArray line =
+        (program + QStringLiteral(": ") + wait.localMessage() + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }
@@ -66,7 +68,8 @@ FileValue<LockFile> OpenLockFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     LockFile file;
     do {
-        file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        file.fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     } while (file.fd < 0 && errno == EINTR);
     file.writable = file.fd >= 0;
     if (file.fd < 0 && errno == EACCES) {
@@ -82,7 +85,8 @@ FileValue<LockFile> OpenLockFile(const QString& path) {
         const int err = errno;
         ::close(file.fd);
         if (st.st_mode && !S_ISREG(st.st_mode))
-            return FileError{FileError::Action::Lock, path, QStringLiteral("is not a regular file"), 0};
+            return FileError{FileError::Action::Lock, path, QStringLiteral("is not a regular file"),
+                             0};
         return FileError::FromErrno(FileError::Action::Lock, path, err);
     }
     return file;
@@ -102,17 +106,22 @@ QString LockWait::chineseMessage() const {
     return text;
 }
 
-QString LockWait::localMessage() const { return MessagesInChinese() ? chineseMessage() : message(); }
+QString LockWait::localMessage() const {
+    return MessagesInChinese() ? chineseMessage() : message();
+}
 
 void SetLockWaitNotice(LockWaitNotice notice) {
     std::lock_guard<std::mutex> lock(g_noticeMutex);
     g_notice = std::move(notice);
 }
 
-FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::milliseconds giveUpAfter) {
+FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir,
+                                            std::chrono::milliseconds giveUpAfter) {
     using Clock = std::chrono::steady_clock;
     const QString path = DataDirLockPath(dir);
-    auto failure = [&](int err) { return FileError::FromErrno(FileError::Action::Lock, path, err); };
+    auto failure = [&](int err) {
+        return FileError::FromErrno(FileError::Action::Lock, path, err);
+    };
     const FileValue<LockFile> file = OpenLockFile(path);
     if (!file) return file.error();
     const int fd = file->fd;
@@ -138,8 +147,9 @@ FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::mil
         if (waited >= giveUpAfter) {
             const qint64 holder = readHolder(fd);
             ::close(fd);
-            QString reason = QStringLiteral("another writer has held the lock for %1 s")
-                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(giveUpAfter).count());
+            QString reason =
+                QStringLiteral("another writer has held the lock for %1 s")
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(giveUpAfter).count());
             if (holder > 0) reason += QStringLiteral(" (process %1)").arg(holder);
             return FileError{FileError::Action::Lock, path, reason, EWOULDBLOCK};
         }
@@ -150,14 +160,23 @@ FileValue<DataDirLock> DataDirLock::Acquire(const QString& dir, std::chrono::mil
     return DataDirLock(fd);
 }
 
-FileValue<DataDirLock> DataDirLock::AcquireForWriting(const QString& file, std::chrono::milliseconds giveUpAfter) {
+FileValue<DataDirLock> DataDirLock::AcquireForWriting(const QString& file,
+                                                      std::chrono::milliseconds giveUpAfter) {
     FileValue<DataDirLock> lock = Acquire(QFileInfo(file).absolutePath(), giveUpAfter);
     if (lock) return lock;
     // Only what keeps a new file from being made in the directory is about file too;
     // a live holder given up on, or something odd in the lock file's place, is the lock's.
     switch (lock.error().code) {
-        case EACCES: case EPERM: case EROFS: case ENOENT: case ENOTDIR: case ENOSPC: case EDQUOT: break;
-        default: return lock;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ENOENT:
+        case ENOTDIR:
+        case ENOSPC:
+        case EDQUOT:
+            break;
+        default:
+            return lock;
     }
     FileError error = lock.error();
     error.action = FileError::Action::Write;

@@ -13,12 +13,11 @@
 // WriteHistoryText, WriteProfileString and the domain list save built on it) take the
 // lock themselves; nobody else needs to.
 
-#include "core/base/FileError.h"
-
 #include <QString>
-
 #include <chrono>
 #include <functional>
+
+#include "core/base/FileError.h"
 
 namespace orvex {
 
@@ -34,9 +33,9 @@ inline constexpr std::chrono::milliseconds kLockGiveUpAfter{60000};
 
 // What a waiting writer tells.
 struct LockWait {
-    QString dir;          // the data directory
-    QString lockPath;     // its lock file
-    qint64 holderPid = 0; // the process that holds it, when known (0 otherwise)
+    QString dir;           // the data directory
+    QString lockPath;      // its lock file
+    qint64 holderPid = 0;  // the process that holds it, when known (0 otherwise)
     // "waiting for the lock of /d (held by process 1234)"
     QString message() const;
     // "正在等待其他进程释放数据目录 /d 的锁（进程 1234）"
@@ -76,14 +75,14 @@ public:
     // file cannot be made (no permission, a read-only or full disk, no such directory),
     // the directory cannot take file's new copy either, for the same reason: the error
     // then names file (Action Write), as its write would have.
-    static FileValue<DataDirLock> AcquireForWriting(const QString& file,
-                                                    std::chrono::milliseconds giveUpAfter = kLockGiveUpAfter);
+    static FileValue<DataDirLock> AcquireForWriting(
+        const QString& file, std::chrono::milliseconds giveUpAfter = kLockGiveUpAfter);
 
     DataDirLock(DataDirLock&& other) noexcept;
     DataDirLock& operator=(DataDirLock&& other) noexcept;
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
-    ~DataDirLock();   // releases the lock
+    ~DataDirLock();  // releases the lock
 
 private:
     explicit DataDirLock(int fd) : m_fd(fd) {}

@@ -1,20 +1,23 @@
 #include "core/base/DataFiles.h"
 
-#include "core/base/DataDirLock.h"
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+#include "core/base/DataDirLock.h"
 
 namespace orvex {
 
 QString WindowLockFileName() { return QStringLiteral(".orvex-window.lock"); }
 
 QStringList DataFileNames() {
-    return {QStringLiteral("config.ini"), QStringLiteral("history.txt"), QStringLiteral("endpoints.ini"),
-            QStringLiteral("probes.ini"), QFileInfo(DataDirLockPath(QString())).fileName(),
+    return {QStringLiteral("config.ini"),
+            QStringLiteral("history.txt"),
+            QStringLiteral("endpoints.ini"),
+            QStringLiteral("probes.ini"),
+            QFileInfo(DataDirLockPath(QString())).fileName(),
             WindowLockFileName()};
 }
 
@@ -27,7 +30,8 @@ bool IsDataDirectoryFile(const QString& dataDir, const QString& path) {
         for (const QString& name : names) {
             struct stat own {};
             const QByteArray ownName = QFile::encodeName(dataDir + QLatin1Char('/') + name);
-            if (::stat(ownName.constData(), &own) == 0 && own.st_dev == target.st_dev && own.st_ino == target.st_ino)
+            if (::stat(ownName.constData(), &own) == 0 && own.st_dev == target.st_dev &&
+                own.st_ino == target.st_ino)
                 return true;
         }
     }

@@ -11,7 +11,7 @@ namespace orvex {
 QStringList DataFileNames();
 
 // The single-instance lock of the window inside a data directory.
-QString WindowLockFileName();   // ".orvex-window.lock"
+QString WindowLockFileName();  // ".orvex-window.lock"
 
 // True when path names one of dataDir's own files, however it is spelt: a relative
 // path, "..", a symbolic link or a hard link to one of them, or the place of one that

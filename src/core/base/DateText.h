@@ -14,6 +14,6 @@ QString GeneralDateTime(const QDateTime& dateTime);
 
 // The local date and time now; tests may replace it (thread-safe).
 QDateTime Now();
-void SetClockForTesting(std::function<QDateTime()> clock);   // empty: the real clock
+void SetClockForTesting(std::function<QDateTime()> clock);  // empty: the real clock
 
 }  // namespace orvex

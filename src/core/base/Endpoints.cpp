@@ -1,13 +1,12 @@
 #include "core/base/Endpoints.h"
 
 #include <cerrno>
-
-#include "core/base/TextCodec.h"
-#include "core/base/AtomicFile.h"
-#include "core/base/ProfileFile.h"
-
 #include <cstring>
 #include <utility>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/ProfileFile.h"
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 namespace {
@@ -33,7 +32,8 @@ std::optional<PaceRule> ParsePaceRule(const QString& text) {
     if (!ok || burst < 1 || burst > 100000) return std::nullopt;
     QString interval = t.mid(slash + 1).trimmed().toLower();
     double unit = 0;
-    for (const auto& [suffix, ms] : {std::pair{"ms", 1.0}, std::pair{"min", 60000.0}, std::pair{"h", 3600000.0}, std::pair{"s", 1000.0}}) {
+    for (const auto& [suffix, ms] : {std::pair{"ms", 1.0}, std::pair{"min", 60000.0},
+                                     std::pair{"h", 3600000.0}, std::pair{"s", 1000.0}}) {
         if (interval.endsWith(QLatin1String(suffix))) {
             interval.chop(qsizetype(std::strlen(suffix)));
             unit = ms;
@@ -50,8 +50,10 @@ std::optional<PaceRule> ParsePaceRule(const QString& text) {
 
 QString PaceRuleText(const PaceRule& rule) {
     if (rule.off) return QStringLiteral("off");
-    const QString interval = rule.intervalMs % 1000 == 0 ? QString(QString::number(rule.intervalMs / 1000) + QLatin1Char('s'))
-                                                         : QString(QString::number(rule.intervalMs) + QStringLiteral("ms"));
+    const QString interval =
+        rule.intervalMs % 1000 == 0
+            ? QString(QString::number(rule.intervalMs / 1000) + QLatin1Char('s'))
+            : QString(QString::number(rule.intervalMs) + QStringLiteral("ms"));
     return QString::number(rule.burst) + QLatin1Char('/') + interval;
 }
 
@@ -59,11 +61,13 @@ bool IsProxyValue(const QString& value) {
     if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return true;
     for (const QChar c : value)
         if (c.unicode() < 0x21 || c.unicode() == 0x7f) return false;
-    static const char* const kSchemes[] = {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"};
+    static const char* const kSchemes[] = {"http://",    "https://",  "socks4://",
+                                           "socks4a://", "socks5://", "socks5h://"};
     for (const char* scheme : kSchemes) {
         if (!value.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) continue;
         QString rest = value.mid(qsizetype(std::strlen(scheme)));
-        if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0) rest = rest.mid(at + 1);
+        if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0)
+            rest = rest.mid(at + 1);
         if (const qsizetype end = rest.indexOf(QLatin1Char('/')); end >= 0) rest = rest.left(end);
         return !rest.isEmpty() && !rest.startsWith(QLatin1Char(':'));
     }
@@ -72,7 +76,8 @@ bool IsProxyValue(const QString& value) {
 
 Endpoints Endpoints::Defaults() {
     Endpoints d;
-    for (std::size_t i = 0; i < kEndpointCount; ++i) d.hosts[i] = QString::fromLatin1(EndpointDefaultHost(Endpoint(i)));
+    for (std::size_t i = 0; i < kEndpointCount; ++i)
+        d.hosts[i] = QString::fromLatin1(EndpointDefaultHost(Endpoint(i)));
     d.homepage = QStringLiteral("http://www.orvex.example/");
     d.timeoutMs = kDefaultTimeoutMs;
     d.queryDeadlineMs = kDefaultQueryDeadlineMs;
@@ -93,7 +98,8 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
 
     const QString hosts = QStringLiteral("hosts");
     for (std::size_t i = 0; i < kEndpointCount; ++i) {
-        const std::optional<QString> v = ProfileValue(text, hosts, QString::fromLatin1(EndpointKey(Endpoint(i))));
+        const std::optional<QString> v =
+            ProfileValue(text, hosts, QString::fromLatin1(EndpointKey(Endpoint(i))));
         if (!v || v->isEmpty()) continue;
         QString host = *v;
         // Every request is http:// + the host: a host written as an address of its own
@@ -101,11 +107,12 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
         // cannot be asked that way, and says so rather than fail as "无法连接".
         if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
             if (problem && !*problem)
-                *problem = FileError{FileError::Action::Read, EndpointsPath(dataDir),
-                                     QStringLiteral("[hosts] %1 = %2: every request goes to http:// + the host; "
-                                                    "write the host without \"https://\" (host or host:port)")
-                                         .arg(QString::fromLatin1(EndpointKey(Endpoint(i))), host),
-                                     EINVAL};
+                *problem = FileError{
+                    FileError::Action::Read, EndpointsPath(dataDir),
+                    QStringLiteral("[hosts] %1 = %2: every request goes to http:// + the host; "
+                                   "write the host without \"https://\" (host or host:port)")
+                        .arg(QString::fromLatin1(EndpointKey(Endpoint(i))), host),
+                    EINVAL};
             continue;
         }
         if (host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) host.remove(0, 7);
@@ -120,12 +127,14 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
         const int value = ms->toInt(&ok);
         if (ok && value > 0) e.timeoutMs = value;
     }
-    if (const auto ms = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("query_deadline_ms"))) {
+    if (const auto ms =
+            ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("query_deadline_ms"))) {
         bool ok = false;
         const int value = ms->toInt(&ok);
         if (ok && value > 0) e.queryDeadlineMs = value;
     }
-    if (const auto agent = ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("user_agent")))
+    if (const auto agent =
+            ProfileValue(text, QStringLiteral("fetch"), QStringLiteral("user_agent")))
         e.userAgent = agent->trimmed();
 
     const QString pace = QStringLiteral("pace");

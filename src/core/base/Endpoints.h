@@ -4,13 +4,13 @@
 // User-Agent of every request. Read from endpoints.ini in the data directory (never
 // written); a missing file, section or key means the built-in default.
 
-#include "core/base/EngineTable.h"
-#include "core/base/FileError.h"
-
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
+
+#include "core/base/EngineTable.h"
+#include "core/base/FileError.h"
 
 namespace orvex {
 
@@ -26,7 +26,7 @@ struct PaceRule {
 // "2/1.5s", "10/1min".
 // Blanks are allowed around the parts. nullopt for anything else, a zero burst or interval.
 std::optional<PaceRule> ParsePaceRule(const QString& text);
-QString PaceRuleText(const PaceRule& rule);   // "4/3s", "1/500ms", "off"
+QString PaceRuleText(const PaceRule& rule);  // "4/3s", "1/500ms", "off"
 
 // The proxy of a host's requests as endpoints.ini names it: nullopt when the file names
 // none (the http_proxy/https_proxy/no_proxy variables decide), "" for "none", else the
@@ -40,8 +40,8 @@ struct Endpoints {
     std::array<QString, kEndpointCount> hosts;  // host or host:port, by Endpoint
     QString homepage;                           // full http:// or https:// address
     int timeoutMs = 20000;
-    int queryDeadlineMs = 60000;                // [fetch] query_deadline_ms
-    QString userAgent;                          // [fetch] user_agent; "": the built-in one
+    int queryDeadlineMs = 60000;  // [fetch] query_deadline_ms
+    QString userAgent;            // [fetch] user_agent; "": the built-in one
 
     // [pace]: a rule per [hosts] key (nullopt: the default one), and the default.
     std::array<std::optional<PaceRule>, kEndpointCount> pace;
@@ -72,6 +72,6 @@ struct Endpoints {
     QString url(Endpoint e, const QString& pathAndQuery) const;
 };
 
-QString EndpointsPath(const QString& dataDir);   // dataDir + "/endpoints.ini"
+QString EndpointsPath(const QString& dataDir);  // dataDir + "/endpoints.ini"
 
 }  // namespace orvex

@@ -30,7 +30,8 @@ QString SlotObjectName(Slot s) {
 
 QString BuiltInRetiredReason(Slot s) {
     const int rating = RatingOfSlot(s);
-    return utf8(rating >= 0 ? kRatings[std::size_t(rating)].retired : kEngines[std::size_t(EngineOfSlot(s))].retired);
+    return utf8(rating >= 0 ? kRatings[std::size_t(rating)].retired
+                            : kEngines[std::size_t(EngineOfSlot(s))].retired);
 }
 
 const char* EndpointKey(Endpoint e) {

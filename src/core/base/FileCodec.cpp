@@ -3,14 +3,13 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
 #include <cstring>
 #include <vector>
 
 namespace orvex {
 namespace {
 
-constexpr char16_t kEscapeBase = 0xDC00;   // byte b (0x80..0xFF) <-> U+DC00 + b
+constexpr char16_t kEscapeBase = 0xDC00;  // byte b (0x80..0xFF) <-> U+DC00 + b
 
 bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
@@ -19,7 +18,7 @@ bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 // Basic Multilingual Plane that two bytes do not, by a table; from 90 30 81 30 on they
 // hold U+10000 .. U+10FFFF one after the other.
 constexpr int kBmpFourByteCount = 39420;
-constexpr int kSupplementaryIndex = 189000;   // the index of 90 30 81 30
+constexpr int kSupplementaryIndex = 189000;  // the index of 90 30 81 30
 
 bool isLead(uchar b) { return b >= 0x81 && b <= 0xFE; }
 bool isDigit(uchar b) { return b >= 0x30 && b <= 0x39; }
@@ -43,10 +42,12 @@ quint32 fourByteCode(int index) {
 // taken, so that a decode followed by an encode can never change a byte. Two-byte
 // characters are GBK's (so a GBK file reads exactly as GBK), four-byte ones GB18030's.
 struct Tables {
-    std::vector<char16_t> decode2 = std::vector<char16_t>(126 * 256, 0);            // 0: not a character
-    std::vector<char16_t> decode4 = std::vector<char16_t>(kBmpFourByteCount, 0);    // 0: not a character
-    std::vector<quint32> encode = std::vector<quint32>(65536, 0);   // 0: none; <= 0xFFFF two bytes, else four
-    char16_t single80 = 0;                                          // what 0x80 alone is, if anything
+    std::vector<char16_t> decode2 = std::vector<char16_t>(126 * 256, 0);  // 0: not a character
+    std::vector<char16_t> decode4 =
+        std::vector<char16_t>(kBmpFourByteCount, 0);  // 0: not a character
+    std::vector<quint32> encode =
+        std::vector<quint32>(65536, 0);  // 0: none; <= 0xFFFF two bytes, else four
+    char16_t single80 = 0;               // what 0x80 alone is, if anything
 
     static int index2(uchar lead, uchar trail) { return (lead - 0x81) * 256 + trail; }
     bool claimed(char16_t c) const { return encode[c] != 0 || (single80 && c == single80); }
@@ -55,7 +56,7 @@ struct Tables {
 void addGbk(Tables& t) {
     QStringDecoder decoder("GBK");
     QStringEncoder encoder("GBK");
-    if (!decoder.isValid() || !encoder.isValid()) return;   // every non-ASCII byte stays an escape
+    if (!decoder.isValid() || !encoder.isValid()) return;  // every non-ASCII byte stays an escape
 
     // One decode and one encode of all candidates, each followed by a line feed: a line
     // feed is never part of a GBK character, so it keeps the candidates apart even
@@ -126,11 +127,12 @@ void addGb18030(Tables& t) {
     if (qsizetype(candidates.size()) + 1 != encoded.size()) return;
 
     QByteArray codes;
-    std::vector<std::pair<char16_t, int>> found;   // character, four-byte index
+    std::vector<std::pair<char16_t, int>> found;  // character, four-byte index
     for (qsizetype k = 0; k < qsizetype(candidates.size()); ++k) {
         const QByteArray& b = encoded[k];
         const uchar* d = reinterpret_cast<const uchar*>(b.constData());
-        if (b.size() != 4 || !isLead(d[0]) || !isDigit(d[1]) || !isLead(d[2]) || !isDigit(d[3])) continue;
+        if (b.size() != 4 || !isLead(d[0]) || !isDigit(d[1]) || !isLead(d[2]) || !isDigit(d[3]))
+            continue;
         const int index = fourByteIndex(d);
         if (index >= kBmpFourByteCount) continue;
         codes.append(b).append('\n');
@@ -218,7 +220,7 @@ QString decode(const QByteArray& bytes) {
     if (allAscii(bytes.constData(), size)) return QString::fromLatin1(bytes);
 
     const Tables& t = tables();
-    QString text(size, Qt::Uninitialized);   // never more units than bytes
+    QString text(size, Qt::Uninitialized);  // never more units than bytes
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     qsizetype n = 0;
     for (qsizetype i = 0; i < size;) {
@@ -237,7 +239,8 @@ QString decode(const QByteArray& bytes) {
         if (b == 0x80 && t.single80)
             out[n++] = t.single80;
         else
-            out[n++] = kLossless ? char16_t(kEscapeBase + b) : char16_t(QChar::ReplacementCharacter);
+            out[n++] =
+                kLossless ? char16_t(kEscapeBase + b) : char16_t(QChar::ReplacementCharacter);
         ++i;
     }
     text.truncate(n);
@@ -293,7 +296,8 @@ QByteArray EncodeFileText(const QString& text) {
         const char16_t c = data[i];
         if (c < 0x80) {
             out[n++] = char(c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                   QChar::isLowSurrogate(data[i + 1])) {
             const char32_t code = QChar::surrogateToUcs4(c, data[i + 1]);
             put4(fourByteCode(int(code - 0x10000) + kSupplementaryIndex));
             ++i;

@@ -1,29 +1,38 @@
 #include "core/base/FileError.h"
-#include "core/base/MessageLanguage.h"
 
 #include <string.h>
+
+#include "core/base/MessageLanguage.h"
 
 namespace orvex {
 
 QString FileError::message() const {
     switch (action) {
-        case Action::Read: return QStringLiteral("cannot read %1: %2").arg(path, reason);
-        case Action::Write: return QStringLiteral("cannot write %1: %2").arg(path, reason);
-        case Action::Lock: return QStringLiteral("cannot lock the data directory (%1): %2").arg(path, reason);
+        case Action::Read:
+            return QStringLiteral("cannot read %1: %2").arg(path, reason);
+        case Action::Write:
+            return QStringLiteral("cannot write %1: %2").arg(path, reason);
+        case Action::Lock:
+            return QStringLiteral("cannot lock the data directory (%1): %2").arg(path, reason);
     }
     return reason;
 }
 
 QString FileError::chineseMessage() const {
     switch (action) {
-        case Action::Read: return QStringLiteral("无法读取 %1：%2").arg(path, reason);
-        case Action::Write: return QStringLiteral("无法写入 %1：%2").arg(path, reason);
-        case Action::Lock: return QStringLiteral("无法锁定数据目录（%1）：%2").arg(path, reason);
+        case Action::Read:
+            return QStringLiteral("无法读取 %1：%2").arg(path, reason);
+        case Action::Write:
+            return QStringLiteral("无法写入 %1：%2").arg(path, reason);
+        case Action::Lock:
+            return QStringLiteral("无法锁定数据目录（%1）：%2").arg(path, reason);
     }
     return reason;
 }
 
-QString FileError::localMessage() const { return MessagesInChinese() ? chineseMessage() : message(); }
+QString FileError::localMessage() const {
+    return MessagesInChinese() ? chineseMessage() : message();
+}
 
 FileError FileError::FromErrno(Action action, const QString& path, int err) {
     // The C library's text, in the process's locale (English by default). The GNU

@@ -5,7 +5,6 @@
 // show it, instead of a bare "could not save".
 
 #include <QString>
-
 #include <optional>
 #include <utility>
 
@@ -14,9 +13,9 @@ namespace orvex {
 struct FileError {
     enum class Action { Read, Write, Lock };
     Action action = Action::Write;
-    QString path;     // the file (for Lock: the lock file of the data directory)
-    QString reason;   // the system's text for the error number, or our own sentence
-    int code = 0;     // the error number; 0 when the reason is our own
+    QString path;    // the file (for Lock: the lock file of the data directory)
+    QString reason;  // the system's text for the error number, or our own sentence
+    int code = 0;    // the error number; 0 when the reason is our own
 
     // "cannot write /home/u/orvex/history.txt: No space left on device"
     QString message() const;
@@ -33,8 +32,8 @@ struct FileError {
 // Tests as true on success, so "if (!SaveHistory(...))" reads as it always did.
 class FileResult {
 public:
-    FileResult() = default;                 // success
-    FileResult(FileError error) : m_error(std::move(error)) {}   // failure
+    FileResult() = default;                                     // success
+    FileResult(FileError error) : m_error(std::move(error)) {}  // failure
 
     bool ok() const { return !m_error; }
     explicit operator bool() const { return ok(); }

@@ -1,12 +1,12 @@
 #include "core/base/FileQueue.h"
 
-#include "core/base/BackgroundThreads.h"
-
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "core/base/BackgroundThreads.h"
 
 namespace orvex {
 namespace {
@@ -17,7 +17,7 @@ struct SerialQueue {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
-    std::multimap<Clock::time_point, std::function<void()>> later;   // by the moment they are due
+    std::multimap<Clock::time_point, std::function<void()>> later;  // by the moment they are due
     std::thread thread;
     bool stopping = false;
     bool started = false;

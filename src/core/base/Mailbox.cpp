@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-
 #include <atomic>
 #include <deque>
 #include <mutex>

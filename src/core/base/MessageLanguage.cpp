@@ -23,7 +23,9 @@ bool ChineseLocale(const QLocale& locale) {
 
 bool MessagesInChinese() { return ChineseLocale(QLocale()); }
 
-bool InstallMessageTranslations(QCoreApplication& app) { return InstallMessageTranslations(app, QLocale()); }
+bool InstallMessageTranslations(QCoreApplication& app) {
+    return InstallMessageTranslations(app, QLocale());
+}
 
 bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
     if (g_installed) {
@@ -32,7 +34,7 @@ bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
     }
     // The Chinese messages of orvex-cli, or the English ones of the window and the core.
     const QString name = ChineseLocale(locale) ? QStringLiteral(":/i18n/orvex_zh_CN.qm")
-                                                               : QStringLiteral(":/i18n/orvex_en.qm");
+                                               : QStringLiteral(":/i18n/orvex_en.qm");
     auto* translator = new QTranslator(&app);
     if (!translator->load(name) || !QCoreApplication::installTranslator(translator)) {
         delete translator;

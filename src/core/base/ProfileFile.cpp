@@ -1,15 +1,14 @@
 #include "core/base/ProfileFile.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/base/DataDirLock.h"
-#include "core/base/FileCodec.h"
-
 #include <QByteArrayView>
 #include <QStringList>
 #include <QStringView>
-
 #include <cerrno>
 #include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/FileCodec.h"
 
 namespace orvex {
 namespace {
@@ -24,7 +23,9 @@ namespace {
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 char16_t unitAt(QStringView v, qsizetype i) { return v[i].unicode(); }
-char16_t unitAt(QByteArrayView v, qsizetype i) { return char16_t(static_cast<unsigned char>(v[i])); }
+char16_t unitAt(QByteArrayView v, qsizetype i) {
+    return char16_t(static_cast<unsigned char>(v[i]));
+}
 
 template <typename View>
 View trimBlanks(View v) {
@@ -81,8 +82,8 @@ enum class LineKind { Other, Section, Key };
 
 struct Classified {
     LineKind kind = LineKind::Other;
-    QString name;            // section name or key name
-    qsizetype valueAt = 0;   // key lines: where the value begins in the line
+    QString name;           // section name or key name
+    qsizetype valueAt = 0;  // key lines: where the value begins in the line
 };
 
 template <typename View, typename Form>
@@ -131,18 +132,21 @@ QString quoteIfNeeded(const QString& value) {
     const bool blankEnds = isBlank(value.front().unicode()) || isBlank(value.back().unicode());
     const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
     const bool carriageReturnEnd = value.back() == u'\r';
-    return (blankEnds || quoted || carriageReturnEnd) ? QStringLiteral("\"") + value + QStringLiteral("\"") : value;
+    return (blankEnds || quoted || carriageReturnEnd)
+               ? QStringLiteral("\"") + value + QStringLiteral("\"")
+               : value;
 }
 
 struct Located {
-    qsizetype sectionLine = -1;   // the first matching section header
-    qsizetype keyLine = -1;       // the first matching key in it
-    qsizetype lastContent = -1;   // its last non-blank line (header included)
-    QString keyName;              // the key as the file spells it
+    qsizetype sectionLine = -1;  // the first matching section header
+    qsizetype keyLine = -1;      // the first matching key in it
+    qsizetype lastContent = -1;  // its last non-blank line (header included)
+    QString keyName;             // the key as the file spells it
 };
 
 template <typename View, typename Form>
-Located locate(const std::vector<Line<View>>& lines, const QString& section, const QString& key, const Form& form) {
+Located locate(const std::vector<Line<View>>& lines, const QString& section, const QString& key,
+               const Form& form) {
     Located at;
     const QString wantSection = trimBlanks(QStringView(section)).toString();
     const QString wantKey = trimBlanks(QStringView(key)).toString();
@@ -161,7 +165,7 @@ Located locate(const std::vector<Line<View>>& lines, const QString& section, con
         }
         const Classified c = classify(line, form);
         if (c.kind == LineKind::Section) {
-            if (inside) break;   // the first matching section has ended
+            if (inside) break;  // the first matching section has ended
             if (c.name.compare(wantSection, Qt::CaseInsensitive) == 0) {
                 inside = true;
                 at.sectionLine = i;
@@ -181,7 +185,8 @@ Located locate(const std::vector<Line<View>>& lines, const QString& section, con
 }
 
 template <typename View, typename Form>
-std::optional<QString> valueOf(View text, const QString& section, const QString& key, const Form& form) {
+std::optional<QString> valueOf(View text, const QString& section, const QString& key,
+                               const Form& form) {
     const std::vector<Line<View>> lines = splitLines(text);
     const Located at = locate(lines, section, key, form);
     if (at.keyLine < 0) return std::nullopt;
@@ -190,9 +195,7 @@ std::optional<QString> valueOf(View text, const QString& section, const QString&
     return unquote(form.decode(trimBlanks(line.sliced(c.valueAt))));
 }
 
-bool hasLineBreak(const QString& s) {
-    return s.contains(u'\n') || s.contains(u'\r');
-}
+bool hasLineBreak(const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); }
 
 bool writable(const QString& section, const QString& key, const QString& value) {
     const QString s = trimBlanks(QStringView(section)).toString();
@@ -284,7 +287,8 @@ QString WithProfileValue(const QString& text, const QString& section, const QStr
     return rebuild<QString>(lines, section, key, value, TextForm{});
 }
 
-std::optional<QString> ProfileBytesValue(const QByteArray& bytes, const QString& section, const QString& key) {
+std::optional<QString> ProfileBytesValue(const QByteArray& bytes, const QString& section,
+                                         const QString& key) {
     // Editors that save UTF-8 put a byte-order mark in front; such a file is UTF-8, and
     // the mark would otherwise glue itself to the first section header.
     QByteArrayView view(bytes);
@@ -316,9 +320,11 @@ FileValue<std::optional<QString>> ReadProfileString(const QString& path, const Q
 FileResult WriteProfileString(const QString& path, const QString& section, const QString& key,
                               const QString& value) {
     if (!writable(section, key, value))
-        return FileError{FileError::Action::Write, path,
-                         QStringLiteral("a section or key name that cannot be written, or a line break in the value"),
-                         EINVAL};
+        return FileError{
+            FileError::Action::Write, path,
+            QStringLiteral(
+                "a section or key name that cannot be written, or a line break in the value"),
+            EINVAL};
     // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(path);
     if (!lock) return lock.error();

@@ -10,11 +10,11 @@
 // LF stays LF) and the byte-order mark. New lines take the break of the line they
 // follow; a new file gets CR LF.
 
-#include "core/base/FileError.h"
-
 #include <QByteArray>
 #include <QString>
 #include <optional>
+
+#include "core/base/FileError.h"
 
 namespace orvex {
 
@@ -31,7 +31,8 @@ QString WithProfileValue(const QString& text, const QString& section, const QStr
                          const QString& value);
 
 // The same two on a file's bytes (byte-order mark included).
-std::optional<QString> ProfileBytesValue(const QByteArray& bytes, const QString& section, const QString& key);
+std::optional<QString> ProfileBytesValue(const QByteArray& bytes, const QString& section,
+                                         const QString& key);
 // std::nullopt for a name or value that cannot be written.
 std::optional<QByteArray> WithProfileBytesValue(const QByteArray& bytes, const QString& section,
                                                 const QString& key, const QString& value);

@@ -1,20 +1,21 @@
 #include "core/base/StopSignals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace orvex {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-std::atomic<int> g_received{0};        // the first stop signal
-std::atomic<int> g_endAfterWrite{0};   // a signal that ends the process once no rewrite runs
-std::atomic<int> g_rewrites{0};        // rewrites under way, on any thread
+std::atomic<int> g_received{0};       // the first stop signal
+std::atomic<int> g_endAfterWrite{0};  // a signal that ends the process once no rewrite runs
+std::atomic<int> g_rewrites{0};       // rewrites under way, on any thread
 std::atomic<bool> g_orderly{false};
 int g_pipe[2] = {-1, -1};
 
@@ -61,7 +62,8 @@ void InstallStopSignals() {
         if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
         for (int signal : kStopSignals) {
             struct sigaction previous {};
-            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+                continue;
             struct sigaction action {};
             action.sa_handler = onStopSignal;
             sigemptyset(&action.sa_mask);
@@ -90,10 +92,14 @@ int StopSignalReceived() { return g_received.load(); }
 
 QString StopSignalName(int signal) {
     switch (signal) {
-    case SIGTERM: return QStringLiteral("SIGTERM");
-    case SIGINT: return QStringLiteral("SIGINT");
-    case SIGHUP: return QStringLiteral("SIGHUP");
-    default: return QStringLiteral("signal %1").arg(signal);
+        case SIGTERM:
+            return QStringLiteral("SIGTERM");
+        case SIGINT:
+            return QStringLiteral("SIGINT");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
+        default:
+            return QStringLiteral("signal %1").arg(signal);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "core/base/TextCodec.h"
 
-#include "core/base/FileCodec.h"
-
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include "core/base/FileCodec.h"
 
 namespace orvex {
 namespace {
@@ -74,7 +74,7 @@ bool IsValidUtf8(const QByteArray& bytes) {
             continue;
         }
         int length;
-        unsigned char low = 0x80, high = 0xBF;   // the range of the second byte
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
         if (b >= 0xC2 && b <= 0xDF) {
             length = 2;
         } else if (b >= 0xE0 && b <= 0xEF) {

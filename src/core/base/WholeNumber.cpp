@@ -9,13 +9,18 @@ constexpr qint64 kLargest = qint64(1) << 53;
 
 bool IsGroupSeparator(QChar c) {
     switch (c.unicode()) {
-    case u',': case 0xFF0C:            // comma, full-width comma
-    case u'.': case u'\'': case 0x2019: // point, apostrophe, right single quote
-    case u' ': case 0x00A0:            // blank, no-break space
-    case 0x2009: case 0x202F:          // thin space, narrow no-break space
-        return true;
-    default:
-        return false;
+        case u',':
+        case 0xFF0C:  // comma, full-width comma
+        case u'.':
+        case u'\'':
+        case 0x2019:  // point, apostrophe, right single quote
+        case u' ':
+        case 0x00A0:  // blank, no-break space
+        case 0x2009:
+        case 0x202F:  // thin space, narrow no-break space
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -29,9 +34,14 @@ bool IsDecimalPoint(QChar c) { return c == u'.' || c.unicode() == 0xFF0E; }
 // 万 (and its traditional form) is 10^4, 亿 10^8.
 int UnitPower(QChar c) {
     switch (c.unicode()) {
-    case 0x4E07: case 0x842C: return 4;   // 万 萬
-    case 0x4EBF: case 0x5104: return 8;   // 亿 億
-    default: return 0;
+        case 0x4E07:
+        case 0x842C:
+            return 4;  // 万 萬
+        case 0x4EBF:
+        case 0x5104:
+            return 8;  // 亿 億
+        default:
+            return 0;
     }
 }
 
@@ -71,7 +81,8 @@ QString Add(const QString& a, const QString& b) {
     QString out;
     int carry = 0;
     for (qsizetype i = a.size() - 1, j = b.size() - 1; i >= 0 || j >= 0 || carry; --i, --j) {
-        const int d = (i >= 0 ? a[i].unicode() - u'0' : 0) + (j >= 0 ? b[j].unicode() - u'0' : 0) + carry;
+        const int d =
+            (i >= 0 ? a[i].unicode() - u'0' : 0) + (j >= 0 ? b[j].unicode() - u'0' : 0) + carry;
         out.prepend(QChar(u'0' + d % 10));
         carry = d / 10;
     }
@@ -83,7 +94,7 @@ QString Add(const QString& a, const QString& b) {
 struct Plain {
     qsizetype end;
     QString digits;
-    QChar separator;   // null: no groups
+    QChar separator;  // null: no groups
 };
 
 Plain ReadPlain(QStringView t, qsizetype pos) {
@@ -166,8 +177,11 @@ std::optional<PrintedNumber> ReadPrintedNumber(QStringView t, qsizetype pos) {
     bool continues = false;
     if (n.end + 1 < t.size() && DigitAt(t, n.end + 1)) {
         const QChar c = t[n.end];
-        if (!p.separator.isNull()) continues = c == p.separator || IsDecimalPoint(c) || (IsGroupSeparator(c) && !IsBlankLike(c));
-        else continues = IsDecimalPoint(c) || (IsGroupSeparator(c) && !IsBlankLike(c));
+        if (!p.separator.isNull())
+            continues =
+                c == p.separator || IsDecimalPoint(c) || (IsGroupSeparator(c) && !IsBlankLike(c));
+        else
+            continues = IsDecimalPoint(c) || (IsGroupSeparator(c) && !IsBlankLike(c));
     }
     n.whole = !DigitAt(t, n.end) && !continues;
     return n;

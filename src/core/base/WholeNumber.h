@@ -25,9 +25,9 @@ int DigitValue(QChar c);
 
 // One printed number read at a position of a text.
 struct PrintedNumber {
-    qsizetype begin = 0;   // where it starts (a digit)
-    qsizetype end = 0;     // one past its last character (a digit, 万 or 亿)
-    QString digits;        // its value in ASCII digits, no leading zeros ("0" for zero)
+    qsizetype begin = 0;  // where it starts (a digit)
+    qsizetype end = 0;    // one past its last character (a digit, 万 or 亿)
+    QString digits;       // its value in ASCII digits, no leading zeros ("0" for zero)
     // It ends cleanly: no digit, and no separator or decimal point followed by a digit,
     // stands right after it. "4,5" and "1,0000" are not read whole.
     bool whole = true;

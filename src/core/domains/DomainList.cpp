@@ -16,14 +16,13 @@ bool onlySpaces(QStringView line) {
 
 }  // namespace
 
-QString ConfigPath(const QString& dataDir) {
-    return dataDir + QStringLiteral("/config.ini");
-}
+QString ConfigPath(const QString& dataDir) { return dataDir + QStringLiteral("/config.ini"); }
 
 FileValue<QString> ReadDomainListFile(const QString& dataDir) {
     // The whole value: a list longer than 254 bytes read with a cut would lose its last
     // domains at the next save from the domain list window.
-    FileValue<std::optional<QString>> value = ReadProfileString(ConfigPath(dataDir), kSection, kKey);
+    FileValue<std::optional<QString>> value =
+        ReadProfileString(ConfigPath(dataDir), kSection, kKey);
     if (!value) return value.error();
     return value->value_or(QString());
 }

@@ -2,15 +2,15 @@
 // The saved domain list: key "url" of section "section" of config.ini in the data
 // directory, the domains joined by ",".
 
-#include "core/base/FileError.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+#include "core/base/FileError.h"
+
 namespace orvex {
 
-QString ConfigPath(const QString& dataDir);   // dataDir + "/config.ini"
+QString ConfigPath(const QString& dataDir);  // dataDir + "/config.ini"
 
 // The stored value (the whole value; no 254-byte cut), "" when the file, section or key
 // is missing; an error when config.ini exists but cannot be read (or is no regular file).

@@ -20,7 +20,7 @@ inline constexpr qsizetype kMaxValueLength = 256;
 inline constexpr qsizetype kMaxBlockLength = 16 * kMaxValueLength;
 
 // Stands where the rest of a value was dropped.
-inline constexpr QChar kValueEllipsis = QChar(0x2026);   // "…"
+inline constexpr QChar kValueEllipsis = QChar(0x2026);  // "…"
 
 // Where to cut text so that at most limit characters stay and no surrogate pair is
 // split: limit, or limit - 1 when a pair straddles the cut.
@@ -38,8 +38,6 @@ inline QString BoundText(QStringView text, qsizetype limit) {
 }
 
 // A value as it may reach a widget or a file: BoundText(text, kMaxValueLength).
-inline QString BoundValue(QStringView text) {
-    return BoundText(text, kMaxValueLength);
-}
+inline QString BoundValue(QStringView text) { return BoundText(text, kMaxValueLength); }
 
 }  // namespace orvex

@@ -1,9 +1,9 @@
 #include "core/fetch/CountPattern.h"
 
+#include <algorithm>
+
 #include "core/base/WholeNumber.h"
 #include "core/fetch/MarkerSearch.h"
-
-#include <algorithm>
 
 namespace orvex {
 namespace {
@@ -14,12 +14,23 @@ bool IsDigit(QChar c) { return DigitValue(c) >= 0; }
 bool IsNumberChar(QChar c) {
     if (IsDigit(c)) return true;
     switch (c.unicode()) {
-    case u',': case 0xFF0C: case u'.': case 0xFF0E: case u'\'': case 0x2019:
-    case u' ': case 0x00A0: case 0x2009: case 0x202F:
-    case 0x4E07: case 0x842C: case 0x4EBF: case 0x5104:
-        return true;
-    default:
-        return false;
+        case u',':
+        case 0xFF0C:
+        case u'.':
+        case 0xFF0E:
+        case u'\'':
+        case 0x2019:
+        case u' ':
+        case 0x00A0:
+        case 0x2009:
+        case 0x202F:
+        case 0x4E07:
+        case 0x842C:
+        case 0x4EBF:
+        case 0x5104:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -114,7 +125,9 @@ std::optional<NumberMatch> MatchCountPattern(const VisibleText& page, const Coun
             if (p == end && p > 0 && IsDigit(v[p - 1])) return false;
             const std::optional<PrintedNumber> n = ReadPrintedNumber(v, p);
             if (!n || !n->whole) return false;
-            if (!pattern.after.isEmpty() && MatchForward(f, SkipBlanks(f, n->end), pattern.after) < 0) return false;
+            if (!pattern.after.isEmpty() &&
+                MatchForward(f, SkipBlanks(f, n->end), pattern.after) < 0)
+                return false;
             match = MakeMatch(page, *n);
             return true;
         });
@@ -150,13 +163,14 @@ std::optional<CutFigure> ReadCutFigure(QStringView cut) {
     for (qsizetype i = 0; i < t.size();) {
         const QChar c = t[i];
         if (IsDigit(c)) {
-            if (number) return std::nullopt;   // a second number
+            if (number) return std::nullopt;  // a second number
             number = ReadPrintedNumber(t, i);
             if (!number || !number->whole) return std::nullopt;
             i = number->end;
             continue;
         }
-        if (c == u'=' || c == u'|' || c == u'/' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n')
+        if (c == u'=' || c == u'|' || c == u'/' || c == u'<' || c == u'>' || c == u'\r' ||
+            c == u'\n')
             return std::nullopt;
         if (c != u' ') ++words;
         ++i;

@@ -8,21 +8,21 @@
 //
 // Pure; any thread.
 
-#include "core/fetch/VisibleText.h"
-
 #include <QString>
 #include <QStringView>
 #include <optional>
 #include <vector>
+
+#include "core/fetch/VisibleText.h"
 
 namespace orvex {
 
 inline constexpr QStringView kNumberPlaceholder = u"{n}";
 
 struct CountPattern {
-    QString text;     // as written
-    QString before;   // folded literal before "{n}" (FoldForMatch)
-    QString after;    // folded literal after it
+    QString text;    // as written
+    QString before;  // folded literal before "{n}" (FoldForMatch)
+    QString after;   // folded literal after it
 };
 
 // A pattern line's value read: exactly one "{n}", and literal text (not only blanks)
@@ -31,11 +31,11 @@ std::optional<CountPattern> ParseCountPattern(const QString& text, QString* prob
 
 // Where a number was read on a page's visible text.
 struct NumberMatch {
-    qsizetype begin = 0;   // the number in VisibleText::text
+    qsizetype begin = 0;  // the number in VisibleText::text
     qsizetype end = 0;
-    QString printed;       // the number as the page prints it
-    QString digits;        // its value (ASCII digits)
-    QString context;       // about 80 characters of visible text around it
+    QString printed;  // the number as the page prints it
+    QString digits;   // its value (ASCII digits)
+    QString context;  // about 80 characters of visible text around it
 };
 
 // The first place of the page where the pattern reads a whole number.
@@ -51,7 +51,7 @@ QString ContextAround(const VisibleText& page, qsizetype begin, qsizetype end);
 // did); digits: the number. std::nullopt when the cut is no figure.
 struct CutFigure {
     QString shown;
-    QString printed;   // the number as the cut prints it
+    QString printed;  // the number as the cut prints it
     QString digits;
 };
 std::optional<CutFigure> ReadCutFigure(QStringView cut);
@@ -59,7 +59,7 @@ std::optional<CutFigure> ReadCutFigure(QStringView cut);
 // A proposal for a slot whose rules miss: a number of the page next to words that
 // count results, with a pattern that reads it (its first match on the page).
 struct PatternProposal {
-    QString pattern;   // as a "pattern =" line takes it (quoted when it begins or ends with a blank)
+    QString pattern;  // as a "pattern =" line takes it (quoted when it begins or ends with a blank)
     QString printed;
     QString digits;
     QString context;

@@ -1,43 +1,76 @@
 // The doctor's proposals: numbers of a page next to the words with which result pages
 // count their results, each with the shortest pattern that reads it first.
 
+#include <algorithm>
+
 #include "core/base/WholeNumber.h"
 #include "core/fetch/CountPattern.h"
 #include "core/fetch/MarkerSearch.h"
-
-#include <algorithm>
 
 namespace orvex {
 namespace {
 
 struct Word {
-    const char16_t* text;   // folded
+    const char16_t* text;  // folded
     int score;
 };
 
 // Right after the number: what counts results. The longer wordings first.
 constexpr Word kAfter[] = {
-    {u"条相关结果", 12}, {u"个相关结果", 12}, {u"篇相关网页", 12}, {u"个相关网页", 12},
-    {u"条结果", 12}, {u"个结果", 12}, {u"项结果", 11}, {u"个网页", 11}, {u"篇网页", 10},
-    {u"条网页", 10}, {u"search results", 12}, {u"results", 12}, {u"result", 8},
-    {u"ergebnisse", 12}, {u"treffer", 10}, {u"résultats", 12}, {u"resultados", 12},
-    {u"risultati", 12}, {u"resultaten", 12}, {u"результатов", 12}, {u"件の検索結果", 12},
+    {u"条相关结果", 12},
+    {u"个相关结果", 12},
+    {u"篇相关网页", 12},
+    {u"个相关网页", 12},
+    {u"条结果", 12},
+    {u"个结果", 12},
+    {u"项结果", 11},
+    {u"个网页", 11},
+    {u"篇网页", 10},
+    {u"条网页", 10},
+    {u"search results", 12},
+    {u"results", 12},
+    {u"result", 8},
+    {u"ergebnisse", 12},
+    {u"treffer", 10},
+    {u"résultats", 12},
+    {u"resultados", 12},
+    {u"risultati", 12},
+    {u"resultaten", 12},
+    {u"результатов", 12},
+    {u"件の検索結果", 12},
     {u"hits", 8},
     // One character alone counts many things besides results ("14条回复").
-    {u"条", 5}, {u"个", 5}, {u"篇", 5}, {u"件", 5}, {u"项", 4},
+    {u"条", 5},
+    {u"个", 5},
+    {u"篇", 5},
+    {u"件", 5},
+    {u"项", 4},
 };
 
 // Right after the number: what makes it no count.
 constexpr const char16_t* kNotCount[] = {
-    u"年", u"月", u"日", u"秒", u"分钟", u"小时", u"天", u"%", u"％", u"号", u"次", u"元", u"岁",
-    u"kb", u"mb", u"px", u"seconds", u"sekunden", u"secondes", u"segundos", u":", u"：",
+    u"年",      u"月",       u"日",       u"秒",       u"分钟", u"小时", u"天", u"%",
+    u"％",      u"号",       u"次",       u"元",       u"岁",   u"kb",   u"mb", u"px",
+    u"seconds", u"sekunden", u"secondes", u"segundos", u":",    u"：",
 };
 
 // Right before it (blanks skipped).
 constexpr Word kBefore[] = {
-    {u"约", 4}, {u"共", 4}, {u"找到", 4}, {u"约有", 4}, {u"共有", 4}, {u"获得", 3}, {u"收录", 3},
-    {u"about", 4}, {u"ungefähr", 4}, {u"environ", 4}, {u"aproximadamente", 4}, {u"circa", 4},
-    {u"около", 4}, {u"約", 4}, {u"of", 2},
+    {u"约", 4},
+    {u"共", 4},
+    {u"找到", 4},
+    {u"约有", 4},
+    {u"共有", 4},
+    {u"获得", 3},
+    {u"收录", 3},
+    {u"about", 4},
+    {u"ungefähr", 4},
+    {u"environ", 4},
+    {u"aproximadamente", 4},
+    {u"circa", 4},
+    {u"около", 4},
+    {u"約", 4},
+    {u"of", 2},
 };
 
 // Within a few characters before it.
@@ -61,14 +94,44 @@ bool IsLatinLetter(QChar c) { return c.unicode() < 0x250 && c.isLetter(); }
 bool IsStop(QChar c) {
     if (c == u' ' || IsDigit(c)) return true;
     switch (c.unicode()) {
-    case u',': case u'.': case u';': case u':': case u'|': case u'(': case u')': case u'[': case u']':
-    case u'"': case u'\'': case u'<': case u'>': case u'/': case u'=': case u'!': case u'?':
-    case 0xFF0C: case 0x3002: case 0x3001: case 0xFF1A: case 0xFF1B: case 0xFF08: case 0xFF09:
-    case 0x300A: case 0x300B: case 0x201C: case 0x201D: case 0x00B7: case 0x203A: case 0x2039:
-    case 0x00BB: case 0x00AB: case 0xFF01: case 0xFF1F:
-        return true;
-    default:
-        return c.isSpace();
+        case u',':
+        case u'.':
+        case u';':
+        case u':':
+        case u'|':
+        case u'(':
+        case u')':
+        case u'[':
+        case u']':
+        case u'"':
+        case u'\'':
+        case u'<':
+        case u'>':
+        case u'/':
+        case u'=':
+        case u'!':
+        case u'?':
+        case 0xFF0C:
+        case 0x3002:
+        case 0x3001:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF08:
+        case 0xFF09:
+        case 0x300A:
+        case 0x300B:
+        case 0x201C:
+        case 0x201D:
+        case 0x00B7:
+        case 0x203A:
+        case 0x2039:
+        case 0x00BB:
+        case 0x00AB:
+        case 0xFF01:
+        case 0xFF1F:
+            return true;
+        default:
+            return c.isSpace();
     }
 }
 
@@ -83,7 +146,7 @@ QString PatternText(QString text) {
 struct Candidate {
     PrintedNumber number;
     int score = 0;
-    qsizetype afterEnd = -1;   // the end of the count word after it, when there is one
+    qsizetype afterEnd = -1;  // the end of the count word after it, when there is one
     bool strongAfter = false;
 };
 
@@ -103,7 +166,8 @@ std::vector<QString> BeforeTexts(const QString& v, qsizetype begin) {
         while (s > 0 && v[s - 1] == u' ') --s;
         qsizetype t = s;
         while (t > 0 && IsLatinLetter(v[t - 1])) --t;
-        if (t < s && s < r) out.push_back(v.sliced(t, q - t) + (blank ? QStringLiteral(" ") : QString()));
+        if (t < s && s < r)
+            out.push_back(v.sliced(t, q - t) + (blank ? QStringLiteral(" ") : QString()));
         return out;
     }
     for (const qsizetype len : {1, 3, 6, 10}) {
@@ -126,7 +190,8 @@ std::optional<QString> ReadingPattern(const VisibleText& page, const Candidate& 
     for (const QString& b : BeforeTexts(v, c.number.begin)) befores.push_back(b);
     for (const QString& before : befores) {
         const QString text = PatternText(before + QStringLiteral("{n}") + after);
-        const std::optional<CountPattern> p = ParseCountPattern(text.startsWith(u'"') ? text.mid(1, text.size() - 2) : text);
+        const std::optional<CountPattern> p =
+            ParseCountPattern(text.startsWith(u'"') ? text.mid(1, text.size() - 2) : text);
         if (!p) continue;
         const std::optional<NumberMatch> m = MatchCountPattern(page, *p);
         if (m && m->begin == c.number.begin) return text;
@@ -137,7 +202,8 @@ std::optional<QString> ReadingPattern(const VisibleText& page, const Candidate& 
 }  // namespace
 
 QString CountWordContext(const VisibleText& page) {
-    static const char16_t* const kWords[] = {u"结果", u"网页", u"收录", u"results", u"ergebnisse", u"résultats", u"resultados"};
+    static const char16_t* const kWords[] = {u"结果",       u"网页",      u"收录",      u"results",
+                                             u"ergebnisse", u"résultats", u"resultados"};
     qsizetype best = -1;
     qsizetype length = 0;
     for (const char16_t* w : kWords) {
@@ -158,7 +224,8 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (!IsDigit(v[i])) continue;
         // Only where a number begins: not inside one, not after "1-" or "10:".
-        if (i > 0 && (IsDigit(v[i - 1]) || v[i - 1] == u'-' || v[i - 1] == u':' || v[i - 1] == u'.' || v[i - 1] == u',')) {
+        if (i > 0 && (IsDigit(v[i - 1]) || v[i - 1] == u'-' || v[i - 1] == u':' ||
+                      v[i - 1] == u'.' || v[i - 1] == u',')) {
             while (i < v.size() && IsDigit(v[i])) ++i;
             continue;
         }
@@ -175,7 +242,7 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
         while (p < f.size() && f[p] == u' ') ++p;
         bool no = false;
         for (const char16_t* w : kNotCount) no = no || StartsAt(f, p, w);
-        if (no || (p < f.size() && p == next && f[p] == u'-' )) {
+        if (no || (p < f.size() && p == next && f[p] == u'-')) {
             i = next - 1;
             continue;
         }
@@ -204,11 +271,13 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
         if (c.afterEnd >= 0 && c.score >= 8) candidates.push_back(c);
         i = next - 1;
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.score != b.score) return a.score > b.score;
-        if (a.number.digits.size() != b.number.digits.size()) return a.number.digits.size() > b.number.digits.size();
-        return a.number.digits > b.number.digits;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         if (a.score != b.score) return a.score > b.score;
+                         if (a.number.digits.size() != b.number.digits.size())
+                             return a.number.digits.size() > b.number.digits.size();
+                         return a.number.digits > b.number.digits;
+                     });
     std::vector<PatternProposal> out;
     // Each try matches patterns over the whole page: a page of thousands of numbers
     // beside count words gets a few dozen tries, not thousands.
@@ -217,7 +286,8 @@ std::vector<PatternProposal> ProposeCountPatterns(const VisibleText& page, std::
         if (out.size() >= limit || ++tries > 4 * limit + 20) break;
         const std::optional<QString> pattern = ReadingPattern(page, c);
         if (!pattern) continue;
-        if (std::any_of(out.begin(), out.end(), [&](const PatternProposal& p) { return p.pattern == *pattern; }))
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const PatternProposal& p) { return p.pattern == *pattern; }))
             continue;
         PatternProposal p;
         p.pattern = *pattern;

@@ -1,20 +1,19 @@
 #include "core/fetch/Fetch.h"
 
-#include "core/base/BackgroundThreads.h"
-#include "core/base/TextCodec.h"
-#include "core/fetch/HostPace.h"
-
 #include <curl/curl.h>
 
 #include <QByteArrayList>
 #include <QByteArrayView>
 #include <QMutex>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/TextCodec.h"
+#include "core/fetch/HostPace.h"
 
 namespace orvex {
 namespace {
@@ -31,12 +30,12 @@ constexpr const char* kDefaultUserAgent =
 
 std::atomic<int> g_timeoutMs{kDefaultTimeoutMs};
 QMutex g_userAgentMutex;
-QByteArray g_userAgent;   // empty: kDefaultUserAgent
+QByteArray g_userAgent;  // empty: kDefaultUserAgent
 std::atomic<bool> g_shutdown{false};
 std::atomic<std::thread::id> g_windowThread{std::thread::id()};
 
 std::mutex g_sourceMutex;
-std::shared_ptr<PageSource> g_source;   // nullptr: the libcurl source
+std::shared_ptr<PageSource> g_source;  // nullptr: the libcurl source
 
 // The multi handles of all threads that fetch, so that a shutdown can wake each one
 // out of its wait at once instead of at curl's next progress tick.
@@ -73,7 +72,7 @@ struct ThreadCurl {
         multi = curl_multi_init();
         easy = curl_easy_init();
         cookieEasy = curl_easy_init();
-        if (cookieEasy) curl_easy_setopt(cookieEasy, CURLOPT_COOKIEFILE, "");   // memory only
+        if (cookieEasy) curl_easy_setopt(cookieEasy, CURLOPT_COOKIEFILE, "");  // memory only
         if (multi) {
             std::lock_guard lock(live().mutex);
             live().multis.insert(multi);
@@ -101,7 +100,7 @@ struct Transfer {
     QByteArray body;
     qint64 bytes = 0;
     bool tooLarge = false;
-    QByteArray retryAfter;   // of the answer being read
+    QByteArray retryAfter;  // of the answer being read
 };
 
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
@@ -111,7 +110,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     t->bytes += qint64(n);
     if (qsizetype(n) > kMaxBody - t->body.size()) {
         t->tooLarge = true;
-        return 0;   // curl ends the transfer with CURLE_WRITE_ERROR
+        return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
     }
     t->body.append(data, qsizetype(n));
     return n;
@@ -125,7 +124,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     const QByteArrayView line(data, qsizetype(n));
     if (line.startsWith("HTTP/")) {
         t->retryAfter.clear();
-    } else if (line.size() > 12 && QByteArrayView(line.first(12)).compare("Retry-After:", Qt::CaseInsensitive) == 0) {
+    } else if (line.size() > 12 &&
+               QByteArrayView(line.first(12)).compare("Retry-After:", Qt::CaseInsensitive) == 0) {
         t->retryAfter = line.sliced(12).trimmed().toByteArray().left(64);
     }
     return n;
@@ -149,24 +149,30 @@ FetchError errorOf(CURLcode code, const Transfer& transfer) {
     if (g_shutdown.load()) return FetchError::Shutdown;
     if (transfer.tooLarge) return FetchError::TooBig;
     switch (code) {
-    case CURLE_OK: return FetchError::None;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return FetchError::UnsafeUrl;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-        return FetchError::ConnectFailed;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        return FetchError::BadCertificate;
-    case CURLE_OPERATION_TIMEDOUT: return FetchError::Timeout;
-    case CURLE_FILESIZE_EXCEEDED: return FetchError::TooBig;
-    case CURLE_TOO_MANY_REDIRECTS: return FetchError::TooManyRedirects;
-    case CURLE_ABORTED_BY_CALLBACK: return FetchError::Shutdown;
-    default: return FetchError::BadResponse;
+        case CURLE_OK:
+            return FetchError::None;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return FetchError::UnsafeUrl;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+            return FetchError::ConnectFailed;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return FetchError::BadCertificate;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FetchError::Timeout;
+        case CURLE_FILESIZE_EXCEEDED:
+            return FetchError::TooBig;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return FetchError::TooManyRedirects;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return FetchError::Shutdown;
+        default:
+            return FetchError::BadResponse;
     }
 }
 
@@ -212,7 +218,8 @@ QByteArray currentUserAgent() {
 struct BrowserHeaders {
     curl_slist* list = nullptr;
     BrowserHeaders() {
-        list = curl_slist_append(list, "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+        list = curl_slist_append(
+            list, "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
         list = curl_slist_append(list, "Accept-Language: zh-CN,zh;q=0.9");
     }
     ~BrowserHeaders() { curl_slist_free_all(list); }
@@ -220,7 +227,7 @@ struct BrowserHeaders {
     BrowserHeaders& operator=(const BrowserHeaders&) = delete;
 };
 const BrowserHeaders& browserHeaders() {
-    static const BrowserHeaders* headers = new BrowserHeaders;   // used until the process ends
+    static const BrowserHeaders* headers = new BrowserHeaders;  // used until the process ends
     return *headers;
 }
 
@@ -237,9 +244,11 @@ public:
     FetchResult fetch(const QString& url, const FetchOptions& options) override {
         if (g_shutdown.load()) return failure(FetchError::Shutdown);
         const QByteArray address = url.toUtf8();
-        if (address.isEmpty() || hasControlCharacters(address)) return failure(FetchError::UnsafeUrl);
+        if (address.isEmpty() || hasControlCharacters(address))
+            return failure(FetchError::UnsafeUrl);
 
-        CURLSH* share = options.session && options.session->impl() ? options.session->impl()->share : nullptr;
+        CURLSH* share =
+            options.session && options.session->impl() ? options.session->impl()->share : nullptr;
         ThreadCurl& h = threadCurl();
         CURL* easy = share ? h.cookieEasy : h.easy;
         if (!h.multi || !easy) return failure(FetchError::BadResponse);
@@ -263,7 +272,7 @@ public:
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBody));
         curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, browserHeaders().list);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");   // every encoding curl can undo
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can undo
         // The proxy is always set, "" for none: the cookie handle is never reset, and
         // curl would otherwise read the variables again with rules of its own.
         const QByteArray proxy = ProxyFor(url).toUtf8();
@@ -338,11 +347,14 @@ public:
             // What the proxy itself answered or could not do, told apart from the site's.
             // An HTTP proxy that takes the password but not this one may answer 401
             // (tinyproxy does); no engine asks a password for its public pages.
-            const bool httpProxy = proxy.startsWith("http://") || proxy.startsWith("https://") || !proxy.contains("://");
-            if (result.httpStatus == 407 || connectCode == 407 || (httpProxy && result.httpStatus == 401)) {
+            const bool httpProxy = proxy.startsWith("http://") || proxy.startsWith("https://") ||
+                                   !proxy.contains("://");
+            if (result.httpStatus == 407 || connectCode == 407 ||
+                (httpProxy && result.httpStatus == 401)) {
                 result.error = FetchError::ProxyRefused;
                 if (result.httpStatus == 0) result.httpStatus = int(connectCode);
-            } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT || code == CURLE_PROXY ||
+            } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT ||
+                       code == CURLE_PROXY ||
                        (connectCode >= 400 && result.error != FetchError::None)) {
                 result.error = FetchError::ProxyFailed;
             }
@@ -384,22 +396,16 @@ QString fetchAs(const QString& url, const char* charset, const char* what) {
 
 }  // namespace
 
-std::shared_ptr<PageSource> MakeCurlPageSource() {
-    return std::make_shared<CurlPageSource>();
-}
+std::shared_ptr<PageSource> MakeCurlPageSource() { return std::make_shared<CurlPageSource>(); }
 
 void PrepareFetching() {
     static std::once_flag once;
     std::call_once(once, [] { RunInBackground([] { globalInit(); }); });
 }
 
-void SetFetchTimeoutMs(int ms) {
-    g_timeoutMs.store(ms < 1 ? kDefaultTimeoutMs : ms);
-}
+void SetFetchTimeoutMs(int ms) { g_timeoutMs.store(ms < 1 ? kDefaultTimeoutMs : ms); }
 
-int FetchTimeoutMs() {
-    return g_timeoutMs.load();
-}
+int FetchTimeoutMs() { return g_timeoutMs.load(); }
 
 void SetFetchUserAgent(const QString& userAgent) {
     // A header value holds no line break: one would add header lines of its own.
@@ -409,13 +415,9 @@ void SetFetchUserAgent(const QString& userAgent) {
     g_userAgent = value;
 }
 
-QString FetchUserAgent() {
-    return QString::fromUtf8(currentUserAgent());
-}
+QString FetchUserAgent() { return QString::fromUtf8(currentUserAgent()); }
 
-QString DefaultUserAgent() {
-    return QString::fromLatin1(kDefaultUserAgent);
-}
+QString DefaultUserAgent() { return QString::fromLatin1(kDefaultUserAgent); }
 
 void SetPageSource(std::shared_ptr<PageSource> source) {
     std::lock_guard lock(g_sourceMutex);
@@ -430,13 +432,9 @@ std::shared_ptr<PageSource> CurrentPageSource() {
     return curlSource();
 }
 
-void SetWindowThread(std::thread::id id) {
-    g_windowThread.store(id);
-}
+void SetWindowThread(std::thread::id id) { g_windowThread.store(id); }
 
-void AssertNotWindowThread() {
-    checkNotWindowThread("a blocking call");
-}
+void AssertNotWindowThread() { checkNotWindowThread("a blocking call"); }
 
 void RequestFetchShutdown() {
     g_shutdown.store(true);
@@ -444,9 +442,7 @@ void RequestFetchShutdown() {
     for (CURLM* multi : live().multis) curl_multi_wakeup(multi);
 }
 
-bool FetchShutdownRequested() {
-    return g_shutdown.load();
-}
+bool FetchShutdownRequested() { return g_shutdown.load(); }
 
 QString RequestUrl(const QString& url) {
     bool plain = true;
@@ -492,15 +488,12 @@ FetchResult FetchPage(const QString& url, const FetchOptions& options) {
 namespace {
 // The end of the background threads ends every fetch first, so that no join waits for
 // a page that may take the whole time limit.
-[[maybe_unused]] const bool g_endsWithTheBackgroundThreads = (AtBackgroundShutdown(&RequestFetchShutdown), true);
+[[maybe_unused]] const bool g_endsWithTheBackgroundThreads =
+    (AtBackgroundShutdown(&RequestFetchShutdown), true);
 }  // namespace
 
-QString FetchUtf8(const QString& url) {
-    return fetchAs(url, "UTF-8", "FetchUtf8");
-}
+QString FetchUtf8(const QString& url) { return fetchAs(url, "UTF-8", "FetchUtf8"); }
 
-QString FetchGb2312(const QString& url) {
-    return fetchAs(url, "gb2312", "FetchGb2312");
-}
+QString FetchGb2312(const QString& url) { return fetchAs(url, "gb2312", "FetchGb2312"); }
 
 }  // namespace orvex

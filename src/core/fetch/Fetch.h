@@ -17,13 +17,14 @@
 // forms give the empty text. The HTTP status decides nothing here: an error page's
 // body is returned like any other.
 
-#include "core/fetch/PageCharset.h"
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include "core/fetch/PageCharset.h"
 
 namespace orvex {
 
@@ -41,17 +42,17 @@ enum class FetchError {
     ProxyFailed,       // the proxy could not be reached, or could not reach the site
     ProxyRefused,      // the proxy refused the request (HTTP 407: a wrong or missing password)
     // Not sent, by the host's pace (HostPace.h):
-    Paused,            // the host refused a while ago and its pause still runs
-    GivenUp,           // the host refused twice in this run
-    Cancelled,         // the query was stopped
+    Paused,     // the host refused a while ago and its pause still runs
+    GivenUp,    // the host refused twice in this run
+    Cancelled,  // the query was stopped
     // Set by QueryBudget, never by the fetcher itself:
-    Deadline,          // the query's overall time limit ran out before or during the fetch
+    Deadline,  // the query's overall time limit ran out before or during the fetch
 };
 
 struct FetchResult {
-    bool ok = false;           // an answer arrived (error == None); false: body is empty
-    QByteArray body;           // the raw response body, whatever the status code
-    int httpStatus = 0;        // of the last answer; 0 when none (or from a seam that has none)
+    bool ok = false;     // an answer arrived (error == None); false: body is empty
+    QByteArray body;     // the raw response body, whatever the status code
+    int httpStatus = 0;  // of the last answer; 0 when none (or from a seam that has none)
     FetchError error = FetchError::None;
     QString finalUrl;          // the address that gave the last answer (after redirects)
     int redirects = 0;         // redirects followed to get there
@@ -82,13 +83,13 @@ private:
 };
 
 struct FetchOptions {
-    int timeoutMs = 0;                        // < 1: FetchTimeoutMs()
-    std::shared_ptr<FetchSession> session;    // cookies; nullptr: none are kept
+    int timeoutMs = 0;                      // < 1: FetchTimeoutMs()
+    std::shared_ptr<FetchSession> session;  // cookies; nullptr: none are kept
     // The host's pace (HostPace.h): FetchPage waits for the host's turn unless the caller
     // has done so (turnTaken); a paused host is waited out only when asked.
     bool turnTaken = false;
     bool waitOutPause = false;
-    const std::atomic<bool>* cancelled = nullptr;   // ends the wait for a turn
+    const std::atomic<bool>* cancelled = nullptr;  // ends the wait for a turn
 };
 
 // Where pages come from. The real one is libcurl; tests may install another.
@@ -116,12 +117,12 @@ std::shared_ptr<PageSource> MakeCurlPageSource();
 // again does nothing.
 void PrepareFetching();
 
-void SetFetchTimeoutMs(int ms);      // default 20000; values < 1 mean the default
+void SetFetchTimeoutMs(int ms);  // default 20000; values < 1 mean the default
 int FetchTimeoutMs();
-void SetFetchUserAgent(const QString& userAgent);   // "" (or only blanks): the default
+void SetFetchUserAgent(const QString& userAgent);  // "" (or only blanks): the default
 QString FetchUserAgent();
 QString DefaultUserAgent();
-void SetPageSource(std::shared_ptr<PageSource> source);   // nullptr: back to libcurl
+void SetPageSource(std::shared_ptr<PageSource> source);  // nullptr: back to libcurl
 std::shared_ptr<PageSource> CurrentPageSource();
 
 // The window thread; a fetch on it is a programming error (checked in debug builds).
@@ -149,6 +150,5 @@ FetchResult FetchPage(const QString& url, const FetchOptions& options = {});
 // The body of url decoded as UTF-8 / as gb2312 (the GBK table); "" on failure.
 QString FetchUtf8(const QString& url);
 QString FetchGb2312(const QString& url);
-
 
 }  // namespace orvex

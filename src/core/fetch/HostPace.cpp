@@ -1,15 +1,14 @@
 #include "core/fetch/HostPace.h"
 
-#include "core/base/BackgroundThreads.h"
-#include "core/fetch/Fetch.h"
-
 #include <QHash>
 #include <QUrl>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <random>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/fetch/Fetch.h"
 
 namespace orvex {
 namespace {
@@ -26,15 +25,15 @@ constexpr int kRefusalsPerRun = 2;
 struct HostRule {
     PaceRule pace;
     ProxySetting proxy;
-    QString name;   // the [hosts] key
+    QString name;  // the [hosts] key
 };
 
 struct HostState {
-    double tokens = -1;            // < 0: not met yet (a full burst)
-    Clock::time_point stamp{};     // tokens are counted up to here
+    double tokens = -1;         // < 0: not met yet (a full burst)
+    Clock::time_point stamp{};  // tokens are counted up to here
     Clock::time_point pausedUntil{};
-    int refusals = 0;              // in the run
-    int pauses = 0;                // in the process: which pause comes next
+    int refusals = 0;  // in the run
+    int pauses = 0;    // in the process: which pause comes next
 };
 
 struct Waiter {
@@ -54,12 +53,13 @@ struct Policy {
 };
 
 Policy& policy() {
-    static Policy* p = new Policy;   // used by background threads until the process ends
+    static Policy* p = new Policy;  // used by background threads until the process ends
     return *p;
 }
 
 QString keyOf(const QUrl& url) {
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
 QString hostKeyOfUrl(const QString& url) {
@@ -99,7 +99,8 @@ void InstallHostPolicy(const Endpoints& endpoints) {
         const QString key = keyOf(url);
         // Two services on one host share it: the first one named keeps its rule.
         if (p.rules.contains(key)) continue;
-        p.rules.insert(key, HostRule{endpoints.paceOf(e), endpoints.proxyOf(e), QString::fromLatin1(EndpointKey(e))});
+        p.rules.insert(key, HostRule{endpoints.paceOf(e), endpoints.proxyOf(e),
+                                     QString::fromLatin1(EndpointKey(e))});
     }
     p.changed.notify_all();
 }
@@ -121,7 +122,8 @@ PaceRule PaceRuleFor(const QString& url) {
     return ruleOf(p, hostKeyOfUrl(url)).pace;
 }
 
-HostTurnOutcome AwaitHostTurn(const QString& url, bool waitOutPause, const std::atomic<bool>* cancelled) {
+HostTurnOutcome AwaitHostTurn(const QString& url, bool waitOutPause,
+                              const std::atomic<bool>* cancelled) {
     HostTurnOutcome out;
     Policy& p = policy();
     const QString key = hostKeyOfUrl(url);
@@ -154,15 +156,18 @@ HostTurnOutcome AwaitHostTurn(const QString& url, bool waitOutPause, const std::
         host.stamp = goAt;
     }
     const Clock::time_point base = std::max(goAt, host.stamp);
-    host.tokens = std::min<double>(rule.burst, host.tokens + double((base - host.stamp).count()) /
-                                                              double(std::chrono::duration_cast<Clock::duration>(interval).count()));
+    host.tokens = std::min<double>(
+        rule.burst,
+        host.tokens + double((base - host.stamp).count()) /
+                          double(std::chrono::duration_cast<Clock::duration>(interval).count()));
     host.stamp = base;
     if (host.tokens >= 1) {
         host.tokens -= 1;
         goAt = base;
     } else {
         std::uniform_real_distribution<double> spread(0.8, 1.2);
-        const auto wait = std::chrono::duration_cast<Clock::duration>(interval * ((1.0 - host.tokens) * spread(p.random)));
+        const auto wait = std::chrono::duration_cast<Clock::duration>(
+            interval * ((1.0 - host.tokens) * spread(p.random)));
         goAt = base + wait;
         host.tokens = 0;
         host.stamp = goAt;
@@ -176,7 +181,8 @@ HostTurnOutcome AwaitHostTurn(const QString& url, bool waitOutPause, const std::
     out.waited = std::chrono::duration_cast<milliseconds>(Clock::now() - began);
     if (cancelledNow(cancelled)) out.turn = HostTurn::Cancelled;
     // A refusal that came while this request waited stops it too.
-    else if (host.refusals >= kRefusalsPerRun) out.turn = HostTurn::GivenUp;
+    else if (host.refusals >= kRefusalsPerRun)
+        out.turn = HostTurn::GivenUp;
     else if (!waitOutPause && host.pausedUntil > Clock::now()) {
         out.turn = HostTurn::Paused;
         out.pauseLeft = std::chrono::ceil<seconds>(host.pausedUntil - Clock::now());
@@ -193,14 +199,16 @@ void ReportHostRefusal(const QString& url, const QString& retryAfter) {
     ++host.refusals;
     bool ok = false;
     const long long asked = retryAfter.trimmed().toLongLong(&ok);
-    seconds pause = ok && asked > 0 ? std::min(seconds(asked), kMaxPause)
-                                    : kPauses[std::size_t(std::min<int>(host.pauses, int(kPauses.size()) - 1))];
+    seconds pause = ok && asked > 0
+                        ? std::min(seconds(asked), kMaxPause)
+                        : kPauses[std::size_t(std::min<int>(host.pauses, int(kPauses.size()) - 1))];
     if (!(ok && asked > 0)) ++host.pauses;
     const Clock::time_point now = Clock::now();
     host.pausedUntil = std::max(host.pausedUntil, now + pause);
     // After the pause the host starts again with one request, not a whole burst.
     host.tokens = 0;
-    host.stamp = host.pausedUntil - std::chrono::duration_cast<Clock::duration>(milliseconds(ruleOf(p, key).pace.intervalMs));
+    host.stamp = host.pausedUntil - std::chrono::duration_cast<Clock::duration>(
+                                        milliseconds(ruleOf(p, key).pace.intervalMs));
     p.changed.notify_all();
 }
 
@@ -234,8 +242,10 @@ bool NoProxyMatches(const QString& noProxyList, const QString& host) {
         entry = entry.trimmed().toLower();
         if (entry.isEmpty()) continue;
         if (entry == QLatin1String("*")) return true;
-        if (entry.startsWith(QLatin1Char('['))) entry = entry.mid(1).section(QLatin1Char(']'), 0, 0);
-        else if (entry.count(QLatin1Char(':')) == 1) entry = entry.section(QLatin1Char(':'), 0, 0);
+        if (entry.startsWith(QLatin1Char('[')))
+            entry = entry.mid(1).section(QLatin1Char(']'), 0, 0);
+        else if (entry.count(QLatin1Char(':')) == 1)
+            entry = entry.section(QLatin1Char(':'), 0, 0);
         while (entry.startsWith(QLatin1Char('.'))) entry.remove(0, 1);
         if (h == entry || h.endsWith(QLatin1Char('.') + entry)) return true;
     }

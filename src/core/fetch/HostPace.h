@@ -21,13 +21,12 @@
 //
 // Thread-safe. The waits block: background threads only.
 
-#include "core/base/Endpoints.h"
-
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <optional>
+
+#include "core/base/Endpoints.h"
 
 namespace orvex {
 
@@ -44,16 +43,16 @@ void ClearHostPolicy();
 PaceRule PaceRuleFor(const QString& url);
 
 enum class HostTurn {
-    Go,          // the request may be sent now
-    Paused,      // not sent: the host refused and its pause runs
-    GivenUp,     // not sent: the host refused twice in this run
-    Cancelled,   // not sent: the caller's flag was raised (or the program is ending)
+    Go,         // the request may be sent now
+    Paused,     // not sent: the host refused and its pause runs
+    GivenUp,    // not sent: the host refused twice in this run
+    Cancelled,  // not sent: the caller's flag was raised (or the program is ending)
 };
 
 struct HostTurnOutcome {
     HostTurn turn = HostTurn::Go;
-    std::chrono::milliseconds waited{0};   // time spent waiting for the turn
-    std::chrono::seconds pauseLeft{0};     // Paused: how long the pause still runs
+    std::chrono::milliseconds waited{0};  // time spent waiting for the turn
+    std::chrono::seconds pauseLeft{0};    // Paused: how long the pause still runs
 };
 
 // Waits for the turn of url's host: at once within its burst, else until its next

@@ -12,12 +12,11 @@ namespace orvex {
 namespace {
 
 // Pages run to megabytes and a probe searches each one several times (the charset
-// declaration, both markers, the verification signatures), so the search is a SIMD scan that compares the marker's first and last
-// character at every position at once and checks the rest only where both agree; the
-// engines' pages are full of the first character alone ('<', '"', common Chinese
-// characters), rarely of both at the right distance. Checking costs are budgeted: a
-// page built to defeat the filter falls back to Knuth-Morris-Pratt, which is linear
-// whatever the text.
+// declaration, both markers, the verification signatures), so the search is a SIMD scan that
+// compares the marker's first and last character at every position at once and checks the rest only
+// where both agree; the engines' pages are full of the first character alone ('<', '"', common
+// Chinese characters), rarely of both at the right distance. Checking costs are budgeted: a page
+// built to defeat the filter falls back to Knuth-Morris-Pratt, which is linear whatever the text.
 
 // Knuth-Morris-Pratt from position from; linear in haystack + needle.
 qsizetype FindKmp(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype m, qsizetype from) {
@@ -52,9 +51,9 @@ inline bool Verify(const char16_t* h, qsizetype pos, const char16_t* nd, qsizety
 #define ORVEX_SIMD_FIND 1
 
 // Returns the match, -1 for none, or -2 when the budget ran out at *resume.
-__attribute__((target("avx2")))
-qsizetype ScanAvx2(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype m,
-                   qsizetype from, Budget& budget, qsizetype* resume) {
+__attribute__((target("avx2"))) qsizetype ScanAvx2(const char16_t* h, qsizetype n,
+                                                   const char16_t* nd, qsizetype m, qsizetype from,
+                                                   Budget& budget, qsizetype* resume) {
     const __m256i first = _mm256_set1_epi16(short(nd[0]));
     const __m256i last = _mm256_set1_epi16(short(nd[m - 1]));
     qsizetype i = from;
@@ -63,8 +62,10 @@ qsizetype ScanAvx2(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype
         const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + 16));
         const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + m - 1));
         const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + m - 1 + 16));
-        const __m256i e0 = _mm256_and_si256(_mm256_cmpeq_epi16(f0, first), _mm256_cmpeq_epi16(l0, last));
-        const __m256i e1 = _mm256_and_si256(_mm256_cmpeq_epi16(f1, first), _mm256_cmpeq_epi16(l1, last));
+        const __m256i e0 =
+            _mm256_and_si256(_mm256_cmpeq_epi16(f0, first), _mm256_cmpeq_epi16(l0, last));
+        const __m256i e1 =
+            _mm256_and_si256(_mm256_cmpeq_epi16(f1, first), _mm256_cmpeq_epi16(l1, last));
         if (_mm256_testz_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e0, e1))) continue;
         const __m256i both[2] = {e0, e1};
         for (int half = 0; half < 2; ++half) {
@@ -85,15 +86,16 @@ qsizetype ScanAvx2(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype
     return -1;
 }
 
-qsizetype ScanSse2(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype m,
-                   qsizetype from, Budget& budget, qsizetype* resume) {
+qsizetype ScanSse2(const char16_t* h, qsizetype n, const char16_t* nd, qsizetype m, qsizetype from,
+                   Budget& budget, qsizetype* resume) {
     const __m128i first = _mm_set1_epi16(short(nd[0]));
     const __m128i last = _mm_set1_epi16(short(nd[m - 1]));
     qsizetype i = from;
     for (; i + (m - 1) + 8 <= n; i += 8) {
         const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-        auto mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(f, first), _mm_cmpeq_epi16(l, last))));
+        auto mask = uint32_t(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(f, first), _mm_cmpeq_epi16(l, last))));
         while (mask) {
             const int bit = __builtin_ctz(mask);
             const qsizetype pos = i + bit / 2;
@@ -146,6 +148,5 @@ qsizetype FindMarker(QStringView haystack, QStringView needle, qsizetype from) {
     }
     return -1;
 }
-
 
 }  // namespace orvex

@@ -1,8 +1,8 @@
 #include "core/fetch/PageCharset.h"
 
-#include "core/base/TextCodec.h"
-
 #include <QByteArrayList>
+
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 
@@ -22,7 +22,8 @@ QString CharsetOfContentType(const QByteArray& contentType) {
         const QByteArray p = part.trimmed();
         if (p.size() > 8 && p.first(8).compare("charset=", Qt::CaseInsensitive) == 0) {
             QByteArray name = p.sliced(8).trimmed();
-            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.sliced(1, name.size() - 2);
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.sliced(1, name.size() - 2);
             return QString::fromLatin1(name.left(64));
         }
     }

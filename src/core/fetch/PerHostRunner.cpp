@@ -1,7 +1,6 @@
 #include "core/fetch/PerHostRunner.h"
 
 #include <QStringList>
-
 #include <thread>
 
 namespace orvex {
@@ -33,7 +32,8 @@ void PerHostRunner::run() {
     // program that ends meanwhile ends their fetches, which lets them finish at once.
     std::vector<std::thread> others;
     others.reserve(chains.size() - 1);
-    for (std::size_t i = 1; i < chains.size(); ++i) others.emplace_back(runChain, std::cref(chains[i]));
+    for (std::size_t i = 1; i < chains.size(); ++i)
+        others.emplace_back(runChain, std::cref(chains[i]));
     runChain(chains.front());
     for (std::thread& t : others) t.join();
 }

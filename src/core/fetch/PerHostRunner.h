@@ -10,7 +10,6 @@
 // caller. Blocks: background threads only (the steps fetch).
 
 #include <QString>
-
 #include <functional>
 #include <vector>
 

@@ -1,19 +1,18 @@
 #include "core/fetch/ProbeCount.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 #include "core/base/EngineTable.h"
 #include "core/base/TextCodec.h"
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/MarkerSearch.h"
 
-#include <QStringDecoder>
-
-#include <algorithm>
-
 namespace orvex {
 namespace {
 
 struct Cut {
-    std::optional<QString> value;   // nullopt: "X"
+    std::optional<QString> value;  // nullopt: "X"
     bool startFound = false;
     bool endFound = false;
 };
@@ -41,7 +40,8 @@ Cut CutMarkers(QStringView page, QStringView startMarker, QStringView endMarker)
 // The name after the first "charset=" as a browser reads it: quotes and blanks
 // skipped, then letters, digits, "-" and "_".
 QString NamedCharset(QStringView page) {
-    const qsizetype at = FindMarker(page.first(std::min<qsizetype>(page.size(), 64 * 1024)), u"charset=", 0);
+    const qsizetype at =
+        FindMarker(page.first(std::min<qsizetype>(page.size(), 64 * 1024)), u"charset=", 0);
     if (at < 0) return {};
     qsizetype i = at + 8;
     while (i < page.size() && (page[i] == u'"' || page[i] == u'\'' || page[i] == u' ')) ++i;
@@ -91,7 +91,8 @@ QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
                          std::optional<QString>* declared, QString* used) {
     // The declaration is ASCII, and so is every ASCII byte of a GBK page: the head of
     // the bytes read as Latin-1 shows it without decoding the page twice.
-    const QString head = QString::fromLatin1(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
+    const QString head =
+        QString::fromLatin1(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
     if (declared) *declared = DeclaredCharset(head);
     const QString named = NamedCharset(head);
     QString name;
@@ -103,9 +104,10 @@ QString DecodeResultPage(const QByteArray& body, const QString& headerCharset,
         name = named;
         // GB18030's four-byte sequences are beyond the GBK table.
         QStringDecoder gb18030("GB18030");
-        text = named.compare(QLatin1String("gb18030"), Qt::CaseInsensitive) == 0 && gb18030.isValid()
-                   ? gb18030.decode(body)
-                   : DecodeGbk(body);
+        text =
+            named.compare(QLatin1String("gb18030"), Qt::CaseInsensitive) == 0 && gb18030.isValid()
+                ? gb18030.decode(body)
+                : DecodeGbk(body);
     } else {
         // One pass decodes and checks: a sequence cut off at the end counts as invalid
         // once a line feed has pushed it out.
@@ -132,7 +134,8 @@ ProbePage ReadResultPage(const QString& url, const PageFetcher& fetch) {
     page.url = RequestUrl(url);
     page.fetch = fetch ? fetch(page.url) : FetchPage(page.url);
     if (page.fetch.ok)
-        page.text = DecodeResultPage(page.fetch.body, page.fetch.headerCharset, &page.declaredCharset, &page.charset);
+        page.text = DecodeResultPage(page.fetch.body, page.fetch.headerCharset,
+                                     &page.declaredCharset, &page.charset);
     page.fetch.body = QByteArray();
     return page;
 }
@@ -151,8 +154,7 @@ std::optional<QString> DeclaredCharset(const QString& page) {
     return (quote < 0 ? region : region.first(quote)).toString();
 }
 
-QString CutProbeValue(const QString& page, const QString& startMarker,
-                      const QString& endMarker) {
+QString CutProbeValue(const QString& page, const QString& startMarker, const QString& endMarker) {
     return CutMarkers(page, startMarker, endMarker).value.value_or(kNotFound);
 }
 
@@ -191,9 +193,8 @@ ProbeOutcome CutProbe(const ProbePage& page, const QString& startMarker, const Q
     return outcome;
 }
 
-QString ProbeCount(const QString& prefix, const QString& startMarker,
-                   const QString& endMarker, const QString& suffix,
-                   const QString& domain) {
+QString ProbeCount(const QString& prefix, const QString& startMarker, const QString& endMarker,
+                   const QString& suffix, const QString& domain) {
     const ProbePage page = ReadProbePage(prefix + domain + suffix);
     return CutProbeValue(page.text, startMarker, endMarker);
 }

@@ -10,12 +10,12 @@
 // declared character set (gb2312 exactly: the GBK table; any other name: UTF-8). That
 // gives the text a second request would have given, without asking the engine twice.
 
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-
 #include <QString>
 #include <functional>
 #include <optional>
+
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 
 namespace orvex {
 
@@ -25,10 +25,10 @@ using PageFetcher = std::function<FetchResult(const QString& url)>;
 // A page as the count probe reads it.
 struct ProbePage {
     QString url;
-    FetchResult fetch;                         // what the request gave (the body is not kept)
-    QString text;                              // the decoded page; "" when no page came
-    std::optional<QString> declaredCharset;    // the name after "charset=", when declared
-    QString charset;                           // the character set the text was read in
+    FetchResult fetch;                       // what the request gave (the body is not kept)
+    QString text;                            // the decoded page; "" when no page came
+    std::optional<QString> declaredCharset;  // the name after "charset=", when declared
+    QString charset;                         // the character set the text was read in
 };
 
 // One request of url through fetch (empty: FetchPage) and the decoding above. Blocks:
@@ -50,9 +50,9 @@ ProbePage ReadResultPage(const QString& url, const PageFetcher& fetch = {});
 // The segment between a start and an end marker as the count probe cuts it (after the
 // first start marker, up to a second one, cut at the end marker), unchanged.
 struct MarkerCut {
-    std::optional<QStringView> segment;   // nullopt: no start marker, or nothing after it
+    std::optional<QStringView> segment;  // nullopt: no start marker, or nothing after it
     bool startFound = false;
-    bool endFound = false;                // the end marker is empty or stands in the segment
+    bool endFound = false;  // the end marker is empty or stands in the segment
 };
 MarkerCut CutBetweenMarkers(QStringView page, QStringView startMarker, QStringView endMarker);
 
@@ -70,15 +70,13 @@ ProbeOutcome CutProbe(const ProbePage& page, const QString& startMarker, const Q
 
 // Runs on a background thread (it fetches). domain is the query's copy of the
 // address text, used unchanged and unencoded. The value alone, no verification signatures.
-QString ProbeCount(const QString& prefix, const QString& startMarker,
-                   const QString& endMarker, const QString& suffix,
-                   const QString& domain);
+QString ProbeCount(const QString& prefix, const QString& startMarker, const QString& endMarker,
+                   const QString& suffix, const QString& domain);
 
 // The pure parts, for tests, benchmarks and fuzzing:
 // the declared name after the first "charset=" (empty optional: keep the first decoding).
 std::optional<QString> DeclaredCharset(const QString& page);
 // the cut on a page already decoded: "X" or the value (commas removed, bounded).
-QString CutProbeValue(const QString& page, const QString& startMarker,
-                      const QString& endMarker);
+QString CutProbeValue(const QString& page, const QString& startMarker, const QString& endMarker);
 
 }  // namespace orvex

@@ -14,13 +14,13 @@
 //
 // Pure functions; safe on any thread.
 
-#include "core/base/Endpoints.h"
-#include "core/fetch/Fetch.h"
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <optional>
+
+#include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
 
 namespace orvex {
 
@@ -33,17 +33,17 @@ std::optional<ProbeState> ProbeStateFromName(QStringView name);
 
 struct SlotStatus {
     ProbeState state = ProbeState::Pending;
-    QString reason = PendingReason();   // "" never: every state has its sentence
+    QString reason = PendingReason();  // "" never: every state has its sentence
 
-    static QString PendingReason();     // "尚未取得数值"
+    static QString PendingReason();  // "尚未取得数值"
     friend bool operator==(const SlotStatus&, const SlotStatus&) = default;
 };
 
 // Where a page came from, for the verdict: the service's name and the texts that
 // mark its verification pages.
 struct PageService {
-    QString name;             // "" : "网站"
-    QStringList signatures;   // a page or final address holding one of them is blocked
+    QString name;            // "" : "网站"
+    QStringList signatures;  // a page or final address holding one of them is blocked
 };
 
 // The verdict on one fetched page once the probe has cut from it (valueFound: the
@@ -56,7 +56,9 @@ struct PageService {
 //   otherwise                                     -> not_found
 // pageText is the body as the probe decoded it.
 // Whether the slot's figure is an answer of its engine: a figure, or a page without one.
-inline bool IsAnswer(ProbeState state) { return state == ProbeState::Ok || state == ProbeState::NotFound; }
+inline bool IsAnswer(ProbeState state) {
+    return state == ProbeState::Ok || state == ProbeState::NotFound;
+}
 
 // The verdict on a fetch that gave no page: failed, its reason; blocked when the
 // request was not sent because the service refused before (its pause, or twice in a run).
@@ -68,8 +70,8 @@ SlotStatus JudgePage(const FetchResult& fetch, QStringView pageText, bool valueF
 // The parts of that verdict, for a reading that tries several rules on one page:
 // blocked when the page, its visible text or its final address holds a signature
 // (a refused page is never read for a figure)...
-std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText, QStringView visibleText,
-                                    const PageService& service);
+std::optional<SlotStatus> RefusalOf(const FetchResult& fetch, QStringView pageText,
+                                    QStringView visibleText, const PageService& service);
 // ...and the verdict on a page that gave no figure: blocked for HTTP 403 or 429, failed
 // for another status of 400 or more, else not_found; markersFound: a marker pair stood
 // on the page but what stands between them is no number (the page changed).
@@ -80,7 +82,8 @@ SlotStatus NoFigureStatus(const FetchResult& fetch, const PageService& service, 
 bool HoldsSignatureLoosely(QStringView visibleText, const QStringList& signatures);
 
 // The first signature the page text or the final address holds; -1 for none.
-qsizetype FindSignature(QStringView pageText, const QString& finalUrl, const QStringList& signatures);
+qsizetype FindSignature(QStringView pageText, const QString& finalUrl,
+                        const QStringList& signatures);
 
 // The reason sentence of a fetch that gave no page ("雅虎无法连接", "必应超时").
 QString FailureReason(const FetchResult& fetch, const QString& serviceName);

@@ -1,15 +1,15 @@
 #include "core/fetch/QueryBudget.h"
 
-#include "core/fetch/HostPace.h"
-
 #include <QUrl>
-
 #include <algorithm>
+
+#include "core/fetch/HostPace.h"
 
 namespace orvex {
 
 QueryBudget::QueryBudget(int deadlineMs, std::shared_ptr<FetchSession> session, bool waitOutPauses)
-    : m_deadline(Clock::now() + std::chrono::milliseconds(deadlineMs < 1 ? kDefaultDeadlineMs : deadlineMs)),
+    : m_deadline(Clock::now() +
+                 std::chrono::milliseconds(deadlineMs < 1 ? kDefaultDeadlineMs : deadlineMs)),
       m_session(std::move(session)),
       m_waitOutPauses(waitOutPauses) {}
 
@@ -18,9 +18,7 @@ QueryBudget::Clock::time_point QueryBudget::deadline() const {
     return m_deadline + m_extension;
 }
 
-bool QueryBudget::expired() const {
-    return Clock::now() >= deadline();
-}
+bool QueryBudget::expired() const { return Clock::now() >= deadline(); }
 
 void QueryBudget::cancel() {
     m_cancelled.store(true);
@@ -60,17 +58,21 @@ FetchResult QueryBudget::fetch(const QString& url) {
         m_extension = std::max(m_extension, waited);
     }
     switch (turn.turn) {
-    case HostTurn::Go: break;
-    case HostTurn::Paused: {
-        FetchResult r = notSent(FetchError::Paused);
-        r.pauseLeftSeconds = int(turn.pauseLeft.count());
-        return r;
-    }
-    case HostTurn::GivenUp: return notSent(FetchError::GivenUp);
-    case HostTurn::Cancelled: return notSent(FetchShutdownRequested() ? FetchError::Shutdown : FetchError::Cancelled);
+        case HostTurn::Go:
+            break;
+        case HostTurn::Paused: {
+            FetchResult r = notSent(FetchError::Paused);
+            r.pauseLeftSeconds = int(turn.pauseLeft.count());
+            return r;
+        }
+        case HostTurn::GivenUp:
+            return notSent(FetchError::GivenUp);
+        case HostTurn::Cancelled:
+            return notSent(FetchShutdownRequested() ? FetchError::Shutdown : FetchError::Cancelled);
     }
     // Rounded up, so that a fetch cut short by the deadline ends at or after it.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now()).count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now()).count();
     if (left <= 0) {
         FetchResult r;
         r.error = FetchError::Deadline;

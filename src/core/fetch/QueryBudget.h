@@ -11,15 +11,14 @@
 //
 // Thread-safe: every thread of a query fetches through one budget.
 
-#include "core/fetch/Fetch.h"
-
 #include <QHash>
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+
+#include "core/fetch/Fetch.h"
 
 namespace orvex {
 
@@ -59,11 +58,11 @@ private:
     mutable std::mutex m_mutex;
     struct HostFailure {
         FetchError error;
-        QString proxy;   // the proxy that failed, when it was one
+        QString proxy;  // the proxy that failed, when it was one
     };
     QHash<QString, HostFailure> m_failedHosts;
-    QHash<QString, Clock::duration> m_waited;   // per host: time spent waiting for turns
-    Clock::duration m_extension{0};             // the longest of them
+    QHash<QString, Clock::duration> m_waited;  // per host: time spent waiting for turns
+    Clock::duration m_extension{0};            // the longest of them
 };
 
 }  // namespace orvex

@@ -1,15 +1,17 @@
 #include "core/fetch/VisibleText.h"
 
-#include "core/fetch/MarkerSearch.h"
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "core/fetch/MarkerSearch.h"
+
 namespace orvex {
 namespace {
 
-bool IsAsciiSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; }
+bool IsAsciiSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsNameChar(char16_t c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
@@ -17,25 +19,26 @@ char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) 
 // The space characters beyond ASCII (QChar::isSpace, without a table lookup per
 // Chinese character).
 bool IsWideSpace(char16_t u) {
-    return u == 0x00A0 || u == 0x0085 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 ||
-           u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
+    return u == 0x00A0 || u == 0x0085 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) ||
+           u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000;
 }
 
 QChar FoldChar(QChar c) {
     const char16_t u = c.unicode();
     if (u < 0x80) return IsAsciiSpace(u) ? QChar(u' ') : QChar(Lower(u));
     if (IsWideSpace(u)) return QChar(u' ');
-    if (u < 0x250) return c.toLower();   // Latin letters with marks: É, Ä, ß stays
+    if (u < 0x250) return c.toLower();  // Latin letters with marks: É, Ä, ß stays
     return c;
 }
 
 // Tags after which a reader sees a new line or a new cell.
 constexpr std::array<std::string_view, 44> kBreakingTags = {
-    "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "div",
-    "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
-    "h4", "h5", "h6", "head", "header", "hr", "html", "li", "main", "nav",
-    "ol", "option", "p", "pre", "section", "select", "table", "tbody", "td", "tfoot",
-    "th", "thead", "title", "tr",
+    "address", "article", "aside",   "blockquote", "body",     "br",         "caption", "center",
+    "dd",      "div",     "dl",      "dt",         "fieldset", "figcaption", "figure",  "footer",
+    "form",    "h1",      "h2",      "h3",         "h4",       "h5",         "h6",      "head",
+    "header",  "hr",      "html",    "li",         "main",     "nav",        "ol",      "option",
+    "p",       "pre",     "section", "select",     "table",    "tbody",      "td",      "tfoot",
+    "th",      "thead",   "title",   "tr",
 };
 
 bool NameIs(QStringView name, const char* lower) {
@@ -60,15 +63,17 @@ struct Entity {
     char16_t code;
 };
 constexpr Entity kEntities[] = {
-    {"amp", u'&'},     {"lt", u'<'},      {"gt", u'>'},      {"quot", u'"'},    {"apos", u'\''},
-    {"nbsp", 0x00A0},  {"ensp", 0x2002},  {"emsp", 0x2003},  {"thinsp", 0x2009}, {"middot", 0x00B7},
-    {"copy", 0x00A9},  {"reg", 0x00AE},   {"trade", 0x2122}, {"laquo", 0x00AB},  {"raquo", 0x00BB},
-    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"hellip", 0x2026}, {"mdash", 0x2014}, {"ndash", 0x2013},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},  {"bull", 0x2022},
-    {"yen", 0x00A5},   {"times", 0x00D7}, {"uuml", 0x00FC},  {"auml", 0x00E4},   {"ouml", 0x00F6},
-    {"eacute", 0x00E9}, {"egrave", 0x00E8}, {"agrave", 0x00E0}, {"ccedil", 0x00E7}, {"szlig", 0x00DF},
-    {"Uuml", 0x00DC},  {"Auml", 0x00C4},  {"Ouml", 0x00D6},  {"Eacute", 0x00C9}, {"zwnj", 0x200C},
-    {"zwj", 0x200D},   {"shy", 0x00AD},
+    {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},
+    {"apos", u'\''},    {"nbsp", 0x00A0},   {"ensp", 0x2002},   {"emsp", 0x2003},
+    {"thinsp", 0x2009}, {"middot", 0x00B7}, {"copy", 0x00A9},   {"reg", 0x00AE},
+    {"trade", 0x2122},  {"laquo", 0x00AB},  {"raquo", 0x00BB},  {"lsaquo", 0x2039},
+    {"rsaquo", 0x203A}, {"hellip", 0x2026}, {"mdash", 0x2014},  {"ndash", 0x2013},
+    {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ldquo", 0x201C},  {"rdquo", 0x201D},
+    {"bull", 0x2022},   {"yen", 0x00A5},    {"times", 0x00D7},  {"uuml", 0x00FC},
+    {"auml", 0x00E4},   {"ouml", 0x00F6},   {"eacute", 0x00E9}, {"egrave", 0x00E8},
+    {"agrave", 0x00E0}, {"ccedil", 0x00E7}, {"szlig", 0x00DF},  {"Uuml", 0x00DC},
+    {"Auml", 0x00C4},   {"Ouml", 0x00D6},   {"Eacute", 0x00C9}, {"zwnj", 0x200C},
+    {"zwj", 0x200D},    {"shy", 0x00AD},
 };
 
 // Writes both texts through raw pointers: the output is never longer than the page
@@ -143,7 +148,8 @@ qsizetype TagEnd(QStringView h, qsizetype i) {
 qsizetype PastClosing(QStringView h, qsizetype i, QStringView name) {
     for (qsizetype at = FindMarker(h, u"</", i); at >= 0; at = FindMarker(h, u"</", at + 2)) {
         const QStringView rest = h.sliced(at + 2);
-        if (rest.size() >= name.size() && rest.first(name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+        if (rest.size() >= name.size() &&
+            rest.first(name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
             (rest.size() == name.size() || !IsNameChar(rest[name.size()].unicode())))
             return TagEnd(h, at);
     }
@@ -163,9 +169,12 @@ qsizetype ReadEntity(QStringView h, qsizetype i, char32_t* code) {
         for (; j < limit; ++j) {
             const char16_t c = h[j].unicode();
             int d = -1;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
             if (d < 0) break;
             v = v * (hex ? 16 : 10) + char32_t(d);
             if (v > 0x10FFFF) return 0;
@@ -225,14 +234,18 @@ VisibleText ExtractVisibleText(QStringView h, bool keepEdgeBlanks) {
         if (c == u'&') {
             char32_t code = 0;
             if (const qsizetype len = ReadEntity(h, i, &code)) {
-                if (code < 0x80 && IsAsciiSpace(char16_t(code))) out.blank();
-                else if (code != 0x00AD && code != 0x200C && code != 0x200D) out.put(code);
+                if (code < 0x80 && IsAsciiSpace(char16_t(code)))
+                    out.blank();
+                else if (code != 0x00AD && code != 0x200C && code != 0x200D)
+                    out.put(code);
                 i += len;
                 continue;
             }
         }
-        if (IsAsciiSpace(c)) out.blank();
-        else out.put(h[i]);
+        if (IsAsciiSpace(c))
+            out.blank();
+        else
+            out.put(h[i]);
         ++i;
     }
     return out.done();

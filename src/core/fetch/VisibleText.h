@@ -17,8 +17,8 @@
 namespace orvex {
 
 struct VisibleText {
-    QString text;     // as printed
-    QString folded;   // text.size() characters, for matching
+    QString text;    // as printed
+    QString folded;  // text.size() characters, for matching
 };
 
 // keepEdgeBlanks: a blank at either end stays (a cut out of a page keeps the blanks

@@ -1,14 +1,14 @@
 #include "core/history/Export.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/history/TrendSheet.h"
+#include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
+#include "core/base/AtomicFile.h"
+#include "core/history/TrendSheet.h"
 
 namespace orvex {
 namespace {
@@ -59,7 +59,8 @@ TextGrid HistoryGrid(const std::vector<HistoryRow>& rows) {
     int r = 1;
     for (const HistoryRow& row : rows) {
         QStringList cells{QString::number(r++), row.key};
-        for (std::size_t field : kHistoryColumnFields) cells.append(row.fields.value(qsizetype(field)));
+        for (std::size_t field : kHistoryColumnFields)
+            cells.append(row.fields.value(qsizetype(field)));
         grid.push_back(cells);
     }
     return grid;
@@ -67,8 +68,8 @@ TextGrid HistoryGrid(const std::vector<HistoryRow>& rows) {
 
 QString ExportCaption() { return QStringLiteral("应用程序调用   Microsoft   Excel "); }
 
-lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred, lxw_format* title,
-                            lxw_col_t lastColumn) {
+lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred,
+                            lxw_format* title, lxw_col_t lastColumn) {
     lxw_error result = LXW_NO_ERROR;
     // The column formats centre the cells that stay empty as well: the row numbers, the
     // date, an engine's figures, a rating.
@@ -78,7 +79,8 @@ lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_form
     // The engines' columns come first, side by side, then the ratings'.
     constexpr lxw_col_t kEngineColumns = lxw_col_t(kEngineCount);
     static_assert(2 + kEngineColumns <= kColumns);
-    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, 2, 1 + kEngineColumns, 17, centred);
+    if (result == LXW_NO_ERROR)
+        result = worksheet_set_column(sheet, 2, 1 + kEngineColumns, 17, centred);
     if (result == LXW_NO_ERROR && 2 + kEngineColumns < kColumns)
         result = worksheet_set_column(sheet, 2 + kEngineColumns, kColumns - 1, 8, centred);
     if (result == LXW_NO_ERROR && kColumns <= lastColumn)
@@ -99,7 +101,8 @@ lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_form
             // Always a string: a value that begins with "=" is text, not a formula.
             const QByteArray text = row[c].toUtf8();
             lxw_format* format = (r == 0 && c < kColumns) ? title : centred;
-            result = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
+            result =
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(), format);
         }
     }
     return result;
@@ -152,7 +155,8 @@ bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* err
     if (result != LXW_NO_ERROR) return fail(error, describe(result));
 
     const FileRead written = ReadWholeFile(scratch.fileName());
-    if (written.status != ReadStatus::Ok) return fail(error, QStringLiteral("cannot read the workbook back"));
+    if (written.status != ReadStatus::Ok)
+        return fail(error, QStringLiteral("cannot read the workbook back"));
     const FileResult saved = WriteFileAtomically(path, written.bytes);
     if (!saved) return fail(error, saved.error().reason);
     return true;

@@ -3,13 +3,13 @@
 // and row-number column included) written as an .xlsx file with libxlsxwriter. Plain
 // texts in, a file out: the window and orvex-cli both use it; nothing here opens it.
 
-#include "core/history/History.h"
+#include <xlsxwriter.h>
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-#include <xlsxwriter.h>
+#include "core/history/History.h"
 
 namespace orvex {
 
@@ -29,8 +29,8 @@ TextGrid HistoryGrid(const std::vector<HistoryRow>& rows);
 QString ExportCaption();
 
 // Writes the workbook of grid to path: column widths 5, 11, 17 for each engine, 8 for
-// the Alexa rank; every cell centred both ways; the title cells of row 1 in red; sheet cell (r, c) holds grid
-// cell (r - 1, c - 1) as a string; empty cells stay empty. false with the library's
+// the Alexa rank; every cell centred both ways; the title cells of row 1 in red; sheet cell (r, c)
+// holds grid cell (r - 1, c - 1) as a string; empty cells stay empty. false with the library's
 // description of the error in *error; a failed write leaves no workbook at path.
 // A second sheet holds the table's trend (core/history/TrendSheet.h).
 bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* error = nullptr);
@@ -38,8 +38,8 @@ bool WriteExportWorkbook(const QString& path, const TextGrid& grid, QString* err
 // The table's part of the workbook on sheet: the column layout up to lastColumn, the
 // red titles, the cells as strings (centred, or title for the first ten of row 1).
 // The formats come from AddCentredFormat and AddTitleFormat of the same workbook.
-lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred, lxw_format* title,
-                            lxw_col_t lastColumn = LXW_COL_MAX - 1);
+lxw_error WriteHistoryTable(lxw_worksheet* sheet, const TextGrid& grid, lxw_format* centred,
+                            lxw_format* title, lxw_col_t lastColumn = LXW_COL_MAX - 1);
 lxw_format* AddCentredFormat(lxw_workbook* workbook);
 lxw_format* AddTitleFormat(lxw_workbook* workbook);
 

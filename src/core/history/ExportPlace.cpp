@@ -28,14 +28,16 @@ QString withCopyNumber(const QString& fileName, int copy) {
 
 QString ExportDirectory() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isWritable()) return documents;
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isWritable())
+        return documents;
     return QDir::homePath();
 }
 
 QString ExportFileName(const QString& domain, const QDate& date) {
     QString safe;
     for (const QChar c : domain.trimmed()) {
-        const bool unsafe = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+        const bool unsafe = c.category() == QChar::Other_Control ||
+                            c.category() == QChar::Other_Format ||
                             QStringLiteral("/\\:*?\"<>|").contains(c);
         safe.append(unsafe ? u'_' : c);
     }
@@ -44,13 +46,16 @@ QString ExportFileName(const QString& domain, const QDate& date) {
     const QString tail = date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
     // The domain keeps whole characters, as many as leave room for "orvex-", "-", the
     // date and the largest copy number ReserveExportPath may add.
-    const qsizetype room = kLongestNameBytes - QFile::encodeName(QStringLiteral("orvex--") + tail).size() -
-                           QFile::encodeName(withCopyNumber(QStringLiteral("x"), kMostCopies)).size() + 1;
+    const qsizetype room =
+        kLongestNameBytes - QFile::encodeName(QStringLiteral("orvex--") + tail).size() -
+        QFile::encodeName(withCopyNumber(QStringLiteral("x"), kMostCopies)).size() + 1;
     qsizetype bytes = 0;
     qsizetype keep = 0;
     qsizetype characters = 0;
     for (qsizetype i = 0; i < safe.size() && characters < kLongestDomain; ++characters) {
-        const qsizetype length = safe[i].isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype length =
+            safe[i].isHighSurrogate() && i + 1 < safe.size() && safe[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
         const qsizetype add = QFile::encodeName(safe.mid(i, length)).size();
         if (bytes + add > room) break;
         bytes += add;
@@ -77,7 +82,9 @@ QString ReserveExportPath(const QString& dir, const QString& fileName, QString* 
         // is the same for every name.
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) break;
     }
-    if (error) *error = QDir::toNativeSeparators(QDir(dir).filePath(fileName)) + QStringLiteral(": ") + why;
+    if (error)
+        *error =
+            QDir::toNativeSeparators(QDir(dir).filePath(fileName)) + QStringLiteral(": ") + why;
     return {};
 }
 

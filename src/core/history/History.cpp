@@ -1,5 +1,14 @@
 #include "core/history/History.h"
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringView>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "core/base/AddressText.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/DataDirLock.h"
@@ -7,15 +16,6 @@
 #include "core/base/FileCodec.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QStringView>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace orvex {
 namespace {
@@ -107,8 +107,8 @@ SectionBounds sectionAfter(View text, qsizetype headerEnd) {
 // character, and a CR LF pair, becomes one blank.
 QString storedValue(const QString& value) {
     auto bad = [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'=' || c == u'|' || c == u'/' || c == 0x2028 ||
-               c == 0x2029;
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'=' || c == u'|' || c == u'/' ||
+               c == 0x2028 || c == 0x2029;
     };
     qsizetype first = 0;
     while (first < value.size() && !bad(value[first].unicode())) ++first;
@@ -118,14 +118,22 @@ QString storedValue(const QString& value) {
     for (qsizetype i = first; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();
         switch (c) {
-        case u'=': v += QChar(0xFF1D); break;   // ＝
-        case u'|': v += QChar(0xFF5C); break;   // ｜
-        case u'/': v += QChar(0xFF0F); break;   // ／
-        case u'\r':
-            if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
-            v += u' ';
-            break;
-        default: v += bad(c) ? QChar(u' ') : QChar(c); break;
+            case u'=':
+                v += QChar(0xFF1D);
+                break;  // ＝
+            case u'|':
+                v += QChar(0xFF5C);
+                break;  // ｜
+            case u'/':
+                v += QChar(0xFF0F);
+                break;  // ／
+            case u'\r':
+                if (i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+                v += u' ';
+                break;
+            default:
+                v += bad(c) ? QChar(u' ') : QChar(c);
+                break;
         }
     }
     return v;
@@ -187,7 +195,8 @@ qsizetype findHeader(QByteArrayView bytes, QByteArrayView h) {
 // Today's line of a section as it stands: the first line of the section under header
 // h whose key is today's date (the line the save replaces); nothing when there is none.
 template <typename S>
-std::optional<typename Chars<S>::View> findTodaysLine(const S& text, const S& h, typename Chars<S>::View today) {
+std::optional<typename Chars<S>::View> findTodaysLine(const S& text, const S& h,
+                                                      typename Chars<S>::View today) {
     using View = typename Chars<S>::View;
     const View t(text);
     const qsizetype at = findHeader(t, View(h));
@@ -251,12 +260,13 @@ void saveInPlace(S& text, const S& h, const S& dayLine) {
     // Edits from the back, so that the earlier positions stay valid.
     const SectionBounds s = sectionAfter(View(text), headerEnd);
     const bool hasPieces = s.nextHeader != headerEnd;
-    const bool restOnHeaderLine =
-        hasPieces && headerEnd < text.size() && !View(text).sliced(headerEnd).startsWith(View(crLf));
+    const bool restOnHeaderLine = hasPieces && headerEnd < text.size() &&
+                                  !View(text).sliced(headerEnd).startsWith(View(crLf));
     if (s.nextHeader < 0) {
         text.append(crLf + dayLine + crLf);
     } else {
-        if (pieceAt(View(text), s.nextHeader).next < 0) text.append(crLf);   // the header ends the text
+        if (pieceAt(View(text), s.nextHeader).next < 0)
+            text.append(crLf);  // the header ends the text
         S inserted = crLf + dayLine;
         if (!hasPieces) inserted.append(crLf);
         text.insert(s.bodyEnd, inserted);
@@ -308,7 +318,8 @@ std::array<std::optional<QString>, kSlotCount> DayLineValues(QStringView line) {
         // The last field is the rest of the line, as a "|" in its value left it.
         const bool last = f + 1 == kHistoryFieldCount;
         QString field = fields[qsizetype(f)].toString();
-        for (qsizetype i = qsizetype(f) + 1; last && i < fields.size(); ++i) field += u'|' + fields[i];
+        for (qsizetype i = qsizetype(f) + 1; last && i < fields.size(); ++i)
+            field += u'|' + fields[i];
         const HistoryFieldOwner& owner = kHistoryFieldOwners[f];
         if (owner.rating >= 0) {
             values[std::size_t(owner.rating)] = field;
@@ -370,7 +381,8 @@ QString BoundedHistoryField(QStringView field) {
     return field.left(keep).toString() + QChar(0x2026);
 }
 
-std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain) {
+std::vector<HistoryRow> DomainHistoryRows(const QString& text,
+                                          const std::optional<QString>& domain) {
     QString s;
     if (domain) {
         const QString h = header(*domain);
@@ -379,7 +391,7 @@ std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::option
         if (at >= 0) {
             const qsizetype headerEnd = at + h.size();
             const SectionBounds b = sectionAfter(t, headerEnd);
-            if (b.nextHeader != headerEnd)   // the section has pieces
+            if (b.nextHeader != headerEnd)  // the section has pieces
                 s = kCrLf + t.mid(headerEnd, b.bodyEnd - headerEnd);
         }
     }
@@ -430,9 +442,12 @@ FileValue<QByteArray> ReadHistoryBytes(const QString& dataDir, qsizetype spare) 
     const QString path = HistoryPath(dataDir);
     FileRead read = ReadWholeFile(path, spare);
     switch (read.status) {
-        case ReadStatus::Ok: return std::move(read.bytes);
-        case ReadStatus::Unreadable: return std::move(read.error);
-        case ReadStatus::Missing: break;
+        case ReadStatus::Ok:
+            return std::move(read.bytes);
+        case ReadStatus::Unreadable:
+            return std::move(read.error);
+        case ReadStatus::Missing:
+            break;
     }
     // Later reads find the (empty) file; NewOnly never empties one that appeared meanwhile.
     QFile file(path);
@@ -474,8 +489,8 @@ FileResult WriteHistoryText(const QString& dataDir, const QString& text) {
     return WriteHistoryBytes(dataDir, historyBytesOf(text));
 }
 
-QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date, const SiteMetrics& metrics,
-                            const SlotMask& keep) {
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
+                            const SiteMetrics& metrics, const SlotMask& keep) {
     const QString h = header(domain);
     const bool keepsAny = std::find(keep.begin(), keep.end(), true) != keep.end();
     const QByteArray hBytes = EncodeFileText(h);
@@ -498,7 +513,8 @@ QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QStri
         // A header or line the file's encoding cannot hold as it is: only the text finds
         // (or misses) it exactly.
         QString text = DecodeFileBytes(bytes);
-        const std::optional<QString> earlier = keepsAny ? TodaysLine(text, domain, date) : std::nullopt;
+        const std::optional<QString> earlier =
+            keepsAny ? TodaysLine(text, domain, date) : std::nullopt;
         saveInPlace(text, h, DayLine(date, KeepEarlierValues(metrics, keep, earlier)));
         bytes = EncodeFileText(text);
     }
@@ -511,10 +527,12 @@ FileResult SaveHistory(const QString& dataDir, const QString& domain, const Site
     // A header is written only from a domain that may be queried: a line break in it
     // would plant sections and days of its own.
     if (!IsQueryableAddress(domain))
-        return FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL};
+        return FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(),
+                         EINVAL};
     // The line whose figures are kept is the one this save replaces, found under the
     // lock of the rewrite.
-    return WriteHistorySaves(dataDir, {HistorySave{domain, ShortDate(Now().date()), metrics, keep}});
+    return WriteHistorySaves(dataDir,
+                             {HistorySave{domain, ShortDate(Now().date()), metrics, keep}});
 }
 
 FileResult DeleteHistoryDomain(const QString& dataDir, const QString& domain) {

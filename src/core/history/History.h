@@ -7,20 +7,19 @@
 // lines. Every file operation may wait for that lock: call them off the window thread.
 // On failure they return the error, naming the file and the system's reason.
 
-#include "core/base/FileError.h"
-#include "core/base/EngineTable.h"
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <array>
 #include <optional>
 #include <vector>
 
+#include "core/base/EngineTable.h"
+#include "core/base/FileError.h"
+
 namespace orvex {
 
-QString HistoryPath(const QString& dataDir);   // dataDir + "/history.txt"
+QString HistoryPath(const QString& dataDir);  // dataDir + "/history.txt"
 
 // The whole file as text; "" for a missing file (which is then created empty). An
 // error when the file exists but cannot be read, or is not a regular file (a FIFO, a
@@ -75,8 +74,8 @@ std::optional<QString> TodaysLine(const QString& text, const QString& domain, co
 // The bytes one save makes of the file, with WriteHistoryText's final CR LF: today's
 // line (date) for domain, every slot of keep holding the value of the line it replaces
 // (SaveHistoryText of the decoded bytes, encoded; undecodable bytes kept as they are).
-QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date, const SiteMetrics& metrics,
-                            const SlotMask& keep = {});
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
+                            const SiteMetrics& metrics, const SlotMask& keep = {});
 
 // Reads, updates and rewrites the file with today's line (date from Now()), every slot
 // of keep holding the value of the line it replaces (found under the same lock, so no
@@ -95,10 +94,11 @@ QString BoundedHistoryField(QStringView field);
 
 struct HistoryRow {
     QString key;
-    QStringList fields;   // always kHistoryFieldCount, by field; "" for what the line lacks
+    QStringList fields;  // always kHistoryFieldCount, by field; "" for what the line lacks
 };
 QStringList ListHistoryDomains(const QString& text);
-std::vector<HistoryRow> DomainHistoryRows(const QString& text, const std::optional<QString>& domain);
+std::vector<HistoryRow> DomainHistoryRows(const QString& text,
+                                          const std::optional<QString>& domain);
 QString RemoveDomainSection(const QString& text, const QString& domain);
 
 // The delete of the history window: rewrites the file without domain's section, blank

@@ -1,21 +1,21 @@
 #include "core/history/HistoryBytes.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/FileCodec.h"
+#include "core/history/History.h"
 
 namespace orvex {
 namespace {
@@ -30,7 +30,8 @@ bool endsCharacter(uchar b) { return b < 0x80 && (b < '0' || b > '9'); }
 qsizetype findIn(QByteArrayView bytes, QByteArrayView needle, qsizetype from) {
     if (from < 0) from = 0;
     if (from > bytes.size() || needle.size() > bytes.size() - from) return -1;
-    const void* hit = ::memmem(bytes.data() + from, size_t(bytes.size() - from), needle.data(), size_t(needle.size()));
+    const void* hit = ::memmem(bytes.data() + from, size_t(bytes.size() - from), needle.data(),
+                               size_t(needle.size()));
     return hit ? static_cast<const char*>(hit) - bytes.data() : -1;
 }
 
@@ -64,7 +65,7 @@ QByteArray copyOf(QByteArrayView bytes, qsizetype begin, qsizetype end) {
 bool CharBoundaryScan::at(qsizetype pos) {
     const qsizetype size = m_bytes.size();
     if (pos <= 0 || pos >= size) return pos == 0 || pos == size;
-    if (pos < m_known) m_known = 0;   // asked out of order: start afresh
+    if (pos < m_known) m_known = 0;  // asked out of order: start afresh
     const uchar* d = dataOf(m_bytes);
     qsizetype i = pos;
     while (i > m_known && !endsCharacter(d[i - 1])) --i;
@@ -119,13 +120,17 @@ QStringList ListHistoryDomainsInBytes(QByteArrayView bytes) {
     while (end > begin && bytes[end - 1] == ' ') --end;
 
     QStringList domains;
-    for (qsizetype p = findByte(bytes, '[', begin, end); p >= 0; p = findByte(bytes, '[', p + 1, end)) {
+    for (qsizetype p = findByte(bytes, '[', begin, end); p >= 0;
+         p = findByte(bytes, '[', p + 1, end)) {
         // Only a "[" that begins a line names a domain; a line begins where a character does.
-        if (p != begin && !(p - 2 >= begin && bytes[p - 2] == '\r' && bytes[p - 1] == '\n')) continue;
+        if (p != begin && !(p - 2 >= begin && bytes[p - 2] == '\r' && bytes[p - 1] == '\n'))
+            continue;
         // The name runs to the line's next "[" or its end, the domain to the name's first
         // "]" (or the name's end): the first of them that begins a character. An empty
         // name gives nothing, an empty domain ("[]") is listed.
-        auto lineEndsAt = [&](qsizetype i) { return i >= end || (bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n'); };
+        auto lineEndsAt = [&](qsizetype i) {
+            return i >= end || (bytes[i] == '\r' && i + 1 < end && bytes[i + 1] == '\n');
+        };
         if (lineEndsAt(p + 1) || bytes[p + 1] == '[') continue;
         qsizetype i = p + 1;
         while (!lineEndsAt(i) && bytes[i] != '[' && bytes[i] != ']') i += FileCharLength(bytes, i);
@@ -134,7 +139,8 @@ QStringList ListHistoryDomainsInBytes(QByteArrayView bytes) {
     return domains;
 }
 
-std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes, const std::optional<QString>& domain) {
+std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes,
+                                                 const std::optional<QString>& domain) {
     if (!domain) return {};
     const SectionSpan span = FindDomainSection(bytes, *domain);
     if (!span.found()) return {};
@@ -160,7 +166,9 @@ void ReleaseFileBuffer(QByteArray& bytes) {
     bytes = QByteArray();
 }
 
-qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from) { return findIn(bytes, kBlankLine, from); }
+qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from) {
+    return findIn(bytes, kBlankLine, from);
+}
 
 void CollapseBlankLinesInBytes(QByteArray& bytes) {
     // Every run of line breaks becomes one, as the repeated replacement leaves it; the
@@ -204,7 +212,8 @@ namespace {
 // the whole file holds one piece of it (plus the line it stands in) at a time.
 class StreamedFile {
 public:
-    StreamedFile(QString path, qsizetype chunk) : m_path(std::move(path)), m_chunk(std::max<qsizetype>(chunk, 1)) {}
+    StreamedFile(QString path, qsizetype chunk)
+        : m_path(std::move(path)), m_chunk(std::max<qsizetype>(chunk, 1)) {}
     StreamedFile(const StreamedFile&) = delete;
     StreamedFile& operator=(const StreamedFile&) = delete;
     ~StreamedFile() {
@@ -220,23 +229,26 @@ public:
         } while (m_fd < 0 && errno == EINTR);
         if (m_fd < 0) {
             const int err = errno;
-            if (err != ENOENT && err != ENOTDIR) return FileError::FromErrno(FileError::Action::Read, m_path, err);
+            if (err != ENOENT && err != ENOTDIR)
+                return FileError::FromErrno(FileError::Action::Read, m_path, err);
             QFile file(m_path);
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) file.close();
             m_end = true;
             return std::nullopt;
         }
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0) return FileError::FromErrno(FileError::Action::Read, m_path, errno);
+        if (::fstat(m_fd, &st) != 0)
+            return FileError::FromErrno(FileError::Action::Read, m_path, errno);
         if (!S_ISREG(st.st_mode))
-            return FileError{FileError::Action::Read, m_path, NotRegularReason(st.st_mode), S_ISDIR(st.st_mode) ? EISDIR : 0};
+            return FileError{FileError::Action::Read, m_path, NotRegularReason(st.st_mode),
+                             S_ISDIR(st.st_mode) ? EISDIR : 0};
         return std::nullopt;
     }
 
     // The bytes held, and the file offset of the first of them.
     QByteArrayView bytes() const { return m_buffer; }
     qsizetype base() const { return m_base; }
-    qsizetype held() const { return m_base + m_buffer.size(); }   // the offset after them
+    qsizetype held() const { return m_base + m_buffer.size(); }  // the offset after them
     bool atEnd() const { return m_end; }
     const std::optional<FileError>& error() const { return m_error; }
 
@@ -296,12 +308,13 @@ FileValue<QStringList> streamDomains(StreamedFile& f) {
         }
         if (f.bytes()[begin - f.base()] != ' ') break;
     }
-    qsizetype from = begin;   // the next "[" to look at
+    qsizetype from = begin;  // the next "[" to look at
     for (;;) {
         const QByteArrayView b = f.bytes();
         const qsizetype base = f.base();
         bool needMore = false;
-        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0;
+             p = findByte(b, '[', p + 1, b.size())) {
             from = base + p + 1;
             const qsizetype at = base + p;
             if (at != begin && !(at - 2 >= begin && b[p - 2] == '\r' && b[p - 1] == '\n')) continue;
@@ -310,9 +323,9 @@ FileValue<QStringList> streamDomains(StreamedFile& f) {
             // the file's end trimmed off where the name reaches the end.
             qsizetype i = p + 1;
             bool complete = false;
-            bool closed = false;   // ended by its "]": an empty domain is one ("[]")
+            bool closed = false;  // ended by its "]": an empty domain is one ("[]")
             for (;;) {
-                if (i + kCharLookahead > b.size() && !f.atEnd()) break;   // more bytes first
+                if (i + kCharLookahead > b.size() && !f.atEnd()) break;  // more bytes first
                 if (i >= b.size()) {
                     complete = true;
                     while (i > p + 1 && b[i - 1] == ' ') --i;
@@ -344,7 +357,8 @@ FileValue<QStringList> streamDomains(StreamedFile& f) {
 }
 
 // DomainHistoryRows of the file for domain, read as a stream up to the end of its section.
-FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f, const std::optional<QString>& domain) {
+FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
+                                              const std::optional<QString>& domain) {
     const std::optional<QByteArray> h = domain ? headerBytes(*domain) : std::nullopt;
     if (!h) return std::vector<HistoryRow>();
     const qsizetype need = std::max(h->size(), kCharLookahead);
@@ -354,9 +368,10 @@ FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f, const std::option
     while (at < 0) {
         const QByteArrayView b = f.bytes();
         const qsizetype base = f.base();
-        CharBoundaryScan scan(b);   // what is held begins where a character does
+        CharBoundaryScan scan(b);  // what is held begins where a character does
         bool needMore = false;
-        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0;
+             p = findByte(b, '[', p + 1, b.size())) {
             if (p + need > b.size() && !f.atEnd()) {
                 from = base + p;
                 needMore = true;
@@ -410,15 +425,17 @@ FileValue<QStringList> ReadHistoryDomains(const QString& dataDir, qsizetype chun
     return streamDomains(f);
 }
 
-FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain,
+FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir,
+                                                         const std::optional<QString>& domain,
                                                          qsizetype chunk) {
     StreamedFile f(HistoryPath(dataDir), chunk);
     if (const std::optional<FileError> error = f.open()) return *error;
     return streamRows(f, domain);
 }
 
-FileResult ForEachHistorySection(const QString& dataDir,
-                                 const std::function<bool(QByteArrayView bytes, bool section)>& visit, qsizetype chunk) {
+FileResult ForEachHistorySection(
+    const QString& dataDir, const std::function<bool(QByteArrayView bytes, bool section)>& visit,
+    qsizetype chunk) {
     StreamedFile f(HistoryPath(dataDir), chunk);
     if (const std::optional<FileError> error = f.open()) return *error;
     // Blanks at the start go first, as ListHistoryDomains trims them.
@@ -431,7 +448,7 @@ FileResult ForEachHistorySection(const QString& dataDir,
         if (f.bytes()[begin - f.base()] != ' ') break;
     }
     // A "[" after CR LF begins a character (CR and LF always end one).
-    qsizetype start = begin;   // where the piece being gathered begins
+    qsizetype start = begin;  // where the piece being gathered begins
     bool section = f.bytes()[begin - f.base()] == '[';
     qsizetype cursor = begin;
     // The next "[" that follows a CR LF, on the bytes held: a "[" is rare outside headers.
@@ -446,7 +463,8 @@ FileResult ForEachHistorySection(const QString& dataDir,
         const qsizetype hit = nextHeader(b, cursor - f.base());
         if (hit >= 0) {
             const qsizetype next = f.base() + hit + 2;
-            if (next > start && !visit(b.sliced(start - f.base(), next - start), section)) return {};
+            if (next > start && !visit(b.sliced(start - f.base(), next - start), section))
+                return {};
             start = next;
             section = true;
             cursor = next;
@@ -462,14 +480,16 @@ FileResult ForEachHistorySection(const QString& dataDir,
     return {};
 }
 
-void ForEachSectionInBytes(QByteArrayView bytes, const std::function<bool(QByteArrayView bytes, bool section)>& visit) {
+void ForEachSectionInBytes(QByteArrayView bytes,
+                           const std::function<bool(QByteArrayView bytes, bool section)>& visit) {
     qsizetype begin = 0;
     while (begin < bytes.size() && bytes[begin] == ' ') ++begin;
     if (begin >= bytes.size()) return;
     constexpr QByteArrayView kHeaderStart("\r\n[", 3);
     qsizetype start = begin;
     bool section = bytes[begin] == '[';
-    for (qsizetype hit = findIn(bytes, kHeaderStart, begin); hit >= 0; hit = findIn(bytes, kHeaderStart, hit + 2)) {
+    for (qsizetype hit = findIn(bytes, kHeaderStart, begin); hit >= 0;
+         hit = findIn(bytes, kHeaderStart, hit + 2)) {
         const qsizetype next = hit + 2;
         if (next > start && !visit(bytes.sliced(start, next - start), section)) return;
         start = next;
@@ -485,7 +505,8 @@ FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype c
     listing.domains = *std::move(domains);
     if (listing.domains.isEmpty()) return listing;
     // The first domain's section is as a rule the file's first: its read stops there.
-    FileValue<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(dataDir, listing.domains.first(), chunk);
+    FileValue<std::vector<HistoryRow>> rows =
+        ReadDomainHistoryRows(dataDir, listing.domains.first(), chunk);
     if (!rows) return rows.error();
     listing.rows = *std::move(rows);
     return listing;
@@ -499,7 +520,9 @@ namespace {
 class CollapsingWriter {
 public:
     static constexpr qsizetype kBufferSize = 1024 * 1024;
-    explicit CollapsingWriter(const AtomicFileSink& sink) : m_sink(sink) { m_out.reserve(kBufferSize + 4); }
+    explicit CollapsingWriter(const AtomicFileSink& sink) : m_sink(sink) {
+        m_out.reserve(kBufferSize + 4);
+    }
 
     bool put(QByteArrayView bytes) {
         const char* p = bytes.data();
@@ -558,7 +581,8 @@ private:
 // Where domain's section lies in the file, read as a stream: [begin, end), end the
 // file's size when no header piece follows; nothing when the domain has no section.
 // Holds one piece of the file at a time (and the header it is in).
-FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(StreamedFile& f, const QString& domain) {
+FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(StreamedFile& f,
+                                                                            const QString& domain) {
     using Span = std::optional<std::pair<qsizetype, qsizetype>>;
     const std::optional<QByteArray> h = headerBytes(domain);
     if (!h) return Span();
@@ -570,7 +594,8 @@ FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(Stre
         const qsizetype base = f.base();
         CharBoundaryScan scan(b);
         bool needMore = false;
-        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0; p = findByte(b, '[', p + 1, b.size())) {
+        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0;
+             p = findByte(b, '[', p + 1, b.size())) {
             if (p + need > b.size() && !f.atEnd()) {
                 from = base + p;
                 needMore = true;
@@ -592,15 +617,18 @@ FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(Stre
         f.more();
     }
     const qsizetype headerEnd = at + h->size();
-    if (f.reach(headerEnd + 1) && f.bytes()[headerEnd - f.base()] == '[') return Span({at, headerEnd});
+    if (f.reach(headerEnd + 1) && f.bytes()[headerEnd - f.base()] == '[')
+        return Span({at, headerEnd});
     for (qsizetype pos = headerEnd;;) {
         f.release(pos - 1);
         const QByteArrayView b = f.bytes();
         const qsizetype crlf = findIn(b, kCrLf, std::max<qsizetype>(0, pos - f.base()));
         if (crlf < 0 || crlf + 3 > b.size()) {
             if (f.atEnd()) break;
-            if (crlf < 0) pos = std::max(pos, f.held() - 1);
-            else pos = f.base() + crlf;
+            if (crlf < 0)
+                pos = std::max(pos, f.held() - 1);
+            else
+                pos = f.base() + crlf;
             f.more();
             continue;
         }
@@ -613,12 +641,14 @@ FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(Stre
 
 }  // namespace
 
-FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain, qsizetype chunk) {
+FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain,
+                                     qsizetype chunk) {
     chunk = std::max<qsizetype>(chunk, 1);
     const QString path = HistoryPath(dataDir);
     StreamedFile finder(path, chunk);
     if (const std::optional<FileError> error = finder.open()) return *error;
-    const FileValue<std::optional<std::pair<qsizetype, qsizetype>>> span = streamSectionSpan(finder, domain);
+    const FileValue<std::optional<std::pair<qsizetype, qsizetype>>> span =
+        streamSectionSpan(finder, domain);
     if (!span) return span.error();
     // The atomic rename would replace even a file the user made read-only; such a file
     // keeps its content, as it would if it were opened for writing.
@@ -638,7 +668,8 @@ FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& doma
             return false;
         }
         CollapsingWriter out(sink);
-        QByteArray buffer(std::min<qsizetype>(chunk, CollapsingWriter::kBufferSize), Qt::Uninitialized);
+        QByteArray buffer(std::min<qsizetype>(chunk, CollapsingWriter::kBufferSize),
+                          Qt::Uninitialized);
         qsizetype offset = 0;
         bool ok = true;
         for (;;) {

@@ -10,16 +10,15 @@
 // character begins (CharBoundaryScan), and fields are split after the section's decode.
 // Every result is exactly that of the text operation on the decoded file (History.h).
 
-#include "core/history/History.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "core/history/History.h"
 
 namespace orvex {
 
@@ -34,7 +33,7 @@ public:
 
 private:
     QByteArrayView m_bytes;
-    qsizetype m_known = 0;   // a character begins here, at or before the last position asked
+    qsizetype m_known = 0;  // a character begins here, at or before the last position asked
 };
 
 // The first occurrence of header (bytes that decode to a header text and back) that
@@ -48,10 +47,10 @@ qsizetype NextHeaderPiece(QByteArrayView bytes, qsizetype headerEnd);
 // One domain's section in the bytes: from its header's first occurrence to the next
 // header piece (or the end of the bytes).
 struct SectionSpan {
-    qsizetype begin = -1;       // the header; -1 when the domain has no section
+    qsizetype begin = -1;  // the header; -1 when the domain has no section
     qsizetype headerEnd = -1;
-    qsizetype end = -1;         // the next header piece, or the size
-    bool last = false;          // no header piece follows
+    qsizetype end = -1;  // the next header piece, or the size
+    bool last = false;   // no header piece follows
     bool found() const { return begin >= 0; }
 };
 SectionSpan FindDomainSection(QByteArrayView bytes, const QString& domain);
@@ -60,7 +59,8 @@ SectionSpan FindDomainSection(QByteArrayView bytes, const QString& domain);
 // without the section, blank lines collapsed, the final CR LF of WriteHistoryText) of
 // the decoded bytes, worked on the bytes.
 QStringList ListHistoryDomainsInBytes(QByteArrayView bytes);
-std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes, const std::optional<QString>& domain);
+std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes,
+                                                 const std::optional<QString>& domain);
 void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain);
 
 // Lets go of the buffer of a whole file a few megabytes at a time, then of the buffer
@@ -84,8 +84,10 @@ struct HistoryListing {
     QStringList domains;
     std::vector<HistoryRow> rows;
 };
-FileValue<QStringList> ReadHistoryDomains(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
-FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir, const std::optional<QString>& domain,
+FileValue<QStringList> ReadHistoryDomains(const QString& dataDir,
+                                          qsizetype chunk = kHistoryReadChunk);
+FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir,
+                                                         const std::optional<QString>& domain,
                                                          qsizetype chunk = kHistoryReadChunk);
 // The delete of the history window on the file as a stream: the file is read a piece of
 // chunk bytes at a time, once to find domain's section and once to copy what lies before
@@ -93,10 +95,12 @@ FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir,
 // DeleteDomainSectionInBytes. Memory stays a few pieces whatever the file's size. Called
 // with the data directory's lock held; errors (and a missing file, created empty) as
 // ReadHistoryText, or the write's.
-FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain, qsizetype chunk = kHistoryReadChunk);
+FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain,
+                                     qsizetype chunk = kHistoryReadChunk);
 
 // The domains and the table of the first of them, as the window shows them when it opens.
-FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype chunk = kHistoryReadChunk);
+FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir,
+                                             qsizetype chunk = kHistoryReadChunk);
 
 // The file cut at every line that begins with "[" (blanks at the file's start aside),
 // read a piece at a time: visit gets, in file order, the bytes before the first such
@@ -104,10 +108,11 @@ FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype c
 // true): from its "[" to the next such line, its line break included, or to the end.
 // Each piece begins and ends where characters do. Holds one section (and a piece of the
 // file) at a time. visit returns false to stop the read. Errors as ReadHistoryText.
-FileResult ForEachHistorySection(const QString& dataDir,
-                                 const std::function<bool(QByteArrayView bytes, bool section)>& visit,
-                                 qsizetype chunk = kHistoryReadChunk);
+FileResult ForEachHistorySection(
+    const QString& dataDir, const std::function<bool(QByteArrayView bytes, bool section)>& visit,
+    qsizetype chunk = kHistoryReadChunk);
 // The same on bytes in memory.
-void ForEachSectionInBytes(QByteArrayView bytes, const std::function<bool(QByteArrayView bytes, bool section)>& visit);
+void ForEachSectionInBytes(QByteArrayView bytes,
+                           const std::function<bool(QByteArrayView bytes, bool section)>& visit);
 
 }  // namespace orvex

@@ -1,15 +1,6 @@
 #include "core/history/HistorySaves.h"
 
-#include "core/base/AddressText.h"
-#include "core/base/DataDirLock.h"
-#include "core/base/DateText.h"
-#include "core/base/FileCodec.h"
-#include "core/base/FileQueue.h"
-#include "core/history/History.h"
-#include "core/history/HistoryBytes.h"
-
 #include <QHash>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,6 +8,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+
+#include "core/base/AddressText.h"
+#include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
+#include "core/base/FileQueue.h"
+#include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
 
 namespace orvex {
 namespace {
@@ -56,7 +55,8 @@ struct PreparedSave {
     QByteArray lineReplacing(QByteArrayView earlier) const {
         if (!keepsAny) return line;
         const std::optional<QString> text = DecodeFileBytes(earlier.toByteArray());
-        return EncodeFileText(DayLine(save->date, KeepEarlierValues(save->metrics, save->keep, text)));
+        return EncodeFileText(
+            DayLine(save->date, KeepEarlierValues(save->metrics, save->keep, text)));
     }
 };
 
@@ -96,8 +96,8 @@ public:
 
 private:
     struct Section {
-        qsizetype end = 0;   // in the file read
-        QByteArray bytes;    // from the header on, as edited
+        qsizetype end = 0;  // in the file read
+        QByteArray bytes;   // from the header on, as edited
     };
     bool beginsLine(qsizetype pos) const {
         return std::binary_search(m_lineHeaders.begin(), m_lineHeaders.end(), pos);
@@ -105,17 +105,18 @@ private:
     static bool editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save);
 
     QByteArrayView m_file;
-    std::vector<qsizetype> m_lineHeaders;   // pieces (lines) that begin with "[", in order
-    qsizetype m_lastStart = -1;             // the last of them
-    QHash<QByteArray, qsizetype> m_first;   // header bytes of the saves -> first occurrence, -1 none
+    std::vector<qsizetype> m_lineHeaders;  // pieces (lines) that begin with "[", in order
+    qsizetype m_lastStart = -1;            // the last of them
+    QHash<QByteArray, qsizetype> m_first;  // header bytes of the saves -> first occurrence, -1 none
     std::map<qsizetype, Section> m_sections;
-    QByteArray m_last;                      // the file from m_lastStart on, as edited
+    QByteArray m_last;  // the file from m_lastStart on, as edited
 };
 
-SectionEdits::SectionEdits(QByteArrayView file, const std::vector<PreparedSave>& saves, std::size_t from)
+SectionEdits::SectionEdits(QByteArrayView file, const std::vector<PreparedSave>& saves,
+                           std::size_t from)
     : m_file(file) {
     qsizetype longest = 0;
-    std::vector<QByteArray> inner;   // headers with a "]" of their own before the last
+    std::vector<QByteArray> inner;  // headers with a "]" of their own before the last
     for (std::size_t k = from; k < saves.size(); ++k) {
         const PreparedSave& s = saves[k];
         if (!s.header || m_first.contains(*s.header)) continue;
@@ -157,7 +158,8 @@ SectionEdits::SectionEdits(QByteArrayView file, const std::vector<PreparedSave>&
     m_last = QByteArray(d + m_lastStart, size - m_lastStart);
 }
 
-bool SectionEdits::editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save) {
+bool SectionEdits::editSection(QByteArray& section, qsizetype headerSize,
+                               const PreparedSave& save) {
     // The pieces after the header, each ended by its CR LF; the next header follows the
     // last one.
     for (qsizetype pos = headerSize; pos < section.size();) {
@@ -197,9 +199,9 @@ bool SectionEdits::apply(const PreparedSave& save) {
     auto it = m_sections.find(at);
     if (it == m_sections.end()) {
         const qsizetype headerEnd = at + save.header->size();
-        const qsizetype end = m_file[headerEnd] == '['
-                                  ? headerEnd
-                                  : *std::upper_bound(m_lineHeaders.begin(), m_lineHeaders.end(), at);
+        const qsizetype end = m_file[headerEnd] == '[' ? headerEnd
+                                                       : *std::upper_bound(m_lineHeaders.begin(),
+                                                                           m_lineHeaders.end(), at);
         it = m_sections.emplace(at, Section{end, QByteArray(m_file.data() + at, end - at)}).first;
     }
     if (!editSection(it->second.bytes, save.header->size(), save)) return false;
@@ -241,7 +243,8 @@ void SectionEdits::putTogether(QByteArray& bytes) const {
         if (s.dest < s.from) std::memmove(d + s.dest, d + s.from, size_t(s.to - s.from));
     for (auto s = kept.rbegin(); s != kept.rend(); ++s)
         if (s->dest > s->from) std::memmove(d + s->dest, d + s->from, size_t(s->to - s->from));
-    for (const auto& [at, piece] : edited) std::memcpy(d + at, piece->constData(), size_t(piece->size()));
+    for (const auto& [at, piece] : edited)
+        std::memcpy(d + at, piece->constData(), size_t(piece->size()));
     if (newSize < oldSize) bytes.truncate(newSize);
 }
 
@@ -318,7 +321,7 @@ std::atomic<std::size_t> g_written{0};
 std::atomic<std::size_t> g_failed{0};
 
 SaveQueue& saveQueue() {
-    static SaveQueue* q = new SaveQueue;   // never destroyed: the file thread may use it at exit
+    static SaveQueue* q = new SaveQueue;  // never destroyed: the file thread may use it at exit
     return *q;
 }
 
@@ -346,17 +349,20 @@ void writeWaiting(const QString& dataDir) {
     }
     for (QueuedSave& s : batch) {
         if (s.done) s.done(written);
-        s.done = nullptr;   // what it holds goes here, after its call
+        s.done = nullptr;  // what it holds goes here, after its call
     }
 }
 
 }  // namespace
 
-void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, const SlotMask& keep,
-                      SaveTiming timing, std::function<void(const FileResult&)> done) {
+void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
+                      const SlotMask& keep, SaveTiming timing,
+                      std::function<void(const FileResult&)> done) {
     // A header is written only from a domain that may be queried.
     if (!IsQueryableAddress(domain)) {
-        if (done) done(FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(), EINVAL});
+        if (done)
+            done(FileError{FileError::Action::Write, HistoryPath(dataDir), AddressRefusalMessage(),
+                           EINVAL});
         return;
     }
     // The day is the day of the query's end, not of the rewrite.
@@ -389,6 +395,8 @@ std::size_t WaitingHistorySaves(const QString& dataDir) {
     return it == q.directories.end() ? 0 : it->second.waiting.size() + it->second.writing;
 }
 
-HistorySaveCounts CountHistorySaves() { return {g_queued.load(), g_written.load(), g_failed.load()}; }
+HistorySaveCounts CountHistorySaves() {
+    return {g_queued.load(), g_written.load(), g_failed.load()};
+}
 
 }  // namespace orvex

@@ -17,16 +17,15 @@
 // (RunSerial), at most about once per kMergedSaveInterval while saves keep coming, and
 // every queued save is written by ShutdownBackground() at the latest.
 
-#include "core/base/FileError.h"
-#include "core/base/EngineTable.h"
-#include "core/history/History.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <vector>
+
+#include "core/base/EngineTable.h"
+#include "core/base/FileError.h"
+#include "core/history/History.h"
 
 namespace orvex {
 
@@ -53,8 +52,8 @@ FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySa
 inline constexpr std::chrono::milliseconds kMergedSaveInterval{1000};
 
 enum class SaveTiming {
-    Soon,     // nothing else is coming: written at once, with whatever waits beside it
-    Merged,   // more saves follow (a batch run goes on): written with them, within the interval
+    Soon,    // nothing else is coming: written at once, with whatever waits beside it
+    Merged,  // more saves follow (a batch run goes on): written with them, within the interval
 };
 
 // Queues the save of today's line (the date now) for domain with these figures, the
@@ -62,8 +61,9 @@ enum class SaveTiming {
 // (may be empty) is called on the file thread with the rewrite's outcome, once, also
 // when the program ends first. A domain that IsQueryableAddress refuses is never
 // written: done gets the refusal at once, on the calling thread.
-void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics, const SlotMask& keep,
-                      SaveTiming timing, std::function<void(const FileResult&)> done);
+void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
+                      const SlotMask& keep, SaveTiming timing,
+                      std::function<void(const FileResult&)> done);
 
 // On the file thread: writes every save queued for dataDir now. A task that reads the
 // history calls it first, so it sees every save queued before it, as if each had been

@@ -1,25 +1,26 @@
 #include "core/history/HistorySummary.h"
 
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
 #include "core/base/WholeNumber.h"
 #include "core/history/Export.h"
 #include "core/history/Trend.h"
 
-#include <QSet>
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 namespace orvex {
 namespace {
 
-constexpr std::size_t kFigures = 2 * kEngineCount;   // indexed pages of each engine, then backlinks
+constexpr std::size_t kFigures = 2 * kEngineCount;  // indexed pages of each engine, then backlinks
 using DayFigures = std::array<std::optional<qint64>, kFigures>;
 
 // The day line's field of an engine (from 0), and the fields a table row holds.
-constexpr qsizetype fieldOf(std::size_t engine) { return qsizetype(kEngines[engine].historyField) - 1; }
+constexpr qsizetype fieldOf(std::size_t engine) {
+    return qsizetype(kEngines[engine].historyField) - 1;
+}
 constexpr qsizetype kStoredFields = qsizetype(kHistoryFieldCount);
 
 std::optional<double> percentOf(qint64 from, qint64 to) {
@@ -30,7 +31,8 @@ std::optional<double> percentOf(qint64 from, qint64 to) {
 // The summary of n days in date order: dateOf(i) their Julian day numbers (ascending),
 // keyOf(i) their keys, figure(i, f) the f-th figure of day i.
 template <typename KeyOf, typename Figure>
-DomainSummary summarise(const QString& domain, const std::vector<qint64>& dates, KeyOf keyOf, Figure figure) {
+DomainSummary summarise(const QString& domain, const std::vector<qint64>& dates, KeyOf keyOf,
+                        Figure figure) {
     DomainSummary s;
     s.domain = domain;
     if (dates.empty()) return s;
@@ -58,7 +60,8 @@ DomainSummary summarise(const QString& domain, const std::vector<qint64>& dates,
     return s;
 }
 
-void splitField(const QString& field, std::optional<qint64>& indexed, std::optional<qint64>& backlinks) {
+void splitField(const QString& field, std::optional<qint64>& indexed,
+                std::optional<qint64>& backlinks) {
     const qsizetype slash = field.indexOf(u'/');
     indexed = WholeNumber(slash < 0 ? QStringView(field) : QStringView(field).left(slash));
     backlinks = slash < 0 ? std::nullopt : WholeNumber(QStringView(field).mid(slash + 1));
@@ -159,7 +162,8 @@ DomainSummary SummariseRows(const QString& domain, const std::vector<HistoryRow>
         domain, dates, [&](std::size_t i) { return trend.days[i].key; },
         [&](std::size_t i, std::size_t f) -> std::optional<qint64> {
             const TrendDay& day = trend.days[i];
-            return f < kEngineCount ? WholeNumber(day.indexed[f]) : WholeNumber(day.backlinks[f - kEngineCount]);
+            return f < kEngineCount ? WholeNumber(day.indexed[f])
+                                    : WholeNumber(day.backlinks[f - kEngineCount]);
         });
 }
 
@@ -168,14 +172,16 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
     // rest of that line joins the first day line in the table.
     const std::optional<QByteArray> header = headerBytesOf(domain);
     const qsizetype h = header ? header->size() : 0;
-    const bool plain = header && section.startsWith(*header) &&
-                       (section.size() == h || section.sliced(h).startsWith(QByteArrayView("\r\n", 2)));
+    const bool plain =
+        header && section.startsWith(*header) &&
+        (section.size() == h || section.sliced(h).startsWith(QByteArrayView("\r\n", 2)));
     if (!plain) return SummariseRows(domain, DomainHistoryRowsInBytes(section, domain));
 
     struct Day {
         qint64 date;
-        qsizetype keyBegin, keyEnd;        // the key's bytes
-        qsizetype valuesBegin, valuesEnd;  // between the first "=" and the second (or the end); empty without "="
+        qsizetype keyBegin, keyEnd;  // the key's bytes
+        qsizetype valuesBegin,
+            valuesEnd;  // between the first "=" and the second (or the end); empty without "="
     };
     std::vector<Day> days;
     const char* d = section.data();
@@ -199,8 +205,10 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
         }
         pos = cr ? end + 2 : size;
     }
-    if (!std::is_sorted(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.date < b.date; }))
-        std::stable_sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
+    if (!std::is_sorted(days.begin(), days.end(),
+                        [](const Day& a, const Day& b) { return a.date < b.date; }))
+        std::stable_sort(days.begin(), days.end(),
+                         [](const Day& a, const Day& b) { return a.date < b.date; });
     std::vector<qint64> dates;
     dates.reserve(days.size());
     for (const Day& day : days) dates.push_back(day.date);
@@ -210,11 +218,13 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
     auto figures = [&](std::size_t i) -> const DayFigures& {
         if (!read[i]) {
             const Day& day = days[i];
-            const QByteArrayView values = section.sliced(day.valuesBegin, day.valuesEnd - day.valuesBegin);
+            const QByteArrayView values =
+                section.sliced(day.valuesBegin, day.valuesEnd - day.valuesBegin);
             bool ascii = true;
             for (char c : values) ascii = ascii && uchar(c) < 0x80;
             // A "|" may be the second byte of a character: fields are split after the decode.
-            const QString text = ascii ? QString::fromLatin1(values) : DecodeFileBytes(values.toByteArray());
+            const QString text =
+                ascii ? QString::fromLatin1(values) : DecodeFileBytes(values.toByteArray());
             DayFigures f;
             const QList<QStringView> fields = QStringView(text).split(u'|');
             for (std::size_t e = 0; e < kEngineCount; ++e) {
@@ -228,7 +238,10 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
     };
     return summarise(
         domain, dates,
-        [&](std::size_t i) { return QString::fromLatin1(section.sliced(days[i].keyBegin, days[i].keyEnd - days[i].keyBegin)); },
+        [&](std::size_t i) {
+            return QString::fromLatin1(
+                section.sliced(days[i].keyBegin, days[i].keyEnd - days[i].keyBegin));
+        },
         [&](std::size_t i, std::size_t f) { return figures(i)[f]; });
 }
 
@@ -241,8 +254,9 @@ std::vector<DomainSummary> SummariseHistoryBytes(QByteArrayView bytes) {
     return out;
 }
 
-FileValue<bool> ForEachDomainSection(const QString& dataDir,
-                                     const std::function<bool(const QString&, QByteArrayView)>& visit, qsizetype chunk) {
+FileValue<bool> ForEachDomainSection(
+    const QString& dataDir, const std::function<bool(const QString&, QByteArrayView)>& visit,
+    qsizetype chunk) {
     QSet<QString> seen;
     bool regular = true;
     const FileResult read = ForEachHistorySection(
@@ -256,7 +270,7 @@ FileValue<bool> ForEachDomainSection(const QString& dataDir,
             const QStringList names = ListHistoryDomainsInBytes(bytes);
             if (names.isEmpty()) return true;
             const QString& domain = names.front();
-            if (seen.contains(domain)) return true;   // the first section is the domain's table
+            if (seen.contains(domain)) return true;  // the first section is the domain's table
             seen.insert(domain);
             // A header line that does not begin with the header itself ("[a" alone): the
             // domain's table is that of a later section, which the plain way finds.
@@ -272,8 +286,9 @@ FileValue<bool> ForEachDomainSection(const QString& dataDir,
     return regular;
 }
 
-void ForEachDomainTableInBytes(QByteArrayView bytes,
-                               const std::function<bool(const QString&, std::vector<HistoryRow>&&)>& visit) {
+void ForEachDomainTableInBytes(
+    QByteArrayView bytes,
+    const std::function<bool(const QString&, std::vector<HistoryRow>&&)>& visit) {
     QSet<QString> seen;
     for (const QString& domain : ListHistoryDomainsInBytes(bytes)) {
         if (seen.contains(domain)) continue;
@@ -282,11 +297,12 @@ void ForEachDomainTableInBytes(QByteArrayView bytes,
     }
 }
 
-FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir, const SummaryPiece& piece,
+FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir,
+                                                         const SummaryPiece& piece,
                                                          std::size_t pieceSize, qsizetype chunk) {
     std::vector<DomainSummary> out;
     std::vector<DomainSummary> pending;
-    bool first = true;   // the next piece is the first
+    bool first = true;  // the next piece is the first
     const FileValue<bool> regular = ForEachDomainSection(
         dataDir,
         [&](const QString& domain, QByteArrayView bytes) {
@@ -314,7 +330,7 @@ FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir,
     if (!bytes) return bytes.error();
     out = SummariseHistoryBytes(*bytes);
     if (!piece) return out;
-    piece(std::move(out), true);   // in the place of every piece before
+    piece(std::move(out), true);  // in the place of every piece before
     return std::vector<DomainSummary>();
 }
 

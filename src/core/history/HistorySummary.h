@@ -15,18 +15,17 @@
 // Pure functions on rows, and a read of the file a section at a time (HistoryBytes.h)
 // that decodes only the few lines a summary needs. Safe on any thread.
 
-#include "core/base/FileError.h"
-#include "core/base/EngineTable.h"
-#include "core/history/History.h"
-#include "core/history/HistoryBytes.h"
-
 #include <QByteArrayView>
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "core/base/EngineTable.h"
+#include "core/base/FileError.h"
+#include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
 
 namespace orvex {
 
@@ -36,12 +35,13 @@ inline constexpr std::array<int, 3> kLookBackDays = {1, 7, 30};
 struct FigureChange {
     qint64 from = 0;
     qint64 to = 0;
-    std::optional<double> percent;   // (to - from) / from in per cent, one decimal; none when from is 0
+    std::optional<double>
+        percent;  // (to - from) / from in per cent, one decimal; none when from is 0
 };
 
 struct FigureSummary {
     std::optional<qint64> latest;
-    std::array<std::optional<FigureChange>, kLookBackDays.size()> change;   // by kLookBackDays
+    std::array<std::optional<FigureChange>, kLookBackDays.size()> change;  // by kLookBackDays
     // The day each change compares with, as its Julian day number (0 for none), and
     // that day in the short date form ("" for none).
     std::array<qint64, kLookBackDays.size()> sinceDay{};
@@ -53,12 +53,14 @@ enum class FigureKind { Indexed, Backlinks };
 struct EngineSummary {
     FigureSummary indexed;
     FigureSummary backlinks;
-    const FigureSummary& figure(FigureKind kind) const { return kind == FigureKind::Indexed ? indexed : backlinks; }
+    const FigureSummary& figure(FigureKind kind) const {
+        return kind == FigureKind::Indexed ? indexed : backlinks;
+    }
 };
 
 struct DomainSummary {
     QString domain;
-    QString date;   // the latest day line's key; empty when the domain has no dated line
+    QString date;  // the latest day line's key; empty when the domain has no dated line
     std::array<EngineSummary, kEngineCount> engines;
 };
 
@@ -91,7 +93,8 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
 // At least one group is given, empty for an empty history. Errors (and a missing file,
 // created empty) as ReadHistoryText; rows given before an error stay valid.
 using SummaryPiece = std::function<void(std::vector<DomainSummary>&& rows, bool restart)>;
-FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir, const SummaryPiece& piece = {},
+FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir,
+                                                         const SummaryPiece& piece = {},
                                                          std::size_t pieceSize = 500,
                                                          qsizetype chunk = kHistoryReadChunk);
 
@@ -100,12 +103,14 @@ FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir,
 // returns false to stop. false (after the sections visited so far) when the file holds a
 // header text where no line begins, or a header line that is not its header: then the
 // tables are those of ForEachDomainTableInBytes on the whole file.
-FileValue<bool> ForEachDomainSection(const QString& dataDir,
-                                     const std::function<bool(const QString& domain, QByteArrayView section)>& visit,
-                                     qsizetype chunk = kHistoryReadChunk);
+FileValue<bool> ForEachDomainSection(
+    const QString& dataDir,
+    const std::function<bool(const QString& domain, QByteArrayView section)>& visit,
+    qsizetype chunk = kHistoryReadChunk);
 // Every domain's table of a whole file in memory, in file order, each domain once.
-void ForEachDomainTableInBytes(QByteArrayView bytes,
-                               const std::function<bool(const QString& domain, std::vector<HistoryRow>&& rows)>& visit);
+void ForEachDomainTableInBytes(
+    QByteArrayView bytes,
+    const std::function<bool(const QString& domain, std::vector<HistoryRow>&& rows)>& visit);
 
 // The summary of a whole file in memory (tests, and files whose "["
 // stand where no header does): exactly the table of each domain's first section.

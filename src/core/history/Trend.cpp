@@ -1,12 +1,12 @@
 #include "core/history/Trend.h"
 
-#include "core/base/DateText.h"
-#include "core/base/EngineTable.h"
-#include "core/base/WholeNumber.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "core/base/DateText.h"
+#include "core/base/EngineTable.h"
+#include "core/base/WholeNumber.h"
 
 namespace orvex {
 namespace {
@@ -28,7 +28,8 @@ int readPart(QStringView key, qsizetype& i, int minDigits, int maxDigits) {
 
 // The numbers of one line: value texts in date order, each becoming a point or a gap.
 template <typename TextOf>
-TrendLine makeLine(const Trend& trend, QString name, QString valueName, std::uint32_t rgb, TextOf textOf) {
+TrendLine makeLine(const Trend& trend, QString name, QString valueName, std::uint32_t rgb,
+                   TextOf textOf) {
     TrendLine line{std::move(name), std::move(valueName), rgb, {}};
     std::vector<TrendPoint> run;
     for (const TrendDay& day : trend.days) {
@@ -53,10 +54,14 @@ double niceStep(double span, int intervals) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
     const double norm = rough / magnitude;
     double nice = 10;
-    if (norm <= 1) nice = 1;
-    else if (norm <= 2) nice = 2;
-    else if (norm <= 2.5 && magnitude >= 10) nice = 2.5;
-    else if (norm <= 5) nice = 5;
+    if (norm <= 1)
+        nice = 1;
+    else if (norm <= 2)
+        nice = 2;
+    else if (norm <= 2.5 && magnitude >= 10)
+        nice = 2.5;
+    else if (norm <= 5)
+        nice = 5;
     return nice * magnitude;
 }
 
@@ -101,7 +106,8 @@ std::vector<TrendTick> dateTicks(QDate first, QDate last, int maxTicks) {
         QDate d(first.year(), first.month(), 1);
         if (d < first) d = d.addMonths(1);
         while ((d.month() - 1) % step != 0) d = d.addMonths(1);
-        for (; d <= last && qint64(dates.size()) <= maxTicks; d = d.addMonths(step)) dates.push_back(d);
+        for (; d <= last && qint64(dates.size()) <= maxTicks; d = d.addMonths(step))
+            dates.push_back(d);
         if (!fits()) dates.clear();
     }
     bool chosen = !dates.empty();
@@ -117,7 +123,7 @@ std::vector<TrendTick> dateTicks(QDate first, QDate last, int maxTicks) {
             dates.clear();
         }
     }
-    if (dates.empty()) dates.push_back(first);   // a short stretch that holds no first of a month
+    if (dates.empty()) dates.push_back(first);  // a short stretch that holds no first of a month
     std::vector<TrendTick> ticks;
     ticks.reserve(dates.size());
     for (const QDate& d : dates) ticks.push_back({double(d.toJulianDay()), ShortDate(d)});
@@ -145,7 +151,8 @@ TrendAxis dayAxis(const Trend& trend, int maxTicks) {
     return axis;
 }
 
-TrendPanel finishPanel(QString title, const Trend& trend, std::vector<TrendLine> lines, int ticks, bool reversed) {
+TrendPanel finishPanel(QString title, const Trend& trend, std::vector<TrendLine> lines, int ticks,
+                       bool reversed) {
     TrendPanel panel;
     panel.title = std::move(title);
     panel.lines = std::move(lines);
@@ -180,7 +187,7 @@ QDate ReadShortDate(QStringView key) {
     ++i;
     const int day = readPart(key, i, 1, 2);
     if (day < 0 || i != key.size()) return {};
-    return QDate(year, month, day);   // invalid for 2011-2-30 or month 13
+    return QDate(year, month, day);  // invalid for 2011-2-30 or month 13
 }
 
 Trend ReadTrend(const std::vector<HistoryRow>& rows) {
@@ -201,7 +208,8 @@ Trend ReadTrend(const std::vector<HistoryRow>& rows) {
             day.indexed[e] = slash < 0 ? field : field.left(slash);
             day.backlinks[e] = slash < 0 ? QString() : field.mid(slash + 1);
         }
-        day.alexa = row.fields.value(kRatings[std::size_t(RatingOfSlot(Slot::AlexaRank))].historyField - 1);
+        day.alexa =
+            row.fields.value(kRatings[std::size_t(RatingOfSlot(Slot::AlexaRank))].historyField - 1);
         trend.days.push_back(std::move(day));
     }
     std::stable_sort(trend.days.begin(), trend.days.end(),
@@ -266,7 +274,8 @@ TrendPanel EnginePanel(const Trend& trend, TrendKind kind, int dateTicks) {
 
 TrendPanel AlexaPanel(const Trend& trend, int dateTicks) {
     std::vector<TrendLine> lines;
-    lines.push_back(makeLine(trend, SlotLabel(Slot::AlexaRank), SlotLabel(Slot::AlexaRank), kAlexaColour,
+    lines.push_back(makeLine(trend, SlotLabel(Slot::AlexaRank), SlotLabel(Slot::AlexaRank),
+                             kAlexaColour,
                              [](const TrendDay& d) -> const QString& { return d.alexa; }));
     return finishPanel(SlotLabel(Slot::AlexaRank), trend, std::move(lines), dateTicks, true);
 }
@@ -285,7 +294,8 @@ QString CountLabel(double value, double step) {
     if (unit == 1) return QString::number(qint64(std::llround(value)));
     // Enough decimals that value and value + step read differently.
     int decimals = 0;
-    while (decimals < 8 && std::abs(std::round(step / unit * std::pow(10.0, decimals))) < 1) ++decimals;
+    while (decimals < 8 && std::abs(std::round(step / unit * std::pow(10.0, decimals))) < 1)
+        ++decimals;
     while (decimals < 8) {
         const double scale = std::pow(10.0, decimals);
         if (std::abs(std::round(step / unit * scale) - step / unit * scale) < 1e-6) break;

@@ -7,17 +7,16 @@
 // routine (draw/history/TrendPicture.h), and the workbook's trend sheet charts the same
 // days and numbers, so they never disagree about a value, a gap or a tick.
 
-#include "core/base/EngineTable.h"
-#include "core/history/Export.h"
-#include "core/history/History.h"
-
 #include <QDate>
 #include <QString>
 #include <QStringView>
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "core/base/EngineTable.h"
+#include "core/history/Export.h"
+#include "core/history/History.h"
 
 namespace orvex {
 
@@ -31,15 +30,15 @@ QDate ReadShortDate(QStringView key);
 // it; a field without "/" holds indexed pages only.
 struct TrendDay {
     QDate date;
-    QString key;   // the date text as the file holds it
+    QString key;  // the date text as the file holds it
     std::array<QString, kEngineCount> indexed;
     std::array<QString, kEngineCount> backlinks;
     QString alexa;
 };
 
 struct Trend {
-    std::vector<TrendDay> days;   // by date; lines of one date keep their file order
-    int leftOut = 0;              // day lines whose key is no short date (they stay in the table)
+    std::vector<TrendDay> days;  // by date; lines of one date keep their file order
+    int leftOut = 0;             // day lines whose key is no short date (they stay in the table)
 };
 
 Trend ReadTrend(const std::vector<HistoryRow>& rows);
@@ -51,18 +50,18 @@ std::vector<HistoryRow> GridRows(const TextGrid& grid);
 enum class TrendKind { Indexed, Backlinks };
 
 struct TrendPoint {
-    double x = 0;     // the day, as its Julian day number
-    double y = 0;     // the whole number of the value text
-    QString date;     // the day line's key
-    QString text;     // the value text, exactly as the table shows it
+    double x = 0;  // the day, as its Julian day number
+    double y = 0;  // the whole number of the value text
+    QString date;  // the day line's key
+    QString text;  // the value text, exactly as the table shows it
 };
 
 // One engine's line (or the Alexa rank's): unbroken runs of points in date order. A day
 // whose text holds no number ("X", "...", blanks) ends a run: the line has a gap there.
 struct TrendLine {
-    QString name;            // "百度", as the table's column title
-    QString valueName;       // "百度收录", for the text shown on a point
-    std::uint32_t rgb = 0;   // 0xRRGGBB
+    QString name;           // "百度", as the table's column title
+    QString valueName;      // "百度收录", for the text shown on a point
+    std::uint32_t rgb = 0;  // 0xRRGGBB
     std::vector<std::vector<TrendPoint>> runs;
     int points() const;
 };
@@ -75,8 +74,8 @@ struct TrendTick {
 struct TrendAxis {
     double min = 0;
     double max = 1;
-    std::vector<TrendTick> ticks;   // inside [min, max], ascending
-    bool reversed = false;          // the smallest value at the top (ranks)
+    std::vector<TrendTick> ticks;  // inside [min, max], ascending
+    bool reversed = false;         // the smallest value at the top (ranks)
 };
 
 // One chart: a title, the day axis, the value axis and its lines.
@@ -85,7 +84,7 @@ struct TrendPanel {
     TrendAxis days;
     TrendAxis values;
     std::vector<TrendLine> lines;
-    bool marksPoints = false;       // every point gets a dot (a short history)
+    bool marksPoints = false;  // every point gets a dot (a short history)
     int points() const;
 };
 

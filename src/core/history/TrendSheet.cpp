@@ -1,10 +1,10 @@
 #include "core/history/TrendSheet.h"
 
+#include <array>
+
 #include "core/base/EngineTable.h"
 #include "core/base/WholeNumber.h"
 #include "core/history/Trend.h"
-
-#include <array>
 
 namespace orvex {
 namespace {
@@ -17,8 +17,9 @@ constexpr lxw_col_t kAlexaColumn = 1 + 2 * kEngineCount;
 constexpr lxw_col_t kChartColumn = kAlexaColumn + 2;
 
 // One line chart over rows 2 .. lastRow + 1 of the given columns.
-lxw_error addChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& sheetName, const QString& title,
-                   lxw_col_t dateColumn, lxw_col_t firstColumn, std::size_t count, const std::uint32_t* colours, lxw_row_t lastRow,
+lxw_error addChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& sheetName,
+                   const QString& title, lxw_col_t dateColumn, lxw_col_t firstColumn,
+                   std::size_t count, const std::uint32_t* colours, lxw_row_t lastRow,
                    lxw_row_t placeRow, bool reversed, lxw_col_t chartColumn) {
     lxw_chart* chart = workbook_add_chart(workbook, LXW_CHART_LINE);
     if (!chart) return LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -32,7 +33,8 @@ lxw_error addChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArra
         lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
         if (!series) return LXW_ERROR_MEMORY_MALLOC_FAILED;
         const lxw_col_t column = lxw_col_t(firstColumn + k);
-        chart_series_set_categories(series, sheetName.constData(), 1, dateColumn, lastRow, dateColumn);
+        chart_series_set_categories(series, sheetName.constData(), 1, dateColumn, lastRow,
+                                    dateColumn);
         chart_series_set_values(series, sheetName.constData(), 1, column, lastRow, column);
         chart_series_set_name_range(series, sheetName.constData(), 0, column);
         lxw_chart_line line{};
@@ -67,8 +69,8 @@ lxw_error WriteTrendSheet(lxw_workbook* workbook, const TextGrid& grid) {
     return WriteTrendColumns(workbook, sheet, name, grid, 0);
 }
 
-lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& name, const TextGrid& grid,
-                            lxw_col_t at) {
+lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& name,
+                            const TextGrid& grid, lxw_col_t at) {
     lxw_format* title = workbook_add_format(workbook);
     lxw_format* date = workbook_add_format(workbook);
     if (!title || !date) return LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -78,7 +80,8 @@ lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const 
     format_set_align(date, LXW_ALIGN_LEFT);
 
     lxw_error result = worksheet_set_column(sheet, at, at, 11, nullptr);
-    if (result == LXW_NO_ERROR) result = worksheet_set_column(sheet, at + kIndexedColumn, at + kAlexaColumn, 13, nullptr);
+    if (result == LXW_NO_ERROR)
+        result = worksheet_set_column(sheet, at + kIndexedColumn, at + kAlexaColumn, 13, nullptr);
     const QStringList titles = TrendSheetTitles();
     for (lxw_col_t c = 0; c < lxw_col_t(titles.size()) && result == LXW_NO_ERROR; ++c)
         result = worksheet_write_string(sheet, 0, at + c, titles[c].toUtf8().constData(), title);
@@ -92,7 +95,8 @@ lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const 
         result = worksheet_write_datetime(sheet, row, at, &when, date);
         auto number = [&](lxw_col_t column, const QString& text) {
             const std::optional<qint64> value = WholeNumber(text);
-            if (value && result == LXW_NO_ERROR) result = worksheet_write_number(sheet, row, at + column, double(*value), nullptr);
+            if (value && result == LXW_NO_ERROR)
+                result = worksheet_write_number(sheet, row, at + column, double(*value), nullptr);
         };
         for (std::size_t e = 0; e < kEngineCount; ++e) {
             number(lxw_col_t(kIndexedColumn + e), day.indexed[e]);
@@ -105,14 +109,16 @@ lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const 
 
     const lxw_row_t lastRow = row - 1;
     const lxw_col_t charts = at + kChartColumn;
-    result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Indexed), at, at + kIndexedColumn, kEngineCount,
-                      kEngineColours.data(), lastRow, 1, false, charts);
+    result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Indexed), at,
+                      at + kIndexedColumn, kEngineCount, kEngineColours.data(), lastRow, 1, false,
+                      charts);
     if (result == LXW_NO_ERROR)
-        result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Backlinks), at, at + kBacklinkColumn,
-                          kEngineCount, kEngineColours.data(), lastRow, 22, false, charts);
+        result = addChart(workbook, sheet, name, EngineChartTitle(TrendKind::Backlinks), at,
+                          at + kBacklinkColumn, kEngineCount, kEngineColours.data(), lastRow, 22,
+                          false, charts);
     if (result == LXW_NO_ERROR)
-        result = addChart(workbook, sheet, name, SlotLabel(Slot::AlexaRank), at, at + kAlexaColumn, 1, &kAlexaColour,
-                          lastRow, 43, true, charts);
+        result = addChart(workbook, sheet, name, SlotLabel(Slot::AlexaRank), at, at + kAlexaColumn,
+                          1, &kAlexaColour, lastRow, 43, true, charts);
     return result;
 }
 

@@ -8,17 +8,17 @@
 // pages, I to O its backlinks, P the Alexa rank. A value without a number stays an
 // empty cell, which the charts show as a gap.
 
-#include "core/history/Export.h"
+#include <xlsxwriter.h>
 
 #include <QString>
 #include <QStringList>
 
-#include <xlsxwriter.h>
+#include "core/history/Export.h"
 
 namespace orvex {
 
-QString TrendSheetName();         // "趋势"
-QStringList TrendSheetTitles();   // the sixteen column titles of row 1
+QString TrendSheetName();        // "趋势"
+QStringList TrendSheetTitles();  // the sixteen column titles of row 1
 
 // Adds the sheet to workbook (after the sheets already there) from the history grid
 // (title row and row-number column included, as the window shows it). Charts only when
@@ -27,7 +27,7 @@ lxw_error WriteTrendSheet(lxw_workbook* workbook, const TextGrid& grid);
 
 // The same numbers and charts on sheet (named name), the date in column at and the rest
 // after it in the same order, the charts beside them.
-lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& name, const TextGrid& grid,
-                            lxw_col_t at);
+lxw_error WriteTrendColumns(lxw_workbook* workbook, lxw_worksheet* sheet, const QByteArray& name,
+                            const TextGrid& grid, lxw_col_t at);
 
 }  // namespace orvex

@@ -1,8 +1,6 @@
 #include "core/history/WholeExport.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/history/Export.h"
-#include "core/history/TrendSheet.h"
+#include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +8,9 @@
 #include <QSet>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
+#include "core/base/AtomicFile.h"
+#include "core/history/Export.h"
+#include "core/history/TrendSheet.h"
 
 namespace orvex {
 namespace {
@@ -55,13 +55,15 @@ public:
         QStringList t{QStringLiteral("域名"), QStringLiteral("日期")};
         for (std::size_t e = 0; e < kEngineCount; ++e) {
             for (Slot slot : {IndexedSlot(e), BacklinkSlot(e)}) {
-                t << SlotLabel(slot) << QStringLiteral("前一天") << QStringLiteral("7天") << QStringLiteral("30天");
+                t << SlotLabel(slot) << QStringLiteral("前一天") << QStringLiteral("7天")
+                  << QStringLiteral("30天");
             }
         }
         m_columns = lxw_col_t(t.size());
         lxw_error result = worksheet_set_column(m_sheet, 0, 0, 24, nullptr);
         if (result == LXW_NO_ERROR) result = worksheet_set_column(m_sheet, 1, 1, 11, nullptr);
-        if (result == LXW_NO_ERROR) result = worksheet_set_column(m_sheet, 2, m_columns - 1, 10, nullptr);
+        if (result == LXW_NO_ERROR)
+            result = worksheet_set_column(m_sheet, 2, m_columns - 1, 10, nullptr);
         for (lxw_col_t c = 0; c < m_columns && result == LXW_NO_ERROR; ++c)
             result = worksheet_write_string(m_sheet, 0, c, t[c].toUtf8().constData(), m_title);
         worksheet_freeze_panes(m_sheet, 1, 1);
@@ -70,9 +72,11 @@ public:
 
     lxw_error add(const DomainSummary& s) {
         if (m_row >= LXW_ROW_MAX) return LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-        lxw_error result = worksheet_write_string(m_sheet, m_row, 0, s.domain.toUtf8().constData(), nullptr);
+        lxw_error result =
+            worksheet_write_string(m_sheet, m_row, 0, s.domain.toUtf8().constData(), nullptr);
         if (result == LXW_NO_ERROR && !s.date.isEmpty())
-            result = worksheet_write_string(m_sheet, m_row, 1, s.date.toUtf8().constData(), nullptr);
+            result =
+                worksheet_write_string(m_sheet, m_row, 1, s.date.toUtf8().constData(), nullptr);
         lxw_col_t c = 2;
         for (const EngineSummary& e : s.engines) {
             for (const FigureSummary* f : {&e.indexed, &e.backlinks}) {
@@ -82,10 +86,14 @@ public:
                 for (const std::optional<FigureChange>& change : f->change) {
                     if (result == LXW_NO_ERROR && change) {
                         if (change->percent)
-                            result = worksheet_write_number(m_sheet, m_row, c, *change->percent / 100.0, m_change);
-                        else   // from zero: no per cent, the difference itself
+                            result = worksheet_write_number(m_sheet, m_row, c,
+                                                            *change->percent / 100.0, m_change);
+                        else  // from zero: no per cent, the difference itself
                             result = worksheet_write_string(
-                                m_sheet, m_row, c, (QStringLiteral("+") + QString::number(change->to)).toUtf8().constData(),
+                                m_sheet, m_row, c,
+                                (QStringLiteral("+") + QString::number(change->to))
+                                    .toUtf8()
+                                    .constData(),
                                 m_plain);
                     }
                     ++c;
@@ -98,7 +106,8 @@ public:
 
     lxw_error finish() {
         // The spreadsheet's own sorting and filtering over the whole table.
-        return worksheet_autofilter(m_sheet, 0, 0, std::max<lxw_row_t>(m_row - 1, 1), m_columns - 1);
+        return worksheet_autofilter(m_sheet, 0, 0, std::max<lxw_row_t>(m_row - 1, 1),
+                                    m_columns - 1);
     }
 
 private:
@@ -126,7 +135,8 @@ public:
         lxw_doc_properties properties{};
         properties.title = const_cast<char*>(caption.constData());
         lxw_error result = workbook_set_properties(m_workbook, &properties);
-        lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, SummarySheetName().toUtf8().constData());
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(m_workbook, SummarySheetName().toUtf8().constData());
         m_centred = AddCentredFormat(m_workbook);
         m_title = AddTitleFormat(m_workbook);
         if (!sheet || !m_centred || !m_title) return LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -142,16 +152,20 @@ public:
         lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, nameBytes.constData());
         if (!sheet) return LXW_ERROR_MEMORY_MALLOC_FAILED;
         const TextGrid grid = HistoryGrid(rows);
-        if (result == LXW_NO_ERROR) result = WriteHistoryTable(sheet, grid, m_centred, m_title, kTrendColumn - 1);
-        if (result == LXW_NO_ERROR) result = WriteTrendColumns(m_workbook, sheet, nameBytes, grid, kTrendColumn);
+        if (result == LXW_NO_ERROR)
+            result = WriteHistoryTable(sheet, grid, m_centred, m_title, kTrendColumn - 1);
+        if (result == LXW_NO_ERROR)
+            result = WriteTrendColumns(m_workbook, sheet, nameBytes, grid, kTrendColumn);
         ++m_domains;
         return result;
     }
 
     lxw_error close() {
         lxw_error result = m_summary->finish();
-        if (result == LXW_NO_ERROR) result = workbook_close(m_workbook);
-        else lxw_workbook_free(m_workbook);
+        if (result == LXW_NO_ERROR)
+            result = workbook_close(m_workbook);
+        else
+            lxw_workbook_free(m_workbook);
         m_workbook = nullptr;
         return result;
     }
@@ -169,7 +183,7 @@ private:
     lxw_format* m_centred = nullptr;
     lxw_format* m_title = nullptr;
     std::unique_ptr<SummarySheet> m_summary;
-    QSet<QString> m_taken;   // case-folded
+    QSet<QString> m_taken;  // case-folded
     int m_domains = 0;
 };
 
@@ -187,8 +201,9 @@ QStringList DomainSheetNames(const QStringList& domains, const QStringList& take
     for (const QString& domain : domains) {
         QString base;
         for (QChar c : domain) {
-            const bool bad = c.unicode() < 0x20 || c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' ||
-                             c == u'/' || c == u'\\' || c == u'\'' || c.unicode() == 0x7F;
+            const bool bad = c.unicode() < 0x20 || c == u'[' || c == u']' || c == u':' ||
+                             c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c == u'\'' ||
+                             c.unicode() == 0x7F;
             base += bad ? QChar(u'_') : c;
         }
         if (base.isEmpty()) base = QStringLiteral("_");
@@ -225,10 +240,11 @@ WholeExportResult WriteWholeHistoryWorkbook(const QString& path, const QString& 
         result = book.begin();
         bool regular = true;
         if (attempt == 0) {
-            const FileValue<bool> read = ForEachDomainSection(dataDir, [&](const QString& domain, QByteArrayView bytes) {
-                result = book.add(domain, DomainHistoryRowsInBytes(bytes, domain));
-                return result == LXW_NO_ERROR;
-            });
+            const FileValue<bool> read =
+                ForEachDomainSection(dataDir, [&](const QString& domain, QByteArrayView bytes) {
+                    result = book.add(domain, DomainHistoryRowsInBytes(bytes, domain));
+                    return result == LXW_NO_ERROR;
+                });
             if (!read) readError = read.error().message();
             regular = !read || *read;
         } else {
@@ -236,10 +252,11 @@ WholeExportResult WriteWholeHistoryWorkbook(const QString& path, const QString& 
             if (!bytes) {
                 readError = bytes.error().message();
             } else if (result == LXW_NO_ERROR) {
-                ForEachDomainTableInBytes(*bytes, [&](const QString& domain, std::vector<HistoryRow>&& rows) {
-                    result = book.add(domain, rows);
-                    return result == LXW_NO_ERROR;
-                });
+                ForEachDomainTableInBytes(
+                    *bytes, [&](const QString& domain, std::vector<HistoryRow>&& rows) {
+                        result = book.add(domain, rows);
+                        return result == LXW_NO_ERROR;
+                    });
             }
         }
         if (!readError.isEmpty()) return failed(readError);
@@ -250,7 +267,8 @@ WholeExportResult WriteWholeHistoryWorkbook(const QString& path, const QString& 
     }
     if (result != LXW_NO_ERROR) return failed(describe(result));
     const FileRead written = ReadWholeFile(scratch.fileName());
-    if (written.status != ReadStatus::Ok) return failed(QStringLiteral("cannot read the workbook back"));
+    if (written.status != ReadStatus::Ok)
+        return failed(QStringLiteral("cannot read the workbook back"));
     const FileResult saved = WriteFileAtomically(path, written.bytes);
     if (!saved) return failed(saved.error().reason);
     return {true, domains, {}};

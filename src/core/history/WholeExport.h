@@ -6,14 +6,14 @@
 // time; each sheet is written as its section is read, so the time grows with the size
 // of the history. orvex-cli `history export --all` and the 全部域名 window use it.
 
-#include "core/history/HistorySummary.h"
-
 #include <QString>
 #include <QStringList>
 
+#include "core/history/HistorySummary.h"
+
 namespace orvex {
 
-QString SummarySheetName();   // "全部域名"
+QString SummarySheetName();  // "全部域名"
 
 // Sheet names for the domains, in their order: a character a sheet name cannot hold
 // ([ ] : * ? / \ and the apostrophe) and control characters as "_", at most 31

@@ -9,7 +9,8 @@ namespace {
 // page their probe reads, so the path comes from the probe table. The ChinaRank value
 // has no page a browser user could read and opens a plain Baidu search instead; the
 // Sogou rank opens the Sogou backlink search. The PageRank has no link.
-QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
+QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain,
+                    const ProbeRows& table) {
     switch (slot) {
         case Slot::ChinaRank:
             return endpoints.url(Endpoint::Baidu, QStringLiteral("/s?wd=")) + domain;
@@ -26,7 +27,8 @@ QString linkForSlot(Slot slot, const Endpoints& endpoints, const QString& domain
 
 }  // namespace
 
-QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
+QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain,
+                    const ProbeRows& table) {
     return linkForSlot(slot, endpoints, domain, table);
 }
 
@@ -34,7 +36,8 @@ QString SlotLinkUrl(Slot slot, const Endpoints& endpoints, const QString& domain
     return linkForSlot(slot, endpoints, domain, ActiveProbeTable());
 }
 
-QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain, const ProbeRows& table) {
+QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain,
+                           const ProbeRows& table) {
     // The same page as the Google backlink value.
     return linkForSlot(Slot::GoogleBacklinks, endpoints, domain, table);
 }
@@ -43,12 +46,8 @@ QString WeightPanelLinkUrl(const Endpoints& endpoints, const QString& domain) {
     return WeightPanelLinkUrl(endpoints, domain, ActiveProbeTable());
 }
 
-QString SiteUrl(const QString& domain) {
-    return QStringLiteral("http://") + domain;
-}
+QString SiteUrl(const QString& domain) { return QStringLiteral("http://") + domain; }
 
-QString HomepageUrl(const Endpoints& endpoints) {
-    return endpoints.homepage;
-}
+QString HomepageUrl(const Endpoints& endpoints) { return endpoints.homepage; }
 
 }  // namespace orvex

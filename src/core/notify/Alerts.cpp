@@ -1,28 +1,32 @@
 #include "core/notify/Alerts.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/base/DataDirLock.h"
-#include "core/history/Trend.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <map>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/DataDirLock.h"
+#include "core/history/Trend.h"
 
 namespace orvex {
 namespace {
 
 QString kindKey(AlertKind kind) {
     switch (kind) {
-    case AlertKind::Indexed: return QStringLiteral("indexed");
-    case AlertKind::Backlinks: return QStringLiteral("backlinks");
-    case AlertKind::Blocked: return QStringLiteral("blocked");
+        case AlertKind::Indexed:
+            return QStringLiteral("indexed");
+        case AlertKind::Backlinks:
+            return QStringLiteral("backlinks");
+        case AlertKind::Blocked:
+            return QStringLiteral("blocked");
     }
     return {};
 }
 
-QString refusalKey(const QString& domain, std::size_t engine) { return domain + u'\t' + EngineKey(engine); }
+QString refusalKey(const QString& domain, std::size_t engine) {
+    return domain + u'\t' + EngineKey(engine);
+}
 
 // The text of a per cent with one decimal, never "-0.0".
 QString percentText(double p) { return QString::number(p == 0 ? 0.0 : p, 'f', 1); }
@@ -33,7 +37,9 @@ QString Alert::identity() const {
     return domain + u'\t' + EngineKey(engine) + u'\t' + kindKey(kind) + u'\t' + since;
 }
 
-QString AlertStatePath(const QString& dataDir) { return dataDir + QStringLiteral("/notify-state.txt"); }
+QString AlertStatePath(const QString& dataDir) {
+    return dataDir + QStringLiteral("/notify-state.txt");
+}
 
 // One entry a line, fields parted by tabs:
 //   told <tab> day <tab> identity (itself four fields)
@@ -56,20 +62,22 @@ AlertState ParseAlertState(const QByteArray& bytes) {
 
 QByteArray AlertStateBytes(const AlertState& state) {
     QByteArray out;
-    for (const auto& [identity, day] : state.told) out += "told\t" + day.toUtf8() + '\t' + identity.toUtf8() + '\n';
+    for (const auto& [identity, day] : state.told)
+        out += "told\t" + day.toUtf8() + '\t' + identity.toUtf8() + '\n';
     for (const auto& [key, r] : state.refusals)
-        out += "refused\t" + key.toUtf8() + '\t' + r.first.toUtf8() + '\t' + r.last.toUtf8() + '\t' +
-               QByteArray::number(r.days) + '\n';
+        out += "refused\t" + key.toUtf8() + '\t' + r.first.toUtf8() + '\t' + r.last.toUtf8() +
+               '\t' + QByteArray::number(r.days) + '\n';
     return out;
 }
 
-std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run, const std::vector<DomainSummary>& summaries,
+std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run,
+                               const std::vector<DomainSummary>& summaries,
                                const NotifyRules& rules, const QString& today, AlertState& state) {
     std::map<QString, const DomainSummary*> byDomain;
     for (const DomainSummary& s : summaries) byDomain.emplace(s.domain, &s);
     std::vector<Alert> alerts;
     for (const RunDomain& d : run) {
-        if (!d.saved) continue;   // nothing learned: nothing fires, nothing is counted
+        if (!d.saved) continue;  // nothing learned: nothing fires, nothing is counted
         const auto found = byDomain.find(d.domain);
         const DomainSummary* s = found == byDomain.end() ? nullptr : found->second;
         for (std::size_t e = 0; e < kEngineCount; ++e) {
@@ -77,11 +85,14 @@ std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run, const std::vec
             const ProbeState backlinks = d.states[SlotIndex(BacklinkSlot(e))];
             // Falls of the figures read in this run.
             for (FigureKind kind : {FigureKind::Indexed, FigureKind::Backlinks}) {
-                if ((kind == FigureKind::Indexed ? indexed : backlinks) != ProbeState::Ok || !s || s->date != today)
+                if ((kind == FigureKind::Indexed ? indexed : backlinks) != ProbeState::Ok || !s ||
+                    s->date != today)
                     continue;
                 const FigureSummary& f = s->engines[e].figure(kind);
                 const std::optional<FigureChange>& c = f.change[0];
-                if (!c || !c->percent || -*c->percent < rules.dropPercent || c->from < rules.minCount) continue;
+                if (!c || !c->percent || -*c->percent < rules.dropPercent ||
+                    c->from < rules.minCount)
+                    continue;
                 Alert a;
                 a.domain = d.domain;
                 a.engine = e;
@@ -120,7 +131,8 @@ std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run, const std::vec
     return alerts;
 }
 
-std::vector<Alert> TakeNewAlerts(const std::vector<Alert>& alerts, const QString& today, AlertState& state) {
+std::vector<Alert> TakeNewAlerts(const std::vector<Alert>& alerts, const QString& today,
+                                 AlertState& state) {
     const QDate now = ReadShortDate(today);
     for (auto it = state.told.begin(); it != state.told.end();) {
         const QDate told = ReadShortDate(it->second);
@@ -142,7 +154,8 @@ void ForgetAlerts(const std::vector<Alert>& alerts, AlertState& state) {
     for (const Alert& a : alerts) state.told.erase(a.identity());
 }
 
-FileResult UpdateAlertState(const QString& dataDir, const std::function<void(AlertState&)>& change) {
+FileResult UpdateAlertState(const QString& dataDir,
+                            const std::function<void(AlertState&)>& change) {
     const QString path = AlertStatePath(dataDir);
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(path);
     if (!lock) return lock.error();
@@ -157,13 +170,18 @@ FileResult UpdateAlertState(const QString& dataDir, const std::function<void(Ale
 }
 
 QString DigestText(const std::vector<Alert>& alerts, const QString& today) {
-    QStringList lines{QStringLiteral("Orvex站长工具箱：%1 条提醒（%2）").arg(alerts.size()).arg(today)};
+    QStringList lines{
+        QStringLiteral("Orvex站长工具箱：%1 条提醒（%2）").arg(alerts.size()).arg(today)};
     for (const Alert& a : alerts) {
         const QString engine = EngineName(a.engine);
         if (a.kind == AlertKind::Blocked) {
-            lines.append(QStringLiteral("%1：%2 已连续 %3 天拒绝查询（自 %4 起）").arg(a.domain, engine).arg(a.days).arg(a.since));
+            lines.append(QStringLiteral("%1：%2 已连续 %3 天拒绝查询（自 %4 起）")
+                             .arg(a.domain, engine)
+                             .arg(a.days)
+                             .arg(a.since));
         } else {
-            const QString what = a.kind == AlertKind::Indexed ? QStringLiteral("收录") : QStringLiteral("反链");
+            const QString what =
+                a.kind == AlertKind::Indexed ? QStringLiteral("收录") : QStringLiteral("反链");
             lines.append(QStringLiteral("%1：%2%3 从 %4 降到 %5（%6%，%7 → %8）")
                              .arg(a.domain, engine, what)
                              .arg(a.from.value_or(0))
@@ -177,16 +195,18 @@ QString DigestText(const std::vector<Alert>& alerts, const QString& today) {
 QByteArray WebhookBody(const QString& text, const std::vector<Alert>& alerts) {
     QJsonArray list;
     for (const Alert& a : alerts) {
-        QJsonObject o{{QStringLiteral("domain"), a.domain},
-                      {QStringLiteral("engine"), EngineKey(a.engine)},
-                      {QStringLiteral("kind"), kindKey(a.kind)},
-                      {QStringLiteral("from"), a.from ? QJsonValue(double(*a.from)) : QJsonValue()},
-                      {QStringLiteral("to"), a.to ? QJsonValue(double(*a.to)) : QJsonValue()},
-                      {QStringLiteral("percent"), a.percent ? QJsonValue(*a.percent) : QJsonValue()},
-                      {QStringLiteral("date"), a.date}};
+        QJsonObject o{
+            {QStringLiteral("domain"), a.domain},
+            {QStringLiteral("engine"), EngineKey(a.engine)},
+            {QStringLiteral("kind"), kindKey(a.kind)},
+            {QStringLiteral("from"), a.from ? QJsonValue(double(*a.from)) : QJsonValue()},
+            {QStringLiteral("to"), a.to ? QJsonValue(double(*a.to)) : QJsonValue()},
+            {QStringLiteral("percent"), a.percent ? QJsonValue(*a.percent) : QJsonValue()},
+            {QStringLiteral("date"), a.date}};
         list.append(o);
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("alerts"), list}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("alerts"), list}})
         .toJson(QJsonDocument::Compact);
 }
 

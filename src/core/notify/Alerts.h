@@ -15,18 +15,17 @@
 // domain, the engine, the figure and the day the fall is measured from, or the first
 // day of the refusals) for kAlertMemoryDays, and the refusals counted so far.
 
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include "core/base/FileError.h"
 #include "core/fetch/ProbeState.h"
 #include "core/history/HistorySummary.h"
 #include "core/notify/NotifyIni.h"
-
-#include <QByteArray>
-#include <QDate>
-#include <QString>
-
-#include <map>
-#include <optional>
-#include <vector>
 
 namespace orvex {
 
@@ -36,12 +35,12 @@ struct Alert {
     QString domain;
     std::size_t engine = 0;
     AlertKind kind = AlertKind::Indexed;
-    std::optional<qint64> from;     // falls: the figures and the per cent
+    std::optional<qint64> from;  // falls: the figures and the per cent
     std::optional<qint64> to;
     std::optional<double> percent;
-    QString date;                   // the day of the run
-    QString since;                  // falls: the day measured from; refusals: their first day
-    int days = 0;                   // refusals: how many saved days in a row
+    QString date;   // the day of the run
+    QString since;  // falls: the day measured from; refusals: their first day
+    int days = 0;   // refusals: how many saved days in a row
     // What makes two alerts the same one.
     QString identity() const;
 };
@@ -56,16 +55,16 @@ struct RunDomain {
 inline constexpr int kAlertMemoryDays = 60;
 
 struct AlertState {
-    std::map<QString, QString> told;   // identity -> the day it was told
+    std::map<QString, QString> told;  // identity -> the day it was told
     struct Refusals {
-        QString first;   // the first and the last saved day of the run of refusals
+        QString first;  // the first and the last saved day of the run of refusals
         QString last;
         int days = 0;
     };
-    std::map<QString, Refusals> refusals;   // "domain\tengine" -> the refusals so far
+    std::map<QString, Refusals> refusals;  // "domain\tengine" -> the refusals so far
 };
 
-QString AlertStatePath(const QString& dataDir);   // dataDir + "/notify-state.txt"
+QString AlertStatePath(const QString& dataDir);  // dataDir + "/notify-state.txt"
 AlertState ParseAlertState(const QByteArray& bytes);
 QByteArray AlertStateBytes(const AlertState& state);
 
@@ -73,12 +72,14 @@ QByteArray AlertStateBytes(const AlertState& state);
 // on one day counts that day once; a saved day without a refusal ends the run of
 // them). summaries: the history's summary after the run's saves; today: the day key
 // of the saves.
-std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run, const std::vector<DomainSummary>& summaries,
+std::vector<Alert> EvaluateRun(const std::vector<RunDomain>& run,
+                               const std::vector<DomainSummary>& summaries,
                                const NotifyRules& rules, const QString& today, AlertState& state);
 
 // The alerts of alerts not told yet, marked told on today; told entries older than
 // kAlertMemoryDays before today are forgotten.
-std::vector<Alert> TakeNewAlerts(const std::vector<Alert>& alerts, const QString& today, AlertState& state);
+std::vector<Alert> TakeNewAlerts(const std::vector<Alert>& alerts, const QString& today,
+                                 AlertState& state);
 // Unmarks alerts (none of the channels took them: the next run tells them again).
 void ForgetAlerts(const std::vector<Alert>& alerts, AlertState& state);
 

@@ -18,32 +18,32 @@
 // channel (its address, which carries the robot's token, its secret, its password) is
 // blanked out. Blocks the calling thread; any thread.
 
-#include "core/notify/NotifyIni.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
+
+#include "core/notify/NotifyIni.h"
 
 namespace orvex {
 
 struct ChannelAnswer {
-    QString channel;   // ChannelName
+    QString channel;  // ChannelName
     bool ok = false;
     QString answer;
 };
 
 struct Message {
-    QString subject;        // the mail's subject
-    QString text;           // the robots' text and the mail's body
-    QByteArray webhookBody; // the [webhook] body
+    QString subject;         // the mail's subject
+    QString text;            // the robots' text and the mail's body
+    QByteArray webhookBody;  // the [webhook] body
 };
 
 // The signatures, as each service's documentation computes them.
-QByteArray DingTalkSign(qint64 timestampMs, const QString& secret);   // Base64, not yet URL-encoded
+QByteArray DingTalkSign(qint64 timestampMs, const QString& secret);  // Base64, not yet URL-encoded
 QByteArray FeishuSign(qint64 timestampS, const QString& secret);
 
 ChannelAnswer SendToChannel(const NotifyChannel& channel, const Message& message);
-std::vector<ChannelAnswer> SendToChannels(const std::vector<NotifyChannel>& channels, const Message& message);
+std::vector<ChannelAnswer> SendToChannels(const std::vector<NotifyChannel>& channels,
+                                          const Message& message);
 
 }  // namespace orvex

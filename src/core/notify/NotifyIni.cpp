@@ -1,16 +1,16 @@
 #include "core/notify/NotifyIni.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/base/TextCodec.h"
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QUrl>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 namespace {
@@ -27,20 +27,22 @@ QStringView trimBlanks(QStringView s) {
 
 QString valueText(QStringView raw) {
     const QStringView t = trimBlanks(raw);
-    if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"')) return t.sliced(1, t.size() - 2).toString();
+    if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"'))
+        return t.sliced(1, t.size() - 2).toString();
     return t.toString();
 }
 
 std::optional<ChannelKind> kindOf(QStringView name) {
-    for (ChannelKind k : {ChannelKind::WeCom, ChannelKind::DingTalk, ChannelKind::Feishu, ChannelKind::Webhook,
-                          ChannelKind::Smtp})
+    for (ChannelKind k : {ChannelKind::WeCom, ChannelKind::DingTalk, ChannelKind::Feishu,
+                          ChannelKind::Webhook, ChannelKind::Smtp})
         if (name.compare(ChannelName(k), Qt::CaseInsensitive) == 0) return k;
     return std::nullopt;
 }
 
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") &&
+           !url.host().isEmpty();
 }
 
 class Parser {
@@ -84,7 +86,8 @@ private:
     enum class In { Nothing, Ignored, Rules, Channel };
 
     void problem(const QString& what) {
-        m_result.problems.append(m_file + u':' + QString::number(m_line) + QStringLiteral(": ") + what);
+        m_result.problems.append(m_file + u':' + QString::number(m_line) + QStringLiteral(": ") +
+                                 what);
     }
 
     void section(QStringView t) {
@@ -109,31 +112,44 @@ private:
             return;
         }
         m_in = In::Ignored;
-        problem(QStringLiteral("未知的节 [%1]（应为 rules、wecom、dingtalk、feishu、webhook 或 smtp）").arg(name));
+        problem(
+            QStringLiteral("未知的节 [%1]（应为 rules、wecom、dingtalk、feishu、webhook 或 smtp）")
+                .arg(name));
     }
 
     void rule(QStringView name, const QString& value) {
         bool ok = false;
         if (name.compare(QLatin1String("drop_percent"), Qt::CaseInsensitive) == 0) {
             const double v = value.toDouble(&ok);
-            if (ok && v > 0 && v <= 100) m_result.rules.dropPercent = v;
-            else problem(QStringLiteral("drop_percent = %1：应为大于 0、不超过 100 的百分数").arg(value));
+            if (ok && v > 0 && v <= 100)
+                m_result.rules.dropPercent = v;
+            else
+                problem(QStringLiteral("drop_percent = %1：应为大于 0、不超过 100 的百分数")
+                            .arg(value));
         } else if (name.compare(QLatin1String("min_count"), Qt::CaseInsensitive) == 0) {
             const qint64 v = value.toLongLong(&ok);
-            if (ok && v >= 0) m_result.rules.minCount = v;
-            else problem(QStringLiteral("min_count = %1：应为不小于 0 的整数").arg(value));
+            if (ok && v >= 0)
+                m_result.rules.minCount = v;
+            else
+                problem(QStringLiteral("min_count = %1：应为不小于 0 的整数").arg(value));
         } else if (name.compare(QLatin1String("blocked_days"), Qt::CaseInsensitive) == 0) {
             const int v = value.toInt(&ok);
-            if (ok && v >= 1 && v <= 3650) m_result.rules.blockedDays = v;
-            else problem(QStringLiteral("blocked_days = %1：应为 1 到 3650 之间的整数").arg(value));
+            if (ok && v >= 1 && v <= 3650)
+                m_result.rules.blockedDays = v;
+            else
+                problem(QStringLiteral("blocked_days = %1：应为 1 到 3650 之间的整数").arg(value));
         } else {
-            problem(QStringLiteral("[rules] 中没有键 %1（应为 drop_percent、min_count 或 blocked_days）").arg(name));
+            problem(QStringLiteral(
+                        "[rules] 中没有键 %1（应为 drop_percent、min_count 或 blocked_days）")
+                        .arg(name));
         }
     }
 
     void channelKey(QStringView name, const QString& value) {
         NotifyChannel& c = m_channel;
-        auto is = [&](const char* key) { return name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0; };
+        auto is = [&](const char* key) {
+            return name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+        };
         const bool smtp = c.kind == ChannelKind::Smtp;
         if (!smtp && (is(c.kind == ChannelKind::Webhook ? "url" : "webhook"))) {
             // The address carries the robot's token: never repeated in a problem.
@@ -143,7 +159,8 @@ private:
                 problem(QStringLiteral("%1 应为 http:// 或 https:// 开头的地址").arg(name));
                 m_channelBroken = true;
             }
-        } else if ((c.kind == ChannelKind::DingTalk || c.kind == ChannelKind::Feishu) && is("secret")) {
+        } else if ((c.kind == ChannelKind::DingTalk || c.kind == ChannelKind::Feishu) &&
+                   is("secret")) {
             c.secret = value;
         } else if (smtp && is("server")) {
             c.server = value;
@@ -158,9 +175,12 @@ private:
                 m_channelBroken = true;
             }
         } else if (smtp && is("tls")) {
-            if (value.compare(QLatin1String("starttls"), Qt::CaseInsensitive) == 0) c.tls = SmtpTls::StartTls;
-            else if (value.compare(QLatin1String("tls"), Qt::CaseInsensitive) == 0) c.tls = SmtpTls::Tls;
-            else if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) c.tls = SmtpTls::None;
+            if (value.compare(QLatin1String("starttls"), Qt::CaseInsensitive) == 0)
+                c.tls = SmtpTls::StartTls;
+            else if (value.compare(QLatin1String("tls"), Qt::CaseInsensitive) == 0)
+                c.tls = SmtpTls::Tls;
+            else if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+                c.tls = SmtpTls::None;
             else {
                 problem(QStringLiteral("tls = %1：应为 starttls、tls 或 none").arg(value));
                 m_channelBroken = true;
@@ -187,19 +207,23 @@ private:
         m_in = In::Nothing;
         NotifyChannel& c = m_channel;
         const int at = m_line;
-        m_line = c.line;   // a missing key is the section's problem
+        m_line = c.line;  // a missing key is the section's problem
         QStringList missing;
         if (c.kind == ChannelKind::Smtp) {
             if (c.server.isEmpty()) missing << QStringLiteral("server");
             if (c.from.isEmpty()) missing << QStringLiteral("from");
             if (c.to.isEmpty()) missing << QStringLiteral("to");
-            if (c.user.isEmpty() != c.password.isEmpty()) missing << QString::fromLatin1(c.user.isEmpty() ? "user" : "password");
-            if (!m_portGiven) c.port = c.tls == SmtpTls::Tls ? 465 : c.tls == SmtpTls::StartTls ? 587 : 25;
+            if (c.user.isEmpty() != c.password.isEmpty())
+                missing << QString::fromLatin1(c.user.isEmpty() ? "user" : "password");
+            if (!m_portGiven)
+                c.port = c.tls == SmtpTls::Tls ? 465 : c.tls == SmtpTls::StartTls ? 587 : 25;
         } else if (c.url.isEmpty() && !m_channelBroken) {
-            missing << (c.kind == ChannelKind::Webhook ? QStringLiteral("url") : QStringLiteral("webhook"));
+            missing << (c.kind == ChannelKind::Webhook ? QStringLiteral("url")
+                                                       : QStringLiteral("webhook"));
         }
         if (!missing.isEmpty()) {
-            problem(QStringLiteral("[%1] 缺少 %2，这个通道不会发送").arg(ChannelName(c.kind), missing.join(QStringLiteral("、"))));
+            problem(QStringLiteral("[%1] 缺少 %2，这个通道不会发送")
+                        .arg(ChannelName(c.kind), missing.join(QStringLiteral("、"))));
             m_channelBroken = true;
         } else if (m_channelBroken) {
             problem(QStringLiteral("[%1] 有错误，这个通道不会发送").arg(ChannelName(c.kind)));
@@ -222,11 +246,16 @@ private:
 
 QString ChannelName(ChannelKind kind) {
     switch (kind) {
-    case ChannelKind::WeCom: return QStringLiteral("wecom");
-    case ChannelKind::DingTalk: return QStringLiteral("dingtalk");
-    case ChannelKind::Feishu: return QStringLiteral("feishu");
-    case ChannelKind::Webhook: return QStringLiteral("webhook");
-    case ChannelKind::Smtp: return QStringLiteral("smtp");
+        case ChannelKind::WeCom:
+            return QStringLiteral("wecom");
+        case ChannelKind::DingTalk:
+            return QStringLiteral("dingtalk");
+        case ChannelKind::Feishu:
+            return QStringLiteral("feishu");
+        case ChannelKind::Webhook:
+            return QStringLiteral("webhook");
+        case ChannelKind::Smtp:
+            return QStringLiteral("smtp");
     }
     return {};
 }
@@ -251,7 +280,8 @@ NotifyIni ReadNotifyIni(const QString& dataDir) {
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             none.present = true;
-            none.problems.append(path + QStringLiteral(": 无法读取：") + QString::fromLocal8Bit(std::strerror(errno)));
+            none.problems.append(path + QStringLiteral(": 无法读取：") +
+                                 QString::fromLocal8Bit(std::strerror(errno)));
         }
         return none;
     }

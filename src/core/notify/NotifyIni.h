@@ -20,15 +20,14 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace orvex {
 
 struct NotifyRules {
-    double dropPercent = 20;   // a fall of at least this many per cent
-    qint64 minCount = 100;     // of a figure that was at least this
-    int blockedDays = 3;       // an engine refused on this many saved days in a row
+    double dropPercent = 20;  // a fall of at least this many per cent
+    qint64 minCount = 100;    // of a figure that was at least this
+    int blockedDays = 3;      // an engine refused on this many saved days in a row
 };
 
 enum class ChannelKind { WeCom, DingTalk, Feishu, Webhook, Smtp };
@@ -36,8 +35,8 @@ enum class SmtpTls { StartTls, Tls, None };
 
 struct NotifyChannel {
     ChannelKind kind = ChannelKind::Webhook;
-    QString url;        // the webhook (every kind but smtp)
-    QString secret;     // dingtalk, feishu: the signing secret ("" when none)
+    QString url;     // the webhook (every kind but smtp)
+    QString secret;  // dingtalk, feishu: the signing secret ("" when none)
     // smtp
     QString server;
     int port = 0;
@@ -47,11 +46,11 @@ struct NotifyChannel {
     QString from;
     QStringList to;
     QString caFile;
-    int line = 0;       // where its section begins
+    int line = 0;  // where its section begins
 };
 
 struct NotifyIni {
-    bool present = false;                 // the file is there
+    bool present = false;  // the file is there
     NotifyRules rules;
     std::vector<NotifyChannel> channels;  // in the order of the file
     QStringList problems;                 // "FILE:LINE: what"
@@ -60,7 +59,7 @@ struct NotifyIni {
 // "wecom", "dingtalk", "feishu", "webhook", "smtp": the section names.
 QString ChannelName(ChannelKind kind);
 
-QString NotifyIniPath(const QString& dataDir);   // dataDir + "/notify.ini"
+QString NotifyIniPath(const QString& dataDir);  // dataDir + "/notify.ini"
 NotifyIni ParseNotifyIni(const QString& text, const QString& fileName, bool undecodable = false);
 // No file: nothing present, no problem.
 NotifyIni ReadNotifyIni(const QString& dataDir);

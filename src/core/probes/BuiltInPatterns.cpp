@@ -15,18 +15,28 @@ struct SlotPatterns {
 };
 
 // Baidu's "找到相关网页约1,230篇" and "相关结果约29个" are what its markers read.
-#define BAIDU_PATTERNS {u"相关结果数约{n}个", u"返回了约{n}篇相关网页", u"该网站共有 {n} 个网页被百度收录"}
+#define BAIDU_PATTERNS \
+    { u"相关结果数约{n}个", u"返回了约{n}篇相关网页", u"该网站共有 {n} 个网页被百度收录" }
 // Google in any interface language: the count line, "(0.35 seconds)" after it.
-#define GOOGLE_PATTERNS                                                                        \
-    {u"About {n} results", u"{n} results (", u"Ungefähr {n} Ergebnisse", u"{n} Ergebnisse (",   \
-     u"Environ {n} résultats", u"{n} résultats (", u"Aproximadamente {n} resultados",          \
-     u"{n} resultados (", u"Circa {n} risultati", u"{n} risultati (", u"Ongeveer {n} resultaten", \
-     u"Около {n} результатов", u"约 {n} 个结果", u"約 {n} 項結果", u"約 {n} 件"}
+#define GOOGLE_PATTERNS                                                                          \
+    {                                                                                            \
+        u"About {n} results", u"{n} results (", u"Ungefähr {n} Ergebnisse", u"{n} Ergebnisse (", \
+            u"Environ {n} résultats", u"{n} résultats (", u"Aproximadamente {n} resultados",     \
+            u"{n} resultados (", u"Circa {n} risultati", u"{n} risultati (",                     \
+            u"Ongeveer {n} resultaten", u"Около {n} результатов", u"约 {n} 个结果",              \
+            u"約 {n} 項結果", u"約 {n} 件"                                                     \
+    }
 // Yahoo prints its count above the results, or below them right after the pager's
 // "Next": a bare "{n} results" would also read "10 results" out of a snippet.
-#define YAHOO_PATTERNS {u"About {n} search results", u"{n} search results", u"About {n} results", u"Next {n} results"}
-#define SOGOU_PATTERNS {u"找到约 {n} 条相关结果", u"找到约 {n} 条结果"}
-#define BING_PATTERNS {u"{n} 条结果", u"{n} results", u"{n} résultats", u"{n} Ergebnisse"}
+#define YAHOO_PATTERNS                                                            \
+    {                                                                             \
+        u"About {n} search results", u"{n} search results", u"About {n} results", \
+            u"Next {n} results"                                                   \
+    }
+#define SOGOU_PATTERNS \
+    { u"找到约 {n} 条相关结果", u"找到约 {n} 条结果" }
+#define BING_PATTERNS \
+    { u"{n} 条结果", u"{n} results", u"{n} résultats", u"{n} Ergebnisse" }
 
 const SlotPatterns kPatterns[] = {
     {"baidu_indexed", BAIDU_PATTERNS},   {"baidu_backlinks", BAIDU_PATTERNS},

@@ -100,7 +100,8 @@ QString MultiplyPlainNumber(const QString& plain, int factor) {
         while (product.endsWith(u'0')) product.chop(1);
         if (product.endsWith(u'.')) product.chop(1);
     }
-    while (product.size() > 1 && product.startsWith(u'0') && product[1] != u'.') product.remove(0, 1);
+    while (product.size() > 1 && product.startsWith(u'0') && product[1] != u'.')
+        product.remove(0, 1);
     const bool zero = product.count(u'0') + product.count(u'.') == product.size();
     return (negative && !zero) ? u'-' + product : product;
 }

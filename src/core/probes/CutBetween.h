@@ -2,11 +2,11 @@
 // The text cuts of the detail query and the weight tool, and the number reading they
 // share. Pure functions on texts already fetched; safe on any thread.
 
-#include "core/fetch/BoundedValue.h"
-
 #include <QString>
 #include <QStringView>
 #include <optional>
+
+#include "core/fetch/BoundedValue.h"
 
 namespace orvex {
 

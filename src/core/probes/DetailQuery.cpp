@@ -4,8 +4,8 @@
 #include "core/base/DateText.h"
 #include "core/base/EngineTable.h"
 #include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeCount.h"
 #include "core/fetch/PerHostRunner.h"
+#include "core/fetch/ProbeCount.h"
 #include "core/fetch/ProbeState.h"
 #include "core/fetch/QueryBudget.h"
 #include "core/probes/CutBetween.h"
@@ -33,8 +33,8 @@ constexpr std::array<BaiduPeriod, 3> kBaiduPeriods = {{
 }};
 
 struct GooglePeriod {
-    const char* before;   // path and query up to the domain
-    const char* after;    // after the domain
+    const char* before;  // path and query up to the domain
+    const char* after;   // after the domain
     DetailLabel label;
 };
 // The last row is the page of all indexed pages, whose first result is looked at.
@@ -58,7 +58,8 @@ bool IsHomeOf(const QString& host, const QString& domain) {
 
 // The body of a page in a character set; "" when no page came (it holds no marker).
 QString Decoded(const FetchResult& fetch, const char* charset) {
-    return fetch.ok ? BytesToText(fetch.body, QString::fromLatin1(charset)).value_or(QString()) : QString();
+    return fetch.ok ? BytesToText(fetch.body, QString::fromLatin1(charset)).value_or(QString())
+                    : QString();
 }
 
 SlotStatus NotFoundOn(Endpoint endpoint) {
@@ -74,7 +75,7 @@ SlotStatus FoundOn(Endpoint endpoint) {
 struct DetailQuery::Page {
     Endpoint endpoint;
     QString url;
-    FetchResult fetch;   // with its body: one page may be decoded twice
+    FetchResult fetch;  // with its body: one page may be decoded twice
 };
 
 DetailState DetailState::Initial(const QString& address) {
@@ -106,7 +107,10 @@ void ApplyPressReset(DetailState& state, const DetailSink& sink) {
 
 DetailQuery::DetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
                          DetailStatusSink statusSink)
-    : m_state(state), m_endpoints(endpoints), m_sink(std::move(sink)), m_statusSink(std::move(statusSink)) {}
+    : m_state(state),
+      m_endpoints(endpoints),
+      m_sink(std::move(sink)),
+      m_statusSink(std::move(statusSink)) {}
 
 DetailQuery::~DetailQuery() = default;
 
@@ -122,7 +126,8 @@ void DetailQuery::setStatus(DetailLabel label, const SlotStatus& status) {
     if (m_statusSink) m_statusSink(label, status);
 }
 
-bool DetailQuery::setCut(DetailLabel label, const QString& text, const QString& start, const QString& end) {
+bool DetailQuery::setCut(DetailLabel label, const QString& text, const QString& start,
+                         const QString& end) {
     if (std::optional<QString> piece = CutBetween(text, start, end, 1)) {
         set(label, *piece);
         return true;
@@ -139,11 +144,14 @@ SlotStatus DetailQuery::judge(const Page& page, const QString& text, bool valueF
 }
 
 void DetailQuery::run() {
-    m_budget = std::make_unique<QueryBudget>(m_endpoints.queryDeadlineMs, std::make_shared<FetchSession>());
+    m_budget = std::make_unique<QueryBudget>(m_endpoints.queryDeadlineMs,
+                                             std::make_shared<FetchSession>());
     takeDomain();
     PerHostRunner hosts;
-    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Baidu, QStringLiteral("/"))), [this] { baiduPages(); });
-    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Google, QStringLiteral("/"))), [this] { googlePages(); });
+    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Baidu, QStringLiteral("/"))),
+              [this] { baiduPages(); });
+    hosts.add(QueryBudget::HostKey(m_endpoints.url(Endpoint::Google, QStringLiteral("/"))),
+              [this] { googlePages(); });
     hosts.run();
     notFoundValues();
     googleSnapshot();
@@ -164,14 +172,16 @@ void DetailQuery::takeDomain() {
 void DetailQuery::baiduPages() {
     for (const BaiduPeriod& p : kBaiduPeriods) {
         const Page page = read(Endpoint::Baidu,
-                               m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain + QString::fromLatin1(p.suffix)));
+                               m_endpoints.url(Endpoint::Baidu, kBaiduSitePath + m_domain +
+                                                                    QString::fromLatin1(p.suffix)));
         const QString text = Decoded(page.fetch, "gb2312");
         bool found = setCut(p.label, text, kBaiduCountStart, kBaiduCountEnd);
         if (m_state[p.label] == detail_text::kNothing)
             found = setCut(p.label, text, kBaiduAltCountStart, kBaiduAltCountEnd) || found;
         setStatus(p.label, judge(page, text, found));
     }
-    const Page site = read(Endpoint::Baidu, m_endpoints.url(Endpoint::Baidu, kBaiduSitePath) + m_domain);
+    const Page site =
+        read(Endpoint::Baidu, m_endpoints.url(Endpoint::Baidu, kBaiduSitePath) + m_domain);
     baiduTotal(site);
     baiduFirstResult(site);
 }
@@ -201,17 +211,20 @@ void DetailQuery::baiduTotal(const Page& page) {
 // could not be read).
 void DetailQuery::baiduFirstResult(const Page& page) {
     const QString text = Decoded(page.fetch, "gb2312");
-    const std::optional<QString> first =
-        CutBetween(text, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"), 1, kMaxBlockLength);
+    const std::optional<QString> first = CutBetween(
+        text, QStringLiteral("id=\"1\""), QStringLiteral("百度快照</a>"), 1, kMaxBlockLength);
     if (first) set(DetailLabel::BaiduFirstBlock, *first);
     const SlotStatus pageVerdict = judge(page, text, first.has_value());
     const auto fromBlock = [&](bool found) {
-        return pageVerdict.state != ProbeState::Ok ? pageVerdict : found ? FoundOn(Endpoint::Baidu) : NotFoundOn(Endpoint::Baidu);
+        return pageVerdict.state != ProbeState::Ok ? pageVerdict
+               : found                             ? FoundOn(Endpoint::Baidu)
+                                                   : NotFoundOn(Endpoint::Baidu);
     };
     const QString block = m_state[DetailLabel::BaiduFirstBlock];
 
     const bool dated = block.contains(QStringLiteral("/ ")) &&
-                       setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "), QStringLiteral(" </font> "));
+                       setCut(DetailLabel::BaiduSnapshot, block, QStringLiteral("/ "),
+                              QStringLiteral(" </font> "));
     setStatus(DetailLabel::BaiduSnapshot, fromBlock(dated));
 
     // A link to the bare root gives the host; a deeper link gives host and path,
@@ -226,7 +239,8 @@ void DetailQuery::baiduFirstResult(const Page& page) {
 
     if (m_state[DetailLabel::BaiduHomeFirst] == detail_text::kHomeFirst) {
         setStatus(DetailLabel::Title,
-                  fromBlock(setCut(DetailLabel::Title, block, QStringLiteral("blank\">"), QStringLiteral("</a>"))));
+                  fromBlock(setCut(DetailLabel::Title, block, QStringLiteral("blank\">"),
+                                   QStringLiteral("</a>"))));
     } else {
         set(DetailLabel::Title, detail_text::kNoTitle);
         setStatus(DetailLabel::Title, fromBlock(true));
@@ -239,12 +253,15 @@ void DetailQuery::baiduFirstResult(const Page& page) {
 void DetailQuery::googlePages() {
     std::optional<Page> allPages;
     for (const GooglePeriod& p : kGooglePeriods) {
-        Page page = read(Endpoint::Google, m_endpoints.url(Endpoint::Google, QString::fromLatin1(p.before) + m_domain +
-                                                                                QString::fromLatin1(p.after)));
+        Page page =
+            read(Endpoint::Google,
+                 m_endpoints.url(Endpoint::Google, QString::fromLatin1(p.before) + m_domain +
+                                                       QString::fromLatin1(p.after)));
         const QString text = Decoded(page.fetch, "UTF-8");
-        const QString start = text.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ") : QStringLiteral("获得 ");
+        const QString start = text.contains(QStringLiteral("找到约 ")) ? QStringLiteral("找到约 ")
+                                                                       : QStringLiteral("获得 ");
         setStatus(p.label, judge(page, text, setCut(p.label, text, start, QStringLiteral(" "))));
-        allPages = std::move(page);   // the last row's page is the one of all pages
+        allPages = std::move(page);  // the last row's page is the one of all pages
     }
     googleFirstResult(*allPages);
     googleMonthFromWeek();
@@ -254,7 +271,8 @@ void DetailQuery::googlePages() {
 // has none), and whether it is the home page.
 void DetailQuery::googleFirstResult(const Page& allPagesPage) {
     const QString text = Decoded(allPagesPage.fetch, "UTF-8");
-    const bool found = setCut(DetailLabel::GoogleFirstHost, text, QStringLiteral("<br><div><cite>"), QStringLiteral("/"));
+    const bool found = setCut(DetailLabel::GoogleFirstHost, text, QStringLiteral("<br><div><cite>"),
+                              QStringLiteral("/"));
     set(DetailLabel::GoogleHomeFirst, IsHomeOf(m_state[DetailLabel::GoogleFirstHost], m_domain)
                                           ? detail_text::kHomeFirst
                                           : detail_text::kGoogleNotFirst);
@@ -269,7 +287,8 @@ void DetailQuery::googleMonthFromWeek() {
         set(DetailLabel::GoogleMonth, MultiplyPlainNumber(*plain, kMonthPerWeekFactor));
         setStatus(DetailLabel::GoogleMonth, week);
     } else {
-        setStatus(DetailLabel::GoogleMonth, week.state == ProbeState::Ok ? NotFoundOn(Endpoint::Google) : week);
+        setStatus(DetailLabel::GoogleMonth,
+                  week.state == ProbeState::Ok ? NotFoundOn(Endpoint::Google) : week);
     }
 }
 
@@ -283,7 +302,8 @@ void DetailQuery::notFoundValues() {
     replaceNothing(L::BaiduDay, t::kZero);
     replaceNothing(L::BaiduWeek, t::kZero);
     replaceNothing(L::BaiduMonth, t::kZero);
-    if (m_state[L::BaiduAll] == t::kNothing || m_state[L::BaiduAll] == kNotFound) set(L::BaiduAll, t::kZero);
+    if (m_state[L::BaiduAll] == t::kNothing || m_state[L::BaiduAll] == kNotFound)
+        set(L::BaiduAll, t::kZero);
     replaceNothing(L::BaiduSnapshot, t::kZero);
     replaceNothing(L::GoogleWeek, t::kNoPages);
     replaceNothing(L::GoogleDay, t::kFewPages);
@@ -301,9 +321,10 @@ void DetailQuery::googleSnapshot() {
 }
 
 void StartDetailQuery(const DetailState& state, const Endpoints& endpoints, DetailSink sink,
-                      std::function<void(DetailState finalState)> done, DetailStatusSink statusSink) {
-    RunInBackground([state = DetailState(state), endpoints, sink = std::move(sink), done = std::move(done),
-                     statusSink = std::move(statusSink)]() mutable {
+                      std::function<void(DetailState finalState)> done,
+                      DetailStatusSink statusSink) {
+    RunInBackground([state = DetailState(state), endpoints, sink = std::move(sink),
+                     done = std::move(done), statusSink = std::move(statusSink)]() mutable {
         // The texts are shared with the window's (Qt's implicit sharing). This thread
         // lets go of every one of them before done() reports the end, and hands the
         // final texts over, so that whatever it released is released before the window

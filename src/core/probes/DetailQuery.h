@@ -16,46 +16,45 @@
 // could not be reached or timed out is not asked again, and after
 // [fetch] query_deadline_ms every page still to come is failed at once.
 
-#include "core/base/Endpoints.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
+
 namespace orvex {
 
 // The texts the detail query reads and writes, by what each holds.
 enum class DetailLabel : int {
-    Address,           // the main window's address box
-    BaiduDay,          // Baidu row: pages indexed in the last day, week, month, all of them,
+    Address,   // the main window's address box
+    BaiduDay,  // Baidu row: pages indexed in the last day, week, month, all of them,
     BaiduWeek,
     BaiduMonth,
     BaiduAll,
-    BaiduSnapshot,     // the latest snapshot date,
-    BaiduHomeFirst,    // whether the home page is the first "site:" result
-    GoogleDay,         // Google row, the same six columns
+    BaiduSnapshot,   // the latest snapshot date,
+    BaiduHomeFirst,  // whether the home page is the first "site:" result
+    GoogleDay,       // Google row, the same six columns
     GoogleWeek,
     GoogleMonth,
     GoogleAll,
     GoogleSnapshot,
     GoogleHomeFirst,
-    Title,             // the home page's title, shown on the main window
-    BaiduFirstBlock,   // hidden: the markup of the first Baidu "site:" result
-    GoogleFirstHost,   // hidden: the host of the first Google result
+    Title,            // the home page's title, shown on the main window
+    BaiduFirstBlock,  // hidden: the markup of the first Baidu "site:" result
+    GoogleFirstHost,  // hidden: the host of the first Google result
 };
 inline constexpr std::size_t kDetailLabelCount = 16;
 
 // What the outside world calls each text: the key of the CLI's detail document and
 // its name for people in the CLI's text output.
 struct DetailLabelNames {
-    const char* key;     // "baidu_week"
-    const char* name;    // "百度一星期收录" (UTF-8)
+    const char* key;   // "baidu_week"
+    const char* name;  // "百度一星期收录" (UTF-8)
 };
 inline constexpr std::array<DetailLabelNames, kDetailLabelCount> kDetailLabelTable = {{
     {"address", "地址"},
@@ -75,31 +74,35 @@ inline constexpr std::array<DetailLabelNames, kDetailLabelCount> kDetailLabelTab
     {"baidu_first_block", "百度第一条结果"},
     {"google_first_host", "谷歌第一条结果的主机"},
 }};
-inline QString DetailKey(DetailLabel l) { return QString::fromLatin1(kDetailLabelTable[std::size_t(l)].key); }
-inline QString DetailName(DetailLabel l) { return QString::fromUtf8(kDetailLabelTable[std::size_t(l)].name); }
+inline QString DetailKey(DetailLabel l) {
+    return QString::fromLatin1(kDetailLabelTable[std::size_t(l)].key);
+}
+inline QString DetailName(DetailLabel l) {
+    return QString::fromUtf8(kDetailLabelTable[std::size_t(l)].name);
+}
 
 // The twelve values in the order of the panel: Baidu row, then Google row.
 inline constexpr std::array<DetailLabel, 12> kDetailValueLabels = {
-    DetailLabel::BaiduDay,  DetailLabel::BaiduWeek,  DetailLabel::BaiduMonth,
+    DetailLabel::BaiduDay,  DetailLabel::BaiduWeek,      DetailLabel::BaiduMonth,
     DetailLabel::BaiduAll,  DetailLabel::BaiduSnapshot,  DetailLabel::BaiduHomeFirst,
-    DetailLabel::GoogleDay, DetailLabel::GoogleWeek, DetailLabel::GoogleMonth,
+    DetailLabel::GoogleDay, DetailLabel::GoogleWeek,     DetailLabel::GoogleMonth,
     DetailLabel::GoogleAll, DetailLabel::GoogleSnapshot, DetailLabel::GoogleHomeFirst,
 };
 
 // What a press of any mouse button over the query button sets to "-", in this order.
 // The Google snapshot, the Google verdict and the title are left as they are.
 inline constexpr std::array<DetailLabel, 10> kPressResetOrder = {
-    DetailLabel::BaiduDay,  DetailLabel::BaiduWeek,  DetailLabel::BaiduMonth,
-    DetailLabel::BaiduAll,  DetailLabel::BaiduSnapshot, DetailLabel::BaiduHomeFirst,
-    DetailLabel::GoogleWeek, DetailLabel::GoogleDay, DetailLabel::GoogleAll,
+    DetailLabel::BaiduDay,    DetailLabel::BaiduWeek,     DetailLabel::BaiduMonth,
+    DetailLabel::BaiduAll,    DetailLabel::BaiduSnapshot, DetailLabel::BaiduHomeFirst,
+    DetailLabel::GoogleWeek,  DetailLabel::GoogleDay,     DetailLabel::GoogleAll,
     DetailLabel::GoogleMonth,
 };
 
 // The value texts of the panel.
 namespace detail_text {
-inline const QString kNothing = QStringLiteral("-");          // nothing found yet
+inline const QString kNothing = QStringLiteral("-");  // nothing found yet
 inline const QString kZero = QStringLiteral("0");
-inline const QString kScratchInitial = QStringLiteral("Text4");   // the hidden texts at start
+inline const QString kScratchInitial = QStringLiteral("Text4");  // the hidden texts at start
 inline const QString kBaiduSnapshotInitial = QStringLiteral("首页快照");
 inline const QString kGoogleSnapshotInitial = QStringLiteral("最新一篇");
 inline const QString kHomeFirst = QStringLiteral("首页第一");
@@ -176,7 +179,7 @@ private:
     // The parts of run(): the domain first, then the two engines side by side, then
     // what is worked out from both.
     void takeDomain();
-    void baiduPages();   // the three periods, then the "site:" page
+    void baiduPages();  // the three periods, then the "site:" page
     void baiduTotal(const Page& page);
     void baiduFirstResult(const Page& page);
     void googlePages();  // the day, the week and all pages, then the first result
@@ -191,7 +194,7 @@ private:
     DetailStatusSink m_statusSink;
     QString m_domain;
     std::unique_ptr<QueryBudget> m_budget;
-    std::mutex m_reportMutex;   // one report at a time, in the order they are made
+    std::mutex m_reportMutex;  // one report at a time, in the order they are made
 };
 
 // Runs a detail query on a background thread (RunInBackground). sink and statusSink

@@ -52,7 +52,8 @@ ReadPage ReadUtf8(const QString& url, const PageFetcher& fetch) {
     ReadPage page;
     page.fetch = fetch ? fetch(url) : FetchPage(url);
     // A failed fetch is the empty text, which holds neither marker.
-    if (page.fetch.ok) page.text = BytesToText(page.fetch.body, QStringLiteral("UTF-8")).value_or(QString());
+    if (page.fetch.ok)
+        page.text = BytesToText(page.fetch.body, QStringLiteral("UTF-8")).value_or(QString());
     page.fetch.body = QByteArray();
     return page;
 }
@@ -61,7 +62,8 @@ ReadPage ReadUtf8(const QString& url, const PageFetcher& fetch) {
 SlotStatus NotWritten(const ReadPage& page, const PageService& service) {
     SlotStatus verdict = JudgePage(page.fetch, page.text, false, service);
     if (verdict.state == ProbeState::NotFound)
-        verdict.reason = service.name + QStringLiteral("页面上没有找到PageRank（没有此项数据，或页面已改版）");
+        verdict.reason =
+            service.name + QStringLiteral("页面上没有找到PageRank（没有此项数据，或页面已改版）");
     return {ProbeState::Pending, verdict.reason};
 }
 
@@ -69,7 +71,8 @@ SlotStatus NotWritten(const ReadPage& page, const PageService& service) {
 
 PageRankOutcome LookupPageRank(const QString& domain, const Endpoints& endpoints,
                                const PageFetcher& fetch, const SignatureTable& signatures) {
-    const PageService service{ServiceName(Endpoint::Chinaz), signatures[std::size_t(Endpoint::Chinaz)]};
+    const PageService service{ServiceName(Endpoint::Chinaz),
+                              signatures[std::size_t(Endpoint::Chinaz)]};
     const ReadPage first =
         ReadUtf8(endpoints.url(Endpoint::Chinaz, QStringLiteral("/?PRAddress=")) + domain, fetch);
     const std::optional<QString> frame = CutFrameAddress(first.text);

@@ -5,12 +5,12 @@
 // A failed step reports nothing: the slot keeps what it shows (never "X"); its state
 // stays pending, with the reason of the step that failed.
 
+#include <QString>
+#include <optional>
+
 #include "core/base/Endpoints.h"
 #include "core/fetch/ProbeCount.h"
 #include "core/probes/VerificationSignatures.h"
-
-#include <QString>
-#include <optional>
 
 namespace orvex {
 
@@ -28,8 +28,8 @@ QString FrameUrl(const QString& frameAddress, const QString& domain);
 std::optional<QString> CutPageRank(const QString& secondPage);
 
 struct PageRankOutcome {
-    std::optional<QString> rank;   // the PageRank slot's value; nullopt: nothing is written
-    SlotStatus status;             // ok with a rank; otherwise pending and why
+    std::optional<QString> rank;  // the PageRank slot's value; nullopt: nothing is written
+    SlotStatus status;            // ok with a rank; otherwise pending and why
 };
 
 // Both fetches (decoded as UTF-8) through fetch (empty: FetchPage) and both cuts, the

@@ -1,11 +1,11 @@
 #include "core/probes/ProbeDoctor.h"
 
-#include "core/fetch/QueryBudget.h"
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "core/fetch/QueryBudget.h"
 
 namespace orvex {
 

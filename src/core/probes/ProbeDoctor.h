@@ -8,11 +8,11 @@
 // groups one after the other on another, one request per page, one budget and one set
 // of cookies for all. The PageRank lookup is not a row of the table and does not run.
 
-#include "core/base/Endpoints.h"
-#include "core/probes/ProbeTable.h"
-
 #include <QString>
 #include <vector>
+
+#include "core/base/Endpoints.h"
+#include "core/probes/ProbeTable.h"
 
 namespace orvex {
 

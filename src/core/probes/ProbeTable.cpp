@@ -1,10 +1,10 @@
 #include "core/probes/ProbeTable.h"
 
+#include <QMutex>
+
 #include "core/fetch/BoundedValue.h"
 #include "core/fetch/HostPace.h"
 #include "core/fetch/MarkerSearch.h"
-
-#include <QMutex>
 
 namespace orvex {
 namespace {
@@ -34,15 +34,19 @@ struct BuiltInRow {
 // "：" in the two Yahoo start markers is the full-width colon; the blanks are ASCII.
 constexpr std::array<BuiltInRow, kProbeRowCount> kBuiltIn = {{
     {G::Window, 1, S::ChinaRank, E::ChinaRank, u"/overview/Info.do?url=", u"_font_y2\">", u"<"},
-    {G::Window, 2, S::AlexaRank, E::Alexa, u"/siteinfo/", u"margin-bottom:-2px;\"/>", u"</a></div>"},
+    {G::Window, 2, S::AlexaRank, E::Alexa, u"/siteinfo/", u"margin-bottom:-2px;\"/>",
+     u"</a></div>"},
     {G::Window, 3, S::SogouRank, E::SogouRank, u"/sogourank.php?ur=", u"sogourank=", u""},
     {G::Window, 4, S::SosoBacklinks, E::Soso, u"/q?w=link%3A", u"搜索到", u"项"},
     {G::Window, 5, S::BingIndexed, E::Bing, u"/search?q=site%3A", u"结果(共", u"条"},
-    {G::Window, 6, S::YahooIndexed, E::Yahoo, u"/search?bwm=p&p=", u"收录的网页： 共 <strong>", u"</strong> 条"},
+    {G::Window, 6, S::YahooIndexed, E::Yahoo, u"/search?bwm=p&p=", u"收录的网页： 共 <strong>",
+     u"</strong> 条"},
 
-    {G::Worker1, 1, S::BaiduBacklinks, E::Baidu, u"/s?wd=domain%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 1, S::BaiduBacklinks, E::Baidu, u"/s?wd=domain%3A", u"找到相关网页", u"篇",
+     kBaiduAltStart, kBaiduAltEnd},
     {G::Worker1, 2, S::BingBacklinks, E::Bing, u"/search?q=link%3A", u"结果(共", u"条"},
-    {G::Worker1, 3, S::BaiduIndexed, E::Baidu, u"/s?wd=site%3A", u"找到相关网页", u"篇", kBaiduAltStart, kBaiduAltEnd},
+    {G::Worker1, 3, S::BaiduIndexed, E::Baidu, u"/s?wd=site%3A", u"找到相关网页", u"篇",
+     kBaiduAltStart, kBaiduAltEnd},
     {G::Worker1, 4, S::GoogleIndexed, E::Google, u"/search?hl=zh-CN&q=site%3A", u"找到", u"条"},
     {G::Worker1, 5, S::GoogleBacklinks, E::Google, u"/search?hl=zh-CN&q=link%3A", u"找到", u"条"},
     {G::Worker1, 6, S::SosoIndexed, E::Soso, u"/q?w=site%3A", u"搜索到", u"项"},
@@ -51,11 +55,13 @@ constexpr std::array<BuiltInRow, kProbeRowCount> kBuiltIn = {{
     {G::Worker2, 2, S::YoudaoBacklinks, E::Youdao, u"/search?q=inlink%3A", u"共", u"条"},
 
     {G::Worker3, 1, S::SogouIndexed, E::Sogou, u"/web?query=site%3A", u"找到", u"<!--resultbarn"},
-    {G::Worker3, 2, S::YahooBacklinks, E::Yahoo, u"/search?bwm=i&p=", u"链向该地址的网页： 共 <strong>", u"</strong> 条"},
+    {G::Worker3, 2, S::YahooBacklinks, E::Yahoo, u"/search?bwm=i&p=",
+     u"链向该地址的网页： 共 <strong>", u"</strong> 条"},
     {G::Worker3, 3, S::SogouBacklinks, E::Sogou, u"/web?query=link%3A", u"找到", u"<!--resultbarn"},
     // 360搜索 prints "找到相关结果约1,760个" under its results, and for a "site:" query
     // also "该网站约1,760个网页被360搜索收录" in its box about the site.
-    {G::Worker3, 4, S::So360Indexed, E::So360, u"/s?q=site%3A", u"找到相关结果约", u"个", u"该网站约", u"个网页"},
+    {G::Worker3, 4, S::So360Indexed, E::So360, u"/s?q=site%3A", u"找到相关结果约", u"个",
+     u"该网站约", u"个网页"},
     {G::Worker3, 5, S::So360Backlinks, E::So360, u"/s?q=link%3A", u"找到相关结果约", u"个"},
 }};
 
@@ -79,8 +85,8 @@ ProbeRows BuildBuiltIn() {
 }
 
 QMutex g_activeMutex;
-std::optional<ProbeRows> g_active;   // nullopt: the built-in table
-std::optional<RetiredSlots> g_activeRetired;   // nullopt: the built-in ones
+std::optional<ProbeRows> g_active;            // nullopt: the built-in table
+std::optional<RetiredSlots> g_activeRetired;  // nullopt: the built-in ones
 
 // Every slot but the PageRank has exactly one row.
 constexpr bool EverySlotHasOneRow() {
@@ -112,7 +118,8 @@ void SetActiveProbeTable(const ProbeRows& table) {
 
 RetiredSlots BuiltInRetiredSlots() {
     RetiredSlots retired{};
-    for (std::size_t k = 0; k < kSlotCount; ++k) retired[k] = !BuiltInRetiredReason(Slot(k)).isEmpty();
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        retired[k] = !BuiltInRetiredReason(Slot(k)).isEmpty();
     return retired;
 }
 
@@ -138,7 +145,9 @@ std::vector<const ProbeRow*> GroupRows(const ProbeRows& table, ProbeGroup group)
     return rows;
 }
 
-std::vector<const ProbeRow*> GroupRows(ProbeGroup group) { return GroupRows(OverviewProbeTable(), group); }
+std::vector<const ProbeRow*> GroupRows(ProbeGroup group) {
+    return GroupRows(OverviewProbeTable(), group);
+}
 
 const ProbeRow* FindProbeRow(const ProbeRows& table, Slot slot) {
     for (const ProbeRow& row : table)
@@ -149,7 +158,8 @@ const ProbeRow* FindProbeRow(const ProbeRows& table, Slot slot) {
 const ProbeRow* FindProbeRow(Slot slot) { return FindProbeRow(OverviewProbeTable(), slot); }
 
 QString ProbeSourceName(ProbeSource source) {
-    return source == ProbeSource::ProbesIni ? QStringLiteral("probes.ini") : QStringLiteral("built-in");
+    return source == ProbeSource::ProbesIni ? QStringLiteral("probes.ini")
+                                            : QStringLiteral("built-in");
 }
 
 QString ProbePrefix(const ProbeRow& row, const Endpoints& endpoints) {
@@ -160,7 +170,8 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures) {
     return {ServiceName(endpoint), signatures[std::size_t(endpoint)]};
 }
 
-ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service, bool propose) {
+ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service,
+                      bool propose) {
     ProbeReading r;
     r.slot = row.slot;
     r.page = std::move(page);
@@ -168,7 +179,8 @@ ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& se
     auto settle = [&r, &row](const SlotStatus& status) {
         // No figure from the row's markers: the fallback pair counts as tried, as it
         // always did (its "X" is reported too).
-        if (status.state != ProbeState::Ok && row.hasFallback() && !r.fallback) r.fallback = ProbeOutcome{kNotFound, status};
+        if (status.state != ProbeState::Ok && row.hasFallback() && !r.fallback)
+            r.fallback = ProbeOutcome{kNotFound, status};
         r.status = status;
         r.first.status = status;
         if (r.fallback) r.fallback->status = status;
@@ -181,7 +193,8 @@ ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& se
     const MarkerCut firstCut = CutBetweenMarkers(p.text, row.start, row.end);
     r.first.startFound = firstCut.startFound;
     r.first.endFound = firstCut.endFound;
-    if (const std::optional<SlotStatus> refused = RefusalOf(p.fetch, p.text, visible.folded, service))
+    if (const std::optional<SlotStatus> refused =
+            RefusalOf(p.fetch, p.text, visible.folded, service))
         return settle(*refused);
 
     const SlotStatus found{ProbeState::Ok, FoundReason(service.name)};
@@ -252,9 +265,9 @@ void RunProbeRow(const ProbeRow& row, const ProbeContext& context, const ProbeRe
         return;
     }
     const PageService service = ProbeService(row.endpoint, context.signatures);
-    const ProbeReading reading =
-        ReadSlot(row, ReadResultPage(ProbePrefix(row, context.endpoints) + context.domain, context.fetch),
-                 service, context.propose);
+    const ProbeReading reading = ReadSlot(
+        row, ReadResultPage(ProbePrefix(row, context.endpoints) + context.domain, context.fetch),
+        service, context.propose);
     // A row with a fallback shows "X" first when the fallback pair is what read it,
     // as the slot did when the fallback was a second probe.
     if (reading.fallback) report.value(row.slot, kNotFound);

@@ -13,21 +13,20 @@
 // Beside the rows, the slots that send no request at all (retired): the services that
 // are gone, and the slots probes.ini retires or brings back.
 
-#include "core/base/EngineTable.h"
-#include "core/base/Endpoints.h"
-#include "core/fetch/CountPattern.h"
-#include "core/fetch/ProbeCount.h"
-#include "core/probes/VerificationSignatures.h"
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
+#include "core/fetch/CountPattern.h"
+#include "core/fetch/ProbeCount.h"
+#include "core/probes/VerificationSignatures.h"
 
 namespace orvex {
 
@@ -39,13 +38,13 @@ enum class ProbeSource { BuiltIn, ProbesIni };
 
 struct ProbeRow {
     ProbeGroup group;
-    int order;               // 1-based position inside its group
+    int order;  // 1-based position inside its group
     Slot slot;
     Endpoint endpoint;
-    QString path;            // path and query after the host, up to the domain
-    QString start;           // never empty
-    QString end;             // may be empty: the value runs to the next start or the end
-    QString fallbackStart;   // empty: no fallback probe
+    QString path;           // path and query after the host, up to the domain
+    QString start;          // never empty
+    QString end;            // may be empty: the value runs to the next start or the end
+    QString fallbackStart;  // empty: no fallback probe
     QString fallbackEnd;
     ProbeSource source = ProbeSource::BuiltIn;
     // Count patterns (CountPattern.h), tried in order before the markers; each valid.
@@ -107,11 +106,11 @@ QStringList BuiltInPatterns(QStringView slotKey);
 struct ProbeContext {
     QString domain;
     Endpoints endpoints;
-    PageFetcher fetch;             // empty: FetchPage, no budget
+    PageFetcher fetch;  // empty: FetchPage, no budget
     SignatureTable signatures = ActiveSignatures();
     ProbeRows table = ActiveProbeTable();
     RetiredSlots retired = ActiveRetiredSlots();
-    bool propose = false;          // readings of slots that are not ok carry proposals
+    bool propose = false;  // readings of slots that are not ok carry proposals
 };
 
 // Everything one row's probe saw: the page as read (its body dropped), the cut of each
@@ -119,14 +118,14 @@ struct ProbeContext {
 struct ProbeReading {
     Slot slot = Slot::ChinaRank;
     ProbePage page;
-    ProbeOutcome first;                     // the row's start and end markers
-    std::optional<ProbeOutcome> fallback;   // the fallback pair, when it was tried
-    QString value = kNotFound;              // what the slot shows
-    SlotStatus status;                      // its state and reason
-    QString rule;                           // "pattern 1", "markers", "fallback"; "" when none read it
-    QString digits;                         // the figure read; "" when none
-    QString context;                        // visible text around the figure, or the first count word
-    std::vector<PatternProposal> proposals; // when asked for and the slot is not ok
+    ProbeOutcome first;                    // the row's start and end markers
+    std::optional<ProbeOutcome> fallback;  // the fallback pair, when it was tried
+    QString value = kNotFound;             // what the slot shows
+    SlotStatus status;                     // its state and reason
+    QString rule;     // "pattern 1", "markers", "fallback"; "" when none read it
+    QString digits;   // the figure read; "" when none
+    QString context;  // visible text around the figure, or the first count word
+    std::vector<PatternProposal> proposals;  // when asked for and the slot is not ok
     // The marker pair the doctor shows: the fallback's when it was tried.
     const ProbeOutcome& shown() const { return fallback ? *fallback : first; }
 };
@@ -135,14 +134,15 @@ struct ProbeReading {
 // refused page is never read for a figure), then the row's patterns in order on the
 // visible text, then its markers, then its fallback pair; a figure only when a number
 // was read whole. Pure; any thread.
-ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service, bool propose = false);
+ProbeReading ReadSlot(const ProbeRow& row, ProbePage page, const PageService& service,
+                      bool propose = false);
 
 // Where a group's results go: each value as soon as it is cut, and the state of each
 // slot once its last value has been reported.
 struct ProbeReporter {
     std::function<void(Slot, const QString&)> value;
-    std::function<void(Slot, const SlotStatus&)> state = {};   // may be empty
-    std::function<void(const ProbeReading&)> reading = {};     // may be empty
+    std::function<void(Slot, const SlotStatus&)> state = {};  // may be empty
+    std::function<void(const ProbeReading&)> reading = {};    // may be empty
 };
 
 // The service behind a row, as the verdict names it and with its signatures.
@@ -150,10 +150,11 @@ PageService ProbeService(Endpoint endpoint, const SignatureTable& signatures);
 
 // Runs the rows of one group of context.table one after the other, one request per
 // row, and reports each value as soon as it is cut, then that slot's state, then what
-// the probe saw. A retired slot sends nothing: it reports "停用" and RetiredStatus. For a row with a fallback, the first value is reported; when it is
-// exactly "X", the fallback pair is cut out of the same page and its value is reported
-// for the same slot as well, and the state is the fallback's. Blocks (it fetches): background threads only. Never fails; a probe
-// that finds nothing reports "X".
+// the probe saw. A retired slot sends nothing: it reports "停用" and RetiredStatus. For a row with
+// a fallback, the first value is reported; when it is exactly "X", the fallback pair is cut out of
+// the same page and its value is reported for the same slot as well, and the state is the
+// fallback's. Blocks (it fetches): background threads only. Never fails; a probe that finds nothing
+// reports "X".
 void RunProbeGroup(ProbeGroup group, const ProbeContext& context, const ProbeReporter& report);
 // One row of it: the same request, values, state and reading. A refusal (a verification
 // page, a 403) is told to the host's pace (HostPace.h), which pauses that host.

@@ -1,17 +1,16 @@
 #include "core/probes/ProbesIni.h"
 
-#include "core/base/AtomicFile.h"
-#include "core/base/TextCodec.h"
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QStringDecoder>
-
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 
-#include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
+#include "core/base/AtomicFile.h"
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 namespace {
@@ -70,11 +69,11 @@ std::optional<Key> KeyOf(QStringView name) {
 
 // One slot's section (the same slot may have several in one file: they add up).
 struct SlotSection {
-    std::optional<ProbeRow> row;   // the built-in row, amended key by key (none for the PageRank)
-    std::optional<bool> retired;   // retired = true|false
-    bool amended = false;          // some key of the row was given
-    bool patterns = false;         // some pattern line was given: the built-in patterns are gone
-    bool broken = false;           // some line of it has a problem: the built-in row stays
+    std::optional<ProbeRow> row;  // the built-in row, amended key by key (none for the PageRank)
+    std::optional<bool> retired;  // retired = true|false
+    bool amended = false;         // some key of the row was given
+    bool patterns = false;        // some pattern line was given: the built-in patterns are gone
+    bool broken = false;          // some line of it has a problem: the built-in row stays
 };
 
 class Parser {
@@ -199,7 +198,8 @@ private:
         if (!key) {
             slotProblem(
                 QStringLiteral(
-                    "未知的键 %1（可用 endpoint、path、start、end、fallback_start、fallback_end、pattern、retired）")
+                    "未知的键 %1（可用 "
+                    "endpoint、path、start、end、fallback_start、fallback_end、pattern、retired）")
                     .arg(name));
             return;
         }

@@ -29,19 +29,19 @@
 // Only a regular file is read: a FIFO or a directory in its place is reported at once
 // and nothing of it is used.
 
-#include "core/probes/ProbeTable.h"
-#include "core/probes/VerificationSignatures.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "core/probes/ProbeTable.h"
+#include "core/probes/VerificationSignatures.h"
 
 namespace orvex {
 
 struct ProbesIni {
-    ProbeRows rows = OverviewProbeTable();  // the built-in rows with the accepted sections
-    RetiredSlots retired = BuiltInRetiredSlots();   // with the accepted retired keys
-    SignatureTable blocked;                 // the [blocked] texts, by endpoint
-    QStringList problems;                   // "FILE:LINE: what", in the order of the file
+    ProbeRows rows = OverviewProbeTable();         // the built-in rows with the accepted sections
+    RetiredSlots retired = BuiltInRetiredSlots();  // with the accepted retired keys
+    SignatureTable blocked;                        // the [blocked] texts, by endpoint
+    QStringList problems;                          // "FILE:LINE: what", in the order of the file
 };
 
 // dataDir + "/probes.ini".
@@ -56,8 +56,8 @@ ProbesIni ParseProbesIni(const QString& text, const QString& fileName, bool unde
 ProbesIni ReadProbesIni(const QString& dataDir);
 
 // ReadProbesIni(dataDir) installed for the process: its rows as the active probe table,
-// its retired slots, its [blocked] texts as the extra signatures. Returns the problems for the caller to
-// show (stderr for orvex-cli, one message in the window). At start.
+// its retired slots, its [blocked] texts as the extra signatures. Returns the problems for the
+// caller to show (stderr for orvex-cli, one message in the window). At start.
 QStringList LoadProbesIni(const QString& dataDir);
 
 }  // namespace orvex

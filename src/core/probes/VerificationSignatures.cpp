@@ -7,7 +7,7 @@ namespace {
 
 struct BuiltInSignature {
     Endpoint endpoint;
-    const char* text;   // UTF-8
+    const char* text;  // UTF-8
 };
 
 // What each verification page says of itself, in the page or in its address. Texts
@@ -31,7 +31,8 @@ constexpr BuiltInSignature kBuiltIn[] = {
 
 SignatureTable BuildBuiltIn() {
     SignatureTable table;
-    for (const BuiltInSignature& s : kBuiltIn) table[std::size_t(s.endpoint)].append(QString::fromUtf8(s.text));
+    for (const BuiltInSignature& s : kBuiltIn)
+        table[std::size_t(s.endpoint)].append(QString::fromUtf8(s.text));
     return table;
 }
 

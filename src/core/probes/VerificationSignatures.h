@@ -6,16 +6,15 @@
 // The built-in texts are data (one table in the .cpp); probes.ini adds its own
 // ([blocked], see ProbesIni.h). Thread-safe.
 
-#include "core/base/Endpoints.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <array>
+
+#include "core/base/Endpoints.h"
 
 namespace orvex {
 
-using SignatureTable = std::array<QStringList, kEndpointCount>;   // by Endpoint
+using SignatureTable = std::array<QStringList, kEndpointCount>;  // by Endpoint
 
 // The built-in texts: Baidu's security check, Google's unusual-traffic page, Sogou's
 // anti-spider page. Endpoints without a known page have none.

@@ -1,8 +1,8 @@
 #include "core/report/ReportText.h"
 
-#include "core/base/DateText.h"
-
 #include <QStringList>
+
+#include "core/base/DateText.h"
 
 namespace orvex {
 namespace {

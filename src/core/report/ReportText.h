@@ -3,10 +3,10 @@
 // report and per engine, and the closing line, joined by CR LF, no line break after
 // the last one.
 
-#include "core/base/EngineTable.h"
-
 #include <QDateTime>
 #include <QString>
+
+#include "core/base/EngineTable.h"
 
 namespace orvex {
 

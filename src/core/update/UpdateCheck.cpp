@@ -1,13 +1,12 @@
 #include "core/update/UpdateCheck.h"
-#include "core/base/MessageLanguage.h"
-
-#include "core/fetch/BoundedValue.h"
-#include "core/fetch/ProbeState.h"
 
 #include <QList>
 #include <QRegularExpression>
-
 #include <algorithm>
+
+#include "core/base/MessageLanguage.h"
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/ProbeState.h"
 
 namespace orvex {
 namespace {
@@ -19,9 +18,7 @@ UpdateOffer Failure(const QString& reason) {
     return result;
 }
 
-bool HoldsMarkup(QStringView line) {
-    return line.contains(u'<') || line.contains(u'>');
-}
+bool HoldsMarkup(QStringView line) { return line.contains(u'<') || line.contains(u'>'); }
 
 }  // namespace
 
@@ -33,7 +30,8 @@ std::optional<QList<qulonglong>> VersionParts(QStringView text) {
     text = text.trimmed();
     if (text.startsWith(u'V') || text.startsWith(u'v')) text = text.mid(1);
     // A note after the number, behind a blank ("9.0 (2026-12)"), is no part of it.
-    if (const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("[ \\t]"))); blank >= 0)
+    if (const qsizetype blank = text.indexOf(QRegularExpression(QStringLiteral("[ \\t]")));
+        blank >= 0)
         text = text.first(blank);
     if (text.isEmpty()) return std::nullopt;
     QList<qulonglong> parts;
@@ -70,9 +68,12 @@ QString DownloadPageUrl(const Endpoints& endpoints) {
 
 QString UpdateStateName(UpdateState state) {
     switch (state) {
-    case UpdateState::Offer: return QStringLiteral("offer");
-    case UpdateState::Current: return QStringLiteral("current");
-    case UpdateState::Failed: break;
+        case UpdateState::Offer:
+            return QStringLiteral("offer");
+        case UpdateState::Current:
+            return QStringLiteral("current");
+        case UpdateState::Failed:
+            break;
     }
     return QStringLiteral("failed");
 }
@@ -82,11 +83,14 @@ UpdateOffer CheckForUpdate(const QString& updateFileText) {
     // blank before the break belongs to the version text. The line is bounded first,
     // so an answer of megabytes costs no more than a short one from here on.
     const qsizetype end = updateFileText.indexOf(QStringLiteral("\r\n"));
-    const QString line = BoundValue(QStringView(updateFileText).first(end < 0 ? updateFileText.size() : end));
+    const QString line =
+        BoundValue(QStringView(updateFileText).first(end < 0 ? updateFileText.size() : end));
     if (line.isEmpty()) return Failure(QStringLiteral("更新文件的第一行是空的，没有版本信息"));
     if (line.size() > kMaxVersionLength)
-        return Failure(QStringLiteral("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
-    if (HoldsMarkup(line)) return Failure(QStringLiteral("更新文件的第一行含有网页标记，不是版本号"));
+        return Failure(
+            QStringLiteral("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
+    if (HoldsMarkup(line))
+        return Failure(QStringLiteral("更新文件的第一行含有网页标记，不是版本号"));
     const std::optional<int> order = CompareVersions(line, OwnVersionText());
     if (!order) return Failure(QStringLiteral("更新文件的第一行不是版本号"));
     UpdateOffer result;
@@ -113,8 +117,6 @@ QString UpdateQuestionText(const QString& version) {
     return Message("最新版本Orvex站长%1，是否更新？").arg(version);
 }
 
-QString UpdateQuestionCaption() {
-    return Message("发现最新版本");
-}
+QString UpdateQuestionCaption() { return Message("发现最新版本"); }
 
 }  // namespace orvex

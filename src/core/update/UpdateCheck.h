@@ -7,13 +7,12 @@
 // sends megabytes). Nothing is downloaded or installed: OK only opens the download page
 // in the browser.
 
-#include "core/base/Endpoints.h"
-#include "core/fetch/Fetch.h"
-
 #include <QString>
 #include <QStringView>
-
 #include <optional>
+
+#include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
 
 namespace orvex {
 
@@ -36,18 +35,18 @@ QString DownloadPageUrl(const Endpoints& endpoints);
 inline constexpr qsizetype kMaxVersionLength = 32;
 
 enum class UpdateState {
-    Offer,     // a version newer than ours: ask the user
-    Current,   // our own version, or an older one: nothing to ask
-    Failed,    // no version came: no answer, not HTTP 200, or a first line that is no version
+    Offer,    // a version newer than ours: ask the user
+    Current,  // our own version, or an older one: nothing to ask
+    Failed,   // no version came: no answer, not HTTP 200, or a first line that is no version
 };
 // "offer", "current", "failed": the "state" of orvex-cli update-check.
 QString UpdateStateName(UpdateState state);
 
 struct UpdateOffer {
-    bool offer = false;                    // state == Offer: ask the user whether to update
-    QString version;                       // the first CR LF piece; "" when the check failed
+    bool offer = false;  // state == Offer: ask the user whether to update
+    QString version;     // the first CR LF piece; "" when the check failed
     UpdateState state = UpdateState::Failed;
-    QString reason;                        // why it failed, for the log; "" otherwise
+    QString reason;  // why it failed, for the log; "" otherwise
 };
 
 // The decision on the update file's text as an HTTP 200 answer. The first piece

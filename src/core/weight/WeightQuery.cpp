@@ -1,15 +1,14 @@
 #include "core/weight/WeightQuery.h"
 
+#include <QUrl>
+#include <cmath>
+
+#include "core/base/BackgroundThreads.h"
 #include "core/fetch/Fetch.h"
 #include "core/fetch/ProbeState.h"
 #include "core/fetch/QueryBudget.h"
 #include "core/probes/CutBetween.h"
 #include "core/probes/VerificationSignatures.h"
-#include "core/base/BackgroundThreads.h"
-
-#include <QUrl>
-
-#include <cmath>
 
 namespace orvex {
 namespace {
@@ -33,8 +32,9 @@ WeightSummaryState WeightSummaryState::Initial() {
 }
 
 QStringList KeywordHeadersAtLoad() {
-    return {QStringLiteral("序号"), QStringLiteral("  (靠前)关键字"), QStringLiteral("百度排名"),
-            QStringLiteral("关键字搜索热度"), QStringLiteral("百度总收录"), QStringLiteral("    页面标题")};
+    return {QStringLiteral("序号"),       QStringLiteral("  (靠前)关键字"),
+            QStringLiteral("百度排名"),   QStringLiteral("关键字搜索热度"),
+            QStringLiteral("百度总收录"), QStringLiteral("    页面标题")};
 }
 
 QStringList KeywordHeadersAfterSetUp() {
@@ -53,8 +53,8 @@ int KeywordRowCount(const QString& keywordCount) {
 }
 
 std::array<QString, kKeywordColumnCount> PlaceholderRow(int row) {
-    return {QString::number(row), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-            QStringLiteral("4"), QStringLiteral("5")};
+    return {QString::number(row), QStringLiteral("1"), QStringLiteral("2"),
+            QStringLiteral("3"),  QStringLiteral("4"), QStringLiteral("5")};
 }
 
 std::vector<KeywordCell> KeywordPass(const QString& page, int i) {
@@ -84,11 +84,13 @@ std::vector<std::pair<WeightLabel, QString>> SummaryTexts(const QString& page) {
     if (auto weight = cut(QStringLiteral("百度权重值为"), QStringLiteral("，")))
         out.emplace_back(WeightLabel::Weight, *weight);
     if (auto count = cut(QStringLiteral("累计找到 <span style=\"color:#F00\">"), kTagStart)) {
-        out.emplace_back(WeightLabel::CountLine, QStringLiteral("共检查到") + *count + QStringLiteral("条"));
+        out.emplace_back(WeightLabel::CountLine,
+                         QStringLiteral("共检查到") + *count + QStringLiteral("条"));
         out.emplace_back(WeightLabel::KeywordCount, *count);
     }
     if (auto traffic = cut(QStringLiteral("流量为：<span style=\"color:#F00\">"), kTagStart))
-        out.emplace_back(WeightLabel::TrafficLine, QStringLiteral("百度能给该站带来：") + *traffic + QStringLiteral("/IP"));
+        out.emplace_back(WeightLabel::TrafficLine,
+                         QStringLiteral("百度能给该站带来：") + *traffic + QStringLiteral("/IP"));
     if (auto date = cut(QStringLiteral("快照日期："), QStringLiteral(" ")))
         out.emplace_back(WeightLabel::SnapshotLine, QStringLiteral("百度快照：") + *date);
     if (auto pages = cut(QStringLiteral("收录数："), QStringLiteral(" ")))
@@ -101,8 +103,9 @@ QString WeightPageUrl(const Endpoints& endpoints, const QString& domain) {
 }
 
 QString KeywordSearchUrl(const Endpoints& endpoints, const QString& keyword) {
-    return endpoints.url(Endpoint::Baidu, QStringLiteral("/s?wd=") +
-                                              QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
+    return endpoints.url(
+        Endpoint::Baidu,
+        QStringLiteral("/s?wd=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
 }
 
 QString KeywordToolTip(int column, int rowNumber, const QString& cellText) {
@@ -116,14 +119,18 @@ void KeywordTable::setUp(int rowCount) {
 }
 
 bool KeywordTable::write(int row, int column, const QString& text) {
-    if (row < 1 || row > int(rows.size()) || column < 1 || column > kKeywordColumnCount) return false;
+    if (row < 1 || row > int(rows.size()) || column < 1 || column > kKeywordColumnCount)
+        return false;
     rows[std::size_t(row - 1)][std::size_t(column - 1)] = text;
     return true;
 }
 
 WeightQuery::WeightQuery(const QString& domain, const WeightSummaryState& summary, int listRows,
                          const Endpoints& endpoints, WeightSink sink)
-    : m_domain(domain), m_summary(summary), m_rows(listRows), m_endpoints(endpoints),
+    : m_domain(domain),
+      m_summary(summary),
+      m_rows(listRows),
+      m_endpoints(endpoints),
       m_sink(std::move(sink)) {}
 
 const QString& WeightQuery::pageText() {
@@ -132,7 +139,8 @@ const QString& WeightQuery::pageText() {
         QueryBudget budget(m_endpoints.queryDeadlineMs, nullptr);
         FetchResult fetch = budget.fetch(WeightPageUrl(m_endpoints, m_domain));
         // A failed fetch is the empty page: every cut of it fails.
-        if (fetch.ok) m_text = BytesToText(fetch.body, QStringLiteral("gb2312")).value_or(QString());
+        if (fetch.ok)
+            m_text = BytesToText(fetch.body, QStringLiteral("gb2312")).value_or(QString());
         fetch.body = QByteArray();
         m_fetch = std::move(fetch);
     }
@@ -142,7 +150,8 @@ const QString& WeightQuery::pageText() {
 void WeightQuery::reportPage(WeightPage which, bool valueFound) {
     m_anyValueCut = m_anyValueCut || valueFound;
     if (!m_sink.pageRead) return;
-    const PageService service{ServiceName(Endpoint::Aizhan), ActiveSignatures()[std::size_t(Endpoint::Aizhan)]};
+    const PageService service{ServiceName(Endpoint::Aizhan),
+                              ActiveSignatures()[std::size_t(Endpoint::Aizhan)]};
     m_sink.pageRead(which, JudgePage(*m_fetch, m_text, m_anyValueCut, service));
 }
 
@@ -180,8 +189,8 @@ void WeightQuery::FillKeywordList() {
 void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummaryState& summary,
                       int listRows, const Endpoints& endpoints, WeightSink sink,
                       std::function<void()> done) {
-    RunInBackground([domain = QString(domain), summary = WeightSummaryState(summary), listRows, endpoints, step,
-                     sink = std::move(sink), done = std::move(done)]() mutable {
+    RunInBackground([domain = QString(domain), summary = WeightSummaryState(summary), listRows,
+                     endpoints, step, sink = std::move(sink), done = std::move(done)]() mutable {
         // The texts are shared with the window's: every one is let go of before done()
         // reports the end, so that the window never frees one this thread still holds.
         {
@@ -189,9 +198,15 @@ void StartWeightQuery(WeightStep step, const QString& domain, const WeightSummar
             domain = QString();
             summary = WeightSummaryState();
             switch (step) {
-            case WeightStep::FillWeightSummary: query.FillWeightSummary(); break;
-            case WeightStep::SetUpKeywordList: query.SetUpKeywordList(); break;
-            case WeightStep::FillKeywordList: query.FillKeywordList(); break;
+                case WeightStep::FillWeightSummary:
+                    query.FillWeightSummary();
+                    break;
+                case WeightStep::SetUpKeywordList:
+                    query.SetUpKeywordList();
+                    break;
+                case WeightStep::FillKeywordList:
+                    query.FillKeywordList();
+                    break;
             }
         }
         if (done) done();

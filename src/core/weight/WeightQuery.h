@@ -11,37 +11,36 @@
 // shows V", on the thread that runs it, in order. The window applies the reports on
 // the window thread through queued calls.
 
-#include "core/base/Endpoints.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "core/base/Endpoints.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
+
 namespace orvex {
 
 // The summary of the weight window, by what each text holds.
 enum class WeightLabel : int {
-    Weight,         // the Baidu weight value, beside "百度权重："
-    KeywordCount,   // hidden: the keyword count, the row count the keyword list is built with
-    CountLine,      // "共检查到" + keyword count + "条"
-    TrafficLine,    // "百度能给该站带来：" + traffic + "/IP"
-    SnapshotLine,   // "百度快照：" + snapshot date
-    IndexedLine,    // "百度收录共：" + indexed pages
+    Weight,        // the Baidu weight value, beside "百度权重："
+    KeywordCount,  // hidden: the keyword count, the row count the keyword list is built with
+    CountLine,     // "共检查到" + keyword count + "条"
+    TrafficLine,   // "百度能给该站带来：" + traffic + "/IP"
+    SnapshotLine,  // "百度快照：" + snapshot date
+    IndexedLine,   // "百度收录共：" + indexed pages
 };
 inline constexpr std::size_t kWeightLabelCount = 6;
 
 // What the outside world calls each text: the key of the CLI's weight document and
 // its name for people in the CLI's text output.
 struct WeightLabelNames {
-    const char* key;    // "traffic_line"
-    const char* name;   // "流量" (UTF-8)
+    const char* key;   // "traffic_line"
+    const char* name;  // "流量" (UTF-8)
 };
 inline constexpr std::array<WeightLabelNames, kWeightLabelCount> kWeightLabelTable = {{
     {"weight", "百度权重"},
@@ -51,8 +50,12 @@ inline constexpr std::array<WeightLabelNames, kWeightLabelCount> kWeightLabelTab
     {"snapshot_line", "快照"},
     {"indexed_line", "收录"},
 }};
-inline QString WeightKey(WeightLabel l) { return QString::fromLatin1(kWeightLabelTable[std::size_t(l)].key); }
-inline QString WeightName(WeightLabel l) { return QString::fromUtf8(kWeightLabelTable[std::size_t(l)].name); }
+inline QString WeightKey(WeightLabel l) {
+    return QString::fromLatin1(kWeightLabelTable[std::size_t(l)].key);
+}
+inline QString WeightName(WeightLabel l) {
+    return QString::fromUtf8(kWeightLabelTable[std::size_t(l)].name);
+}
 
 // The texts of the summary at one moment.
 struct WeightSummaryState {
@@ -69,7 +72,8 @@ inline constexpr int kMaxKeywordRows = 15;
 // Headers with their blanks, and widths in pixels.
 QStringList KeywordHeadersAtLoad();
 QStringList KeywordHeadersAfterSetUp();
-inline constexpr std::array<int, kKeywordColumnCount> kKeywordColumnWidths = {40, 125, 90, 105, 80, 270};
+inline constexpr std::array<int, kKeywordColumnCount> kKeywordColumnWidths = {40,  125, 90,
+                                                                              105, 80,  270};
 
 // The row count the list is built with, read from the keyword count: not a number, or above 15,
 // gives 15; digit-group commas are accepted; rows 1..n are the whole numbers up to the
@@ -80,7 +84,7 @@ int KeywordRowCount(const QString& keywordCount);
 std::array<QString, kKeywordColumnCount> PlaceholderRow(int row);
 
 struct KeywordCell {
-    int column;   // 1-based, 2..6
+    int column;  // 1-based, 2..6
     QString text;
 };
 // The cells pass i (1..15) writes, in the order they are written (columns 2, 4, 5, 6,
@@ -133,9 +137,9 @@ public:
 
     // Each blocks on its fetch: run them on a background thread. None fails: a failed
     // fetch is an empty page, every cut of it fails and nothing it would set changes.
-    void FillWeightSummary();   // the summary, then SetUpKeywordList()
-    void SetUpKeywordList();    // the list rebuilt from the keyword count, then FillKeywordList()
-    void FillKeywordList();     // fifteen passes over a page of its own
+    void FillWeightSummary();  // the summary, then SetUpKeywordList()
+    void SetUpKeywordList();   // the list rebuilt from the keyword count, then FillKeywordList()
+    void FillKeywordList();    // fifteen passes over a page of its own
 
     const WeightSummaryState& summary() const { return m_summary; }
     int listRows() const { return m_rows; }
@@ -151,8 +155,8 @@ private:
     int m_rows;
     Endpoints m_endpoints;
     WeightSink m_sink;
-    std::optional<FetchResult> m_fetch;   // the page's request, once made (body dropped)
-    QString m_text;                       // its text, decoded as gb2312
+    std::optional<FetchResult> m_fetch;  // the page's request, once made (body dropped)
+    QString m_text;                      // its text, decoded as gb2312
     bool m_anyValueCut = false;
 };
 

@@ -20,7 +20,9 @@ void RunCountedGroup(ProbeGroup group, const ProbeContext& context, QuerySink& s
 ProbeReporter ReporterFor(QuerySink& sink) {
     return ProbeReporter{
         [&sink](Slot slot, const QString& value) { sink.slotValue(slot, value); },
-        [&sink](Slot slot, const SlotStatus& status) { sink.slotState(slot, status.state, status.reason); },
+        [&sink](Slot slot, const SlotStatus& status) {
+            sink.slotState(slot, status.state, status.reason);
+        },
     };
 }
 

@@ -3,11 +3,11 @@
 // the probe table one after the other; group 2 (the two Youdao probes) runs through
 // Class1::RunYoudaoGroup. Each group reports its values and states, then groupDone().
 
+#include <QString>
+
 #include "core/base/Endpoints.h"
 #include "core/probes/ProbeTable.h"
 #include "core/workers/QueryEngine.h"
-
-#include <QString>
 
 namespace orvex {
 

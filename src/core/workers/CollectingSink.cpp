@@ -79,7 +79,8 @@ int CollectingSink::groupsDone() const {
 namespace {
 
 template <typename Pred>
-bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int timeoutMs, Pred pred) {
+bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int timeoutMs,
+             Pred pred) {
     if (timeoutMs < 0) {
         cv.wait(lock, pred);
         return true;

@@ -5,10 +5,7 @@
 // waits block, so they belong on a thread that has no window to keep live (the CLI's
 // main thread, a test body).
 
-#include "core/workers/QueryEngine.h"
-
 #include <QString>
-
 #include <array>
 #include <condition_variable>
 #include <memory>
@@ -16,15 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/workers/QueryEngine.h"
+
 namespace orvex {
 
 class CollectingSink : public QuerySink, public std::enable_shared_from_this<CollectingSink> {
 public:
     struct Event {
-        bool groupDone = false;    // false: a slot value
+        bool groupDone = false;  // false: a slot value
         Slot slot = Slot::ChinaRank;
         QString value;
-        std::thread::id thread;    // the engine thread that reported it
+        std::thread::id thread;  // the engine thread that reported it
     };
 
     struct StateEvent {

@@ -1,15 +1,14 @@
 #include "core/workers/QueryEngine.h"
 
+#include <QHash>
+#include <algorithm>
+#include <atomic>
+
+#include "core/base/BackgroundThreads.h"
 #include "core/fetch/QueryBudget.h"
 #include "core/probes/PageRank.h"
 #include "core/probes/ProbeTable.h"
-#include "core/base/BackgroundThreads.h"
 #include "core/workers/Class1.h"
-
-#include <QHash>
-
-#include <algorithm>
-#include <atomic>
 
 namespace orvex {
 namespace {
@@ -72,7 +71,7 @@ struct RunningQuery final : OverviewQueryControl {
     ProbeContext context;
     std::shared_ptr<QueryBudget> budget;
     std::shared_ptr<QuerySink> sink;
-    std::array<std::atomic<int>, 4> left{};   // rows (and the lookup) still to report, by group
+    std::array<std::atomic<int>, 4> left{};  // rows (and the lookup) still to report, by group
 
     void stop() override { budget->cancel(); }
 
@@ -98,23 +97,26 @@ std::vector<HostChain> OverviewHostChains(const Endpoints& endpoints) {
     std::vector<HostChain> out;
     // A retired slot sends nothing, so it is no part of a host's chain.
     const RetiredSlots retired = ActiveRetiredSlots();
-    const ProbeRows table = ActiveProbeTable();   // the chains point into it
+    const ProbeRows table = ActiveProbeTable();  // the chains point into it
     for (const Chain& chain : ChainsOf(table, endpoints, std::nullopt)) {
         HostChain c{chain.host, {}};
         for (const ProbeRow* row : chain.rows)
             if (!retired[SlotIndex(row->slot)]) c.slots.push_back(row->slot);
-        if (chain.pageRank && !retired[SlotIndex(Slot::PageRank)]) c.slots.push_back(Slot::PageRank);
+        if (chain.pageRank && !retired[SlotIndex(Slot::PageRank)])
+            c.slots.push_back(Slot::PageRank);
         if (!c.slots.empty()) out.push_back(std::move(c));
     }
     return out;
 }
 
-std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, const Endpoints& endpoints,
+std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain,
+                                                         const Endpoints& endpoints,
                                                          std::shared_ptr<QuerySink> sink) {
     return StartOverviewQuery(domain, endpoints, std::move(sink), nullptr);
 }
 
-std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, const Endpoints& endpoints,
+std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain,
+                                                         const Endpoints& endpoints,
                                                          std::shared_ptr<QuerySink> sink,
                                                          std::shared_ptr<FetchSession> session,
                                                          const OverviewOptions& options) {
@@ -122,7 +124,8 @@ std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, 
     // One budget for every thread: the deadline runs from the query start, and a host
     // that one thread found dead is not waited on by another.
     auto query = std::make_shared<RunningQuery>();
-    query->budget = std::make_shared<QueryBudget>(endpoints.queryDeadlineMs, std::move(session), options.waitOutPauses);
+    query->budget = std::make_shared<QueryBudget>(endpoints.queryDeadlineMs, std::move(session),
+                                                  options.waitOutPauses);
     query->context = ContextOf(domain, endpoints, query->budget);
     query->sink = std::move(sink);
     auto handle = std::make_shared<QueryHandle>();
@@ -164,11 +167,13 @@ std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, 
 
 void StartPageRankLookup(const QString& domain, const Endpoints& endpoints,
                          std::shared_ptr<QuerySink> sink) {
-    const auto budget = std::make_shared<QueryBudget>(endpoints.queryDeadlineMs, std::make_shared<FetchSession>());
-    RunInBackground([context = ContextOf(domain, endpoints, budget), sink = std::move(sink)]() mutable {
-        ReportPageRank(context, *sink);
-        sink.reset();
-    });
+    const auto budget =
+        std::make_shared<QueryBudget>(endpoints.queryDeadlineMs, std::make_shared<FetchSession>());
+    RunInBackground(
+        [context = ContextOf(domain, endpoints, budget), sink = std::move(sink)]() mutable {
+            ReportPageRank(context, *sink);
+            sink.reset();
+        });
 }
 
 }  // namespace orvex

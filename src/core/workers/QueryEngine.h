@@ -18,16 +18,16 @@
 // probe fails at once. Cookies a site sets are kept for the query, or for every query
 // that shares one FetchSession (a batch run).
 
-#include "core/base/EngineTable.h"
-#include "core/base/Endpoints.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-
 #include <QString>
 #include <array>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
 
 namespace orvex {
 
@@ -41,7 +41,7 @@ public:
     // call there through a queued call (PostTo) to one receiver, groupDone() included,
     // so that the completion poll never sees a count before the values of that group.
     virtual void slotValue(Slot slot, const QString& value) = 0;
-    virtual void groupDone() = 0;   // four times per query
+    virtual void groupDone() = 0;  // four times per query
     // Why the slot shows its last value: once per slot and query, right after the
     // slot's last slotValue() (for PageRank when its lookup wrote nothing: pending and
     // why, with no slotValue() before it). The default ignores it.
@@ -72,9 +72,11 @@ public:
 // Starts the overview query of domain (the address text, used unchanged) and returns
 // at once. The sink is kept alive until every thread of the query has ended. The query
 // keeps its cookies in session (nullptr: a session of its own, dropped with the query).
-std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, const Endpoints& endpoints,
+std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain,
+                                                         const Endpoints& endpoints,
                                                          std::shared_ptr<QuerySink> sink);
-std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain, const Endpoints& endpoints,
+std::shared_ptr<OverviewQueryControl> StartOverviewQuery(const QString& domain,
+                                                         const Endpoints& endpoints,
                                                          std::shared_ptr<QuerySink> sink,
                                                          std::shared_ptr<FetchSession> session,
                                                          const OverviewOptions& options = {});

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPolygonF>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -21,12 +20,15 @@ double crisp(double v) { return std::floor(v) + 0.5; }
 
 // The legend's entries: centred rows, wrapped at the panel's width. Returns its height.
 // A panel of one line has none: its title names the line.
-double layOutLegend(TrendLayout& layout, double top, const TrendPanel& panel, const QFontMetricsF& fm) {
+double layOutLegend(TrendLayout& layout, double top, const TrendPanel& panel,
+                    const QFontMetricsF& fm) {
     if (panel.lines.size() < 2) return 0;
     const QRectF& area = layout.area;
     const double room = area.width() - 2 * kPad;
     const double lineHeight = fm.height() + 2;
-    auto entryWidth = [&](const TrendLine& line) { return kLegendSwatch + 4 + fm.horizontalAdvance(line.name) + 2; };
+    auto entryWidth = [&](const TrendLine& line) {
+        return kLegendSwatch + 4 + fm.horizontalAdvance(line.name) + 2;
+    };
     std::vector<std::vector<std::size_t>> rows(1);
     std::vector<double> widths(1, 0);
     for (std::size_t i = 0; i < panel.lines.size(); ++i) {
@@ -44,8 +46,10 @@ double layOutLegend(TrendLayout& layout, double top, const TrendPanel& panel, co
         const double y = top + r * lineHeight;
         for (std::size_t i : rows[r]) {
             const double w = entryWidth(panel.lines[i]);
-            layout.legend[i] = {QRectF(x, std::round(y + (lineHeight - kLegendSwatch) / 2), kLegendSwatch, kLegendSwatch),
-                                QRectF(x + kLegendSwatch + 4, y, w - kLegendSwatch - 4, lineHeight)};
+            layout.legend[i] = {
+                QRectF(x, std::round(y + (lineHeight - kLegendSwatch) / 2), kLegendSwatch,
+                       kLegendSwatch),
+                QRectF(x + kLegendSwatch + 4, y, w - kLegendSwatch - 4, lineHeight)};
             x += w + kLegendGap;
         }
     }
@@ -64,7 +68,8 @@ QFont TrendFont(int pixelSize, bool bold) {
 }
 
 QRectF EnginePanelRect(const QRectF& area) {
-    return QRectF(area.left(), area.top(), std::floor(area.width() * kEngineChartShare), area.height());
+    return QRectF(area.left(), area.top(), std::floor(area.width() * kEngineChartShare),
+                  area.height());
 }
 
 QRectF AlexaPanelRect(const QRectF& area) {
@@ -93,7 +98,8 @@ TrendLayout LayOutTrendPanel(const QRectF& area, const TrendPanel& panel) {
     const double right = area.right() - 2 * kPad;
     const double bottom = area.bottom() - kPad - lfm.height() - 4;
     if (right - left >= 10 && bottom - top >= 10)
-        layout.plot = QRectF(QPointF(crisp(left), crisp(top)), QPointF(crisp(right), crisp(bottom)));
+        layout.plot =
+            QRectF(QPointF(crisp(left), crisp(top)), QPointF(crisp(right), crisp(bottom)));
     return layout;
 }
 
@@ -102,7 +108,8 @@ QPointF TrendLayout::position(const TrendPanel& panel, double day, double value)
     const double values = panel.values.max - panel.values.min;
     const double x = plot.left() + (days > 0 ? (day - panel.days.min) / days : 0.5) * plot.width();
     const double share = values > 0 ? (value - panel.values.min) / values : 0.5;
-    const double y = panel.values.reversed ? plot.top() + share * plot.height() : plot.bottom() - share * plot.height();
+    const double y = panel.values.reversed ? plot.top() + share * plot.height()
+                                           : plot.bottom() - share * plot.height();
     return {x, y};
 }
 
@@ -148,12 +155,14 @@ void PaintTrendPanel(QPainter& p, const TrendLayout& layout, const TrendPanel& p
     p.setPen(kMuted);
     for (const TrendTick& t : panel.values.ticks) {
         const double y = at(panel.days.min, t.value).y();
-        p.drawText(QRectF(area.left() + kPad, y - lfm.height() / 2, layout.labelWidth, lfm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, t.label);
+        p.drawText(
+            QRectF(area.left() + kPad, y - lfm.height() / 2, layout.labelWidth, lfm.height()),
+            Qt::AlignRight | Qt::AlignVCenter, t.label);
     }
     for (const TrendTick& t : panel.days.ticks) {
         const double w = lfm.horizontalAdvance(t.label) + 2;
-        const double x = std::clamp(at(t.value, panel.values.min).x() - w / 2, area.left() + 2, area.right() - 2 - w);
+        const double x = std::clamp(at(t.value, panel.values.min).x() - w / 2, area.left() + 2,
+                                    area.right() - 2 - w);
         p.drawText(QRectF(x, plot.bottom() + 4, w, lfm.height()), Qt::AlignCenter, t.label);
     }
 
@@ -195,15 +204,19 @@ void PaintTrendPanel(QPainter& p, const TrendLayout& layout, const TrendPanel& p
             if (run.size() == 1 || panel.marksPoints) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(colour);
-                for (const TrendPoint& pt : run) p.drawEllipse(at(pt.x, pt.y), kMarkerSize / 2, kMarkerSize / 2);
+                for (const TrendPoint& pt : run)
+                    p.drawEllipse(at(pt.x, pt.y), kMarkerSize / 2, kMarkerSize / 2);
             }
         }
     }
     p.restore();
 }
 
-std::optional<TrendHit> HitTrendPoint(const TrendLayout& layout, const TrendPanel& panel, QPointF pos, double radius) {
-    if (layout.plot.isEmpty() || !layout.plot.adjusted(-radius, -radius, radius, radius).contains(pos)) return std::nullopt;
+std::optional<TrendHit> HitTrendPoint(const TrendLayout& layout, const TrendPanel& panel,
+                                      QPointF pos, double radius) {
+    if (layout.plot.isEmpty() ||
+        !layout.plot.adjusted(-radius, -radius, radius, radius).contains(pos))
+        return std::nullopt;
     std::optional<TrendHit> best;
     double bestDistance = radius * radius;
     for (const TrendLine& line : panel.lines) {
@@ -232,7 +245,8 @@ void PaintTrendHighlight(QPainter& p, const TrendHit& hit) {
 }
 
 void PaintTrendPanels(QPainter& painter, const QRectF& area, const TrendPanels& panels) {
-    PaintTrendPanel(painter, LayOutTrendPanel(EnginePanelRect(area), panels.engines), panels.engines);
+    PaintTrendPanel(painter, LayOutTrendPanel(EnginePanelRect(area), panels.engines),
+                    panels.engines);
     PaintTrendPanel(painter, LayOutTrendPanel(AlexaPanelRect(area), panels.alexa), panels.alexa);
 }
 

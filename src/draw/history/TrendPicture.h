@@ -8,8 +8,6 @@
 // What is drawn comes from the core panels (core/history/Trend.h); how it looks (fonts,
 // colours, line widths, where each part goes) is defined here once.
 
-#include "core/history/Trend.h"
-
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -17,10 +15,11 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "core/history/Trend.h"
 
 namespace orvex {
 
@@ -59,9 +58,9 @@ struct TrendLayout {
     };
     QRectF area;
     QRectF title;
-    std::vector<LegendEntry> legend;   // one per line of the panel; none for a single line
-    double labelWidth = 0;             // the widest value label
-    QRectF plot;                       // empty when the area is too small for one
+    std::vector<LegendEntry> legend;  // one per line of the panel; none for a single line
+    double labelWidth = 0;            // the widest value label
+    QRectF plot;                      // empty when the area is too small for one
     // Where a day and a value of the panel are drawn.
     QPointF position(const TrendPanel& panel, double day, double value) const;
 };
@@ -76,10 +75,10 @@ void PaintTrendPanels(QPainter& painter, const QRectF& area, const TrendPanels& 
 struct TrendHit {
     const TrendLine* line = nullptr;
     const TrendPoint* point = nullptr;
-    QPointF at;   // where it is drawn
+    QPointF at;  // where it is drawn
 };
-std::optional<TrendHit> HitTrendPoint(const TrendLayout& layout, const TrendPanel& panel, QPointF pos,
-                                      double radius = 8);
+std::optional<TrendHit> HitTrendPoint(const TrendLayout& layout, const TrendPanel& panel,
+                                      QPointF pos, double radius = 8);
 // A ring around a point, as the window marks the one under the pointer.
 void PaintTrendHighlight(QPainter& painter, const TrendHit& hit);
 
@@ -97,11 +96,12 @@ inline constexpr QSize kDefaultPictureSize(1000, 420);
 
 struct PictureResult {
     bool written = false;
-    int points = 0;    // the points drawn
-    QString error;     // why nothing was written
+    int points = 0;  // the points drawn
+    QString error;   // why nothing was written
 };
 // Draws the chart of trend and writes it to path (PNG or SVG by its suffix), atomically:
 // a failed write leaves an older file at path as it was.
-PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKind kind, QSize size);
+PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKind kind,
+                                QSize size);
 
 }  // namespace orvex

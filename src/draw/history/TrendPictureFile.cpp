@@ -2,15 +2,14 @@
 // the painting, so that a program that only paints (the window) does not load Qt's SVG
 // module at its start.
 
-#include "draw/history/TrendPicture.h"
-
-#include "core/base/AtomicFile.h"
-
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
+
+#include "core/base/AtomicFile.h"
+#include "draw/history/TrendPicture.h"
 
 namespace orvex {
 namespace {
@@ -58,7 +57,8 @@ PictureFormat PictureFormatOf(const QString& path) {
     return PictureFormat::Unknown;
 }
 
-PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKind kind, QSize size) {
+PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKind kind,
+                                QSize size) {
     PictureResult result;
     const PictureFormat format = PictureFormatOf(path);
     if (format == PictureFormat::Unknown) {
@@ -70,7 +70,9 @@ PictureResult WriteTrendPicture(const QString& path, const Trend& trend, TrendKi
     if (format == PictureFormat::Png) {
         const QImage image = TrendImage(panels, size);
         if (image.isNull()) {
-            result.error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(size.width()).arg(size.height());
+            result.error = QStringLiteral("not enough memory for a %1 x %2 picture")
+                               .arg(size.width())
+                               .arg(size.height());
             return result;
         }
         bytes = pngBytes(image, &result.error);

@@ -1,21 +1,19 @@
 #include "gui/app/Artwork.h"
 
-#include "core/base/EngineTable.h"
-#include "gui/kit/UiFont.h"
-
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStringList>
-
 #include <algorithm>
 #include <array>
 #include <map>
 
+#include "core/base/EngineTable.h"
+#include "gui/kit/UiFont.h"
+
 namespace orvex {
 namespace {
-
 
 struct Badge {
     QColor colour;
@@ -82,7 +80,8 @@ namespace {
 // asks for.
 class PaintedIconEngine final : public QIconEngine {
 public:
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -116,7 +115,8 @@ Picture::Painter EngineBadgePainter(std::size_t engine) {
     const Badge badge = engineBadge(engine % kEngineCount);
     return [badge](QPainter& p, const QRectF& r, const QWidget&) {
         const qreal side = qMin(r.width(), r.height());
-        paintBadge(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), badge);
+        paintBadge(p, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+                   badge);
     };
 }
 
@@ -126,7 +126,8 @@ Picture::Painter RatingCaptionPainter(int rating) {
         QString text;
     };
     const RatingRow& row = kRatings[std::size_t(rating) % kRatingCount];
-    const Caption caption{{colourOf(row.colour), QString::fromUtf8(row.badge)}, QString::fromUtf8(row.name)};
+    const Caption caption{{colourOf(row.colour), QString::fromUtf8(row.badge)},
+                          QString::fromUtf8(row.name)};
     return [caption](QPainter& p, const QRectF& r, const QWidget& w) {
         QFont f = w.font();
         f.setBold(true);

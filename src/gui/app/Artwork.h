@@ -1,15 +1,15 @@
 #pragma once
-// The program's own pictures, all made in code: the window icon, the engines' badges, the captions of the four ratings and the two batch
-// arrows. (The interface's font is gui/kit/UiFont.)
-
-#include "gui/app/Picture.h"
-#include "gui/kit/UiFont.h"
+// The program's own pictures, all made in code: the window icon, the engines' badges, the captions
+// of the four ratings and the two batch arrows. (The interface's font is gui/kit/UiFont.)
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QStringList>
 #include <cstddef>
+
+#include "gui/app/Picture.h"
+#include "gui/kit/UiFont.h"
 
 namespace orvex {
 

@@ -1,5 +1,26 @@
 #include "gui/app/MainWindow.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/RunProgress.h"
 #include "core/base/AddressText.h"
@@ -9,8 +30,8 @@
 #include "core/base/Mailbox.h"
 #include "core/base/MessageLanguage.h"
 #include "core/fetch/Fetch.h"
-#include "core/probes/DetailQuery.h"
 #include "core/links/Links.h"
+#include "core/probes/DetailQuery.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/Picture.h"
 #include "gui/history/AllDomainsWindow.h"
@@ -24,28 +45,6 @@
 #include "gui/windows/ReportWindow.h"
 #include "gui/windows/UpdateQuestion.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPaintEvent>
-#include <QPainterPath>
-#include <QProgressBar>
-#include <QShortcut>
-#include <QAbstractItemView>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
-
 namespace orvex {
 
 namespace {
@@ -57,7 +56,7 @@ namespace {
 struct ControlNames {
     const char* window = "Form1";
     // The address row.
-    const char* addressCaption = "Label1";      // "http://"
+    const char* addressCaption = "Label1";  // "http://"
     const char* addressBox = "Combo1";
     const char* queryButton = "Command1";
     const char* historyButton = "Command2";
@@ -72,16 +71,16 @@ struct ControlNames {
     const char* previousArrow = "Image12";
     const char* nextArrow = "Image13";
     const char* batchProgress = "LabelBatchProgress";
-    const char* queryStatus = "LabelQueryStatus";   // under the tables: what went wrong
+    const char* queryStatus = "LabelQueryStatus";  // under the tables: what went wrong
     // The run's progress under the tables: done/total, time left and the host waited for.
     const char* runProgressBar = "ProgressRun";
     const char* runProgressText = "LabelRunProgress";
     const char* stopButton = "CommandStop";
     // The engine table.
     const char* engineTable = "Image39";
-    const char* engineHeader = "Label3";        // "搜索引擎"
-    const char* indexedCaption = "Label4";      // "收录情况"
-    const char* backlinksCaption = "Label5";    // "反向链接"
+    const char* engineHeader = "Label3";      // "搜索引擎"
+    const char* indexedCaption = "Label4";    // "收录情况"
+    const char* backlinksCaption = "Label5";  // "反向链接"
     // The weight button, the site title and the detail panel.
     const char* weightButton = "Command9";
     const char* siteTitle = "Label17";
@@ -107,7 +106,8 @@ const QString kTitle = QStringLiteral("Orvex站长工具箱V") + QStringLiteral(
 const QString kAddressPlaceholder = QStringLiteral("输入域名，例如 example.com");
 const QString kDetailTip = QStringLiteral("点击查看详情");
 const QString kRetryTip = QStringLiteral("如果没有查询结果，请重新查询");
-const QString kAutoSaveTip = QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。");
+const QString kAutoSaveTip =
+    QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。");
 const QString kBatchTip =
     QStringLiteral("选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作.");
 
@@ -132,7 +132,8 @@ Picture* makeCard(QWidget* parent) {
     return card;
 }
 
-QLabel* makeCaption(const char* controlName, const QString& text, QWidget* parent, bool bold = false) {
+QLabel* makeCaption(const char* controlName, const QString& text, QWidget* parent,
+                    bool bold = false) {
     QLabel* label = MakeLabel(Name(controlName), text, parent);
     label->setFont(UiFont(9, bold));
     return label;
@@ -179,8 +180,10 @@ public:
         m_mark = StateMarkColour(status);
         setProperty("troubled", m_mark.isValid());
         setProperty("retired", m_retired);
-        if (clickable()) setCursor(Qt::PointingHandCursor);
-        else unsetCursor();
+        if (clickable())
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, m_mark.isValid() ? m_mark
                                            : m_retired      ? kRetiredColour
@@ -197,7 +200,9 @@ public:
             return;
         }
         // A figure keeps the tooltip it always had; anything else says why first.
-        setToolTip(StateIsPlain(status) ? kDetailTip : clickable() ? status.reason + u'\n' + kDetailTip : status.reason);
+        setToolTip(StateIsPlain(status) ? kDetailTip
+                   : clickable()        ? status.reason + u'\n' + kDetailTip
+                                        : status.reason);
         update();
     }
 
@@ -210,7 +215,7 @@ protected:
 
 private:
     const Slot m_slot;
-    QColor m_mark;   // invalid: a figure as it came
+    QColor m_mark;  // invalid: a figure as it came
     bool m_retired = false;
 };
 
@@ -316,8 +321,9 @@ void MainWindow::buildControls() {
     m_stopButton->setToolTip(QStringLiteral("停止查询（Esc）：已完成的域名已保存"));
     connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::StopQuery);
     progressRow->addWidget(m_stopButton);
-    for (QWidget* w : {static_cast<QWidget*>(m_runProgressBar), static_cast<QWidget*>(m_runProgressText),
-                       static_cast<QWidget*>(m_stopButton)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_runProgressBar), static_cast<QWidget*>(m_runProgressText),
+          static_cast<QWidget*>(m_stopButton)}) {
         keepSpaceWhenHidden(w);
         w->hide();
     }
@@ -372,7 +378,8 @@ void MainWindow::buildControls() {
     connect(listReload, &QPushButton::clicked, this, &MainWindow::ReloadAddressList);
     auto* updateCheck = new QPushButton(this);
     updateCheck->setObjectName(Name(kControl.updateCheck));
-    connect(updateCheck, &QPushButton::clicked, this, [this] { RunUpdateCheck(this, m_endpoints); });
+    connect(updateCheck, &QPushButton::clicked, this,
+            [this] { RunUpdateCheck(this, m_endpoints); });
     for (QPushButton* hidden : {pageRankLookup, listReload, updateCheck}) {
         hidden->setGeometry(-2000, -2000, 10, 10);
         hidden->hide();
@@ -407,7 +414,8 @@ QWidget* MainWindow::buildAddressRow() {
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(8);
 
-    QLabel* addressCaption = makeCaption(kControl.addressCaption, QStringLiteral("http://"), card, true);
+    QLabel* addressCaption =
+        makeCaption(kControl.addressCaption, QStringLiteral("http://"), card, true);
     addressCaption->setFont(UiFont(12, true));
     QPalette muted = addressCaption->palette();
     muted.setColor(QPalette::WindowText, palette::kMuted);
@@ -454,14 +462,17 @@ QWidget* MainWindow::buildAddressRow() {
     auto* historyButton = makeButton(kControl.historyButton, QStringLiteral("查看历史"), card);
     connect(historyButton, &QPushButton::clicked, this, &MainWindow::openHistory);
     row->addWidget(historyButton);
-    auto* allDomainsButton = makeButton(kControl.allDomainsButton, QStringLiteral("全部域名"), card);
+    auto* allDomainsButton =
+        makeButton(kControl.allDomainsButton, QStringLiteral("全部域名"), card);
     allDomainsButton->setToolTip(QStringLiteral("所有域名的最新收录、反链和涨跌一览"));
-    connect(allDomainsButton, &QPushButton::clicked, this, [this] { (new AllDomainsWindow(m_dataDir, this))->show(); });
+    connect(allDomainsButton, &QPushButton::clicked, this,
+            [this] { (new AllDomainsWindow(m_dataDir, this))->show(); });
     row->addWidget(allDomainsButton);
     auto* reportButton = makeButton(kControl.reportButton, QStringLiteral("复制结果"), card);
     connect(reportButton, &QPushButton::clicked, this, &MainWindow::openReport);
     row->addWidget(reportButton);
-    auto* domainListButton = makeButton(kControl.domainListButton, QStringLiteral("添加地址"), card);
+    auto* domainListButton =
+        makeButton(kControl.domainListButton, QStringLiteral("添加地址"), card);
     connect(domainListButton, &QPushButton::clicked, this, &MainWindow::openDomainList);
     row->addWidget(domainListButton);
     row->addSpacing(6);
@@ -487,8 +498,10 @@ QWidget* MainWindow::buildAddressRow() {
         pair->addWidget(label);
         row->addLayout(pair);
     };
-    addCheck(m_autoSave, kControl.autoSave, kControl.autoSaveCaption, QStringLiteral("自动保存"), kAutoSaveTip);
-    addCheck(m_batchMode, kControl.batchMode, kControl.batchModeCaption, QStringLiteral("批量查询"), kBatchTip);
+    addCheck(m_autoSave, kControl.autoSave, kControl.autoSaveCaption, QStringLiteral("自动保存"),
+             kAutoSaveTip);
+    addCheck(m_batchMode, kControl.batchMode, kControl.batchModeCaption, QStringLiteral("批量查询"),
+             kBatchTip);
     m_autoSave->setChecked(m_cycle->autoSave());
     m_batchMode->setChecked(m_cycle->batchMode());
     connect(m_autoSave, &QCheckBox::toggled, m_cycle, &QueryCycle::setAutoSave);
@@ -499,7 +512,8 @@ QWidget* MainWindow::buildAddressRow() {
 SlotValueLabel* MainWindow::makeValueLabel(Slot slot, QWidget* parent) {
     auto* label = new SlotValueLabel(slot, parent);
     connect(label, &ClickLabel::clicked, this, [this, slot, label] {
-        if (label->clickable()) openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText()));
+        if (label->clickable())
+            openUrl(SlotLinkUrl(slot, m_endpoints, m_addressBox->currentText()));
     });
     m_slotLabels[SlotIndex(slot)] = label;
     return label;
@@ -613,7 +627,8 @@ QWidget* MainWindow::buildEngineTable() {
     QLabel* indexed = makeCaption(kControl.indexedCaption, QStringLiteral("收录情况"), table, true);
     indexed->setAlignment(Qt::AlignCenter);
     grid->addWidget(indexed, 1, 0);
-    QLabel* backlinks = makeCaption(kControl.backlinksCaption, QStringLiteral("反向链接"), table, true);
+    QLabel* backlinks =
+        makeCaption(kControl.backlinksCaption, QStringLiteral("反向链接"), table, true);
     backlinks->setAlignment(Qt::AlignCenter);
     grid->addWidget(backlinks, 2, 0);
 
@@ -673,11 +688,11 @@ void MainWindow::exitWithoutQuestion() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_askingExit) return;   // the question is already up
+    if (m_askingExit) return;  // the question is already up
     m_askingExit = true;
     QPointer<MainWindow> self = this;
-    UiSeams().askOkCancel(this, Message("退出"), Message("真的退出吗?"),
-                          MessageIcon::Question, [self](bool ok) {
+    UiSeams().askOkCancel(this, Message("退出"), Message("真的退出吗?"), MessageIcon::Question,
+                          [self](bool ok) {
                               if (!self) return;
                               self->m_askingExit = false;
                               if (ok && self->m_exitAction) self->m_exitAction();
@@ -694,16 +709,21 @@ void MainWindow::reportStartProblems(const QStringList& problems) {
     if (problems.isEmpty()) return;
     // Queued: the box comes once the event loop runs, over the window already shown.
     QTimer::singleShot(0, this, [this, problems] {
-        UiSeams().message(this, kProgramTitle, Message("读取设置文件时发现以下问题：") + u'\n' +
-                          problems.join(u'\n'), MessageIcon::Warning);
+        UiSeams().message(this, kProgramTitle,
+                          Message("读取设置文件时发现以下问题：") + u'\n' + problems.join(u'\n'),
+                          MessageIcon::Warning);
     });
 }
 
 // --- what the query cycle shows ------------------------------------------------------
 
-void MainWindow::showSlot(Slot slot, const QString& text) { m_slotLabels[SlotIndex(slot)]->setText(text); }
+void MainWindow::showSlot(Slot slot, const QString& text) {
+    m_slotLabels[SlotIndex(slot)]->setText(text);
+}
 
-void MainWindow::showSlotState(Slot slot, const SlotStatus& status) { m_slotLabels[SlotIndex(slot)]->setStatus(status); }
+void MainWindow::showSlotState(Slot slot, const SlotStatus& status) {
+    m_slotLabels[SlotIndex(slot)]->setStatus(status);
+}
 
 void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
     m_showingAddressBox = true;
@@ -714,9 +734,11 @@ void MainWindow::showAddressBox(const AddressBox& box, bool listReplaced) {
         // The drop-down is as wide as its longest entry, however narrow the box.
         int widest = 0;
         const QFontMetrics metrics(m_addressBox->view()->font());
-        for (const QString& entry : box.entries) widest = qMax(widest, metrics.horizontalAdvance(entry));
-        m_addressBox->view()->setMinimumWidth(widest + 2 * metrics.averageCharWidth() +
-                                              m_addressBox->view()->verticalScrollBar()->sizeHint().width());
+        for (const QString& entry : box.entries)
+            widest = qMax(widest, metrics.horizontalAdvance(entry));
+        m_addressBox->view()->setMinimumWidth(
+            widest + 2 * metrics.averageCharWidth() +
+            m_addressBox->view()->verticalScrollBar()->sizeHint().width());
     }
     if (m_addressBox->currentIndex() != box.current) m_addressBox->setCurrentIndex(box.current);
     if (m_addressBox->currentText() != box.text) m_addressBox->setEditText(box.text);
@@ -744,9 +766,7 @@ void MainWindow::showBatchProgress(int entry, int count) {
     m_batchProgress->show();
 }
 
-void MainWindow::StopQuery() {
-    m_cycle->stop();
-}
+void MainWindow::StopQuery() { m_cycle->stop(); }
 
 void MainWindow::showRunProgress(int done, int total, bool running) {
     if (running && !m_runClock.isValid()) m_runClock.start();
@@ -772,7 +792,8 @@ void MainWindow::showRunProgress(int done, int total, bool running) {
 }
 
 void MainWindow::refreshRunProgress() {
-    const RunProgress p = CurrentRunProgress(*m_cycle, m_endpoints, m_runClock.isValid() ? m_runClock.elapsed() : 0);
+    const RunProgress p =
+        CurrentRunProgress(*m_cycle, m_endpoints, m_runClock.isValid() ? m_runClock.elapsed() : 0);
     if (!p.running) return;
     m_runProgressBar->setRange(0, std::max(p.total, 1));
     m_runProgressBar->setValue(std::min(p.done, p.total));
@@ -793,9 +814,10 @@ void MainWindow::queryStarted(const QueryTarget& target) {
     m_queryButton->setEnabled(false);
     m_queryTrouble.clear();
     m_saveTrouble.clear();
-    m_pasteNote = target.pastedAddress.isEmpty()
-                      ? QString()
-                      : Message("已按网址%1中的域名%2查询").arg(target.pastedAddress, target.domain);
+    m_pasteNote =
+        target.pastedAddress.isEmpty()
+            ? QString()
+            : Message("已按网址%1中的域名%2查询").arg(target.pastedAddress, target.domain);
     // What a batch run passed over stays in view until the next run.
     if (target.entry <= 0) m_skipTrouble.clear();
     showStatusLine();
@@ -808,7 +830,8 @@ void MainWindow::queryCompleted(const QueryOutcome& outcome) {
         m_escapeStops->setEnabled(false);
     }
     QStringList trouble;
-    for (const QString& part : {TroubleSentence(outcome.states), NotFoundHint(outcome.states, outcome.target.domain)})
+    for (const QString& part :
+         {TroubleSentence(outcome.states), NotFoundHint(outcome.states, outcome.target.domain)})
         if (!part.isEmpty()) trouble.append(part);
     m_queryTrouble = trouble.join(QStringLiteral("；"));
     showStatusLine();
@@ -816,15 +839,17 @@ void MainWindow::queryCompleted(const QueryOutcome& outcome) {
 
 void MainWindow::historySaved(const SaveOutcome& outcome) {
     switch (outcome.kind) {
-    case SaveOutcome::Kind::Saved: return;
-    case SaveOutcome::Kind::NothingLearned:
-        m_saveTrouble = Message("没有取得可保存的数值，本次结果未保存");
-        break;
-    case SaveOutcome::Kind::Failed:
-        // Each failed try says so again, in this one line.
-        m_saveTrouble = outcome.error ? Message("无法保存%1的历史记录：%2").arg(outcome.domain, outcome.error->localMessage())
-                                      : Message("无法保存%1的历史记录").arg(outcome.domain);
-        break;
+        case SaveOutcome::Kind::Saved:
+            return;
+        case SaveOutcome::Kind::NothingLearned:
+            m_saveTrouble = Message("没有取得可保存的数值，本次结果未保存");
+            break;
+        case SaveOutcome::Kind::Failed:
+            // Each failed try says so again, in this one line.
+            m_saveTrouble = outcome.error ? Message("无法保存%1的历史记录：%2")
+                                                .arg(outcome.domain, outcome.error->localMessage())
+                                          : Message("无法保存%1的历史记录").arg(outcome.domain);
+            break;
     }
     showStatusLine();
 }
@@ -832,7 +857,8 @@ void MainWindow::historySaved(const SaveOutcome& outcome) {
 void MainWindow::addressRefused(const QString&, int entry) {
     if (entry >= 0) {
         // A batch run goes on: a dialog would stop it at every such entry.
-        m_skipTrouble = Message("批量查询跳过了第%1个地址：%2").arg(entry + 1).arg(AddressRefusalMessage());
+        m_skipTrouble =
+            Message("批量查询跳过了第%1个地址：%2").arg(entry + 1).arg(AddressRefusalMessage());
         showStatusLine();
         return;
     }
@@ -850,7 +876,8 @@ QString MainWindow::statusLineText() const { return m_statusLine->text(); }
 void MainWindow::showStatusLine() {
     QStringList parts;
     // The conclusion first: what became of the save, then why.
-    for (const QString& part : {m_saveTrouble, m_queryTrouble, m_skipTrouble, m_lockWait, m_pasteNote})
+    for (const QString& part :
+         {m_saveTrouble, m_queryTrouble, m_skipTrouble, m_lockWait, m_pasteNote})
         if (!part.isEmpty()) parts.append(part);
     const QString text = parts.join(Message("。"));
     m_statusLine->setText(text);
@@ -862,8 +889,7 @@ void MainWindow::showStatusLine() {
 
 void MainWindow::openReport() {
     if (!m_cycle->queryDone()) {
-        UiSeams().message(this, kProgramTitle, Message("你尚未查询域名"),
-                          MessageIcon::Information);
+        UiSeams().message(this, kProgramTitle, Message("你尚未查询域名"), MessageIcon::Information);
         return;
     }
     (new ReportWindow(addressText(), slotTexts(), this))->show();

@@ -9,17 +9,16 @@
 // on the engine's background threads; every value and every group end reaches the
 // cycle as a queued call, in the order it was produced.
 
-#include "core/app/QueryCycle.h"
-#include "core/base/Endpoints.h"
-#include "core/base/EngineTable.h"
-
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-
 #include <array>
 #include <functional>
+
+#include "core/app/QueryCycle.h"
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
 
 class QCheckBox;
 class QComboBox;
@@ -86,7 +85,7 @@ private:
     SlotValueLabel* makeValueLabel(Slot slot, QWidget* parent);
     void load();
 
-    void openUrl(const QString& url);   // "" opens nothing
+    void openUrl(const QString& url);  // "" opens nothing
     void openReport();
     void openHistory();
     void openDomainList();
@@ -127,21 +126,21 @@ private:
     Picture* m_previousArrow = nullptr;
     Picture* m_nextArrow = nullptr;
     QLabel* m_batchProgress = nullptr;
-    QLabel* m_siteTitle = nullptr;               // the home page title the detail query finds
-    QLineEdit* m_baiduResultScratch = nullptr;   // scratch texts of the detail query, never shown
+    QLabel* m_siteTitle = nullptr;              // the home page title the detail query finds
+    QLineEdit* m_baiduResultScratch = nullptr;  // scratch texts of the detail query, never shown
     QLineEdit* m_googleHostScratch = nullptr;
-    Picture* m_weightPanel = nullptr;            // the white panel the weight window lives in
+    Picture* m_weightPanel = nullptr;  // the white panel the weight window lives in
     QPointer<WeightWindow> m_weightWindow;
     DetailPanel* m_detailPanel = nullptr;
     QTimer* m_updateCheckTimer = nullptr;
     std::array<SlotValueLabel*, kSlotCount> m_slotLabels{};
-    QLabel* m_statusLine = nullptr;   // under the tables: what went wrong in the last query
-    QString m_queryTrouble;           // the status line's parts, in their order
-    QString m_saveTrouble;            // a save or delete that failed, or was left out
-    QString m_skipTrouble;            // an entry a batch run passed over
-    QString m_lockWait;               // a writer waiting for the data directory's lock
-    QString m_pasteNote;              // a web address queried as its host
-    bool m_refusalShown = false;      // the address refusal's message is up
+    QLabel* m_statusLine = nullptr;  // under the tables: what went wrong in the last query
+    QString m_queryTrouble;          // the status line's parts, in their order
+    QString m_saveTrouble;           // a save or delete that failed, or was left out
+    QString m_skipTrouble;           // an entry a batch run passed over
+    QString m_lockWait;              // a writer waiting for the data directory's lock
+    QString m_pasteNote;             // a web address queried as its host
+    bool m_refusalShown = false;     // the address refusal's message is up
 
     // While the cycle's address box is put into the combo box, the combo box's own
     // signals are not the user's and go nowhere.

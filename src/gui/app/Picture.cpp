@@ -5,7 +5,8 @@
 
 namespace orvex {
 
-Picture::Picture(Painter painter, QWidget* parent) : QWidget(parent), m_painter(std::move(painter)) {
+Picture::Picture(Painter painter, QWidget* parent)
+    : QWidget(parent), m_painter(std::move(painter)) {
     setAttribute(Qt::WA_Hover);
 }
 

@@ -1,6 +1,11 @@
 #include "gui/app/SecondStart.h"
 
-#include "core/app/InstanceLock.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -11,17 +16,11 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "core/app/InstanceLock.h"
 
 namespace orvex {
 namespace {
@@ -50,7 +49,9 @@ bool usablePrivateDirectory(const QString& path, bool make, QString* why) {
     return true;
 }
 
-QString fallbackRuntimeDirectory() { return QStringLiteral("/tmp/orvex-") + QString::number(::getuid()); }
+QString fallbackRuntimeDirectory() {
+    return QStringLiteral("/tmp/orvex-") + QString::number(::getuid());
+}
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -77,7 +78,10 @@ int newStreamSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SO
 class RaiseRequest final : public QObject {
 public:
     RaiseRequest(int fd, const std::function<void()>& raise, QObject* parent)
-        : QObject(parent), m_fd(fd), m_raise(raise), m_readable(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
+        : QObject(parent),
+          m_fd(fd),
+          m_raise(raise),
+          m_readable(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
         connect(m_readable, &QSocketNotifier::activated, this, &RaiseRequest::read);
     }
     ~RaiseRequest() override { ::close(m_fd); }
@@ -90,12 +94,12 @@ private:
             if (got > 0) {
                 m_line.append(buffer, qsizetype(got));
                 if (m_line.contains('\n')) return finish();
-                if (m_line.size() > 64) return end();   // no request of ours
+                if (m_line.size() > 64) return end();  // no request of ours
                 continue;
             }
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;   // more to come
-            return end();   // the peer hung up or the connection broke
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more to come
+            return end();  // the peer hung up or the connection broke
         }
     }
     void finish() {
@@ -122,7 +126,8 @@ private:
 bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     for (;;) {
         pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(60000))));
+        const int ready =
+            ::poll(&entry, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(60000))));
         if (ready > 0) return true;
         if (ready == 0 && deadline.hasExpired()) return false;
         if (ready < 0 && errno != EINTR) return false;
@@ -139,7 +144,8 @@ void printLine(std::FILE* stream, const QString& text) {
 
 QString WindowSocketPath(const QString& dataDir, QString* error) {
     const QString canonical = QFileInfo(dataDir).canonicalFilePath();
-    const QString key = canonical.isEmpty() ? QDir::cleanPath(QDir(dataDir).absolutePath()) : canonical;
+    const QString key =
+        canonical.isEmpty() ? QDir::cleanPath(QDir(dataDir).absolutePath()) : canonical;
     const QString name = QStringLiteral("/orvex-") +
                          QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(key),
                                                                       QCryptographicHash::Sha256)
@@ -177,7 +183,8 @@ bool windowSocket(const QString& dataDir, QString* path, sockaddr_un* address, Q
 
 }  // namespace
 
-WindowRaiseServer::WindowRaiseServer(const QString& dataDir, std::function<void()> raise, QObject* parent)
+WindowRaiseServer::WindowRaiseServer(const QString& dataDir, std::function<void()> raise,
+                                     QObject* parent)
     : QObject(parent), m_dataDir(dataDir), m_raise(std::move(raise)) {}
 
 WindowRaiseServer::~WindowRaiseServer() { close(); }
@@ -222,7 +229,7 @@ void WindowRaiseServer::accept() {
         const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;   // none waiting (EAGAIN), or out of descriptors for now
+            return;  // none waiting (EAGAIN), or out of descriptors for now
         }
         new RaiseRequest(connection, m_raise, this);
     }
@@ -255,7 +262,7 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
             return false;
         }
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
-        why = systemError(errno);   // nobody listening, or a window too busy to take it
+        why = systemError(errno);  // nobody listening, or a window too busy to take it
         ::close(fd);
         fd = -1;
         if (deadline.hasExpired()) {
@@ -267,13 +274,15 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
     QByteArray answer;
     bool sent = false;
     for (qsizetype done = 0; done < qsizetype(std::strlen(kRequest));) {
-        const ssize_t put = ::send(fd, kRequest + done, std::strlen(kRequest) - std::size_t(done), MSG_NOSIGNAL);
+        const ssize_t put =
+            ::send(fd, kRequest + done, std::strlen(kRequest) - std::size_t(done), MSG_NOSIGNAL);
         if (put > 0) {
             done += put;
             sent = done == qsizetype(std::strlen(kRequest));
         } else if (put < 0 && errno == EINTR) {
             continue;
-        } else if (!(put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) || !waitFor(fd, POLLOUT, deadline)) {
+        } else if (!(put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
+                   !waitFor(fd, POLLOUT, deadline)) {
             break;
         }
     }
@@ -284,8 +293,9 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
             answer.append(buffer, qsizetype(got));
         } else if (got < 0 && errno == EINTR) {
             continue;
-        } else if (!(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) || !waitFor(fd, POLLIN, deadline)) {
-            break;   // closed without an answer, or the time is up
+        } else if (!(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ||
+                   !waitFor(fd, POLLIN, deadline)) {
+            break;  // closed without an answer, or the time is up
         }
     }
     ::close(fd);
@@ -297,16 +307,20 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
 }
 
 // The line of a hand-over that got no answer.
-QString handOverFailureText(const QString& dataDir, const QString& socket, const QString& why, bool runtimeDirKnown) {
+QString handOverFailureText(const QString& dataDir, const QString& socket, const QString& why,
+                            bool runtimeDirKnown) {
     const QString where = socket.isEmpty() ? QStringLiteral("its socket") : socket;
     if (!runtimeDirKnown)
-        return QStringLiteral("orvex: %1 is in use by another orvex (it holds %2); this start has no "
-                              "XDG_RUNTIME_DIR and found no window at %3 (%4), so that window may listen where "
-                              "this start cannot see: switch to it in your desktop session, or start with "
-                              "another --home")
+        return QStringLiteral(
+                   "orvex: %1 is in use by another orvex (it holds %2); this start has no "
+                   "XDG_RUNTIME_DIR and found no window at %3 (%4), so that window may listen "
+                   "where "
+                   "this start cannot see: switch to it in your desktop session, or start with "
+                   "another --home")
             .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
-    return QStringLiteral("orvex: %1 is in use by another orvex (it holds %2), which does not answer "
-                          "at %3 (%4); end that program, or start with another --home")
+    return QStringLiteral(
+               "orvex: %1 is in use by another orvex (it holds %2), which does not answer "
+               "at %3 (%4); end that program, or start with another --home")
         .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
 }
 
@@ -319,16 +333,20 @@ int HandOverToRunningWindow(const QString& dataDir) {
     if (!raised && !runtimeDirKnown) {
         // The desktop session's runtime directory, where a window started there listens.
         const QString session = QStringLiteral("/run/user/") + QString::number(::getuid());
-        const QString path = session + QFileInfo(WindowSocketPath(dataDir)).fileName().prepend(u'/');
+        const QString path =
+            session + QFileInfo(WindowSocketPath(dataDir)).fileName().prepend(u'/');
         sockaddr_un address{};
-        if (QFileInfo(session).isDir() && socketAddress(path, &address)) raised = askAt(address, 1000, nullptr);
+        if (QFileInfo(session).isDir() && socketAddress(path, &address))
+            raised = askAt(address, 1000, nullptr);
     }
     if (raised) {
-        printLine(stdout, QStringLiteral("orvex: the window for %1 is already open; brought it to the front")
+        printLine(stdout, QStringLiteral(
+                              "orvex: the window for %1 is already open; brought it to the front")
                               .arg(QDir::toNativeSeparators(dataDir)));
         return 0;
     }
-    printLine(stderr, handOverFailureText(dataDir, WindowSocketPath(dataDir), why, runtimeDirKnown));
+    printLine(stderr,
+              handOverFailureText(dataDir, WindowSocketPath(dataDir), why, runtimeDirKnown));
     return 1;
 }
 

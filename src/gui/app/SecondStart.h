@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 
 class QSocketNotifier;
@@ -32,7 +31,8 @@ QString WindowSocketPath(const QString& dataDir, QString* error = nullptr);
 class WindowRaiseServer : public QObject {
     Q_OBJECT
 public:
-    WindowRaiseServer(const QString& dataDir, std::function<void()> raise, QObject* parent = nullptr);
+    WindowRaiseServer(const QString& dataDir, std::function<void()> raise,
+                      QObject* parent = nullptr);
     ~WindowRaiseServer() override;
 
     // holdsWindowLock: this process holds the data directory's window lock, so a socket
@@ -48,7 +48,7 @@ private:
     QString m_dataDir;
     QString m_path;
     std::function<void()> m_raise;
-    int m_socket = -1;   // the listening socket, -1 while not listening
+    int m_socket = -1;  // the listening socket, -1 while not listening
     QSocketNotifier* m_incoming = nullptr;
 };
 

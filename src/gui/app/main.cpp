@@ -1,30 +1,29 @@
 // orvex [--home DIR] [--help] [--version]: the desktop program.
 
-#include "gui/app/Artwork.h"
-#include "gui/app/FontWarmUp.h"
-#include "core/app/DataDirectory.h"
-#include "core/app/OrderlyStop.h"
-#include "core/app/InstanceLock.h"
-#include "gui/app/MainWindow.h"
-#include "gui/app/QtTranslations.h"
-#include "gui/app/SecondStart.h"
-#include "core/fetch/Fetch.h"
-#include "core/fetch/HostPace.h"
-#include "core/probes/ProbesIni.h"
-#include "core/base/Endpoints.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/StopSignals.h"
-#include "core/base/MessageLanguage.h"
-
 #include <QApplication>
 #include <QPointer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include "core/app/DataDirectory.h"
+#include "core/app/InstanceLock.h"
+#include "core/app/OrderlyStop.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/Endpoints.h"
+#include "core/base/MessageLanguage.h"
+#include "core/base/StopSignals.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/HostPace.h"
+#include "core/probes/ProbesIni.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/FontWarmUp.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/QtTranslations.h"
+#include "gui/app/SecondStart.h"
 
 namespace {
 
@@ -63,8 +62,8 @@ struct Options {
     std::optional<QString> home;
     bool help = false;
     bool version = false;
-    bool platformGiven = false;   // Qt's -platform NAME or -display DISPLAY
-    QString error;   // a usage error
+    bool platformGiven = false;  // Qt's -platform NAME or -display DISPLAY
+    QString error;               // a usage error
 };
 
 // --home, --help and --version are ours; Qt's own options (-platform, -display, ...) are
@@ -76,8 +75,10 @@ Options parseOptions(int argc, char** argv) {
             options.help = true;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             options.version = true;
-        } else if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
-                   std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0) {
+        } else if (std::strcmp(argv[i], "-platform") == 0 ||
+                   std::strcmp(argv[i], "--platform") == 0 ||
+                   std::strcmp(argv[i], "-display") == 0 ||
+                   std::strcmp(argv[i], "--display") == 0) {
             options.platformGiven = options.platformGiven || i + 1 < argc;
         } else if (std::strcmp(argv[i], "--home") == 0) {
             if (i + 1 >= argc) {
@@ -101,8 +102,8 @@ bool environmentSet(const char* name) {
 // platform or display that Qt was told of (QT_QPA_PLATFORM, -platform, -display) is
 // Qt's to check.
 bool displayAvailable(const Options& options) {
-    return options.platformGiven || environmentSet("QT_QPA_PLATFORM") || environmentSet("DISPLAY") ||
-           environmentSet("WAYLAND_DISPLAY");
+    return options.platformGiven || environmentSet("QT_QPA_PLATFORM") ||
+           environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!displayAvailable(options)) {
-        printError(QStringLiteral("orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
-                                  "not set); start it in a desktop session, or use orvex-cli"));
+        printError(QStringLiteral(
+            "orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+            "not set); start it in a desktop session, or use orvex-cli"));
         return 1;
     }
     // A stop signal never ends the program inside the rewrite of a file; once the
@@ -147,14 +149,18 @@ int main(int argc, char** argv) {
     InstanceLock instance(dataDir);
     bool holdsWindowLock = false;
     switch (instance.tryAcquire()) {
-        case InstanceLock::Result::Acquired: holdsWindowLock = true; break;
+        case InstanceLock::Result::Acquired:
+            holdsWindowLock = true;
+            break;
         case InstanceLock::Result::HeldElsewhere: {
-            QCoreApplication handOver(argc, argv);   // no display needed to knock
+            QCoreApplication handOver(argc, argv);  // no display needed to knock
             return HandOverToRunningWindow(dataDir);
         }
         case InstanceLock::Result::Unavailable:
-            printError(QStringLiteral("orvex: cannot make the lock file %1; not checking for another "
-                                      "running program").arg(InstanceLockPath(dataDir)));
+            printError(
+                QStringLiteral("orvex: cannot make the lock file %1; not checking for another "
+                               "running program")
+                    .arg(InstanceLockPath(dataDir)));
             break;
     }
 
@@ -199,7 +205,8 @@ int main(int argc, char** argv) {
     // A second start on this data directory knocks here and the window comes forward.
     QPointer<QWidget> shown;
     auto raiseServer = std::make_unique<WindowRaiseServer>(dataDir, [&shown] {
-        printError(QStringLiteral("orvex: a second start asked for this window; brought it to the front"));
+        printError(
+            QStringLiteral("orvex: a second start asked for this window; brought it to the front"));
         BringToFront(shown);
     });
     QString noSocket;
@@ -226,7 +233,7 @@ int main(int argc, char** argv) {
     window.reset();
     if (const int signal = StopSignalReceived()) {
         printError(OrderlyStopReport(QStringLiteral("orvex"), signal));
-        raiseServer.reset();   // its socket file goes with it
+        raiseServer.reset();  // its socket file goes with it
         EndByStopSignal(signal);
     }
     return code;

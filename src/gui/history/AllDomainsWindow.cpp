@@ -1,18 +1,5 @@
 #include "gui/history/AllDomainsWindow.h"
 
-#include "gui/history/HistoryWindow.h"
-#include "gui/kit/CompanionWindow.h"
-#include "gui/kit/UiFont.h"
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/DateText.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "core/history/ExportPlace.h"
-#include "core/history/HistorySaves.h"
-#include "core/history/Trend.h"
-#include "core/history/WholeExport.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -24,12 +11,24 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
+
+#include "core/base/DateText.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/history/ExportPlace.h"
+#include "core/history/HistorySaves.h"
+#include "core/history/Trend.h"
+#include "core/history/WholeExport.h"
+#include "gui/history/HistoryWindow.h"
+#include "gui/kit/CompanionWindow.h"
+#include "gui/kit/UiFont.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -61,7 +60,7 @@ const QColor kLargeFallGround(0xFB, 0xE9, 0xE7);
 struct ColumnOf {
     std::size_t engine = 0;
     FigureKind kind = FigureKind::Indexed;
-    int lookBack = -1;   // -1: the latest figure; else the index into kLookBackDays
+    int lookBack = -1;  // -1: the latest figure; else the index into kLookBackDays
 };
 
 ColumnOf columnOf(int column) {
@@ -83,8 +82,9 @@ QString changeText(const FigureChange& c) {
     const qint64 d = c.to - c.from;
     QString text = (d > 0 ? QStringLiteral("+") : QString()) + QString::number(d);
     if (c.percent)
-        text += QStringLiteral(" (%1%2%)").arg(*c.percent > 0 ? QStringLiteral("+") : QString(),
-                                              QString::number(*c.percent == 0 ? 0.0 : *c.percent, 'f', 1));
+        text += QStringLiteral(" (%1%2%)")
+                    .arg(*c.percent > 0 ? QStringLiteral("+") : QString(),
+                         QString::number(*c.percent == 0 ? 0.0 : *c.percent, 'f', 1));
     return text;
 }
 
@@ -106,12 +106,14 @@ std::optional<double> sortKey(const DomainSummary& s, int column) {
 class SummaryCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                 : QPalette::Inactive;
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Normal
+                                               : QPalette::Inactive;
         const bool selected = opt.state & QStyle::State_Selected;
         if (selected)
             painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
@@ -119,7 +121,8 @@ public:
             painter->fillRect(opt.rect, opt.backgroundBrush);
         const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
         if (!opt.text.isEmpty()) {
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+            const int margin =
+                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
             const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
             const QFontMetrics metrics(opt.font);
             const QString text = metrics.horizontalAdvance(opt.text) > box.width()
@@ -129,8 +132,8 @@ public:
             painter->setFont(opt.font);
             const QVariant foreground = index.data(Qt::ForegroundRole);
             painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText)
-                                     : foreground.isValid() ? foreground.value<QColor>()
-                                                            : opt.palette.color(group, QPalette::Text));
+                            : foreground.isValid() ? foreground.value<QColor>()
+                                                   : opt.palette.color(group, QPalette::Text));
             painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
             painter->restore();
         }
@@ -138,7 +141,8 @@ public:
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(opt);
             focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            focus.backgroundColor =
+                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
         }
     }
@@ -152,15 +156,20 @@ int DomainSummaryModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_shown.size());
 }
 
-int DomainSummaryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
+int DomainSummaryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount();
+}
 
 QVariant DomainSummaryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     if (section == 0) return QStringLiteral("域名");
     if (section == 1) return QStringLiteral("日期");
     const ColumnOf of = columnOf(section);
     if (of.lookBack < 0)
-        return QString(EngineName(of.engine) + (of.kind == FigureKind::Indexed ? QStringLiteral("收录") : QStringLiteral("反链")));
+        return QString(EngineName(of.engine) + (of.kind == FigureKind::Indexed
+                                                    ? QStringLiteral("收录")
+                                                    : QStringLiteral("反链")));
     // The first look-back is the previous saved day, whenever that was.
     if (of.lookBack == 0) return QStringLiteral("前一天");
     return QStringLiteral("%1天").arg(kLookBackDays[std::size_t(of.lookBack)]);
@@ -179,24 +188,26 @@ QVariant DomainSummaryModel::data(const QModelIndex& index, int role) const {
     const FigureSummary& f = s.engines[of.engine].figure(of.kind);
     const std::optional<FigureChange>* change = changeAt(s, of);
     switch (role) {
-    case Qt::DisplayRole:
-        if (!change) return f.latest ? QString::number(*f.latest) : QString();
-        return *change ? changeText(**change) : QString();
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::ToolTipRole:
-        if (!change || !*change) return {};
-        return QStringLiteral("%1：%2 → %3：%4")
-            .arg(f.since(std::size_t(of.lookBack)), QString::number((*change)->from), s.date,
-                 QString::number((*change)->to));
-    case Qt::ForegroundRole:
-        if (change && *change && (*change)->percent && *(*change)->percent < 0) return kFallText;
-        return {};
-    case Qt::BackgroundRole:
-        if (change && *change && (*change)->percent && -*(*change)->percent >= m_threshold) return kLargeFallGround;
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+            if (!change) return f.latest ? QString::number(*f.latest) : QString();
+            return *change ? changeText(**change) : QString();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ToolTipRole:
+            if (!change || !*change) return {};
+            return QStringLiteral("%1：%2 → %3：%4")
+                .arg(f.since(std::size_t(of.lookBack)), QString::number((*change)->from), s.date,
+                     QString::number((*change)->to));
+        case Qt::ForegroundRole:
+            if (change && *change && (*change)->percent && *(*change)->percent < 0)
+                return kFallText;
+            return {};
+        case Qt::BackgroundRole:
+            if (change && *change && (*change)->percent && -*(*change)->percent >= m_threshold)
+                return kLargeFallGround;
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -263,7 +274,8 @@ void DomainSummaryModel::addRows(std::vector<DomainSummary>&& rows, bool restart
     std::vector<int> shown;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (passes(rows[i])) shown.push_back(first + int(i));
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
     if (shown.empty()) return;
     beginInsertRows({}, int(m_shown.size()), int(m_shown.size() + shown.size()) - 1);
     m_shown.insert(m_shown.end(), shown.begin(), shown.end());
@@ -285,8 +297,8 @@ void DomainSummaryModel::setThreshold(double threshold) {
 }
 
 AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dataDir(dataDir) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
     setWindowTitle(QStringLiteral("全部域名"));
@@ -305,7 +317,8 @@ AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
 
     m_fallsOnly = new QCheckBox(QStringLiteral("只看下降"), this);
     m_fallsOnly->setObjectName(Name(control::kFallsOnly));
-    m_fallsOnly->setToolTip(QStringLiteral("只留下某个引擎的收录或反链比前一天、7天前或30天前下降了至少这么多的域名"));
+    m_fallsOnly->setToolTip(
+        QStringLiteral("只留下某个引擎的收录或反链比前一天、7天前或30天前下降了至少这么多的域名"));
     bar->addWidget(m_fallsOnly);
 
     m_threshold = new QDoubleSpinBox(this);
@@ -321,7 +334,8 @@ AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
     bar->addWidget(m_count, 1);
 
     m_exportButton = MakeButton(Name(control::kExportButton), QStringLiteral("导出"), this);
-    m_exportButton->setToolTip(QStringLiteral("全部历史导出到一个工作簿：第一页是这张表，然后每个域名一页"));
+    m_exportButton->setToolTip(
+        QStringLiteral("全部历史导出到一个工作簿：第一页是这张表，然后每个域名一页"));
     bar->addWidget(m_exportButton);
 
     m_model = new DomainSummaryModel(this);
@@ -386,7 +400,8 @@ void AllDomainsWindow::load() {
             // A sort chosen while the rows came covers them all now.
             const int column = self->m_table->horizontalHeader()->sortIndicatorSection();
             if (column >= 0 && column < DomainSummaryModel::ColumnCount())
-                self->m_model->sort(column, self->m_table->horizontalHeader()->sortIndicatorOrder());
+                self->m_model->sort(column,
+                                    self->m_table->horizontalHeader()->sortIndicatorOrder());
             self->showCount();
             if (problem.isEmpty()) return;
             // The window says it where the count stands, and whoever opened it may too.
@@ -411,7 +426,8 @@ void AllDomainsWindow::showCount() {
 }
 
 void AllDomainsWindow::applyFilter() {
-    m_model->setFilter(m_filterBox->text().trimmed(), m_fallsOnly->isChecked(), m_threshold->value());
+    m_model->setFilter(m_filterBox->text().trimmed(), m_fallsOnly->isChecked(),
+                       m_threshold->value());
     showCount();
 }
 
@@ -441,7 +457,7 @@ void ExportAllToExcel(QWidget* parent, const QString& dataDir, std::function<voi
             written = result.ok;
             if (!written) {
                 error = result.error;
-                QFile::remove(path);   // the name it reserved, still empty
+                QFile::remove(path);  // the name it reserved, still empty
             }
         }
         PostTo(qApp, [owner, path, written, error, done] {
@@ -452,7 +468,8 @@ void ExportAllToExcel(QWidget* parent, const QString& dataDir, std::function<voi
             }
             UiSeams().openFile(path, [owner, path, done](bool opened) {
                 if (!opened)
-                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path), MessageIcon::Information);
+                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path),
+                                      MessageIcon::Information);
                 if (done) done(opened);
             });
         });

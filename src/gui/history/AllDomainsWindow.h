@@ -13,13 +13,12 @@
 // thousand domains never hold the window up. Sorting and filtering run on the rows
 // held, a list of numbers re-ordered, never the rows themselves.
 
-#include "core/history/HistorySummary.h"
-
 #include <QAbstractTableModel>
 #include <QWidget>
-
 #include <deque>
 #include <optional>
+
+#include "core/history/HistorySummary.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -56,20 +55,22 @@ public:
     // A fall at least this large is marked (the threshold of the switch).
     void setThreshold(double threshold);
 
-    const DomainSummary& summaryAt(int row) const { return m_rows[std::size_t(m_shown[std::size_t(row)])]; }
+    const DomainSummary& summaryAt(int row) const {
+        return m_rows[std::size_t(m_shown[std::size_t(row)])];
+    }
     int heldCount() const { return int(m_rows.size()); }
 
 private:
     bool passes(const DomainSummary& s) const;
-    void applyOrder();   // filter and sort m_shown afresh
+    void applyOrder();  // filter and sort m_shown afresh
 
     // A deque: the rows of a new group go in without moving the ten thousand before.
     std::deque<DomainSummary> m_rows;
-    std::vector<int> m_shown;   // indexes into m_rows, in the order shown
+    std::vector<int> m_shown;  // indexes into m_rows, in the order shown
     QString m_filter;
     bool m_fallsOnly = false;
     double m_threshold = 20;
-    int m_sortColumn = -1;      // -1: file order
+    int m_sortColumn = -1;  // -1: file order
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 

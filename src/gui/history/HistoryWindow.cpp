@@ -1,18 +1,4 @@
 #include "gui/history/HistoryWindow.h"
-#include "gui/history/TrendChart.h"
-#include "gui/history/AllDomainsWindow.h"
-
-#include "gui/kit/UiFont.h"
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/DateText.h"
-#include "core/base/FileQueue.h"
-#include "core/history/ExportPlace.h"
-#include "core/base/Mailbox.h"
-#include "core/base/MessageLanguage.h"
-#include "core/history/HistoryBytes.h"
-#include "core/history/HistorySaves.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,20 +9,33 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
-
 #include <algorithm>
 #include <limits>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/DateText.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
+#include "core/history/ExportPlace.h"
+#include "core/history/HistoryBytes.h"
+#include "core/history/HistorySaves.h"
+#include "gui/history/AllDomainsWindow.h"
+#include "gui/history/TrendChart.h"
+#include "gui/kit/UiFont.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -74,13 +73,12 @@ constexpr int kHeight = 520;
 // work on rows the table has already, about one where each cell is made anew.
 constexpr int kRowsPerStep = 100;
 
-
-
 // Keeps the overlay of the title row on the grid's viewport as the viewport changes
 // (a vertical scroll bar appears once the rows do not fit).
 class TitleRowTracker : public QObject {
 public:
-    TitleRowTracker(QTableWidget* grid, QTableView* titleRow) : QObject(titleRow), m_grid(grid), m_titleRow(titleRow) {
+    TitleRowTracker(QTableWidget* grid, QTableView* titleRow)
+        : QObject(titleRow), m_grid(grid), m_titleRow(titleRow) {
         grid->viewport()->installEventFilter(this);
         place();
     }
@@ -90,7 +88,8 @@ public:
     }
     void place() {
         const QRect v = m_grid->viewport()->geometry();
-        m_titleRow->setGeometry(v.x(), v.y(), v.width(), std::min(v.height(), m_grid->rowHeight(0)));
+        m_titleRow->setGeometry(v.x(), v.y(), v.width(),
+                                std::min(v.height(), m_grid->rowHeight(0)));
     }
 
 private:
@@ -107,7 +106,8 @@ public:
         if (role != Qt::ToolTipRole) return QTableWidgetItem::data(role);
         const QString t = text();
         if (t.isEmpty()) return QVariant();
-        return QString(QStringLiteral("<p style='white-space:pre'>") + t.toHtmlEscaped() + QStringLiteral("</p>"));
+        return QString(QStringLiteral("<p style='white-space:pre'>") + t.toHtmlEscaped() +
+                       QStringLiteral("</p>"));
     }
 };
 
@@ -117,12 +117,14 @@ public:
 class GridCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                                 : QPalette::Inactive;
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Normal
+                                               : QPalette::Inactive;
         const bool selected = opt.state & QStyle::State_Selected;
         if (selected)
             painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
@@ -130,7 +132,8 @@ public:
             painter->fillRect(opt.rect, opt.backgroundBrush);
         const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
         if (!opt.text.isEmpty()) {
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+            const int margin =
+                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
             const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
             const QFontMetrics metrics(opt.font);
             const QString text = metrics.horizontalAdvance(opt.text) > box.width()
@@ -138,7 +141,8 @@ public:
                                      : opt.text;
             painter->save();
             painter->setFont(opt.font);
-            painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setPen(
+                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
             painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
             painter->restore();
         }
@@ -146,7 +150,8 @@ public:
             QStyleOptionFocusRect focus;
             focus.QStyleOption::operator=(opt);
             focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor = opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            focus.backgroundColor =
+                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
         }
     }
@@ -154,9 +159,10 @@ public:
 
 }  // namespace
 
-HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std::optional<QString>& domain)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent,
+                             const std::optional<QString>& domain)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dataDir(dataDir),
       m_openOn(domain) {
     SetUpCompanionWindow(this, Name(control::kWindow), kWidth, kHeight);
@@ -164,8 +170,10 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
 
     // Background and button faces white; the texts stay dark on them whatever the theme.
     QPalette pal = palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) pal.setColor(role, Qt::white);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        pal.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        pal.setColor(role, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -175,7 +183,8 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     m_topBarFrame->setFrameShadow(QFrame::Plain);
     m_topBarFrame->setLineWidth(2);
     QPalette framePalette = m_topBarFrame->palette();
-    framePalette.setColor(QPalette::WindowText, QColor(0, 192, 192));   // &H00C0C000 is blue-green-red
+    framePalette.setColor(QPalette::WindowText,
+                          QColor(0, 192, 192));  // &H00C0C000 is blue-green-red
     m_topBarFrame->setPalette(framePalette);
     m_topBarFrame->setGeometry(6, 6, kWidth - 12, 50);
 
@@ -189,12 +198,12 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     m_domainList->setFont(UiFont(15.75, true));
     m_domainList->setGeometry(100, 14, 300, 34);
     m_domainList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_domainList->setFocus();   // the window opens on its list: arrow keys choose a domain
+    m_domainList->setFocus();  // the window opens on its list: arrow keys choose a domain
 
     auto button = [this](const char* name, const QString& text, int x) {
         QPushButton* b = MakeButton(Name(name), text, this);
         b->setGeometry(x, 14, 72, 34);
-        b->setAutoDefault(true);   // Enter on the focused button works it, as Space does
+        b->setAutoDefault(true);  // Enter on the focused button works it, as Space does
         return b;
     };
     // "查询" and "导出" each have a place of their own: choosing a domain shows its table
@@ -203,18 +212,19 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent, const std:
     m_exportButton = button(control::kExportButton, QStringLiteral("导出"), 492);
     m_deleteButton = button(control::kDeleteButton, QStringLiteral("删除"), 572);
 
-    m_allDomainsButton = button(control::kAllDomainsButton, QStringLiteral("全部域名"), kWidth - 196);
+    m_allDomainsButton =
+        button(control::kAllDomainsButton, QStringLiteral("全部域名"), kWidth - 196);
     m_allDomainsButton->setFixedWidth(88);
 
     m_note = MakeLabel(Name(control::kNote), QStringLiteral("每日保存一次"), this);
-    m_note->setFont(UiFont(10.5, true));   // no background of its own: the window shows through
+    m_note->setFont(UiFont(10.5, true));  // no background of its own: the window shows through
     m_note->setGeometry(kWidth - 98, 19, 92, 24);
 
     m_grid = new QTableWidget(2, kColumns, this);
     m_grid->setObjectName(Name(control::kGrid));
     m_grid->setGeometry(6, 62, kWidth - 12, kHeight - 68);
     layOutGrid();
-    m_chart = AttachTrendChart(this, m_grid);   // under the table, following its texts
+    m_chart = AttachTrendChart(this, m_grid);  // under the table, following its texts
     // The window opens at its own size where the screen has room for it, else at the
     // room there is (a small screen, or a large scale), and may be resized either way.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -314,8 +324,8 @@ void HistoryWindow::layOutGrid() {
     m_titleRow->setColumnWidth(0, kNumberWidth);
     for (int c = 1; c < kColumns; ++c) m_titleRow->setColumnWidth(c, kColumnWidth);
     m_titleRow->setRowHeight(0, kRowHeight);
-    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, m_titleRow->horizontalScrollBar(),
-            &QScrollBar::setValue);
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged,
+            m_titleRow->horizontalScrollBar(), &QScrollBar::setValue);
     new TitleRowTracker(m_grid, m_titleRow);
 }
 
@@ -475,17 +485,21 @@ void HistoryWindow::refresh(const std::optional<QString>& keep) {
             rows = std::move(listing.rows);
         } else {
             domains = ReadHistoryDomains(dataDir).value_or(QStringList());
-            const std::optional<QString> shown =
-                domains.contains(*keep) ? keep : domains.isEmpty() ? std::nullopt : std::optional(domains.front());
+            const std::optional<QString> shown = domains.contains(*keep) ? keep
+                                                 : domains.isEmpty()
+                                                     ? std::nullopt
+                                                     : std::optional(domains.front());
             rows = ReadDomainHistoryRows(dataDir, shown).value_or(std::vector<HistoryRow>());
         }
         TableTexts table = MakeTableTexts(rows);
-        PostTo(qApp, [self, keep, reading, waiting, domains = std::move(domains), table = std::move(table)]() mutable {
+        PostTo(qApp, [self, keep, reading, waiting, domains = std::move(domains),
+                      table = std::move(table)]() mutable {
             if (!self || reading != self->m_reads) return;
             self->fillDomains(domains);
-            if (keep && domains.contains(*keep)) self->m_domainList->setCurrentIndex(int(domains.indexOf(*keep)));
+            if (keep && domains.contains(*keep))
+                self->m_domainList->setCurrentIndex(int(domains.indexOf(*keep)));
             self->showSavesWaiting(waiting);
-            if (domains.isEmpty()) return;   // the title row and one empty row numbered 1
+            if (domains.isEmpty()) return;  // the title row and one empty row numbered 1
             self->m_deleteButton->setEnabled(false);
             self->fillTable(std::move(table));
         });
@@ -495,9 +509,10 @@ void HistoryWindow::refresh(const std::optional<QString>& keep) {
 void HistoryWindow::showSavesWaiting(std::size_t waiting) {
     m_savesWaiting->setVisible(waiting > 0);
     if (waiting == 0) return;
-    m_savesWaiting->setText(
-        QStringLiteral("还有%1条查询结果正在等待写入历史文件（可能有其他程序正在写入数据目录），表格显示的是文件现在的内容，写入后自动刷新")
-            .arg(waiting));
+    m_savesWaiting->setText(QStringLiteral("还有%"
+                                           "1条查询结果正在等待写入历史文件（可能有其他程序正在写入"
+                                           "数据目录），表格显示的是文件现在的内容，写入后自动刷新")
+                                .arg(waiting));
     if (m_rereadAfterSaves) return;
     m_rereadAfterSaves = true;
     QPointer<HistoryWindow> self(this);
@@ -526,8 +541,8 @@ void HistoryWindow::showTable() {
     read([self, dataDir, domain, reading](bool onFileThread) {
         if (onFileThread) WriteQueuedHistorySaves(dataDir);
         const std::size_t waiting = WaitingHistorySaves(dataDir);
-        TableTexts table =
-            MakeTableTexts(ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>()));
+        TableTexts table = MakeTableTexts(
+            ReadDomainHistoryRows(dataDir, domain).value_or(std::vector<HistoryRow>()));
         PostTo(qApp, [self, reading, waiting, table = std::move(table)]() mutable {
             if (!self || reading != self->m_reads) return;
             self->showSavesWaiting(waiting);
@@ -537,7 +552,7 @@ void HistoryWindow::showTable() {
 }
 
 void HistoryWindow::exportTable() {
-    finishFill();   // the whole table, not the rows in so far
+    finishFill();  // the whole table, not the rows in so far
     ExportToExcel(this, m_shownTexts, selectedDomain().value_or(QString()));
 }
 
@@ -545,8 +560,8 @@ void HistoryWindow::deleteDomain() {
     const QString domain = m_domainList->currentText();
     QPointer<HistoryWindow> self(this);
     UiSeams().askOkCancel(
-        this, Message("询问"), Message("确定删除%1的历史数据?").arg(domain),
-        MessageIcon::Question, [self, domain](bool ok) {
+        this, Message("询问"), Message("确定删除%1的历史数据?").arg(domain), MessageIcon::Question,
+        [self, domain](bool ok) {
             if (!ok || !self) return;
             const QString dataDir = self->m_dataDir;
             ++self->m_deletesUnderWay;
@@ -562,10 +577,11 @@ void HistoryWindow::deleteDomain() {
                     });
                 HistoryListing listing = ReadHistoryListing(dataDir).value_or(HistoryListing());
                 TableTexts table = MakeTableTexts(listing.rows);
-                PostTo(qApp, [self, reading, domains = std::move(listing.domains), table = std::move(table)]() mutable {
+                PostTo(qApp, [self, reading, domains = std::move(listing.domains),
+                              table = std::move(table)]() mutable {
                     if (!self) return;
                     --self->m_deletesUnderWay;
-                    if (reading != self->m_reads) return;   // a read asked for later comes behind
+                    if (reading != self->m_reads) return;  // a read asked for later comes behind
                     self->fillDomains(domains);
                     self->showSavesWaiting(0);
                     self->m_deleteButton->setEnabled(false);
@@ -576,19 +592,20 @@ void HistoryWindow::deleteDomain() {
         DefaultAnswer::Cancel);
 }
 
-
 QString ExportNotOpenedText(const QString& path) {
-    return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' + QDir::toNativeSeparators(path);
+    return Message("没有可以打开电子表格的程序。工作簿已保存在：") + u'\n' +
+           QDir::toNativeSeparators(path);
 }
 
-void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain, std::function<void(bool)> done) {
+void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain,
+                   std::function<void(bool)> done) {
     QPointer<QWidget> owner(parent);
     const QString fileName = ExportFileName(domain, Now().date());
     RunSerial([owner, grid, fileName, done] {
         QString error;
         const QString path = ReserveExportPath(ExportDirectory(), fileName, &error);
         const bool written = !path.isEmpty() && WriteExportWorkbook(path, grid, &error);
-        if (!written && !path.isEmpty()) QFile::remove(path);   // the name it reserved, still empty
+        if (!written && !path.isEmpty()) QFile::remove(path);  // the name it reserved, still empty
         // Back on the window thread even when the window has closed meanwhile: the
         // workbook is still handed on, or its failure still told.
         PostTo(qApp, [owner, path, written, error, done] {
@@ -600,7 +617,8 @@ void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain,
             // Whether a program took the workbook is known when the opener has ended.
             UiSeams().openFile(path, [owner, path, done](bool opened) {
                 if (!opened)
-                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path), MessageIcon::Information);
+                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path),
+                                      MessageIcon::Information);
                 if (done) done(opened);
             });
         });

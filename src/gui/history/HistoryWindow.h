@@ -22,14 +22,14 @@
 // from the complete table; "导出" takes the whole table, the rest of a fill under way
 // put in first.
 
-#include "core/history/Export.h"
-#include "core/history/History.h"
-#include "core/history/Trend.h"
-
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include "core/history/Export.h"
+#include "core/history/History.h"
+#include "core/history/Trend.h"
 
 class QComboBox;
 class QFrame;
@@ -70,9 +70,9 @@ private:
     // A fill under way: the rows in view went in first, the others follow in steps.
     struct Fill {
         TableTexts table;
-        int viewFirst = 0;   // the rows [viewFirst, viewEnd) went in first
+        int viewFirst = 0;  // the rows [viewFirst, viewEnd) went in first
         int viewEnd = 0;
-        int next = 0;        // the next row a step sets (the rows in view are skipped)
+        int next = 0;  // the next row a step sets (the rows in view are skipped)
     };
 
     void layOutGrid();
@@ -84,15 +84,15 @@ private:
     void read(std::function<void(bool onFileThread)> work);
     // Saves of this process waiting for the file: shown, and read again once written.
     void showSavesWaiting(std::size_t waiting);
-    void chooseDomain();    // a domain chosen in the list (also by the program)
-    void showTable();       // "查询": the chosen domain's table
-    void exportTable();     // "导出"
-    void deleteDomain();    // "删除", after the question
+    void chooseDomain();  // a domain chosen in the list (also by the program)
+    void showTable();     // "查询": the chosen domain's table
+    void exportTable();   // "导出"
+    void deleteDomain();  // "删除", after the question
     void fillDomains(const QStringList& domains);
     void fillTable(TableTexts table);
-    void fillStep();        // the next rows of the fill under way
-    void finishFill();      // the rest of the fill under way, now
-    void fillRows(int budget);   // up to budget rows of the fill under way; completes it at its end
+    void fillStep();            // the next rows of the fill under way
+    void finishFill();          // the rest of the fill under way, now
+    void fillRows(int budget);  // up to budget rows of the fill under way; completes it at its end
     void completeFill();
     void setRows(int first, int end);
     void setCell(int row, int column, const QString& text);
@@ -101,27 +101,26 @@ private:
     void openAllDomains();  // "全部域名"
 
     QString m_dataDir;
-    std::optional<QString> m_openOn;     // the domain to open on
+    std::optional<QString> m_openOn;  // the domain to open on
     QFrame* m_topBarFrame = nullptr;
-    QLabel* m_scheme = nullptr;          // "http://" before the list
+    QLabel* m_scheme = nullptr;  // "http://" before the list
     QComboBox* m_domainList = nullptr;
     QPushButton* m_showButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QPushButton* m_allDomainsButton = nullptr;
-    QLabel* m_note = nullptr;            // "每日保存一次"
+    QLabel* m_note = nullptr;  // "每日保存一次"
     QTableWidget* m_grid = nullptr;
-    QTableView* m_titleRow = nullptr;   // keeps the title row in view while the rows scroll
+    QTableView* m_titleRow = nullptr;  // keeps the title row in view while the rows scroll
     TrendChartView* m_chart = nullptr;
-    std::optional<Fill> m_fill;         // none when the table is complete
-    TextGrid m_shownTexts;              // the complete table's texts, as the grid holds them
+    std::optional<Fill> m_fill;  // none when the table is complete
+    TextGrid m_shownTexts;       // the complete table's texts, as the grid holds them
     QTimer* m_fillSteps = nullptr;
-    QLabel* m_savesWaiting = nullptr;    // "还有N条查询结果等待写入…", while there are
-    std::uint64_t m_reads = 0;           // the newest read; older results are dropped
+    QLabel* m_savesWaiting = nullptr;  // "还有N条查询结果等待写入…", while there are
+    std::uint64_t m_reads = 0;         // the newest read; older results are dropped
     int m_deletesUnderWay = 0;
-    bool m_rereadAfterSaves = false;     // a read is queued behind the waiting saves
+    bool m_rereadAfterSaves = false;  // a read is queued behind the waiting saves
 };
-
 
 // The export of "导出" (ExportToExcel): the grid's texts go into a new workbook in the
 // user's documents folder (ExportPlace.h: "orvex-<domain>-<date>.xlsx", never over an

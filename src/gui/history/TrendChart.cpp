@@ -5,17 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <optional>
 
@@ -62,8 +61,9 @@ protected:
             PaintTrendPanels(chart, QRectF(rect()), m_owner->m_panels);
         }
         QPainter painter(this);
-        painter.drawPixmap(event->rect(), m_drawn, QRectF(QPointF(event->rect().topLeft()) * ratio,
-                                                          QSizeF(event->rect().size()) * ratio));
+        painter.drawPixmap(
+            event->rect(), m_drawn,
+            QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
         if (m_hit) PaintTrendHighlight(painter, *m_hit);
     }
     void resizeEvent(QResizeEvent* event) override {
@@ -89,9 +89,11 @@ private:
         const QRectF area(rect());
         const bool engines = EnginePanelRect(area).contains(pos);
         const TrendPanel& panel = engines ? panels.engines : panels.alexa;
-        const TrendLayout layout = LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
+        const TrendLayout layout =
+            LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
         const std::optional<TrendHit> hit = HitTrendPoint(layout, panel, pos);
-        const bool changed = hit.has_value() != m_hit.has_value() || (hit && hit->point != m_hit->point);
+        const bool changed =
+            hit.has_value() != m_hit.has_value() || (hit && hit->point != m_hit->point);
         if (!changed) return;
         // Only the rings repaint: the one that goes and the one that comes.
         if (m_hit) update(ringRect(*m_hit));
@@ -104,11 +106,12 @@ private:
         }
         m_hoverText = TrendPointText(*hit->line, *hit->point);
         // The value came from a page: escaped, its blanks kept.
-        QToolTip::showText(global,
-                           QStringLiteral("<p style='white-space:pre'>") +
-                               m_hoverText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-                               QStringLiteral("</p>"),
-                           this);
+        QToolTip::showText(
+            global,
+            QStringLiteral("<p style='white-space:pre'>") +
+                m_hoverText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                QStringLiteral("</p>"),
+            this);
     }
 
     // The area the ring around a point covers, its pen included.
@@ -120,7 +123,7 @@ private:
     TrendChartView* m_owner;
     std::optional<TrendHit> m_hit;
     QString m_hoverText;
-    QPixmap m_drawn;   // the panels as drawn; made again when they or the size change
+    QPixmap m_drawn;  // the panels as drawn; made again when they or the size change
 };
 
 TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
@@ -140,7 +143,8 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
         b->setCursor(Qt::PointingHandCursor);
         // The chosen one in the accent blue of the main window's query button.
         b->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #222b38; border: 1px solid #c8d0da; border-radius: 3px;"
+            "QPushButton { background: white; color: #222b38; border: 1px solid #c8d0da; "
+            "border-radius: 3px;"
             " padding: 0 10px; }"
             "QPushButton:hover { border-color: #1f6fd1; }"
             "QPushButton:checked { background: #1f6fd1; color: white; border-color: #1f6fd1; }"
@@ -150,7 +154,8 @@ TrendChartView::TrendChartView(QWidget* parent) : QWidget(parent) {
     }
     m_indexedButton->setChecked(true);
     connect(m_indexedButton, &QPushButton::clicked, this, [this] { setKind(TrendKind::Indexed); });
-    connect(m_backlinkButton, &QPushButton::clicked, this, [this] { setKind(TrendKind::Backlinks); });
+    connect(m_backlinkButton, &QPushButton::clicked, this,
+            [this] { setKind(TrendKind::Backlinks); });
 
     m_note = new QLabel(this);
     m_note->setTextFormat(Qt::PlainText);
@@ -235,7 +240,7 @@ void TrendChartView::flush() {
 void TrendChartView::rebuild() {
     m_stale = false;
     m_panels = MakeTrendPanels(m_trend, m_kind, QSizeF(m_canvas->size()));
-    m_canvas->forgetHover();   // its point belongs to the panels just replaced
+    m_canvas->forgetHover();  // its point belongs to the panels just replaced
     m_canvas->panelsChanged();
     m_note->setText(m_trend.leftOut > 0
                         ? QStringLiteral("有 %1 行的日期无法识别，未画入图表").arg(m_trend.leftOut)

@@ -13,11 +13,11 @@
 // only the ring around it, and a line is drawn through at most one point per pixel
 // column, so ten years of days cost what a few hundred do.
 
-#include "core/history/Trend.h"
-#include "draw/history/TrendPicture.h"
-
 #include <QString>
 #include <QWidget>
+
+#include "core/history/Trend.h"
+#include "draw/history/TrendPicture.h"
 
 class QButtonGroup;
 class QLabel;
@@ -48,8 +48,8 @@ public:
     // What is shown, after any pending rebuild has run.
     const Trend& trend();
     const TrendPanels& panels();
-    QString noteText();              // the note on lines left out, empty when none
-    QWidget* canvas() const;         // the painted chart area
+    QString noteText();       // the note on lines left out, empty when none
+    QWidget* canvas() const;  // the painted chart area
     // The text of the point under the pointer (empty when there is none).
     QString hoverText() const;
 
@@ -63,8 +63,8 @@ private:
     Trend m_trend;
     TrendPanels m_panels;
     QTimer* m_rebuildTimer = nullptr;
-    bool m_stale = false;     // the panels are not yet those of m_trend
-    bool m_holding = false;   // the table is being filled
+    bool m_stale = false;    // the panels are not yet those of m_trend
+    bool m_holding = false;  // the table is being filled
 
     QPushButton* m_indexedButton = nullptr;
     QPushButton* m_backlinkButton = nullptr;

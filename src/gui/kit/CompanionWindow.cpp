@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
-
 #include <algorithm>
 
 namespace orvex {

@@ -10,7 +10,6 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 class QShortcut;

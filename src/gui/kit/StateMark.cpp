@@ -18,7 +18,8 @@ QColor StateMarkColour(const SlotStatus& status) {
 }
 
 bool StateIsPlain(const SlotStatus& status) {
-    return status.state == ProbeState::Ok || (status.state == ProbeState::Pending && !Unreached(status));
+    return status.state == ProbeState::Ok ||
+           (status.state == ProbeState::Pending && !Unreached(status));
 }
 
 void PaintStateMark(QPainter& p, const QLabel& label, const QColor& mark) {
@@ -27,9 +28,11 @@ void PaintStateMark(QPainter& p, const QLabel& label, const QColor& mark) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
-    const QRect textRect = label.fontMetrics().boundingRect(label.contentsRect(), int(label.alignment()), label.text());
+    const QRect textRect = label.fontMetrics().boundingRect(label.contentsRect(),
+                                                            int(label.alignment()), label.text());
     constexpr qreal kSide = 6;
-    const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(label.width()) - 2), qreal(textRect.top()) + 1);
+    const QPointF corner(qMin(qreal(textRect.right()) + 3 + kSide, qreal(label.width()) - 2),
+                         qreal(textRect.top()) + 1);
     const QPointF triangle[3] = {corner, corner - QPointF(kSide, 0), corner + QPointF(0, kSide)};
     p.drawPolygon(triangle, 3);
     p.restore();

@@ -6,12 +6,11 @@
 // read from pages uses this one look: the main window's slots, the detail panel, the
 // weight window.
 
-#include "core/fetch/ProbeState.h"
-
 #include <QColor>
 #include <QLabel>
-
 #include <optional>
+
+#include "core/fetch/ProbeState.h"
 
 class QPainter;
 
@@ -48,7 +47,7 @@ protected:
 
 private:
     SlotStatus m_status;
-    QColor m_mark;                     // invalid: the value as it came
+    QColor m_mark;                      // invalid: the value as it came
     std::optional<QColor> m_ownColour;  // the text colour before the first mark
 };
 

@@ -26,7 +26,8 @@ QStringList InterfaceFaces() {
 }
 
 void InstallFontSubstitutions() {
-    for (const QString& name : ChineseFaceNames()) QFont::insertSubstitutions(name, InterfaceFaces());
+    for (const QString& name : ChineseFaceNames())
+        QFont::insertSubstitutions(name, InterfaceFaces());
 }
 
 QString InterfaceFamily() {

@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
-
 #include <memory>
 #include <utility>
 
@@ -17,17 +16,22 @@ namespace {
 
 QMessageBox::Icon toQt(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Question: return QMessageBox::Question;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Critical: return QMessageBox::Critical;
-        case MessageIcon::None: break;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
 
-QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& text,
-                     MessageIcon icon, QMessageBox::StandardButtons buttons) {
+QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                     QMessageBox::StandardButtons buttons) {
     auto* box = new QMessageBox(toQt(icon), caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);  // texts may hold values cut from pages
     // A path or a version in a message can be selected and copied.
@@ -39,19 +43,20 @@ QMessageBox* makeBox(QWidget* parent, const QString& caption, const QString& tex
 
 class DesktopSeams final : public UiSeamsInterface {
 public:
-    void message(QWidget* parent, const QString& caption, const QString& text,
-                 MessageIcon icon, std::function<void()> done) override {
+    void message(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                 std::function<void()> done) override {
         QMessageBox* box = makeBox(parent, caption, text, icon, QMessageBox::Ok);
         QObject::connect(box, &QMessageBox::finished, box, [done = std::move(done)](int) {
             if (done) done();
         });
         box->show();
     }
-    void askOkCancel(QWidget* parent, const QString& caption, const QString& text,
-                     MessageIcon icon, std::function<void(bool)> done, DefaultAnswer defaultAnswer) override {
+    void askOkCancel(QWidget* parent, const QString& caption, const QString& text, MessageIcon icon,
+                     std::function<void(bool)> done, DefaultAnswer defaultAnswer) override {
         QMessageBox* box =
             makeBox(parent, caption, text, icon, QMessageBox::Ok | QMessageBox::Cancel);
-        box->setDefaultButton(defaultAnswer == DefaultAnswer::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+        box->setDefaultButton(defaultAnswer == DefaultAnswer::Cancel ? QMessageBox::Cancel
+                                                                     : QMessageBox::Ok);
         QObject::connect(box, &QMessageBox::finished, box, [box, done = std::move(done)](int) {
             const bool ok = box->clickedButton() == box->button(QMessageBox::Ok);
             if (done) done(ok);
@@ -111,11 +116,13 @@ void OpenWithDesktopOpener(const QString& path, std::function<void(bool)> done) 
                          finish(status == QProcess::NormalExit && code == 0);
                          process->deleteLater();
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;   // the others end in finished()
-        finish(false);
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, finish](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;  // the others end in finished()
+                         finish(false);
+                         process->deleteLater();
+                     });
     process->start();
 }
 

@@ -2,11 +2,11 @@
 // Small constructors every window uses for its named controls (and, through
 // CompanionWindow.h, the set-up of a companion window).
 
-#include "gui/kit/CompanionWindow.h"
-
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+
+#include "gui/kit/CompanionWindow.h"
 
 namespace orvex {
 
@@ -31,7 +31,8 @@ inline QPushButton* MakeButton(const QString& name, const QString& caption, QWid
 // its own focus mark: a dark ring in the button's border.
 inline void MakeAccentButton(QPushButton* button) {
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1f6fd1; color: white; border: 2px solid #1f6fd1; border-radius: 4px;"
+        "QPushButton { background: #1f6fd1; color: white; border: 2px solid #1f6fd1; "
+        "border-radius: 4px;"
         " padding: 4px 16px; font-weight: bold; }"
         "QPushButton:hover { background: #2b7fe3; border-color: #2b7fe3; }"
         "QPushButton:pressed { background: #1a5fb4; border-color: #1a5fb4; }"

@@ -1,11 +1,5 @@
 #include "gui/probes/DetailPanel.h"
 
-#include "gui/kit/StateMark.h"
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/Mailbox.h"
-#include "core/links/Links.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,9 +12,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <memory>
+
+#include "core/base/Mailbox.h"
+#include "core/links/Links.h"
+#include "gui/kit/StateMark.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -107,8 +106,12 @@ class DetailTable : public QWidget {
 public:
     DetailTable(HeadingLabel* heading, QLabel* baiduCaption, QLabel* googleCaption,
                 std::array<QLabel*, 12> values, QWidget* parent)
-        : QWidget(parent), m_heading(heading), m_captions{baiduCaption, googleCaption}, m_values(values) {
-        for (QLabel* l : {static_cast<QLabel*>(heading), baiduCaption, googleCaption}) l->setParent(this);
+        : QWidget(parent),
+          m_heading(heading),
+          m_captions{baiduCaption, googleCaption},
+          m_values(values) {
+        for (QLabel* l : {static_cast<QLabel*>(heading), baiduCaption, googleCaption})
+            l->setParent(this);
         for (QLabel* l : values) l->setParent(this);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -138,8 +141,9 @@ private:
         // Room for the widest texts a value label shows on its own.
         const QFontMetrics fm(m_values[0]->font());
         int w = 0;
-        for (const QString& t : {detail_text::kFewPages, detail_text::kNoSnapshotToday, detail_text::kBaiduNotFirst,
-                                 QStringLiteral("2011-12-31"), QStringLiteral("123,456,789")})
+        for (const QString& t :
+             {detail_text::kFewPages, detail_text::kNoSnapshotToday, detail_text::kBaiduNotFirst,
+              QStringLiteral("2011-12-31"), QStringLiteral("123,456,789")})
             w = std::max(w, fm.horizontalAdvance(t));
         return w + 12;
     }
@@ -187,9 +191,12 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* titleLabel, QLineEdit* b
     auto* heading = new HeadingLabel(this);
     heading->setObjectName(Name(control::kHeading));
     heading->setTextFormat(Qt::PlainText);
-    heading->setText(QStringLiteral("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
-    auto* baiduCaption = MakeLabel(Name(control::kBaiduCaption), QStringLiteral("百度综合："), this);
-    auto* googleCaption = MakeLabel(Name(control::kGoogleCaption), QStringLiteral("谷歌综合："), this);
+    heading->setText(
+        QStringLiteral("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
+    auto* baiduCaption =
+        MakeLabel(Name(control::kBaiduCaption), QStringLiteral("百度综合："), this);
+    auto* googleCaption =
+        MakeLabel(Name(control::kGoogleCaption), QStringLiteral("谷歌综合："), this);
 
     const DetailState initial = DetailState::Initial(QString());
     std::array<QLabel*, 12> values{};
@@ -206,11 +213,13 @@ DetailPanel::DetailPanel(QComboBox* addressBox, QLabel* titleLabel, QLineEdit* b
     }
 
     auto* visitSite = MakeButton(Name(control::kVisitSiteButton), QStringLiteral("访问此站"), this);
-    auto* visitHome = MakeButton(Name(control::kVisitHomepageButton), QStringLiteral("访问官网"), this);
+    auto* visitHome =
+        MakeButton(Name(control::kVisitHomepageButton), QStringLiteral("访问官网"), this);
     connect(visitSite, &QPushButton::clicked, this, [this] {
         UiSeams().openUrl(SiteUrl(m_addressBox ? m_addressBox->currentText() : QString()));
     });
-    connect(visitHome, &QPushButton::clicked, this, [this] { UiSeams().openUrl(HomepageUrl(m_endpoints)); });
+    connect(visitHome, &QPushButton::clicked, this,
+            [this] { UiSeams().openUrl(HomepageUrl(m_endpoints)); });
 
     auto* table = new DetailTable(heading, baiduCaption, googleCaption, values, this);
 
@@ -234,7 +243,8 @@ bool DetailPanel::eventFilter(QObject* watched, QEvent* event) {
     // the release of the left button makes, and a right-button press makes no click.
     // The second press of a double-click arrives as a double-click event.
     if (watched == m_queryButton &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
         m_queryButton->isEnabled() && !m_running) {
         pressReset();
     }
@@ -258,21 +268,21 @@ DetailState DetailPanel::currentState() const {
 void DetailPanel::show(DetailLabel label, const QString& text) {
     m_unshown[label] = text;
     switch (label) {
-    case DetailLabel::Address:
-        if (m_addressBox) m_addressBox->setEditText(text);
-        break;
-    case DetailLabel::Title:
-        if (m_titleLabel) m_titleLabel->setText(text);
-        break;
-    case DetailLabel::BaiduFirstBlock:
-        if (m_baiduFirstBlock) m_baiduFirstBlock->setText(text);
-        break;
-    case DetailLabel::GoogleFirstHost:
-        if (m_googleFirstHost) m_googleFirstHost->setText(text);
-        break;
-    default:
-        if (QLabel* value = m_valueLabels[std::size_t(label)]) value->setText(text);
-        break;
+        case DetailLabel::Address:
+            if (m_addressBox) m_addressBox->setEditText(text);
+            break;
+        case DetailLabel::Title:
+            if (m_titleLabel) m_titleLabel->setText(text);
+            break;
+        case DetailLabel::BaiduFirstBlock:
+            if (m_baiduFirstBlock) m_baiduFirstBlock->setText(text);
+            break;
+        case DetailLabel::GoogleFirstHost:
+            if (m_googleFirstHost) m_googleFirstHost->setText(text);
+            break;
+        default:
+            if (QLabel* value = m_valueLabels[std::size_t(label)]) value->setText(text);
+            break;
     }
 }
 
@@ -301,7 +311,7 @@ void DetailPanel::startDetailQuery() {
             // The final texts go to the window thread with the post, where they are
             // released after the widgets took theirs.
             PostTo(QCoreApplication::instance(), [panel, hadFocus, final = std::move(final)] {
-                (void)final;
+                (void) final;
                 if (DetailPanel* p = *panel) {
                     p->m_running = false;
                     p->m_queryButton->setEnabled(true);
@@ -322,7 +332,8 @@ void DetailPanel::showStatus(DetailLabel label, const SlotStatus& status) {
     // A value whose page could not be read keeps its not-found text and looks as an
     // overview slot does in that case; its tooltip says why.
     if (label == DetailLabel::Title) {
-        if (m_titleLabel) m_titleLabel->setToolTip(StateIsPlain(status) ? QString() : status.reason);
+        if (m_titleLabel)
+            m_titleLabel->setToolTip(StateIsPlain(status) ? QString() : status.reason);
         return;
     }
     if (StateLabel* value = m_valueLabels[std::size_t(label)]) value->setStatus(status);

@@ -11,13 +11,12 @@
 // activation of the button runs the query without the reset. The button stays
 // disabled while a query runs: two queries writing the same labels at once help nobody.
 
-#include "core/probes/DetailQuery.h"
-#include "core/base/Endpoints.h"
-
 #include <QFrame>
 #include <QPointer>
-
 #include <array>
+
+#include "core/base/Endpoints.h"
+#include "core/probes/DetailQuery.h"
 
 class QComboBox;
 class QLabel;
@@ -60,7 +59,8 @@ private:
     QPointer<QLineEdit> m_googleFirstHost;
     Endpoints m_endpoints;
     QPushButton* m_queryButton = nullptr;
-    std::array<StateLabel*, kDetailLabelCount> m_valueLabels{};   // the twelve value labels; null for the rest
+    std::array<StateLabel*, kDetailLabelCount>
+        m_valueLabels{};  // the twelve value labels; null for the rest
     // The texts of the widgets the main window did not hand over, kept here instead.
     DetailState m_unshown = DetailState::Initial(QString());
     bool m_running = false;

@@ -1,10 +1,5 @@
 #include "gui/weight/WeightWindow.h"
 
-#include "gui/kit/StateMark.h"
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/Mailbox.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,8 +16,12 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <memory>
+
+#include "core/base/Mailbox.h"
+#include "gui/kit/StateMark.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -79,13 +78,15 @@ protected:
 
 // A tooltip text shown as it stands: blanks kept, never markup.
 QString PlainToolTip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 void SetColumns(QTreeWidget* list, const QStringList& headers) {
     list->setColumnCount(kKeywordColumnCount);
     list->setHeaderLabels(headers);
-    for (int c = 0; c < kKeywordColumnCount; ++c) list->header()->resizeSection(c, kKeywordColumnWidths[std::size_t(c)]);
+    for (int c = 0; c < kKeywordColumnCount; ++c)
+        list->header()->resizeSection(c, kKeywordColumnWidths[std::size_t(c)]);
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(backdrop);
 
-    auto* weightCaption = MakeLabel(Name(control::kWeightCaption), QStringLiteral("百度权重："), backdrop);
+    auto* weightCaption =
+        MakeLabel(Name(control::kWeightCaption), QStringLiteral("百度权重："), backdrop);
     auto* weight = new StateLabel(initial[WeightLabel::Weight], backdrop);
     weight->setObjectName(Name(control::kWeight));
     QFont large = weight->font();
@@ -160,7 +162,7 @@ WeightWindow::WeightWindow(const Endpoints& endpoints, QWidget* parent)
     m_keywordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_keywordList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_keywordList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_keywordList->setAllColumnsShowFocus(true);   // whole rows are selected, as in a report list
+    m_keywordList->setAllColumnsShowFocus(true);  // whole rows are selected, as in a report list
     m_keywordList->header()->setStretchLastSection(false);
     m_keywordList->header()->setSectionsMovable(false);
     m_keywordList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -197,7 +199,8 @@ void WeightWindow::showWithDomain(const QString& domain) {
 bool WeightWindow::focusNextPrevChild(bool next) {
     QList<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w))
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            isAncestorOf(w))
             chain.append(w);
     }
     if (chain.isEmpty()) return false;
@@ -221,7 +224,8 @@ void WeightWindow::start(WeightStep step) {
     m_queryButton->setEnabled(false);
 
     WeightSummaryState summary;
-    for (std::size_t i = 0; i < kWeightLabelCount; ++i) summary[WeightLabel(i)] = summaryText(WeightLabel(i));
+    for (std::size_t i = 0; i < kWeightLabelCount; ++i)
+        summary[WeightLabel(i)] = summaryText(WeightLabel(i));
 
     // The query thread never touches the window: its calls go to the application
     // object and find the window there, on the window thread, where it may be gone.
@@ -235,16 +239,17 @@ void WeightWindow::start(WeightStep step) {
     sink.summaryText = [post](WeightLabel l, const QString& v) {
         post([l, v](WeightWindow* w) { w->showSummary(l, v); });
     };
-    sink.keywordListSetUp = [post](int rows) { post([rows](WeightWindow* w) { w->rebuildKeywordList(rows); }); };
+    sink.keywordListSetUp = [post](int rows) {
+        post([rows](WeightWindow* w) { w->rebuildKeywordList(rows); });
+    };
     sink.keywordCell = [post](int row, int column, const QString& v) {
         post([row, column, v](WeightWindow* w) { w->showCell(row, column, v); });
     };
     sink.pageRead = [post](WeightPage page, const SlotStatus& status) {
         post([page, status](WeightWindow* w) { w->showPageStatus(page, status); });
     };
-    StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(), m_endpoints,
-                     std::move(sink),
-                     [post, hadFocus] {
+    StartWeightQuery(step, m_domainBox->text(), summary, m_keywordList->topLevelItemCount(),
+                     m_endpoints, std::move(sink), [post, hadFocus] {
                          post([hadFocus](WeightWindow* w) {
                              w->m_running = false;
                              w->m_queryButton->setEnabled(true);
@@ -297,7 +302,8 @@ void WeightWindow::showPageStatus(WeightPage page, const SlotStatus& status) {
 
 void WeightWindow::showCell(int row, int column, const QString& text) {
     // A row the list does not have gets nothing.
-    if (QTreeWidgetItem* item = m_keywordList->topLevelItem(row - 1)) item->setText(column - 1, text);
+    if (QTreeWidgetItem* item = m_keywordList->topLevelItem(row - 1))
+        item->setText(column - 1, text);
 }
 
 int WeightWindow::rowAt(int y) const {
@@ -320,7 +326,8 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
             const int left = header->sectionViewportPosition(c);
             const int right = left + header->sectionSize(c);
             if (left < pos.x() && right > pos.x()) {
-                m_listTip = KeywordToolTip(c + 1, row + 1, m_keywordList->topLevelItem(row)->text(c));
+                m_listTip =
+                    KeywordToolTip(c + 1, row + 1, m_keywordList->topLevelItem(row)->text(c));
                 if (!m_listReason.isEmpty()) m_listTip = m_listReason + u'\n' + m_listTip;
                 break;
             }
@@ -330,7 +337,8 @@ void WeightWindow::pointerMoved(const QPoint& pos) {
         if (m_listTip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(m_keywordList->viewport()->mapToGlobal(pos), PlainToolTip(m_listTip), m_keywordList->viewport());
+            QToolTip::showText(m_keywordList->viewport()->mapToGlobal(pos), PlainToolTip(m_listTip),
+                               m_keywordList->viewport());
     }
 }
 
@@ -341,7 +349,8 @@ void WeightWindow::doubleClicked(const QPoint& pos) {
     const QHeaderView* header = m_keywordList->header();
     for (int c = kKeywordColumnCount - 1; c >= 0; --c) {
         if (header->sectionViewportPosition(c) < pos.x()) {
-            UiSeams().openUrl(KeywordSearchUrl(m_endpoints, m_keywordList->topLevelItem(row)->text(1)));
+            UiSeams().openUrl(
+                KeywordSearchUrl(m_endpoints, m_keywordList->topLevelItem(row)->text(1)));
             return;
         }
     }
@@ -350,24 +359,25 @@ void WeightWindow::doubleClicked(const QPoint& pos) {
 bool WeightWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_keywordList->viewport()) {
         switch (event->type()) {
-        case QEvent::MouseMove:
-            pointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
-            break;
-        case QEvent::MouseButtonDblClick:
-            doubleClicked(static_cast<QMouseEvent*>(event)->position().toPoint());
-            break;
-        case QEvent::ToolTip: {
-            // Cell texts come from a remote page: shown escaped, and an empty tooltip
-            // shows nothing rather than the background's.
-            auto* help = static_cast<QHelpEvent*>(event);
-            if (m_listTip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), PlainToolTip(m_listTip), m_keywordList->viewport());
-            return true;
-        }
-        default:
-            break;
+            case QEvent::MouseMove:
+                pointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
+                break;
+            case QEvent::MouseButtonDblClick:
+                doubleClicked(static_cast<QMouseEvent*>(event)->position().toPoint());
+                break;
+            case QEvent::ToolTip: {
+                // Cell texts come from a remote page: shown escaped, and an empty tooltip
+                // shows nothing rather than the background's.
+                auto* help = static_cast<QHelpEvent*>(event);
+                if (m_listTip.isEmpty())
+                    QToolTip::hideText();
+                else
+                    QToolTip::showText(help->globalPos(), PlainToolTip(m_listTip),
+                                       m_keywordList->viewport());
+                return true;
+            }
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);

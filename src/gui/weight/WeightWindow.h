@@ -7,12 +7,11 @@
 // thread; the values reach the window through queued calls in the order they were
 // produced. The query button stays disabled while a query runs.
 
-#include "core/weight/WeightQuery.h"
-#include "core/base/Endpoints.h"
-
 #include <QWidget>
-
 #include <array>
+
+#include "core/base/Endpoints.h"
+#include "core/weight/WeightQuery.h"
 
 class QLabel;
 class QLineEdit;
@@ -69,13 +68,13 @@ private:
     void doubleClicked(const QPoint& pos);
 
     Endpoints m_endpoints;
-    std::array<StateLabel*, kWeightLabelCount> m_summaryLabels{};   // null for the keyword count
-    QLineEdit* m_keywordCountBox = nullptr;   // hidden
+    std::array<StateLabel*, kWeightLabelCount> m_summaryLabels{};  // null for the keyword count
+    QLineEdit* m_keywordCountBox = nullptr;                        // hidden
     QLineEdit* m_domainBox = nullptr;
     QPushButton* m_queryButton = nullptr;
     QTreeWidget* m_keywordList = nullptr;
     QString m_listTip;
-    QString m_listReason;   // why the keyword list's page could not be read; "" when it was
+    QString m_listReason;  // why the keyword list's page could not be read; "" when it was
     bool m_running = false;
 };
 

@@ -1,11 +1,4 @@
 #include "gui/windows/DomainListWindow.h"
-#include "core/base/MessageLanguage.h"
-
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "core/domains/DomainList.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,8 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
-
 #include <atomic>
+
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
+#include "core/domains/DomainList.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -67,9 +66,7 @@ void postToWindow(const QPointer<QWidget>& guard, std::function<void()> fn) {
 
 }  // namespace
 
-void DomainListWindow::ResetTopmostForTesting() {
-    g_topmostDone = false;
-}
+void DomainListWindow::ResetTopmostForTesting() { g_topmostDone = false; }
 
 DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -83,7 +80,8 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     m_banner->setGeometry(0, 0, kWidth, kBannerHeight);
     m_banner->setPixmap(drawBanner(m_banner->size()));
 
-    QLabel* hint = MakeLabel(Name(control::kHint), QStringLiteral("设置常用域名，一行一个，字母小写。"), m_banner);
+    QLabel* hint = MakeLabel(Name(control::kHint),
+                             QStringLiteral("设置常用域名，一行一个，字母小写。"), m_banner);
     hint->setGeometry(12, 0, kWidth - 24, kBannerHeight);
     hint->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
 
@@ -102,10 +100,11 @@ DomainListWindow::DomainListWindow(const QString& dataDir, QWidget* parent)
     m_editor->setTabChangesFocus(true);
     m_editor->setFocus();
 
-    m_saveButton = MakeButton(Name(control::kSaveButton), QStringLiteral("保 存 域 名  (不带http://)"), this);
+    m_saveButton =
+        MakeButton(Name(control::kSaveButton), QStringLiteral("保 存 域 名  (不带http://)"), this);
     m_saveButton->setGeometry(12, kHeight - 46, kWidth - 24, 34);
     m_saveButton->setEnabled(false);
-    m_saveButton->setAutoDefault(true);   // Enter on the focused button saves, as Space does
+    m_saveButton->setAutoDefault(true);  // Enter on the focused button saves, as Space does
     connect(m_saveButton, &QPushButton::clicked, this, &DomainListWindow::save);
 
     // The load, in its order: topmost on the first opening of the run, centred, the list.
@@ -142,8 +141,7 @@ void DomainListWindow::save() {
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     const std::optional<QString> value = JoinEditorText(text);
     if (!value) {
-        UiSeams().message(this, kProgramTitle, Message("地址不能为空"),
-                          MessageIcon::None);
+        UiSeams().message(this, kProgramTitle, Message("地址不能为空"), MessageIcon::None);
         return;
     }
     m_saving = true;

@@ -1,10 +1,4 @@
 #include "gui/windows/ReportWindow.h"
-#include "core/base/MessageLanguage.h"
-
-#include "gui/kit/UiSeams.h"
-#include "gui/kit/UiWidgets.h"
-#include "core/base/DateText.h"
-#include "core/report/ReportText.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,6 +10,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+
+#include "core/base/DateText.h"
+#include "core/base/MessageLanguage.h"
+#include "core/report/ReportText.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/kit/UiWidgets.h"
 
 namespace orvex {
 namespace {
@@ -60,7 +60,6 @@ QPixmap drawBackdrop(QSize size) {
     return pixmap;
 }
 
-
 }  // namespace
 
 ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QWidget* parent)
@@ -88,8 +87,8 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     // The report lines up its "反链" columns with blanks, which only a fixed-width face
     // shows as columns.
     QFont report = bold;
-    report.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("WenQuanYi Zen Hei Mono"),
-                        QStringLiteral("monospace")});
+    report.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"),
+                        QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("monospace")});
     report.setStyleHint(QFont::TypeWriter);
     m_report->setFont(report);
     m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -102,7 +101,7 @@ ReportWindow::ReportWindow(const QString& domain, const SiteMetrics& metrics, QW
     m_copyButton = MakeButton(Name(control::kCopyButton), QStringLiteral("复 制 结 果"), this);
     m_copyButton->setFont(bold);
     m_copyButton->setGeometry((kWidth - 160) / 2, kHeight - 48, 160, 34);
-    m_copyButton->setAutoDefault(true);   // Enter on the focused button copies, as Space does
+    m_copyButton->setAutoDefault(true);  // Enter on the focused button copies, as Space does
     connect(m_copyButton, &QPushButton::clicked, this, &ReportWindow::copyResult);
     // The window opens on its one action.
     m_copyButton->setFocus();
@@ -134,7 +133,8 @@ void ReportWindow::copyResult() {
     } else {
         // Another program may hold the clipboard for a moment; saying so beats a
         // "复制成功" that is not true, and the user can simply press the button again.
-        UiSeams().message(this, kProgramTitle, Message("复制失败，剪贴板暂时无法写入，请稍后再试。"),
+        UiSeams().message(this, kProgramTitle,
+                          Message("复制失败，剪贴板暂时无法写入，请稍后再试。"),
                           MessageIcon::Warning);
     }
 }

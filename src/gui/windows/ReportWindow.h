@@ -6,9 +6,9 @@
 // snapshot, not updated while the window is open. The window is application-modal and
 // deletes itself when closed, so create it with new and show() it.
 
-#include "core/base/EngineTable.h"
-
 #include <QWidget>
+
+#include "core/base/EngineTable.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,14 +1,14 @@
 #include "gui/windows/UpdateQuestion.h"
 
-#include "gui/kit/UiSeams.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/Mailbox.h"
-#include "core/update/UpdateCheck.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/Mailbox.h"
+#include "core/update/UpdateCheck.h"
+#include "gui/kit/UiSeams.h"
 
 namespace orvex {
 
@@ -20,7 +20,8 @@ void RunUpdateCheck(QWidget* parent, const Endpoints& endpoints) {
     RunInBackground([owner, hasOwner, endpoints] {
         const UpdateOffer offer = FetchUpdateOffer(endpoints);
         // A check that got no version shows nothing in the window; the log says why.
-        if (offer.state == UpdateState::Failed) qInfo("orvex: update check: %s", qUtf8Printable(offer.reason));
+        if (offer.state == UpdateState::Failed)
+            qInfo("orvex: update check: %s", qUtf8Printable(offer.reason));
         if (!offer.offer) return;
         // The application object outlives every window, so the call is posted to it and
         // the owner is looked at only on the window thread, where a closed window shows
@@ -28,8 +29,9 @@ void RunUpdateCheck(QWidget* parent, const Endpoints& endpoints) {
         PostTo(QCoreApplication::instance(), [owner, hasOwner, endpoints, version = offer.version] {
             if (hasOwner && !owner) return;
             // The version comes from a server; the message box shows it as plain text.
-            UiSeams().askOkCancel(owner.data(), UpdateQuestionCaption(), UpdateQuestionText(version),
-                                  MessageIcon::Question, [endpoints](bool ok) {
+            UiSeams().askOkCancel(owner.data(), UpdateQuestionCaption(),
+                                  UpdateQuestionText(version), MessageIcon::Question,
+                                  [endpoints](bool ok) {
                                       if (ok) UiSeams().openUrl(DownloadPageUrl(endpoints));
                                   });
         });

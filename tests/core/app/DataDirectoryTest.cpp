@@ -4,22 +4,20 @@
 // Cases where permissions matter run in a forked child; a test running as root drops
 // to "nobody" there, since root writes past permissions.
 
-#include "core/app/DataDirectory.h"
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "core/app/DataDirectory.h"
 
 namespace orvex::test {
 namespace {
@@ -34,14 +32,17 @@ int AsOrdinaryUser(const std::function<bool()>& fn) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                                 ::setresuid(kNobody, kNobody, kNobody) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+             ::setresuid(kNobody, kNobody, kNobody) != 0))
             ::_exit(kNoPrivilegeDrop);
         ::_exit(fn() ? 0 : 1);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status)
+                             : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 void SetMode(const QString& path, mode_t mode) {
@@ -61,7 +62,9 @@ protected:
         // An ordinary user must reach what lies inside to be refused or allowed by it.
         SetMode(root.path(), 0777);
     }
-    QString path(const char* name) const { return root.path() + QLatin1Char('/') + QString::fromUtf8(name); }
+    QString path(const char* name) const {
+        return root.path() + QLatin1Char('/') + QString::fromUtf8(name);
+    }
     QString makeDir(const char* name, mode_t mode) const {
         const QString dir = path(name);
         EXPECT_TRUE(QDir().mkpath(dir));
@@ -81,8 +84,8 @@ TEST_F(DataDirectoryTest, XdgDataDirectoryFollowsTheBaseDirectoryRules) {
         {"/data/xdg", "/home/u", "/data/xdg/orvex"},
         {"/data/xdg/", "/home/u", "/data/xdg/orvex"},
         {"", "/home/u", "/home/u/.local/share/orvex"},
-        {"relative/xdg", "/home/u", "/home/u/.local/share/orvex"},   // a relative value is ignored
-        {"", "", ""},                                                // nowhere to go
+        {"relative/xdg", "/home/u", "/home/u/.local/share/orvex"},  // a relative value is ignored
+        {"", "", ""},                                               // nowhere to go
     };
     for (const Case& c : cases)
         EXPECT_EQ(XdgDataDirectory(QString::fromUtf8(c.xdgDataHome), QString::fromUtf8(c.userHome)),
@@ -92,7 +95,8 @@ TEST_F(DataDirectoryTest, XdgDataDirectoryFollowsTheBaseDirectoryRules) {
 
 TEST_F(DataDirectoryTest, WritableProgramDirectoryIsUsedAsItIs) {
     const QString program = makeDir("portable", 0755);
-    const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, path("xdg"), path("home")});
+    const DataDirectoryChoice choice =
+        ChooseDataDirectory({program, std::nullopt, path("xdg"), path("home")});
     ASSERT_TRUE(choice.ok()) << choice.error.toStdString();
     EXPECT_EQ(choice.path, program);
     EXPECT_FALSE(QFileInfo::exists(path("xdg")));
@@ -107,16 +111,19 @@ TEST_F(DataDirectoryTest, AnInstalledTreeUsesTheXdgDirectoryEvenWhereItMayWrite)
     struct Case {
         const char* what;
         const char* programDir;
-        const char* marker;   // a file made beside it, or nullptr
+        const char* marker;  // a file made beside it, or nullptr
         bool installed;
     };
     const Case cases[] = {
-        {"installed under a prefix", "prefix/bin", "prefix/share/applications/" ORVEX_APP_ID ".desktop", true},
-        {"the same, written with a slash at the end", "prefix2/bin/", "prefix2/share/applications/" ORVEX_APP_ID ".desktop", true},
+        {"installed under a prefix", "prefix/bin",
+         "prefix/share/applications/" ORVEX_APP_ID ".desktop", true},
+        {"the same, written with a slash at the end", "prefix2/bin/",
+         "prefix2/share/applications/" ORVEX_APP_ID ".desktop", true},
         {"a build tree", "build/bin", "build/data/" ORVEX_APP_ID ".desktop", false},
         {"an unpacked copy", "orvex-portable", "orvex-portable/" ORVEX_APP_ID ".desktop", false},
         {"a bin folder without the installation", "copy/bin", nullptr, false},
-        {"another program's desktop entry", "other/bin", "other/share/applications/other.desktop", false},
+        {"another program's desktop entry", "other/bin", "other/share/applications/other.desktop",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,9 +135,11 @@ TEST_F(DataDirectoryTest, AnInstalledTreeUsesTheXdgDirectoryEvenWhereItMayWrite)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         EXPECT_EQ(IsInstalledProgramDirectory(program), c.installed);
-        const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, path("xdg"), path("home")});
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({program, std::nullopt, path("xdg"), path("home")});
         ASSERT_TRUE(choice.ok()) << choice.error.toStdString();
-        EXPECT_EQ(choice.path, c.installed ? path("xdg") + QStringLiteral("/orvex") : QDir::cleanPath(program));
+        EXPECT_EQ(choice.path,
+                  c.installed ? path("xdg") + QStringLiteral("/orvex") : QDir::cleanPath(program));
     }
 }
 
@@ -141,13 +150,14 @@ TEST_F(DataDirectoryTest, ReadOnlyProgramDirectoryFallsBackToXdgAndMakesIt) {
     // In the child, as an ordinary user; the parent looks at what was made.
     const int status = AsOrdinaryUser([&] {
         if (IsPortableProgramDirectory(program)) return false;
-        const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, xdg, path("home")});
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({program, std::nullopt, xdg, path("home")});
         return choice.ok() && choice.path == expected;
     });
     ASSERT_NE(status, kNoPrivilegeDrop) << "could not become an ordinary user";
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(QFileInfo(expected).isDir());
-    EXPECT_EQ(ModeOf(expected), mode_t(0700));   // the user's files are the user's alone
+    EXPECT_EQ(ModeOf(expected), mode_t(0700));  // the user's files are the user's alone
     EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -155,8 +165,10 @@ TEST_F(DataDirectoryTest, WithoutXdgDataHomeTheHomeDirectoryIsUsed) {
     const QString program = makeDir("ro-bin", 0555);
     const QString home = makeDir("home", 0777);
     const int status = AsOrdinaryUser([&] {
-        const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, QString(), home});
-        return choice.ok() && choice.path == home + QStringLiteral("/.local/share/orvex") && QFileInfo(choice.path).isDir();
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({program, std::nullopt, QString(), home});
+        return choice.ok() && choice.path == home + QStringLiteral("/.local/share/orvex") &&
+               QFileInfo(choice.path).isDir();
     });
     ASSERT_NE(status, kNoPrivilegeDrop);
     EXPECT_EQ(status, 0);
@@ -168,7 +180,8 @@ TEST_F(DataDirectoryTest, SystemProgramDirectoriesAreNeverPortable) {
         EXPECT_FALSE(IsPortableProgramDirectory(QString::fromUtf8(dir))) << dir;
     EXPECT_FALSE(IsPortableProgramDirectory(QString()));
     EXPECT_FALSE(IsPortableProgramDirectory(path("not-there")));
-    const DataDirectoryChoice choice = ChooseDataDirectory({QStringLiteral("/usr/bin"), std::nullopt, path("xdg"), QString()});
+    const DataDirectoryChoice choice =
+        ChooseDataDirectory({QStringLiteral("/usr/bin"), std::nullopt, path("xdg"), QString()});
     ASSERT_TRUE(choice.ok()) << choice.error.toStdString();
     EXPECT_EQ(choice.path, path("xdg") + QStringLiteral("/orvex"));
 }
@@ -176,7 +189,8 @@ TEST_F(DataDirectoryTest, SystemProgramDirectoriesAreNeverPortable) {
 TEST_F(DataDirectoryTest, NoProgramDirectoryAndNoHomeIsAnError) {
     const QString program = makeDir("ro", 0555);
     const int status = AsOrdinaryUser([&] {
-        const DataDirectoryChoice choice = ChooseDataDirectory({program, std::nullopt, QString(), QString()});
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({program, std::nullopt, QString(), QString()});
         return !choice.ok() && !choice.usageError && choice.error.contains(program);
     });
     ASSERT_NE(status, kNoPrivilegeDrop);
@@ -195,8 +209,10 @@ TEST_F(DataDirectoryTest, HomeIsMadeWithItsParentsAndWinsOverEverything) {
     // An existing one is used as it is, named relative or with a trailing slash.
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root.path()));
-    for (const QString& name : QStringList{QStringLiteral("a/b/c"), QStringLiteral("a/b/c/"), home + QStringLiteral("/")}) {
-        const DataDirectoryChoice again = ChooseDataDirectory({program, name, QString(), QString()});
+    for (const QString& name : QStringList{QStringLiteral("a/b/c"), QStringLiteral("a/b/c/"),
+                                           home + QStringLiteral("/")}) {
+        const DataDirectoryChoice again =
+            ChooseDataDirectory({program, name, QString(), QString()});
         EXPECT_EQ(again.path, home) << name.toStdString();
     }
     QDir::setCurrent(before);
@@ -212,18 +228,22 @@ TEST_F(DataDirectoryTest, HomeThatCannotBeMadeNamesTheDirectoryAndTheReason) {
     };
     for (const Case& c : {Case{path("plain-file"), "Not a directory"},
                           Case{path("plain-file/below"), "Not a directory"}}) {
-        const DataDirectoryChoice choice = ChooseDataDirectory({QString(), c.home, QString(), QString()});
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({QString(), c.home, QString(), QString()});
         EXPECT_FALSE(choice.ok()) << c.home.toStdString();
         EXPECT_FALSE(choice.usageError);
         EXPECT_TRUE(choice.error.contains(c.home)) << choice.error.toStdString();
-        EXPECT_TRUE(choice.error.contains(QString::fromUtf8(c.reason))) << choice.error.toStdString();
+        EXPECT_TRUE(choice.error.contains(QString::fromUtf8(c.reason)))
+            << choice.error.toStdString();
     }
 
     const QString locked = makeDir("locked", 0555);
     const QString below = locked + QStringLiteral("/data");
     const int status = AsOrdinaryUser([&] {
-        const DataDirectoryChoice choice = ChooseDataDirectory({QString(), below, QString(), QString()});
-        return !choice.ok() && choice.error.contains(below) && choice.error.contains(QStringLiteral("Permission denied"));
+        const DataDirectoryChoice choice =
+            ChooseDataDirectory({QString(), below, QString(), QString()});
+        return !choice.ok() && choice.error.contains(below) &&
+               choice.error.contains(QStringLiteral("Permission denied"));
     });
     ASSERT_NE(status, kNoPrivilegeDrop);
     EXPECT_EQ(status, 0);
@@ -231,7 +251,8 @@ TEST_F(DataDirectoryTest, HomeThatCannotBeMadeNamesTheDirectoryAndTheReason) {
 }
 
 TEST_F(DataDirectoryTest, EmptyHomeIsAUsageError) {
-    const DataDirectoryChoice choice = ChooseDataDirectory({makeDir("portable", 0755), QString(), QString(), QString()});
+    const DataDirectoryChoice choice =
+        ChooseDataDirectory({makeDir("portable", 0755), QString(), QString(), QString()});
     EXPECT_FALSE(choice.ok());
     EXPECT_TRUE(choice.usageError);
 }

@@ -1,18 +1,17 @@
 // The program itself: one running program per data directory, whatever else differs
 // between the two starts.
 
-#include "core/app/InstanceLock.h"
-#include "support/LoopbackServer.h"
-#include "support/QtWait.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include "core/app/InstanceLock.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -43,21 +42,25 @@ protected:
     QProcess* startHolding(const QString& home) {
         QProcess* process = start(home);
         EXPECT_TRUE(WaitUntil([&] {
-            return lockHolder(home) == process->processId() || process->state() == QProcess::NotRunning;
+            return lockHolder(home) == process->processId() ||
+                   process->state() == QProcess::NotRunning;
         }));
         EXPECT_EQ(process->state(), QProcess::Running);
         return process;
     }
     // The fixture owns every process it starts and kills those still running at the end.
     // runtimeDir: XDG_RUNTIME_DIR of the start ("-": none), else the one of the tests.
-    QProcess* start(const QString& home, const QString& tmpDir = QString(), const QString& runtimeDir = QString()) {
+    QProcess* start(const QString& home, const QString& tmpDir = QString(),
+                    const QString& runtimeDir = QString()) {
         running.push_back(std::make_unique<QProcess>());
         QProcess* process = running.back().get();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!tmpDir.isEmpty()) env.insert(QStringLiteral("TMPDIR"), tmpDir);
-        if (runtimeDir == QLatin1String("-")) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        else if (!runtimeDir.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        if (runtimeDir == QLatin1String("-"))
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else if (!runtimeDir.isEmpty())
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
         process->setProcessEnvironment(env);
         process->start(kProgram, {QStringLiteral("--home"), home});
         EXPECT_TRUE(process->waitForStarted());
@@ -104,13 +107,15 @@ TEST_F(InstanceTest, SecondStartWithTheSameHomeBringsTheRunningWindowForward) {
 // socket of a window of the desktop session: it does not tell the user to end it.
 TEST_F(InstanceTest, AHolderThatDoesNotAnswerIsNamed) {
     auto home = makeHome();
-    InstanceLock holder(home->path());   // this test process holds the window lock
+    InstanceLock holder(home->path());  // this test process holds the window lock
     ASSERT_EQ(holder.tryAcquire(), InstanceLock::Result::Acquired);
     QTemporaryDir runtime;
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(
+        runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     for (const bool withRuntimeDir : {true, false}) {
         SCOPED_TRACE(withRuntimeDir ? "XDG_RUNTIME_DIR set" : "no XDG_RUNTIME_DIR");
-        auto second = start(home->path(), QString(), withRuntimeDir ? runtime.path() : QStringLiteral("-"));
+        auto second =
+            start(home->path(), QString(), withRuntimeDir ? runtime.path() : QStringLiteral("-"));
         ASSERT_TRUE(second->waitForFinished(20000));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 1);
@@ -118,7 +123,8 @@ TEST_F(InstanceTest, AHolderThatDoesNotAnswerIsNamed) {
         EXPECT_EQ(err.count('\n'), 1) << err.constData();
         EXPECT_EQ(err.contains("does not answer"), withRuntimeDir) << err.constData();
         EXPECT_EQ(err.contains("end that program"), withRuntimeDir) << err.constData();
-        EXPECT_TRUE(err.contains(QFile::encodeName(InstanceLockPath(home->path())))) << err.constData();
+        EXPECT_TRUE(err.contains(QFile::encodeName(InstanceLockPath(home->path()))))
+            << err.constData();
         EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
     }
 }
@@ -134,9 +140,11 @@ TEST_F(InstanceTest, ASecondStartWithAnotherTmpdirOrSpellingStillEnds) {
     ASSERT_TRUE(QFile::link(home->path(), link));
     auto first = start(home->path(), tmpA.path());
     ASSERT_TRUE(WaitUntil([&] {
-        return lockHolder(home->path()) == first->processId() || first->state() == QProcess::NotRunning;
+        return lockHolder(home->path()) == first->processId() ||
+               first->state() == QProcess::NotRunning;
     }));
-    for (const QString& spelling : QStringList{home->path(), home->path() + QStringLiteral("/"), link}) {
+    for (const QString& spelling :
+         QStringList{home->path(), home->path() + QStringLiteral("/"), link}) {
         SCOPED_TRACE(spelling.toStdString());
         auto second = start(spelling, tmpB.path());
         ASSERT_TRUE(second->waitForFinished(20000));
@@ -158,7 +166,7 @@ TEST_F(InstanceTest, DifferentHomesRunSideBySide) {
 TEST_F(InstanceTest, LockOfAProgramThatEndedIsTakenOver) {
     auto home = makeHome();
     QProcess* first = startHolding(home->path());
-    first->kill();   // no chance to release the lock
+    first->kill();  // no chance to release the lock
     first->waitForFinished();
     auto again = startHolding(home->path());
     EXPECT_EQ(again->state(), QProcess::Running);

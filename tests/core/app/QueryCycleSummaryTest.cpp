@@ -2,9 +2,9 @@
 // trouble named together, the "not asked again" note and the kind of verification page
 // left to the tooltips, figures and pages without one left out.
 
-#include "core/app/QueryCycleSummary.h"
-
 #include <gtest/gtest.h>
+
+#include "core/app/QueryCycleSummary.h"
 
 namespace orvex {
 namespace {
@@ -19,7 +19,7 @@ struct Given {
 
 struct SentenceCase {
     const char* name;
-    std::vector<Given> slots;   // every other slot ok
+    std::vector<Given> slots;  // every other slot ok
     const char* sentence;
 };
 
@@ -33,7 +33,8 @@ SlotStates StatesOf(const std::vector<Given>& given) {
 const SentenceCase kCases[] = {
     {"all_well", {}, ""},
     {"not_found_and_pending_are_no_trouble",
-     {{Slot::BingIndexed, ProbeState::NotFound, "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
+     {{Slot::BingIndexed, ProbeState::NotFound,
+       "必应页面上没有找到数值（没有此项数据，或页面已改版）"},
       {Slot::PageRank, ProbeState::Pending, "Chinaz返回错误（HTTP 500）"}},
      ""},
     {"the_example_of_the_window",

@@ -2,8 +2,15 @@
 // after four groups, the auto-save under the query's own domain, and batch runs with
 // their records, against loopback engines.
 
-#include "core/app/QueryCycle.h"
+#include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "core/app/QueryCycle.h"
 #include "core/app/QueryCycleSummary.h"
 #include "core/app/ResultRecord.h"
 #include "core/base/BackgroundThreads.h"
@@ -13,15 +20,6 @@
 #include "support/EngineServers.h"
 #include "support/QtWait.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <httplib.h>
-
-#include <gtest/gtest.h>
-
 namespace orvex::test {
 namespace {
 
@@ -29,7 +27,9 @@ namespace {
 class RecordingObserver final : public QueryCycleObserver {
 public:
     void showSlot(Slot slot, const QString& text) override { shown[SlotIndex(slot)] = text; }
-    void showSlotState(Slot slot, const SlotStatus& status) override { states[SlotIndex(slot)] = status; }
+    void showSlotState(Slot slot, const SlotStatus& status) override {
+        states[SlotIndex(slot)] = status;
+    }
     void showAddressBox(const AddressBox& b, bool) override { box = b; }
     void setAddressBoxEnabled(bool enabled) override { boxEnabled = enabled; }
     void focusAddressBox(bool selectAll) override { focus.push_back(selectAll); }
@@ -69,7 +69,8 @@ protected:
         cycle = std::make_unique<QueryCycle>(home.path(), servers.endpoints(), observer);
     }
     void TearDown() override {
-        EXPECT_TRUE(WaitUntil([&] { return cycle->isSettled() && RunningBackgroundThreads() == 0; }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return cycle->isSettled() && RunningBackgroundThreads() == 0; }));
         cycle.reset();
     }
     void writeList(const QByteArray& value) {
@@ -81,7 +82,8 @@ protected:
     void serve(const QString& domain, int tag) {
         const auto& rows = ExpectedProbes();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            servers.probePage(rows[i], QString::number(tag * 1000 + int(i)), PageCharset::Utf8, domain);
+            servers.probePage(rows[i], QString::number(tag * 1000 + int(i)), PageCharset::Utf8,
+                              domain);
         servers.pageRankPages(QStringLiteral("1:1:") + QString::number(tag), domain);
     }
     static SiteMetrics Expected(int tag) {
@@ -107,7 +109,8 @@ protected:
         return text ? ListHistoryDomains(*text) : QStringList{QStringLiteral("<unreadable>")};
     }
 
-    EveryServiceAsked everyService;   // the retired services are asked too, unless a test says otherwise
+    EveryServiceAsked
+        everyService;  // the retired services are asked too, unless a test says otherwise
     QTemporaryDir home;
     EngineServers servers;
     RecordingObserver observer;
@@ -153,7 +156,8 @@ TEST_F(CycleTest, AWebAddressIsQueriedAsItsHost) {
         bool pasted;
     };
     const Case cases[] = {
-        {QStringLiteral("https://www.a.example/path?q=1#top"), QStringLiteral("www.a.example"), true},
+        {QStringLiteral("https://www.a.example/path?q=1#top"), QStringLiteral("www.a.example"),
+         true},
         {QStringLiteral(" http://user:pw@a.example:8080 "), QStringLiteral("a.example"), true},
         {QStringLiteral("HTTP://a.example/"), QStringLiteral("a.example"), true},
         {QStringLiteral("a.example"), QStringLiteral("a.example"), false},
@@ -171,7 +175,8 @@ TEST_F(CycleTest, AWebAddressIsQueriedAsItsHost) {
         waitSettled();
         EXPECT_EQ(observer.ended.back().metrics, Expected(3));
     }
-    EXPECT_EQ(historyDomains(), QStringList({QStringLiteral("www.a.example"), QStringLiteral("a.example")}));
+    EXPECT_EQ(historyDomains(),
+              QStringList({QStringLiteral("www.a.example"), QStringLiteral("a.example")}));
 }
 
 TEST_F(CycleTest, QueryCompletesAfterFourGroupsAndSavesUnderTheDomainItRanFor) {
@@ -192,12 +197,13 @@ TEST_F(CycleTest, QueryCompletesAfterFourGroupsAndSavesUnderTheDomainItRanFor) {
     EXPECT_TRUE(cycle->queryDone());
     EXPECT_FALSE(cycle->completionPoll()->isActive());
     EXPECT_TRUE(observer.boxEnabled);
-    EXPECT_EQ(observer.focus.back(), true);   // typing replaces the domain
+    EXPECT_EQ(observer.focus.back(), true);  // typing replaces the domain
     ASSERT_EQ(observer.ended.size(), 1u);
     EXPECT_TRUE(observer.ended[0].complete);
     EXPECT_EQ(observer.ended[0].metrics, Expected(3));
     EXPECT_EQ(observer.shown, Expected(3));
-    EXPECT_EQ(observer.saved, (std::vector<std::pair<QString, bool>>{{QStringLiteral("a.example"), true}}));
+    EXPECT_EQ(observer.saved,
+              (std::vector<std::pair<QString, bool>>{{QStringLiteral("a.example"), true}}));
     EXPECT_EQ(historyDomains(), QStringList{QStringLiteral("a.example")});
     // Outside batch mode the cache is never written.
     EXPECT_EQ(cycle->resultCache(), QStringList({QString(), QString()}));
@@ -217,7 +223,7 @@ TEST_F(CycleTest, BatchRunPassesOverEmptyEntriesAndKeepsEachRecord) {
     writeList(",a.example,,b.example,");
     serve(QStringLiteral("a.example"), 1);
     serve(QStringLiteral("b.example"), 2);
-    servers.pageRankPages(QStringLiteral("1:1:9"), QString());   // would show if it were asked
+    servers.pageRankPages(QStringLiteral("1:1:9"), QString());  // would show if it were asked
     cycle->load();
     cycle->switchBatchMode(true);
     EXPECT_FALSE(observer.boxEnabled);
@@ -225,7 +231,8 @@ TEST_F(CycleTest, BatchRunPassesOverEmptyEntriesAndKeepsEachRecord) {
     waitSettled();
 
     ASSERT_EQ(observer.ended.size(), 5u);
-    const QStringList domains = {QString(), QStringLiteral("a.example"), QString(), QStringLiteral("b.example"), QString()};
+    const QStringList domains = {QString(), QStringLiteral("a.example"), QString(),
+                                 QStringLiteral("b.example"), QString()};
     for (int p = 0; p < 5; ++p) {
         const QueryOutcome& o = observer.ended[std::size_t(p)];
         EXPECT_EQ(o.target.entry, p);
@@ -241,7 +248,8 @@ TEST_F(CycleTest, BatchRunPassesOverEmptyEntriesAndKeepsEachRecord) {
     EXPECT_EQ(cycle->resultCache()[4], JoinRecord(pending));
     // An empty entry asks nothing, not even the PageRank lookup.
     EXPECT_EQ(servers.at(Endpoint::Chinaz).hits("/?PRAddress="), 0);
-    EXPECT_EQ(historyDomains(), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
+    EXPECT_EQ(historyDomains(),
+              (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
     // The run ends at entry 0, showing its record, arrows for browsing, the box locked.
     EXPECT_FALSE(cycle->batchActive());
     EXPECT_EQ(observer.box.current, 0);
@@ -298,7 +306,8 @@ TEST_F(CycleTest, ListClicksShowRecordsOnlyInBatchMode) {
 TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
     serve(QStringLiteral("a.example"), 3);
     for (Slot slot : {Slot::GoogleIndexed, Slot::GoogleBacklinks})
-        servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot), QStringLiteral("a.example")), "denied", 403);
+        servers.at(Endpoint::Google)
+            .page(Target(ExpectedProbeFor(slot), QStringLiteral("a.example")), "denied", 403);
     cycle->setAddressText(QStringLiteral("a.example"));
     cycle->start();
     waitSettled();
@@ -306,17 +315,22 @@ TEST_F(CycleTest, EverySlotSaysWhyAndTheStartResetsIt) {
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         SCOPED_TRACE(SlotKey(Slot(k)).toStdString());
         const bool google = SlotService(Slot(k)) == Endpoint::Google;
-        const SlotStatus want = google ? SlotStatus{ProbeState::Blocked, QStringLiteral("谷歌拒绝了请求（HTTP 403）")}
-                                       : SlotStatus{ProbeState::Ok, ServiceName(SlotService(Slot(k))) + QStringLiteral("返回了数值")};
-        EXPECT_EQ(observer.ended[0].states[k], want) << observer.ended[0].states[k].reason.toStdString();
+        const SlotStatus want =
+            google ? SlotStatus{ProbeState::Blocked, QStringLiteral("谷歌拒绝了请求（HTTP 403）")}
+                   : SlotStatus{ProbeState::Ok,
+                                ServiceName(SlotService(Slot(k))) + QStringLiteral("返回了数值")};
+        EXPECT_EQ(observer.ended[0].states[k], want)
+            << observer.ended[0].states[k].reason.toStdString();
         EXPECT_EQ(observer.states[k], want);
         EXPECT_EQ(cycle->slotStates()[k], want);
     }
-    EXPECT_EQ(TroubleSentence(observer.ended[0].states), QStringLiteral("谷歌拒绝了请求（HTTP 403）"));
+    EXPECT_EQ(TroubleSentence(observer.ended[0].states),
+              QStringLiteral("谷歌拒绝了请求（HTTP 403）"));
 
     // The next start makes every slot pending again, before any page has come.
     cycle->start();
-    for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(observer.states[k], SlotStatus{}) << SlotKey(Slot(k)).toStdString();
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        EXPECT_EQ(observer.states[k], SlotStatus{}) << SlotKey(Slot(k)).toStdString();
     waitSettled();
 }
 
@@ -324,7 +338,8 @@ TEST_F(CycleTest, ARecordShownAgainBringsItsStates) {
     writeList("a.example,b.example");
     serve(QStringLiteral("a.example"), 1);
     serve(QStringLiteral("b.example"), 2);
-    servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed), QStringLiteral("b.example")), "", 500);
+    servers.at(Endpoint::Baidu)
+        .page(Target(ExpectedProbeFor(Slot::BaiduIndexed), QStringLiteral("b.example")), "", 500);
     cycle->load();
     cycle->switchBatchMode(true);
     cycle->start();
@@ -345,25 +360,30 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
     serve(QStringLiteral("a.example"), 1);
     serve(QStringLiteral("b.example"), 2);
     std::mutex mutex;
-    std::vector<std::string> cookies;   // "domain: Cookie header"
+    std::vector<std::string> cookies;  // "domain: Cookie header"
     for (const QString& domain : {QStringLiteral("a.example"), QStringLiteral("b.example")}) {
         for (Slot slot : {Slot::BaiduBacklinks, Slot::BaiduIndexed}) {
             const ExpectedProbe& row = ExpectedProbeFor(slot);
-            const QByteArray page = PageBytes(U(row.start) + QStringLiteral("12") + U(row.end), PageCharset::Gb2312);
+            const QByteArray page =
+                PageBytes(U(row.start) + QStringLiteral("12") + U(row.end), PageCharset::Gb2312);
             const std::string name = domain.toStdString();
-            const bool first = slot == Slot::BaiduBacklinks;   // worker group 1 asks it first
-            servers.at(Endpoint::Baidu).handle(Target(row, domain), [&, page, name, first](const httplib::Request& req,
-                                                                                           httplib::Response& res) {
-                {
-                    std::lock_guard lock(mutex);
-                    // In name order: the order a client sends them in means nothing.
-                    QStringList sent = QString::fromStdString(req.get_header_value("Cookie")).split(QStringLiteral("; "));
-                    sent.sort();
-                    cookies.push_back(name + ": " + sent.join(QStringLiteral("; ")).toStdString());
-                }
-                if (first) res.set_header("Set-Cookie", "seen_" + name.substr(0, 1) + "=1; Path=/");
-                res.set_content(page.toStdString(), "text/html");
-            });
+            const bool first = slot == Slot::BaiduBacklinks;  // worker group 1 asks it first
+            servers.at(Endpoint::Baidu)
+                .handle(Target(row, domain), [&, page, name, first](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+                    {
+                        std::lock_guard lock(mutex);
+                        // In name order: the order a client sends them in means nothing.
+                        QStringList sent = QString::fromStdString(req.get_header_value("Cookie"))
+                                               .split(QStringLiteral("; "));
+                        sent.sort();
+                        cookies.push_back(name + ": " +
+                                          sent.join(QStringLiteral("; ")).toStdString());
+                    }
+                    if (first)
+                        res.set_header("Set-Cookie", "seen_" + name.substr(0, 1) + "=1; Path=/");
+                    res.set_content(page.toStdString(), "text/html");
+                });
         }
     }
     cycle->load();
@@ -373,7 +393,8 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
     {
         std::lock_guard lock(mutex);
         // b.example's pages carry a.example's cookie: one session for the whole run.
-        EXPECT_EQ(cookies, (std::vector<std::string>{"a.example: ", "a.example: seen_a=1", "b.example: seen_a=1",
+        EXPECT_EQ(cookies, (std::vector<std::string>{"a.example: ", "a.example: seen_a=1",
+                                                     "b.example: seen_a=1",
                                                      "b.example: seen_a=1; seen_b=1"}));
         cookies.clear();
     }
@@ -388,8 +409,8 @@ TEST_F(CycleTest, CookiesLastOneBatchRunAndNoneReachTheDisk) {
     }
     // The data directory holds the list, the history and its writers' lock, nothing else.
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QFileInfo(DataDirLockPath(home.path())).fileName(), QStringLiteral("config.ini"),
-                           QStringLiteral("history.txt")}));
+              (QStringList{QFileInfo(DataDirLockPath(home.path())).fileName(),
+                           QStringLiteral("config.ini"), QStringLiteral("history.txt")}));
 }
 
 TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
@@ -407,7 +428,8 @@ TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
     serve(domain, 3);
     run();
     const SiteMetrics first = Expected(3);
-    EXPECT_EQ(historyBytes(), "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), first).toLatin1() + "\r\n");
+    EXPECT_EQ(historyBytes(),
+              "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), first).toLatin1() + "\r\n");
 
     // Later that day Baidu refuses and Google answers 500; the others have new figures.
     serve(domain, 4);
@@ -417,18 +439,21 @@ TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
         servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(slot), domain), "", 500);
     run();
     SiteMetrics kept = Expected(4);
-    for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks}) {
-        EXPECT_EQ(observer.shown[SlotIndex(slot)], kNotFound);   // the window shows what came
-        kept[SlotIndex(slot)] = first[SlotIndex(slot)];          // the file keeps what was
+    for (Slot slot :
+         {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks}) {
+        EXPECT_EQ(observer.shown[SlotIndex(slot)], kNotFound);  // the window shows what came
+        kept[SlotIndex(slot)] = first[SlotIndex(slot)];         // the file keeps what was
     }
-    const QByteArray keptFile = "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), kept).toLatin1() + "\r\n\r\n";
+    const QByteArray keptFile =
+        "[a.example]\r\n" + DayLine(QStringLiteral("2026-12-23"), kept).toLatin1() + "\r\n\r\n";
     EXPECT_EQ(historyBytes(), keptFile);
     ASSERT_EQ(observer.saves.size(), 2u);
     EXPECT_EQ(observer.saves[1].kind, SaveOutcome::Kind::Saved);
 
     // Then every engine behind the day line fails (the PageRank lookup still answers,
     // but the line does not store it): nothing is written at all.
-    for (const ExpectedProbe& row : ExpectedProbes()) servers.at(row.endpoint).page(Target(row, domain), "", 404);
+    for (const ExpectedProbe& row : ExpectedProbes())
+        servers.at(row.endpoint).page(Target(row, domain), "", 404);
     run();
     EXPECT_EQ(historyBytes(), keptFile);
     ASSERT_EQ(observer.saves.size(), 3u);
@@ -460,15 +485,19 @@ TEST_F(CycleTest, WhatASaveStoresForEachState) {
         Slot indexed, backlinks;
         Answer answer;
         ProbeState state;
-        bool keepsEarlier;   // the figure of the day's earlier line; else "X", or the new figure
+        bool keepsEarlier;  // the figure of the day's earlier line; else "X", or the new figure
     };
     const Row rows[] = {
-        {"ok: the new figure", Endpoint::Baidu, Slot::BaiduIndexed, Slot::BaiduBacklinks, Answer::Figure, ProbeState::Ok, false},
-        {"not_found: X, an answer", Endpoint::Google, Slot::GoogleIndexed, Slot::GoogleBacklinks, Answer::NoFigure,
-         ProbeState::NotFound, false},
-        {"blocked: kept", Endpoint::Yahoo, Slot::YahooIndexed, Slot::YahooBacklinks, Answer::Refusal, ProbeState::Blocked, true},
-        {"failed: kept", Endpoint::Sogou, Slot::SogouIndexed, Slot::SogouBacklinks, Answer::Outage, ProbeState::Failed, true},
-        {"retired: kept", Endpoint::Bing, Slot::BingIndexed, Slot::BingBacklinks, Answer::Gone, ProbeState::Retired, true},
+        {"ok: the new figure", Endpoint::Baidu, Slot::BaiduIndexed, Slot::BaiduBacklinks,
+         Answer::Figure, ProbeState::Ok, false},
+        {"not_found: X, an answer", Endpoint::Google, Slot::GoogleIndexed, Slot::GoogleBacklinks,
+         Answer::NoFigure, ProbeState::NotFound, false},
+        {"blocked: kept", Endpoint::Yahoo, Slot::YahooIndexed, Slot::YahooBacklinks,
+         Answer::Refusal, ProbeState::Blocked, true},
+        {"failed: kept", Endpoint::Sogou, Slot::SogouIndexed, Slot::SogouBacklinks, Answer::Outage,
+         ProbeState::Failed, true},
+        {"retired: kept", Endpoint::Bing, Slot::BingIndexed, Slot::BingBacklinks, Answer::Gone,
+         ProbeState::Retired, true},
     };
     const auto answerAs = [&](int tag) {
         serve(domain, tag);
@@ -477,11 +506,20 @@ TEST_F(CycleTest, WhatASaveStoresForEachState) {
             for (Slot slot : {r.indexed, r.backlinks}) {
                 const std::string target = Target(ExpectedProbeFor(slot), domain);
                 switch (r.answer) {
-                case Answer::Figure: break;
-                case Answer::NoFigure: servers.at(r.engine).page(target, "<html>nothing here</html>"); break;
-                case Answer::Refusal: servers.at(r.engine).page(target, "denied", 403); break;
-                case Answer::Outage: servers.at(r.engine).page(target, "", 500); break;
-                case Answer::Gone: retired[SlotIndex(slot)] = true; break;
+                    case Answer::Figure:
+                        break;
+                    case Answer::NoFigure:
+                        servers.at(r.engine).page(target, "<html>nothing here</html>");
+                        break;
+                    case Answer::Refusal:
+                        servers.at(r.engine).page(target, "denied", 403);
+                        break;
+                    case Answer::Outage:
+                        servers.at(r.engine).page(target, "", 500);
+                        break;
+                    case Answer::Gone:
+                        retired[SlotIndex(slot)] = true;
+                        break;
                 }
             }
         }
@@ -506,7 +544,7 @@ TEST_F(CycleTest, WhatASaveStoresForEachState) {
             SCOPED_TRACE(std::string(r.title) + " on day " + std::to_string(day));
             for (Slot slot : {r.indexed, r.backlinks}) {
                 EXPECT_EQ(observer.states[SlotIndex(slot)].state, r.state);
-                const QString want = r.answer == Answer::Figure ? now[SlotIndex(slot)]
+                const QString want = r.answer == Answer::Figure    ? now[SlotIndex(slot)]
                                      : r.keepsEarlier && day == 23 ? earlier[SlotIndex(slot)]
                                                                    : kNotFound;
                 EXPECT_EQ(stored[SlotIndex(slot)].value_or(QStringLiteral("<none>")), want);
@@ -520,12 +558,13 @@ TEST_F(CycleTest, WhatASaveStoresForEachState) {
     // outages and services that are gone are none.
     struct Whole {
         const char* title;
-        bool oneEngineHasNothing;   // every other stored slot fails
+        bool oneEngineHasNothing;  // every other stored slot fails
         SaveOutcome::Kind kind;
     };
     const Whole wholes[] = {
         {"one not_found among failures saves", true, SaveOutcome::Kind::Saved},
-        {"only failures, refusals and retired slots save nothing", false, SaveOutcome::Kind::NothingLearned},
+        {"only failures, refusals and retired slots save nothing", false,
+         SaveOutcome::Kind::NothingLearned},
     };
     for (const Whole& w : wholes) {
         SCOPED_TRACE(w.title);
@@ -534,16 +573,21 @@ TEST_F(CycleTest, WhatASaveStoresForEachState) {
         retired[SlotIndex(Slot::SosoIndexed)] = retired[SlotIndex(Slot::SosoBacklinks)] = true;
         SetActiveRetiredSlots(retired);
         for (const ExpectedProbe& row : ExpectedProbes())
-            if (DayLineStores(row.slot)) servers.at(row.endpoint).page(Target(row, domain), "", 500);
-        servers.at(Endpoint::Yahoo).page(Target(ExpectedProbeFor(Slot::YahooIndexed), domain), "denied", 403);
+            if (DayLineStores(row.slot))
+                servers.at(row.endpoint).page(Target(row, domain), "", 500);
+        servers.at(Endpoint::Yahoo)
+            .page(Target(ExpectedProbeFor(Slot::YahooIndexed), domain), "denied", 403);
         if (w.oneEngineHasNothing)
-            servers.at(Endpoint::Youdao).page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), domain), "<html>0</html>");
+            servers.at(Endpoint::Youdao)
+                .page(Target(ExpectedProbeFor(Slot::YoudaoIndexed), domain), "<html>0</html>");
         const std::size_t saves = observer.saves.size();
         run(25);
         ASSERT_EQ(observer.saves.size(), saves + 1);
         EXPECT_EQ(observer.saves.back().kind, w.kind);
-        if (w.kind == SaveOutcome::Kind::NothingLearned) EXPECT_EQ(dayLine(25).value_or(QString()), before);
-        else EXPECT_TRUE(dayLine(25).has_value());
+        if (w.kind == SaveOutcome::Kind::NothingLearned)
+            EXPECT_EQ(dayLine(25).value_or(QString()), before);
+        else
+            EXPECT_TRUE(dayLine(25).has_value());
     }
     SetClockForTesting({});
 }

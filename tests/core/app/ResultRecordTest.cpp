@@ -1,8 +1,8 @@
 // The result-cache record: the slot texts joined in slot order, read back field by field.
 
-#include "core/app/ResultRecord.h"
-
 #include <gtest/gtest.h>
+
+#include "core/app/ResultRecord.h"
 
 namespace orvex::test {
 namespace {
@@ -32,8 +32,8 @@ TEST(ResultRecordTest, RecordsJoinAndSplitInSlotOrder) {
 
 struct TextCase {
     const char* title;
-    const char* text;      // the PageRank slot's text
-    const char* stored;    // how it stands in the record
+    const char* text;    // the PageRank slot's text
+    const char* stored;  // how it stands in the record
 };
 
 class ResultRecordTextTest : public ::testing::TestWithParam<TextCase> {};
@@ -44,21 +44,21 @@ TEST_P(ResultRecordTextTest, EveryTextReadsBackWholeAndTheOthersKeepTheirPlace) 
     metrics[SlotIndex(Slot::PageRank)] = QString::fromUtf8(c.text);
     const QString record = JoinRecord(metrics);
     EXPECT_EQ(record.section(u',', 0, 1) + u',', QStringLiteral("0,1,"));
-    EXPECT_TRUE(record.contains(QStringLiteral(",") + QString::fromUtf8(c.stored) + QStringLiteral(",3,")))
+    EXPECT_TRUE(
+        record.contains(QStringLiteral(",") + QString::fromUtf8(c.stored) + QStringLiteral(",3,")))
         << record.toStdString();
     const auto fields = RecordFields(record);
     for (std::size_t k = 0; k < kSlotCount; ++k) EXPECT_EQ(fields[k], metrics[k]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ResultRecordTextTest,
-    ::testing::Values(TextCase{"Plain", "4", "4"},
-                      TextCase{"Comma", "4,5", "4\\,5"},
-                      TextCase{"CommaAtBothEnds", ",4,", "\\,4\\,"},
-                      TextCase{"Backslash", "a\\b", "a\\\\b"},
-                      TextCase{"BackslashBeforeComma", "a\\,b", "a\\\\\\,b"},
-                      TextCase{"TrailingBackslash", "4\\", "4\\\\"}),
-    [](const auto& info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(Texts, ResultRecordTextTest,
+                         ::testing::Values(TextCase{"Plain", "4", "4"},
+                                           TextCase{"Comma", "4,5", "4\\,5"},
+                                           TextCase{"CommaAtBothEnds", ",4,", "\\,4\\,"},
+                                           TextCase{"Backslash", "a\\b", "a\\\\b"},
+                                           TextCase{"BackslashBeforeComma", "a\\,b", "a\\\\\\,b"},
+                                           TextCase{"TrailingBackslash", "4\\", "4\\\\"}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST(ResultRecordTest, RecordsWithoutEscapesReadAsTheyAlwaysDid) {
     // A backslash before anything but "," or "\" is itself.

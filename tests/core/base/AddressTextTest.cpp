@@ -1,14 +1,14 @@
 // Address texts that cannot be a domain: refused by the check the query start calls,
 // and by the daily save itself, which never makes a section header of one.
 
-#include "core/base/AddressText.h"
-#include "core/base/DateText.h"
-#include "core/history/History.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "core/base/AddressText.h"
+#include "core/base/DateText.h"
+#include "core/history/History.h"
 
 namespace orvex {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 struct AddressCase {
     const char* name;
     QString text;
-    qsizetype refusedAt;   // -1: may be queried
+    qsizetype refusedAt;  // -1: may be queried
 };
 
 const AddressCase kCases[] = {
@@ -83,7 +83,9 @@ TEST_P(AddressTextTest, CheckAndSaveAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddressTextTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AddressCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AddressTextTest, MessageIsChineseAndNamesTheCharacters) {
     const QString m = AddressRefusalMessage();
@@ -111,9 +113,9 @@ TEST(DomainOfAddress, AWebAddressGivesItsHostAndADomainStaysAsItIs) {
         {"https://user:secret@a.example:8443/x", "a.example"},
         {"http://[::1]:8080/x", "[::1]"},
         {"  https://a.example/  ", "a.example"},
-        {"hTTps://A.example/", "A.example"},   // the host as typed: sections compare exactly
+        {"hTTps://A.example/", "A.example"},  // the host as typed: sections compare exactly
         {"a.example", "a.example"},
-        {"a.example/path", "a.example/path"},   // no scheme: no web address
+        {"a.example/path", "a.example/path"},  // no scheme: no web address
         {" a.example ", " a.example "},
         {"://a.example", "://a.example"},
         {"1http://a.example", "1http://a.example"},

@@ -2,30 +2,31 @@
 // tells a missing file from one that cannot be read. Every failure names the file and
 // the system's reason.
 
-#include "core/base/AtomicFile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <future>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <future>
+
+#include "core/base/AtomicFile.h"
 
 namespace orvex {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    QString path(const QString& name = QStringLiteral("config.ini")) const { return m_dir.filePath(name); }
+    QString path(const QString& name = QStringLiteral("config.ini")) const {
+        return m_dir.filePath(name);
+    }
     QStringList entries() const {
         return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -38,7 +39,7 @@ TEST_F(AtomicFileTest, WritesAndReplaces) {
     const FileRead r = ReadWholeFile(path());
     EXPECT_EQ(r.status, ReadStatus::Ok);
     EXPECT_EQ(r.bytes, QByteArray("two, longer"));
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});   // no temporary left
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});  // no temporary left
     ASSERT_TRUE(WriteFileAtomically(path(), QByteArray()));
     EXPECT_EQ(ReadWholeFile(path()).status, ReadStatus::Ok);
     EXPECT_TRUE(ReadWholeFile(path()).bytes.isEmpty());
@@ -52,13 +53,15 @@ TEST_F(AtomicFileTest, PartFilesOfDeadWritersGoAndThoseOfLiveOnesStay) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("part");
     }
-    const int live = ::open(QFile::encodeName(path(QStringLiteral(".config.ini.live01"))).constData(), O_RDONLY);
+    const int live =
+        ::open(QFile::encodeName(path(QStringLiteral(".config.ini.live01"))).constData(), O_RDONLY);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     ASSERT_TRUE(WriteFileAtomically(path(), "new"));
     ::close(live);
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral(".config.ini.live01"), QStringLiteral(".other.ini.dead02"),
-                                      QStringLiteral("config.ini")}));
+    EXPECT_EQ(entries(),
+              (QStringList{QStringLiteral(".config.ini.live01"),
+                           QStringLiteral(".other.ini.dead02"), QStringLiteral("config.ini")}));
 }
 
 TEST_F(AtomicFileTest, KeepsPermissions) {
@@ -108,7 +111,8 @@ TEST_F(AtomicFileTest, FullDiskKeepsTheOldFile) {
     std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, EFBIG);
-    EXPECT_EQ(written.message(), QStringLiteral("cannot write %1: %2").arg(path(), QString::fromLocal8Bit(std::strerror(EFBIG))));
+    EXPECT_EQ(written.message(), QStringLiteral("cannot write %1: %2")
+                                     .arg(path(), QString::fromLocal8Bit(std::strerror(EFBIG))));
     EXPECT_EQ(ReadWholeFile(path()).bytes, QByteArray("old"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});
 }
@@ -121,7 +125,8 @@ TEST_F(AtomicFileTest, FailsCleanlyWhereNothingCanBeWritten) {
     ASSERT_FALSE(onDirectory);
     EXPECT_EQ(onDirectory.error().reason, QStringLiteral("Is a directory"));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("sub"))).isDir());
-    const FileResult noDirectory = WriteFileAtomically(path(QStringLiteral("no/such/dir/config.ini")), "x");
+    const FileResult noDirectory =
+        WriteFileAtomically(path(QStringLiteral("no/such/dir/config.ini")), "x");
     ASSERT_FALSE(noDirectory);
     EXPECT_EQ(noDirectory.error().code, ENOENT);
     EXPECT_TRUE(noDirectory.message().contains(QStringLiteral("no/such/dir/config.ini")));
@@ -143,7 +148,8 @@ TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadable) {
         ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0), 0);
         const FileRead r = ReadWholeFile(path());
         EXPECT_EQ(r.status, ReadStatus::Unreadable);
-        EXPECT_EQ(r.error.message(), QStringLiteral("cannot read %1: Permission denied").arg(path()));
+        EXPECT_EQ(r.error.message(),
+                  QStringLiteral("cannot read %1: Permission denied").arg(path()));
     }
 }
 
@@ -173,7 +179,8 @@ TEST_F(AtomicFileTest, OnlyRegularFilesAreReadAndReplaced) {
         }
         const FileRead r = read.get();
         EXPECT_EQ(r.status, ReadStatus::Unreadable);
-        EXPECT_EQ(r.error.message(), QStringLiteral("cannot read %1: %2").arg(c.path, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(r.error.message(),
+                  QStringLiteral("cannot read %1: %2").arg(c.path, QString::fromLatin1(c.reason)));
     }
     // Nor is a FIFO replaced by a file.
     const FileResult written = WriteFileAtomically(path(QStringLiteral("fifo")), "x");

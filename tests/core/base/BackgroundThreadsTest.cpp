@@ -1,10 +1,6 @@
 // The registry of background threads. Its shutdown is irreversible for the process, so
 // it is tried in a child process (a death test that exits normally).
 
-#include "core/base/BackgroundThreads.h"
-
-#include "support/QtWait.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "core/base/BackgroundThreads.h"
+#include "support/QtWait.h"
 
 namespace orvex {
 namespace {
@@ -65,14 +64,14 @@ TEST(BackgroundThreads, CountsTheThreadsThatRun) {
     if (RunningBackgroundThreads() != 0) std::_Exit(12);
 
     std::atomic<bool> ran{false};
-    RunInBackground([&] { ran = true; });   // after the shutdown: never starts
+    RunInBackground([&] { ran = true; });  // after the shutdown: never starts
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (ran || RunningBackgroundThreads() != 0) std::_Exit(13);
 
     bool late = false;
-    AtBackgroundShutdown([&] { late = true; });   // after the shutdown: runs at once
+    AtBackgroundShutdown([&] { late = true; });  // after the shutdown: runs at once
     if (!late) std::_Exit(14);
-    ShutdownBackground();   // a second shutdown does nothing
+    ShutdownBackground();  // a second shutdown does nothing
     std::_Exit(order == "12" ? 0 : 15);
 }
 

@@ -2,15 +2,14 @@
 // waiter that says so after a second, a dead holder that frees it, and a live one that
 // never lets go costing one failed write, not a writer that waits for ever.
 
-#include "core/base/DataDirLock.h"
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "core/base/DataDirLock.h"
 
 namespace orvex {
 namespace {
@@ -77,7 +75,7 @@ TEST_F(DataDirLockTest, OneHolderAtATimeAndTheWaiterSaysSoOnce) {
     std::atomic<bool> released{false};
     auto waiter = std::async(std::launch::async, [&] {
         FileValue<DataDirLock> lock = DataDirLock::Acquire(dir());
-        return bool(lock) && released.load();   // never before the holder let go
+        return bool(lock) && released.load();  // never before the holder let go
     });
     {
         // The holder lets go only once the waiter has said that it waits.
@@ -91,7 +89,10 @@ TEST_F(DataDirLockTest, OneHolderAtATimeAndTheWaiterSaysSoOnce) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].dir, dir());
     EXPECT_EQ(notices[0].holderPid, qint64(::getpid()));
-    EXPECT_EQ(notices[0].message(), QStringLiteral("waiting for the lock of %1 (held by process %2)").arg(dir()).arg(::getpid()));
+    EXPECT_EQ(notices[0].message(),
+              QStringLiteral("waiting for the lock of %1 (held by process %2)")
+                  .arg(dir())
+                  .arg(::getpid()));
     EXPECT_TRUE(notices[0].chineseMessage().contains(dir()));
 }
 
@@ -102,7 +103,8 @@ TEST_F(DataDirLockTest, ADeadHolderFreesTheLock) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().action, FileError::Action::Lock);
     EXPECT_EQ(refused.error().path, DataDirLockPath(dir()));
-    EXPECT_TRUE(refused.message().contains(QStringLiteral("process %1").arg(m_child))) << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("process %1").arg(m_child)))
+        << refused.message().toStdString();
     // Killed without a chance to let go: the lock goes with the process.
     ::kill(m_child, SIGKILL);
     ::waitpid(m_child, nullptr, 0);
@@ -117,8 +119,9 @@ TEST_F(DataDirLockTest, NoPlaceForTheLockIsAnErrorNamingIt) {
     const FileValue<DataDirLock> none = DataDirLock::Acquire(missing);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().code, ENOENT);
-    EXPECT_EQ(none.message(), QStringLiteral("cannot lock the data directory (%1): No such file or directory")
-                                  .arg(DataDirLockPath(missing)));
+    EXPECT_EQ(none.message(),
+              QStringLiteral("cannot lock the data directory (%1): No such file or directory")
+                  .arg(DataDirLockPath(missing)));
     // For a writer, a missing directory is the reason its file cannot be written.
     const QString file = missing + QStringLiteral("/history.txt");
     EXPECT_EQ(DataDirLock::AcquireForWriting(file).message(),
@@ -126,7 +129,8 @@ TEST_F(DataDirLockTest, NoPlaceForTheLockIsAnErrorNamingIt) {
     // A directory in the lock file's place is the lock's problem, not the file's.
     ASSERT_TRUE(QDir(dir()).mkdir(QFileInfo(DataDirLockPath(dir())).fileName()));
     EXPECT_EQ(DataDirLock::AcquireForWriting(dir() + QStringLiteral("/history.txt")).message(),
-              QStringLiteral("cannot lock the data directory (%1): Is a directory").arg(DataDirLockPath(dir())));
+              QStringLiteral("cannot lock the data directory (%1): Is a directory")
+                  .arg(DataDirLockPath(dir())));
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
 // endpoints.ini: defaults, overrides, what is ignored, and files that are no files.
 
-#include "core/base/Endpoints.h"
-#include "core/base/TextCodec.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/Endpoints.h"
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 namespace {
@@ -44,19 +42,23 @@ TEST_F(EndpointsTest, DefaultsWithoutAFile) {
 }
 
 TEST_F(EndpointsTest, KeysNameEveryEndpoint) {
-    const char* keys[kEndpointCount] = {"baidu", "google", "yahoo",  "sogou",     "soso",   "bing",   "youdao", "so360",
-                                        "chinarank", "alexa", "chinaz", "sogourank", "aizhan", "update"};
-    for (std::size_t i = 0; i < kEndpointCount; ++i) EXPECT_STREQ(EndpointKey(Endpoint(i)), keys[i]);
+    const char* keys[kEndpointCount] = {"baidu",  "google",    "yahoo",  "sogou",     "soso",
+                                        "bing",   "youdao",    "so360",  "chinarank", "alexa",
+                                        "chinaz", "sogourank", "aizhan", "update"};
+    for (std::size_t i = 0; i < kEndpointCount; ++i)
+        EXPECT_STREQ(EndpointKey(Endpoint(i)), keys[i]);
 }
 
 TEST_F(EndpointsTest, EveryHostCanBeSet) {
     QByteArray ini = "[hosts]\n";
     for (std::size_t i = 0; i < kEndpointCount; ++i)
-        ini += QByteArray(EndpointKey(Endpoint(i))) + "=127.0.0.1:" + QByteArray::number(9000 + int(i)) + "\n";
+        ini += QByteArray(EndpointKey(Endpoint(i))) +
+               "=127.0.0.1:" + QByteArray::number(9000 + int(i)) + "\n";
     const Endpoints e = load(ini);
     for (std::size_t i = 0; i < kEndpointCount; ++i)
         EXPECT_EQ(e.hosts[i], QStringLiteral("127.0.0.1:%1").arg(9000 + int(i)));
-    EXPECT_EQ(e.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A")), QStringLiteral("http://127.0.0.1:9000/s?wd=site%3A"));
+    EXPECT_EQ(e.url(Endpoint::Baidu, QStringLiteral("/s?wd=site%3A")),
+              QStringLiteral("http://127.0.0.1:9000/s?wd=site%3A"));
 }
 
 // A host written as an address: "http://" (any case) and a "/" at the end are taken
@@ -65,7 +67,7 @@ TEST_F(EndpointsTest, EveryHostCanBeSet) {
 TEST_F(EndpointsTest, AHostWrittenWithItsSchemeIsTakenOrRefused) {
     struct Case {
         const char* value;
-        const char* host;      // nullptr: the default
+        const char* host;  // nullptr: the default
         bool refused;
     };
     const Case cases[] = {
@@ -84,12 +86,15 @@ TEST_F(EndpointsTest, AHostWrittenWithItsSchemeIsTakenOrRefused) {
         f.close();
         std::optional<FileError> problem;
         const Endpoints e = Endpoints::Load(m_dir.path(), &problem);
-        EXPECT_EQ(e.host(Endpoint::Baidu), c.host ? QString::fromLatin1(c.host) : Endpoints::Defaults().host(Endpoint::Baidu));
+        EXPECT_EQ(e.host(Endpoint::Baidu), c.host ? QString::fromLatin1(c.host)
+                                                  : Endpoints::Defaults().host(Endpoint::Baidu));
         EXPECT_EQ(problem.has_value(), c.refused);
         if (problem) {
-            EXPECT_TRUE(problem->message().contains(QStringLiteral("[hosts] baidu = ") + QString::fromLatin1(c.value)))
+            EXPECT_TRUE(problem->message().contains(QStringLiteral("[hosts] baidu = ") +
+                                                    QString::fromLatin1(c.value)))
                 << problem->message().toStdString();
-            EXPECT_TRUE(problem->message().contains(QStringLiteral("without \"https://\""))) << problem->message().toStdString();
+            EXPECT_TRUE(problem->message().contains(QStringLiteral("without \"https://\"")))
+                << problem->message().toStdString();
         }
     }
 }
@@ -111,15 +116,17 @@ TEST_F(EndpointsTest, ProfileRulesApply) {
     const Endpoints d = Endpoints::Defaults();
     EXPECT_EQ(e.host(Endpoint::Baidu), QStringLiteral("127.0.0.1:1234"));
     EXPECT_EQ(e.host(Endpoint::Google), d.host(Endpoint::Google));
-    EXPECT_EQ(e.host(Endpoint::Bing), d.host(Endpoint::Bing));   // an empty host means the default
+    EXPECT_EQ(e.host(Endpoint::Bing), d.host(Endpoint::Bing));  // an empty host means the default
     EXPECT_EQ(e.homepage, QStringLiteral("https://home.example/orvex/"));
     EXPECT_EQ(e.timeoutMs, 1500);
 }
 
 TEST_F(EndpointsTest, UnusableValuesKeepTheDefaults) {
     const Endpoints d = Endpoints::Defaults();
-    for (const QByteArray& timeout : {QByteArray("abc"), QByteArray("0"), QByteArray("-5"), QByteArray("")}) {
-        EXPECT_EQ(load("[fetch]\ntimeout_ms=" + timeout + "\n").timeoutMs, 20000) << timeout.constData();
+    for (const QByteArray& timeout :
+         {QByteArray("abc"), QByteArray("0"), QByteArray("-5"), QByteArray("")}) {
+        EXPECT_EQ(load("[fetch]\ntimeout_ms=" + timeout + "\n").timeoutMs, 20000)
+            << timeout.constData();
     }
     // The home page is opened in the browser: only a web address is taken.
     EXPECT_EQ(load("[links]\nhomepage=file:///etc/passwd\n").homepage, d.homepage);
@@ -131,12 +138,16 @@ TEST_F(EndpointsTest, UnusableValuesKeepTheDefaults) {
 TEST_F(EndpointsTest, QueryDeadlineAndUserAgent) {
     const Endpoints d = Endpoints::Defaults();
     EXPECT_EQ(d.queryDeadlineMs, 60000);
-    EXPECT_EQ(d.userAgent, QString());   // the fetcher's own
-    const Endpoints e = load("[fetch]\r\nquery_deadline_ms = 5000\r\nuser_agent =  Mozilla/5.0 (X11; Linux x86_64) Test/1  \r\n");
+    EXPECT_EQ(d.userAgent, QString());  // the fetcher's own
+    const Endpoints e = load(
+        "[fetch]\r\nquery_deadline_ms = 5000\r\nuser_agent =  Mozilla/5.0 (X11; Linux x86_64) "
+        "Test/1  \r\n");
     EXPECT_EQ(e.queryDeadlineMs, 5000);
     EXPECT_EQ(e.userAgent, QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Test/1"));
-    for (const QByteArray& value : {QByteArray("abc"), QByteArray("0"), QByteArray("-1"), QByteArray("")})
-        EXPECT_EQ(load("[fetch]\nquery_deadline_ms=" + value + "\n").queryDeadlineMs, 60000) << value.constData();
+    for (const QByteArray& value :
+         {QByteArray("abc"), QByteArray("0"), QByteArray("-1"), QByteArray("")})
+        EXPECT_EQ(load("[fetch]\nquery_deadline_ms=" + value + "\n").queryDeadlineMs, 60000)
+            << value.constData();
 }
 
 TEST_F(EndpointsTest, GarbageFileGivesDefaults) {
@@ -181,7 +192,8 @@ TEST_F(EndpointsTest, NoRegularFileGivesTheDefaultsAtOnceAndSaysWhy) {
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->message(),
                   QStringLiteral("cannot read %1: %2")
-                      .arg(path, fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file") : QStringLiteral("Is a directory")));
+                      .arg(path, fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file")
+                                      : QStringLiteral("Is a directory")));
     }
     // A missing file is no problem.
     QDir(m_dir.path()).rmdir(QStringLiteral("endpoints.ini"));
@@ -212,7 +224,7 @@ TEST(PaceRuleText, ReadsBurstAndIntervalOrOffAndRefusesTheRest) {
         {"OFF", PaceRule{true, 0, 0}},
         {"", std::nullopt},
         {"4", std::nullopt},
-        {"4/3", std::nullopt},        // no unit
+        {"4/3", std::nullopt},  // no unit
         {"0/3s", std::nullopt},
         {"4/0s", std::nullopt},
         {"-1/3s", std::nullopt},
@@ -223,17 +235,21 @@ TEST(PaceRuleText, ReadsBurstAndIntervalOrOffAndRefusesTheRest) {
         {"4/25h", std::nullopt},
         {"4/2days", std::nullopt},
     };
-    for (const PaceText& c : cases) EXPECT_EQ(ParsePaceRule(QString::fromUtf8(c.text)), c.rule) << c.text;
+    for (const PaceText& c : cases)
+        EXPECT_EQ(ParsePaceRule(QString::fromUtf8(c.text)), c.rule) << c.text;
     for (const char* text : {"4/3s", "1/500ms", "off", "3/1500ms"})
-        EXPECT_EQ(PaceRuleText(*ParsePaceRule(QString::fromLatin1(text))), QString::fromLatin1(text)) << text;
+        EXPECT_EQ(PaceRuleText(*ParsePaceRule(QString::fromLatin1(text))),
+                  QString::fromLatin1(text))
+            << text;
 }
 
 TEST(ProxyValue, SchemesWithAHostOrNone) {
-    for (const char* good : {"none", "http://127.0.0.1:3128", "http://user:pa%40ss@proxy.example:8080",
-                             "socks5h://127.0.0.1:1080", "socks5://u:p@h:1", "https://p.example", "socks4a://h:1"})
+    for (const char* good :
+         {"none", "http://127.0.0.1:3128", "http://user:pa%40ss@proxy.example:8080",
+          "socks5h://127.0.0.1:1080", "socks5://u:p@h:1", "https://p.example", "socks4a://h:1"})
         EXPECT_TRUE(IsProxyValue(QString::fromLatin1(good))) << good;
-    for (const char* bad : {"", "127.0.0.1:3128", "ftp://h:1", "http://", "http://:80", "http://user:pass@",
-                            "http://h :1", "http://h\t:1", "socks5h://"})
+    for (const char* bad : {"", "127.0.0.1:3128", "ftp://h:1", "http://", "http://:80",
+                            "http://user:pass@", "http://h :1", "http://h\t:1", "socks5h://"})
         EXPECT_FALSE(IsProxyValue(QString::fromLatin1(bad))) << bad;
 }
 
@@ -255,18 +271,21 @@ TEST_F(EndpointsPace, PerHostRulesOverTheDefaultAndUnreadableLinesSaySo) {
     EXPECT_FALSE(none.proxyOf(Endpoint::Baidu));
     EXPECT_TRUE(none.settingProblems.isEmpty());
 
-    const Endpoints e = load("[pace]\r\ndefault = 2/5s\r\nbaidu = 4/3s\r\ngoogle = off\r\nbing = fast\r\n"
-                             "[proxy]\r\ndefault = socks5h://127.0.0.1:1080\r\ngoogle = none\r\n"
-                             "baidu = http://u:p@127.0.0.1:3128\r\nyahoo = 127.0.0.1:1\r\n");
+    const Endpoints e = load(
+        "[pace]\r\ndefault = 2/5s\r\nbaidu = 4/3s\r\ngoogle = off\r\nbing = fast\r\n"
+        "[proxy]\r\ndefault = socks5h://127.0.0.1:1080\r\ngoogle = none\r\n"
+        "baidu = http://u:p@127.0.0.1:3128\r\nyahoo = 127.0.0.1:1\r\n");
     EXPECT_EQ(e.paceOf(Endpoint::Baidu), (PaceRule{false, 4, 3000}));
     EXPECT_TRUE(e.paceOf(Endpoint::Google).off);
-    EXPECT_EQ(e.paceOf(Endpoint::Bing), (PaceRule{false, 2, 5000}));    // unreadable: the default
+    EXPECT_EQ(e.paceOf(Endpoint::Bing), (PaceRule{false, 2, 5000}));  // unreadable: the default
     EXPECT_EQ(e.paceOf(Endpoint::Sogou), (PaceRule{false, 2, 5000}));
-    EXPECT_EQ(e.proxyOf(Endpoint::Baidu), std::optional<QString>(QStringLiteral("http://u:p@127.0.0.1:3128")));
-    EXPECT_EQ(e.proxyOf(Endpoint::Google), std::optional<QString>(QString()));   // none
-    EXPECT_EQ(e.proxyOf(Endpoint::Yahoo), std::optional<QString>(QStringLiteral("socks5h://127.0.0.1:1080")));
-    EXPECT_EQ(e.settingProblems,
-              (QStringList{QStringLiteral("[proxy] yahoo = 127.0.0.1:1"), QStringLiteral("[pace] bing = fast")}));
+    EXPECT_EQ(e.proxyOf(Endpoint::Baidu),
+              std::optional<QString>(QStringLiteral("http://u:p@127.0.0.1:3128")));
+    EXPECT_EQ(e.proxyOf(Endpoint::Google), std::optional<QString>(QString()));  // none
+    EXPECT_EQ(e.proxyOf(Endpoint::Yahoo),
+              std::optional<QString>(QStringLiteral("socks5h://127.0.0.1:1080")));
+    EXPECT_EQ(e.settingProblems, (QStringList{QStringLiteral("[proxy] yahoo = 127.0.0.1:1"),
+                                              QStringLiteral("[pace] bing = fast")}));
 }
 
 }  // namespace

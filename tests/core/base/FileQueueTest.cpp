@@ -1,9 +1,6 @@
 // The file queue: one thread, tasks in the order they were posted, and none of the
 // posted ones lost at the end of the program.
 
-#include "core/base/BackgroundThreads.h"
-#include "core/base/FileQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +10,9 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
 
 namespace orvex {
 namespace {
@@ -83,7 +83,7 @@ TEST(FileQueue, ATaskForLaterRunsWhenItsMomentHasCome) {
     ShutdownBackground();
     if (done != 12) std::_Exit(10);
     if (std::chrono::steady_clock::now() - before > std::chrono::minutes(1)) std::_Exit(12);
-    if (RunSerial([&] { ++done; })) std::_Exit(13);   // after the shutdown: dropped
+    if (RunSerial([&] { ++done; })) std::_Exit(13);  // after the shutdown: dropped
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::_Exit(done == 12 ? 0 : 11);
 }

@@ -1,18 +1,16 @@
 // PostTo: calls of background threads reach their receiver's thread, in the order each
 // thread posted them; a call for a receiver that is gone is dropped.
 
-#include "core/base/Mailbox.h"
-
-#include "support/QtWait.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QObject>
-
 #include <array>
 #include <thread>
 #include <vector>
+
+#include "core/base/Mailbox.h"
+#include "support/QtWait.h"
 
 namespace orvex {
 namespace {

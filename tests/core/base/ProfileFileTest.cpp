@@ -1,24 +1,22 @@
 // The profile-file layer: lookups as a table, rewrites that leave every other line as
 // it was, and files that are not profiles at all.
 
-#include "core/base/TextCodec.h"
-#include "core/base/AtomicFile.h"
-#include "core/base/ProfileFile.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <random>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/base/AtomicFile.h"
+#include "core/base/ProfileFile.h"
+#include "core/base/TextCodec.h"
 
 namespace orvex {
 namespace {
@@ -49,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LookupCase{"plain", "[section]\r\nurl=a.com,b.com\r\n", "section", "url", "a.com,b.com"},
         LookupCase{"lf_only_and_no_final_break", "[section]\nurl=a.com", "section", "url", "a.com"},
-        LookupCase{"blanks_around", "  [ section ]  \r\n\t url \t=  a.com \t\r\n", "section", "url", "a.com"},
+        LookupCase{"blanks_around", "  [ section ]  \r\n\t url \t=  a.com \t\r\n", "section", "url",
+                   "a.com"},
         LookupCase{"names_ignore_case", "[SECTION]\r\nURL=x\r\n", "section", "url", "x"},
         LookupCase{"value_keeps_case_and_equals", "[s]\r\nk=A=b\r\n", "s", "k", "A=b"},
         LookupCase{"empty_value_is_present", "[section]\r\nurl=\r\n", "section", "url", ""},
@@ -59,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"section_twice_first_wins", "[s]\r\nk=1\r\n[s]\r\nk=2\r\n", "s", "k", "1"},
         LookupCase{"other_section", "[a]\r\nk=1\r\n[b]\r\nk=2\r\n", "b", "k", "2"},
         LookupCase{"key_outside_any_section", "url=a.com\r\n", "section", "url", std::nullopt},
-        LookupCase{"key_in_other_section_only", "[other]\r\nurl=a\r\n[section]\r\n", "section", "url", std::nullopt},
+        LookupCase{"key_in_other_section_only", "[other]\r\nurl=a\r\n[section]\r\n", "section",
+                   "url", std::nullopt},
         LookupCase{"semicolon_comment", "[s]\r\n;k=1\r\nk=2\r\n", "s", "k", "2"},
         LookupCase{"hash_comment", "[s]\r\n  # k=1\r\n", "s", "k", std::nullopt},
         LookupCase{"chinese_names", "[设置]\r\n域名=网站\r\n", "设置", "域名", "网站"},
@@ -67,9 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(WithProfileValueTest, ReplacesOnlyTheKeyLine) {
-    const QString before = U("; settings\r\n[other]\r\nurl=keep\r\n\r\n[section]\r\n  odd line\r\nurl=old\r\nurl=second\r\n[tail]\r\nx=1");
+    const QString before =
+        U("; settings\r\n[other]\r\nurl=keep\r\n\r\n[section]\r\n  odd "
+          "line\r\nurl=old\r\nurl=second\r\n[tail]\r\nx=1");
     const QString after = WithProfileValue(before, U("section"), U("url"), U("new"));
-    EXPECT_EQ(after, U("; settings\r\n[other]\r\nurl=keep\r\n\r\n[section]\r\n  odd line\r\nurl=new\r\nurl=second\r\n[tail]\r\nx=1"));
+    EXPECT_EQ(after, U("; settings\r\n[other]\r\nurl=keep\r\n\r\n[section]\r\n  odd "
+                       "line\r\nurl=new\r\nurl=second\r\n[tail]\r\nx=1"));
 }
 
 // Untouched lines keep their own line breaks; new lines take the break of the line
@@ -77,7 +80,7 @@ TEST(WithProfileValueTest, ReplacesOnlyTheKeyLine) {
 struct RewriteCase {
     const char* name;
     const char* before;
-    const char* after;   // with url set to "a"
+    const char* after;  // with url set to "a"
 };
 
 class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
@@ -86,31 +89,47 @@ TEST_P(RewriteTest, KeepsEveryOtherLineAndItsBreak) {
     const RewriteCase& c = GetParam();
     EXPECT_EQ(WithProfileValue(U(c.before), U("section"), U("url"), U("a")), U(c.after));
     // The file form does the same to the bytes.
-    EXPECT_EQ(WithProfileBytesValue(QByteArray(c.before), U("section"), U("url"), U("a")), QByteArray(c.after));
+    EXPECT_EQ(WithProfileBytesValue(QByteArray(c.before), U("section"), U("url"), U("a")),
+              QByteArray(c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RewriteTest,
     ::testing::Values(
         RewriteCase{"new_file", "", "[section]\r\nurl=a\r\n"},
-        RewriteCase{"lf_file_key_replaced", "[x]\nk=1\n[section]\nurl=old\n", "[x]\nk=1\n[section]\nurl=a\n"},
-        RewriteCase{"lf_file_key_added", "[section]\nfoo=1\n\n[next]\nurl=x\n", "[section]\nfoo=1\nurl=a\n\n[next]\nurl=x\n"},
+        RewriteCase{"lf_file_key_replaced", "[x]\nk=1\n[section]\nurl=old\n",
+                    "[x]\nk=1\n[section]\nurl=a\n"},
+        RewriteCase{"lf_file_key_added", "[section]\nfoo=1\n\n[next]\nurl=x\n",
+                    "[section]\nfoo=1\nurl=a\n\n[next]\nurl=x\n"},
         RewriteCase{"lf_file_section_added", "url=stray\n", "url=stray\n[section]\nurl=a\n"},
-        RewriteCase{"mixed_breaks_kept", "; a\n[section]\r\nurl=old\n; b\r\n", "; a\n[section]\r\nurl=a\n; b\r\n"},
+        RewriteCase{"mixed_breaks_kept", "; a\n[section]\r\nurl=old\n; b\r\n",
+                    "; a\n[section]\r\nurl=a\n; b\r\n"},
         RewriteCase{"key_line_without_break", "[section]\r\nurl=old", "[section]\r\nurl=a"},
-        RewriteCase{"last_line_without_break", "[section]\nurl=old\n[t]\nx=1", "[section]\nurl=a\n[t]\nx=1"},
-        RewriteCase{"added_after_a_last_line_without_break", "[section]\nfoo=1", "[section]\nfoo=1\nurl=a\n"},
-        RewriteCase{"section_after_a_last_line_without_break", "[t]\r\nx=1", "[t]\r\nx=1\r\n[section]\r\nurl=a\r\n"},
-        RewriteCase{"carriage_return_at_the_end", "[t]\r\nx=1\r", "[t]\r\nx=1\r\n[section]\r\nurl=a\r\n"}),
+        RewriteCase{"last_line_without_break", "[section]\nurl=old\n[t]\nx=1",
+                    "[section]\nurl=a\n[t]\nx=1"},
+        RewriteCase{"added_after_a_last_line_without_break", "[section]\nfoo=1",
+                    "[section]\nfoo=1\nurl=a\n"},
+        RewriteCase{"section_after_a_last_line_without_break", "[t]\r\nx=1",
+                    "[t]\r\nx=1\r\n[section]\r\nurl=a\r\n"},
+        RewriteCase{"carriage_return_at_the_end", "[t]\r\nx=1\r",
+                    "[t]\r\nx=1\r\n[section]\r\nurl=a\r\n"}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 TEST(WithProfileValueTest, EveryValueReadsBackExactly) {
-    const QString values[] = {U(""), U("a.com"), U(" a.com , b.com "), U("\"quoted\""), U("  "),
-                              U("a,,b"), U("中文.example"), U("x=y;z#w"), U("ends in a carriage return\r")};
+    const QString values[] = {U(""),
+                              U("a.com"),
+                              U(" a.com , b.com "),
+                              U("\"quoted\""),
+                              U("  "),
+                              U("a,,b"),
+                              U("中文.example"),
+                              U("x=y;z#w"),
+                              U("ends in a carriage return\r")};
     for (const char* before : {"[section]\r\nurl=old\r\n", "[section]\nurl=old\n"}) {
         for (const QString& v : values) {
             const QString text = WithProfileValue(U(before), U("section"), U("url"), v);
-            EXPECT_EQ(ProfileValue(text, U("section"), U("url")), std::optional<QString>(v)) << v.toStdString();
+            EXPECT_EQ(ProfileValue(text, U("section"), U("url")), std::optional<QString>(v))
+                << v.toStdString();
         }
     }
 }
@@ -124,13 +143,17 @@ TEST(WithProfileValueTest, LineBreakInAValueIsRefused) {
 
 class ProfileFileTest : public ::testing::Test {
 protected:
-    QString path(const char* name = "config.ini") const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString path(const char* name = "config.ini") const {
+        return m_dir.filePath(QString::fromLatin1(name));
+    }
     void put(const QByteArray& bytes, const char* name = "config.ini") {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray bytes(const char* name = "config.ini") const { return ReadWholeFile(path(name)).bytes; }
+    QByteArray bytes(const char* name = "config.ini") const {
+        return ReadWholeFile(path(name)).bytes;
+    }
     // The value read, std::nullopt when absent; a read error fails the test.
     std::optional<QString> read(const char* section, const char* key) const {
         const FileValue<std::optional<QString>> v = ReadProfileString(path(), U(section), U(key));
@@ -160,19 +183,24 @@ TEST_F(ProfileFileTest, WhatGbkCannotHoldIsWrittenInGb18030) {
 TEST_F(ProfileFileTest, OtherLinesKeepTheirBytes) {
     // Bytes that are no valid GBK must not be "repaired" on the way through.
     const QByteArray garbage("\x80\xff\xfe junk \x81", 11);
-    put(QByteArray("[a]\r\nk=") + garbage + "\r\n[section]\r\nurl=old\r\n" + EncodeGbk(U("注释=值")) + "\r\n");
+    put(QByteArray("[a]\r\nk=") + garbage + "\r\n[section]\r\nurl=old\r\n" +
+        EncodeGbk(U("注释=值")) + "\r\n");
     ASSERT_TRUE(WriteProfileString(path(), U("section"), U("url"), U("new")));
-    EXPECT_EQ(bytes(), QByteArray("[a]\r\nk=") + garbage + "\r\n[section]\r\nurl=new\r\n" + EncodeGbk(U("注释=值")) + "\r\n");
+    EXPECT_EQ(bytes(), QByteArray("[a]\r\nk=") + garbage + "\r\n[section]\r\nurl=new\r\n" +
+                           EncodeGbk(U("注释=值")) + "\r\n");
 }
 
 // A file that begins with the byte-order mark is UTF-8 (an editor saved it so): it is
 // read as UTF-8, and the rewrite keeps the mark, the encoding and every other line.
 TEST_F(ProfileFileTest, ByteOrderMarkOfAUtf8EditorStaysAndMeansUtf8) {
-    put("\xEF\xBB\xBF; \xE5\x9F\x9F\xE5\x90\x8D\n[section]\nurl=a.example,\xE4\xBE\x8B\xE5\xAD\x90.example\n[x]\r\nk=1\n");
+    put("\xEF\xBB\xBF; "
+        "\xE5\x9F\x9F\xE5\x90\x8D\n[section]\nurl=a.example,\xE4\xBE\x8B\xE5\xAD\x90.example\n[x]"
+        "\r\nk=1\n");
     EXPECT_EQ(read("section", "url"), std::optional<QString>(U("a.example,例子.example")));
     ASSERT_TRUE(WriteProfileString(path(), U("section"), U("url"), U("c.example,站长.example")));
-    const QByteArray expected = QByteArray("\xEF\xBB\xBF; \xE5\x9F\x9F\xE5\x90\x8D\n[section]\nurl=c.example,") +
-                                U("站长.example").toUtf8() + "\n[x]\r\nk=1\n";
+    const QByteArray expected =
+        QByteArray("\xEF\xBB\xBF; \xE5\x9F\x9F\xE5\x90\x8D\n[section]\nurl=c.example,") +
+        U("站长.example").toUtf8() + "\n[x]\r\nk=1\n";
     EXPECT_EQ(bytes(), expected);
     EXPECT_EQ(read("section", "url"), std::optional<QString>(U("c.example,站长.example")));
 }
@@ -207,7 +235,8 @@ TEST_F(ProfileFileTest, NoRegularFileIsAnErrorAndIsNotRewritten) {
         if (both.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "hangs";
             for (int k = 0; k < 2; ++k) {
-                const int writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+                const int writer =
+                    ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
                 if (writer >= 0) ::close(writer);
             }
         }

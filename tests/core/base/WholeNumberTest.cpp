@@ -1,12 +1,12 @@
 // The whole number a value text holds, as the trend chart and its workbook sheet read
 // it: digit-group commas removed, "X", "..." and blanks hold none.
 
-#include "core/base/WholeNumber.h"
-
-#include <QString>
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <optional>
+
+#include "core/base/WholeNumber.h"
 
 namespace orvex {
 namespace {
@@ -27,14 +27,14 @@ TEST(WholeNumberTest, TheFirstRunOfDigitsWithItsGroupCommasOrNoneAtAll) {
         {"收录0页", 0},
         {"0", 0},
         {"00012", 12},
-        {"12,", 12},          // a comma not followed by a digit ends the run
+        {"12,", 12},  // a comma not followed by a digit ends the run
         {",12", 12},
         {"1,,2", 1},
-        {"1 234", 1234},      // a blank groups digits as a comma does
-        {"12.5", 12},         // the whole part only
-        {"-5", 5},            // counts have no sign
+        {"1 234", 1234},  // a blank groups digits as a comma does
+        {"12.5", 12},     // the whole part only
+        {"-5", 5},        // counts have no sign
         {"约 98 /12", 98},
-        {"9007199254740992", 9007199254740992},   // 2^53, the largest a JSON number holds exactly
+        {"9007199254740992", 9007199254740992},  // 2^53, the largest a JSON number holds exactly
         {"X", std::nullopt},
         {"...", std::nullopt},
         {"", std::nullopt},

@@ -1,15 +1,15 @@
 // The saved domain list: reading config.ini, and the domain list window's save from
 // editor text to the stored value.
 
-#include "core/base/TextCodec.h"
-#include "core/base/AtomicFile.h"
-#include "core/domains/DomainList.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "core/base/AtomicFile.h"
+#include "core/base/TextCodec.h"
+#include "core/domains/DomainList.h"
 
 namespace orvex {
 namespace {
@@ -45,14 +45,14 @@ TEST_P(SplitDomainListTest, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitDomainListTest,
-    ::testing::Values(
-        SplitCase{"empty_value_no_entries", "", {}},
-        SplitCase{"no_comma", "a.com", {U("a.com")}},
-        SplitCase{"two", "a.com,b.com", {U("a.com"), U("b.com")}},
-        SplitCase{"two_commas_in_a_row", "a.com,,b.com", {U("a.com"), U(""), U("b.com")}},
-        SplitCase{"trailing_comma", "a.com,", {U("a.com"), U("")}},
-        SplitCase{"spaces_kept", " a.com , b.com", {U(" a.com "), U(" b.com")}},
-        SplitCase{"only_a_comma", ",", {U(""), U("")}}),
+    ::testing::Values(SplitCase{"empty_value_no_entries", "", {}},
+                      SplitCase{"no_comma", "a.com", {U("a.com")}},
+                      SplitCase{"two", "a.com,b.com", {U("a.com"), U("b.com")}},
+                      SplitCase{
+                          "two_commas_in_a_row", "a.com,,b.com", {U("a.com"), U(""), U("b.com")}},
+                      SplitCase{"trailing_comma", "a.com,", {U("a.com"), U("")}},
+                      SplitCase{"spaces_kept", " a.com , b.com", {U(" a.com "), U(" b.com")}},
+                      SplitCase{"only_a_comma", ",", {U(""), U("")}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DomainListTest, MissingFileSectionOrKeyGiveNoEntries) {
@@ -93,8 +93,9 @@ TEST_F(DomainListTest, WriteCreatesTheFile) {
 // The save changes the one key line: the other lines keep their bytes, their lone
 // LFs and the byte-order mark an editor put in front.
 TEST_F(DomainListTest, WriteKeepsEveryOtherByte) {
-    const QByteArray before = QByteArray("; ") + EncodeGbk(U("常用域名")) +
-                              "\n[window]\nleft=10\r\n\xFF\xFE odd\n[section]\nurl=old\n[tail]\nx=1";
+    const QByteArray before =
+        QByteArray("; ") + EncodeGbk(U("常用域名")) +
+        "\n[window]\nleft=10\r\n\xFF\xFE odd\n[section]\nurl=old\n[tail]\nx=1";
     putConfig(before);
     ASSERT_TRUE(WriteDomainListValue(dir(), U("a.com,例子.com")));
     QByteArray after = before;
@@ -104,14 +105,16 @@ TEST_F(DomainListTest, WriteKeepsEveryOtherByte) {
 
     putConfig("\xEF\xBB\xBF[section]\nurl=old\n");
     ASSERT_TRUE(WriteDomainListValue(dir(), U("b.com")));
-    EXPECT_EQ(ReadWholeFile(ConfigPath(dir())).bytes, QByteArray("\xEF\xBB\xBF[section]\nurl=b.com\n"));
+    EXPECT_EQ(ReadWholeFile(ConfigPath(dir())).bytes,
+              QByteArray("\xEF\xBB\xBF[section]\nurl=b.com\n"));
 }
 
 TEST_F(DomainListTest, FailuresNameTheFileAndTheReason) {
     const FileResult written = WriteDomainListValue(dir() + U("/missing-dir"), U("a.com"));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.message(),
-              U("cannot write %1: No such file or directory").arg(ConfigPath(dir() + U("/missing-dir"))));
+    EXPECT_EQ(
+        written.message(),
+        U("cannot write %1: No such file or directory").arg(ConfigPath(dir() + U("/missing-dir"))));
     ASSERT_TRUE(QDir(dir()).mkdir(U("config.ini")));
     const FileValue<QString> read = ReadDomainListFile(dir());
     ASSERT_FALSE(read);
@@ -122,7 +125,7 @@ TEST_F(DomainListTest, FailuresNameTheFileAndTheReason) {
 struct JoinCase {
     const char* name;
     const char* editor;
-    std::optional<const char*> value;   // nullopt: refused ("地址不能为空")
+    std::optional<const char*> value;  // nullopt: refused ("地址不能为空")
 };
 
 class JoinEditorTextTest : public ::testing::TestWithParam<JoinCase> {};
@@ -138,26 +141,27 @@ TEST_P(JoinEditorTextTest, Joins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JoinEditorTextTest,
-    ::testing::Values(
-        JoinCase{"exactly_empty_refused", "", std::nullopt},
-        JoinCase{"one", "a.com", "a.com"},
-        JoinCase{"blank_lines_leave_no_trace", "a.com\r\n\r\n  \r\nb.com", "a.com,b.com"},
-        JoinCase{"spaces_around_kept", "  a.com \r\nb.com", "  a.com ,b.com"},
-        JoinCase{"final_break_changes_nothing", "a.com\r\nb.com\r\n", "a.com,b.com"},
-        JoinCase{"only_blank_lines_save_empty", "\r\n  \r\n\r\n", ""},
-        JoinCase{"only_spaces_saves_empty", "   ", ""},
-        JoinCase{"lone_lf_is_a_break", "a.com\nb.com\n\nc.com", "a.com,b.com,c.com"},
-        JoinCase{"mixed_breaks", "a.com\r\nb.com\nc.com", "a.com,b.com,c.com"},
-        JoinCase{"tab_is_not_blank", "\t\r\na.com", "\t,a.com"},
-        JoinCase{"leading_blank_lines", "\r\n\r\na.com", "a.com"},
-        JoinCase{"duplicates_kept", "a.com\r\na.com", "a.com,a.com"}),
+    ::testing::Values(JoinCase{"exactly_empty_refused", "", std::nullopt},
+                      JoinCase{"one", "a.com", "a.com"},
+                      JoinCase{"blank_lines_leave_no_trace", "a.com\r\n\r\n  \r\nb.com",
+                               "a.com,b.com"},
+                      JoinCase{"spaces_around_kept", "  a.com \r\nb.com", "  a.com ,b.com"},
+                      JoinCase{"final_break_changes_nothing", "a.com\r\nb.com\r\n", "a.com,b.com"},
+                      JoinCase{"only_blank_lines_save_empty", "\r\n  \r\n\r\n", ""},
+                      JoinCase{"only_spaces_saves_empty", "   ", ""},
+                      JoinCase{"lone_lf_is_a_break", "a.com\nb.com\n\nc.com", "a.com,b.com,c.com"},
+                      JoinCase{"mixed_breaks", "a.com\r\nb.com\nc.com", "a.com,b.com,c.com"},
+                      JoinCase{"tab_is_not_blank", "\t\r\na.com", "\t,a.com"},
+                      JoinCase{"leading_blank_lines", "\r\n\r\na.com", "a.com"},
+                      JoinCase{"duplicates_kept", "a.com\r\na.com", "a.com,a.com"}),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
 TEST(EditorTextTest, EveryCommaBecomesALine) {
     EXPECT_EQ(EditorTextForValue(U("a.com,,b.com")), U("a.com\r\n\r\nb.com"));
     EXPECT_EQ(EditorTextForValue(QString()), QString());
     // Loaded and saved again unchanged, a list keeps its entries (the empty ones drop).
-    EXPECT_EQ(JoinEditorText(EditorTextForValue(U(" a.com ,b.com"))), std::optional<QString>(U(" a.com ,b.com")));
+    EXPECT_EQ(JoinEditorText(EditorTextForValue(U(" a.com ,b.com"))),
+              std::optional<QString>(U(" a.com ,b.com")));
 }
 
 TEST_F(DomainListTest, SaveOfALoadedLongListKeepsEveryDomain) {
@@ -165,7 +169,8 @@ TEST_F(DomainListTest, SaveOfALoadedLongListKeepsEveryDomain) {
     for (int i = 0; i < 30; ++i) domains << QStringLiteral(" site%1.example").arg(i);
     const QString value = domains.join(QLatin1Char(','));
     ASSERT_TRUE(WriteDomainListValue(dir(), value));
-    const std::optional<QString> again = JoinEditorText(EditorTextForValue(ReadDomainListValue(dir())));
+    const std::optional<QString> again =
+        JoinEditorText(EditorTextForValue(ReadDomainListValue(dir())));
     ASSERT_TRUE(again);
     ASSERT_TRUE(WriteDomainListValue(dir(), *again));
     EXPECT_EQ(ReadDomainList(dir()), domains);

@@ -2,12 +2,12 @@
 // text patterns are matched on, the patterns themselves on small pages shaped like
 // the engines' own, and the doctor's proposals.
 
-#include "core/fetch/CountPattern.h"
-#include "core/fetch/VisibleText.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "core/fetch/CountPattern.h"
+#include "core/fetch/VisibleText.h"
 
 namespace orvex {
 namespace {
@@ -17,20 +17,25 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 TEST(NumberReading, ACutIsOneWholeNumberOrNoFigure) {
     struct Case {
         const char* cut;
-        const char* digits;   // nullptr: no figure
+        const char* digits;  // nullptr: no figure
     };
     const Case cases[] = {
         {"5004", "5004"},
         {"5,004", "5004"},
         {"约 <span id=\"scd_num\">5,004</span> ", "5004"},
-        {"3&#160;600&#160;000", "3600000"},                  // no-break spaces, as an entity
-        {"3\xc2\xa0" "600\xc2\xa0" "000", "3600000"},         // and as characters
-        {"3\xe2\x80\x89" "600", "3600"},                     // a thin space
+        {"3&#160;600&#160;000", "3600000"},  // no-break spaces, as an entity
+        {"3\xc2\xa0"
+         "600\xc2\xa0"
+         "000",
+         "3600000"},  // and as characters
+        {"3\xe2\x80\x89"
+         "600",
+         "3600"},  // a thin space
         {"1 370 000", "1370000"},
         {"449.000.000", "449000000"},
         {"6.670.000", "6670000"},
         {"12'345", "12345"},
-        {"２，３４５", "2345"},                               // full-width digits and comma
+        {"２，３４５", "2345"},  // full-width digits and comma
         {"１２３", "123"},
         {"1.2万", "12000"},
         {"3.5亿", "350000000"},
@@ -41,19 +46,19 @@ TEST(NumberReading, ACutIsOneWholeNumberOrNoFigure) {
         {"2,290,000,000", "2290000000"},
         {"About 38", "38"},
         {"1-10", nullptr},                                   // two numbers
-        {"<a href=\"tel:400-123-4567\">客服</a>", nullptr},   // a number inside markup is none
+        {"<a href=\"tel:400-123-4567\">客服</a>", nullptr},  // a number inside markup is none
         {"", nullptr},
         {"   ", nullptr},
         {"约", nullptr},
-        {"4,5", nullptr},                                    // no group of three
+        {"4,5", nullptr},  // no group of three
         {"1,0000", nullptr},
         {"12,34,567", nullptr},
-        {"1,234.567", nullptr},                              // two kinds of separator
-        {"12.5", nullptr},                                   // a decimal part without 万 or 亿
-        {"0.074", nullptr},                                  // a first group of 0 takes no separator
-        {"1.23456万", nullptr},                              // no whole number
-        {"<td>12</td><td>34</td>", nullptr},                 // two cells, never 1234
-        {"约 98 /12", nullptr},                              // "/" splits a history field
+        {"1,234.567", nullptr},               // two kinds of separator
+        {"12.5", nullptr},                    // a decimal part without 万 or 亿
+        {"0.074", nullptr},                   // a first group of 0 takes no separator
+        {"1.23456万", nullptr},               // no whole number
+        {"<td>12</td><td>34</td>", nullptr},  // two cells, never 1234
+        {"约 98 /12", nullptr},               // "/" splits a history field
         {"a=5", nullptr},
         {"3|4", nullptr},
         {"想要的信息。</div><div class=\"intro\">分享：新浪腾讯搜狐 共有许多结果可供选择", nullptr},
@@ -98,7 +103,10 @@ TEST(VisibleTextTest, WhatAReaderSeesOfThePage) {
         {"<td>12</td><td>34</td>", "12 34"},
         {"12<br>34", "12 34"},
         {"12<b>34</b>", "1234"},
-        {"3&#160;600&nbsp;000 &amp; &lt;b&gt; &#x4E2D;", "3\xc2\xa0" "600\xc2\xa0" "000 & <b> 中"},
+        {"3&#160;600&nbsp;000 &amp; &lt;b&gt; &#x4E2D;",
+         "3\xc2\xa0"
+         "600\xc2\xa0"
+         "000 & <b> 中"},
         {"a \t\r\n  b", "a b"},
         {"<a title=\"x>y\">z</a>", "z"},
         {"1 < 2", "1 < 2"},
@@ -116,7 +124,7 @@ struct PatternCase {
     const char* name;
     const char* pattern;
     const char* html;
-    const char* printed;   // nullptr: the pattern reads nothing
+    const char* printed;  // nullptr: the pattern reads nothing
     const char* digits;
 };
 
@@ -145,38 +153,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "<p>帮助用户更快捷准确的找到想要的信息。</p><div class=\"num\">找到约 "
                     "<span id=\"scd_num\">182,981</span> <!--resultbarnum:182,981-->条结果</div>",
                     "182,981", "182981"},
-        PatternCase{"sogou_without_blanks", "找到约 {n} 条结果", "搜狗已为您找到约32,112条结果", "32,112", "32112"},
+        PatternCase{"sogou_without_blanks", "找到约 {n} 条结果", "搜狗已为您找到约32,112条结果",
+                    "32,112", "32112"},
         // Baidu: a hot list of "29万" before the count.
         PatternCase{"baidu_hot_list_first", "相关结果约{n}个",
                     "<ul><li>消防员救结冰小猫 <i>18万</i></li><li>吴悠 17万</li></ul>"
                     "<span class=\"nums_text\">百度为您找到相关结果约29个</span>",
                     "29", "29"},
-        PatternCase{"baidu_within_results", "返回了约{n}篇相关网页", "进行检索，返回了约8509篇相关网页。", "8509", "8509"},
+        PatternCase{"baidu_within_results", "返回了约{n}篇相关网页",
+                    "进行检索，返回了约8509篇相关网页。", "8509", "8509"},
         // Bing in French: no-break spaces between the groups.
         PatternCase{"bing_no_break_spaces", "{n} results",
-                    "<span class=\"sb_count\">3&#160;600&#160;000 results</span>", "3\xc2\xa0" "600\xc2\xa0" "000",
+                    "<span class=\"sb_count\">3&#160;600&#160;000 results</span>",
+                    "3\xc2\xa0"
+                    "600\xc2\xa0"
+                    "000",
                     "3600000"},
-        PatternCase{"bing_one_to_ten_of", "{n} results", "<span class=\"sb_count\">1-10 of 316,000 results</span>",
-                    "316,000", "316000"},
-        PatternCase{"bing_chinese", "{n} 条结果", "<span class=\"sb_count\">1,370,000 条结果</span>", "1,370,000",
-                    "1370000"},
+        PatternCase{"bing_one_to_ten_of", "{n} results",
+                    "<span class=\"sb_count\">1-10 of 316,000 results</span>", "316,000", "316000"},
+        PatternCase{"bing_chinese", "{n} 条结果",
+                    "<span class=\"sb_count\">1,370,000 条结果</span>", "1,370,000", "1370000"},
         // Google in German: points between the groups, a decimal comma after.
         PatternCase{"google_german", "Ungefähr {n} Ergebnisse",
-                    "<div id=\"result-stats\">Ungefähr 6.670.000 Ergebnisse<nobr> (0,29 Sekunden)</nobr></div>",
+                    "<div id=\"result-stats\">Ungefähr 6.670.000 Ergebnisse<nobr> (0,29 "
+                    "Sekunden)</nobr></div>",
                     "6.670.000", "6670000"},
-        PatternCase{"google_any_case", "About {n} results", "<div>ABOUT 2,290,000,000 RESULTS</div>",
-                    "2,290,000,000", "2290000000"},
+        PatternCase{"google_any_case", "About {n} results",
+                    "<div>ABOUT 2,290,000,000 RESULTS</div>", "2,290,000,000", "2290000000"},
         // Yahoo: the count glued to the pager's last word.
-        PatternCase{"yahoo_after_next", "{n} results", "<a>Next</a><span>469,000,000 results</span>", "469,000,000",
-                    "469000000"},
-        PatternCase{"yahoo_search_results", "About {n} search results", "<span>About 118,000 search results</span>",
-                    "118,000", "118000"},
-        PatternCase{"so360_site", "该网站约{n}个网页被360搜索收录", "<p>该网站约1,760个网页被360搜索收录</p>",
-                    "1,760", "1760"},
+        PatternCase{"yahoo_after_next", "{n} results",
+                    "<a>Next</a><span>469,000,000 results</span>", "469,000,000", "469000000"},
+        PatternCase{"yahoo_search_results", "About {n} search results",
+                    "<span>About 118,000 search results</span>", "118,000", "118000"},
+        PatternCase{"so360_site", "该网站约{n}个网页被360搜索收录",
+                    "<p>该网站约1,760个网页被360搜索收录</p>", "1,760", "1760"},
         PatternCase{"ten_thousands", "约{n}条", "共约1.2万条", "1.2万", "12000"},
-        PatternCase{"the_first_readable_place", "约{n}个", "约几个 约4,5个 约3亿2000万个", "3亿2000万", "320000000"},
-        PatternCase{"no_count_at_all", "{n} results", "There are no results for <b>x</b>", nullptr, nullptr},
-        PatternCase{"a_number_in_markup", "{n} results", "<a data-n=\"12\">results</a>", nullptr, nullptr},
+        PatternCase{"the_first_readable_place", "约{n}个", "约几个 约4,5个 约3亿2000万个",
+                    "3亿2000万", "320000000"},
+        PatternCase{"no_count_at_all", "{n} results", "There are no results for <b>x</b>", nullptr,
+                    nullptr},
+        PatternCase{"a_number_in_markup", "{n} results", "<a data-n=\"12\">results</a>", nullptr,
+                    nullptr},
         PatternCase{"not_whole", "约{n}个", "约4,5个", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.name); });
 
@@ -191,9 +208,9 @@ TEST(CountPatternText, OneNumberAndTextBesideIt) {
 }
 
 TEST(Proposals, TheCountFirstAndEachReadByItsOwnPattern) {
-    const VisibleText page = ExtractVisibleText(U(
-        "<div>2018年7月29日</div><div>吧 14条回复</div><ul><li>热点 35万</li></ul>"
-        "<span>百度为您找到相关结果约3,870个</span><p>第 1-10 个</p><p>12345678910下一页</p>"));
+    const VisibleText page = ExtractVisibleText(
+        U("<div>2018年7月29日</div><div>吧 14条回复</div><ul><li>热点 35万</li></ul>"
+          "<span>百度为您找到相关结果约3,870个</span><p>第 1-10 个</p><p>12345678910下一页</p>"));
     const std::vector<PatternProposal> proposals = ProposeCountPatterns(page);
     ASSERT_FALSE(proposals.empty());
     EXPECT_EQ(proposals.front().digits, U("3870"));

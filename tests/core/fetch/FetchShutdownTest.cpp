@@ -1,17 +1,17 @@
 // A fetch shutdown is irreversible for the process, so it is tried in a child process
 // (a death test that exits normally).
 
-#include "core/base/BackgroundThreads.h"
-#include "core/fetch/Fetch.h"
-#include "support/LoopbackServer.h"
-
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/fetch/Fetch.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex {
 namespace {
@@ -40,7 +40,8 @@ namespace {
 
     const int before = server.totalHits();
     if (!FetchUtf8(server.url(QStringLiteral("/fast"))).isEmpty()) std::_Exit(13);
-    if (!MakeCurlPageSource()->get(server.url(QStringLiteral("/fast"))).body.isEmpty()) std::_Exit(14);
+    if (!MakeCurlPageSource()->get(server.url(QStringLiteral("/fast"))).body.isEmpty())
+        std::_Exit(14);
     if (server.totalHits() != before) std::_Exit(15);
     // Skip the server's destructor: it would wait for the sleeping handler.
     std::_Exit(0);
@@ -72,8 +73,8 @@ TEST(FetchShutdownDeathTest, EndsARunningFetchAndEveryLaterOne) {
     });
     while (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ShutdownBackground();
-    if (!done) std::_Exit(20);             // joined: the thread has ended
-    if (!page.isEmpty()) std::_Exit(21);   // ended by the shutdown, not by the page
+    if (!done) std::_Exit(20);            // joined: the thread has ended
+    if (!page.isEmpty()) std::_Exit(21);  // ended by the shutdown, not by the page
     if (!FetchShutdownRequested()) std::_Exit(22);
     if (RunningBackgroundThreads() != 0) std::_Exit(23);
     std::_Exit(0);

@@ -1,28 +1,26 @@
 // The page fetcher against a loopback server: what comes back for the answers a real
 // engine (or a broken network) gives.
 
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeState.h"
-#include "core/base/TextCodec.h"
-#include "support/LoopbackServer.h"
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "core/base/TextCodec.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeState.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex {
 namespace {
@@ -41,9 +39,15 @@ auto Off(F f) {
     t.join();
     return result;
 }
-QString Utf8(const QString& url) { return Off([&] { return FetchUtf8(url); }); }
-QString Gb2312(const QString& url) { return Off([&] { return FetchGb2312(url); }); }
-FetchResult Get(const QString& url) { return Off([&] { return MakeCurlPageSource()->get(url); }); }
+QString Utf8(const QString& url) {
+    return Off([&] { return FetchUtf8(url); });
+}
+QString Gb2312(const QString& url) {
+    return Off([&] { return FetchGb2312(url); });
+}
+FetchResult Get(const QString& url) {
+    return Off([&] { return MakeCurlPageSource()->get(url); });
+}
 FetchResult Page(const QString& url, const FetchOptions& options = {}) {
     return Off([&] { return FetchPage(url, options); });
 }
@@ -141,7 +145,9 @@ TEST_F(FetchTest, TimeoutSetting) {
 TEST_F(FetchTest, RedirectsAreFollowedUpToFive) {
     // /hop/N redirects to /hop/N-1; /hop/0 is the page.
     for (int n = 1; n <= 6; ++n)
-        m_server.handle("/hop/" + std::to_string(n), RedirectTo(m_server.url(QStringLiteral("/hop/%1").arg(n - 1)).toStdString()));
+        m_server.handle(
+            "/hop/" + std::to_string(n),
+            RedirectTo(m_server.url(QStringLiteral("/hop/%1").arg(n - 1)).toStdString()));
     m_server.page("/hop/0", QByteArrayLiteral("arrived"));
     EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/hop/1"))), QStringLiteral("arrived"));
     EXPECT_EQ(Utf8(m_server.url(QStringLiteral("/hop/5"))), QStringLiteral("arrived"));
@@ -156,19 +162,21 @@ TEST_F(FetchTest, BodyOver32MiBIsAFailure) {
     constexpr std::size_t kLimit = 32u * 1024 * 1024;
     // Not text, so that the test server does not spend seconds compressing them.
     m_server.page("/at-limit", QByteArray(qsizetype(kLimit), 'a'), 200, "application/octet-stream");
-    m_server.page("/over-limit", QByteArray(qsizetype(kLimit) + 1, 'a'), 200, "application/octet-stream");
+    m_server.page("/over-limit", QByteArray(qsizetype(kLimit) + 1, 'a'), 200,
+                  "application/octet-stream");
     // Without a length announced, the cut has to happen while the body streams in.
     m_server.handle("/over-chunked", [](const httplib::Request&, httplib::Response& res) {
         auto sent = std::make_shared<std::size_t>(0);
-        res.set_chunked_content_provider("application/octet-stream", [sent](size_t, httplib::DataSink& sink) {
-            static const std::string block(1 << 20, 'b');
-            if (*sent > kLimit + block.size()) {
-                sink.done();
-                return true;
-            }
-            *sent += block.size();
-            return sink.write(block.data(), block.size());
-        });
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [sent](size_t, httplib::DataSink& sink) {
+                                             static const std::string block(1 << 20, 'b');
+                                             if (*sent > kLimit + block.size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             *sent += block.size();
+                                             return sink.write(block.data(), block.size());
+                                         });
     });
     const FetchResult atLimit = Get(m_server.url(QStringLiteral("/at-limit")));
     EXPECT_TRUE(atLimit.ok);
@@ -180,7 +188,9 @@ TEST_F(FetchTest, BodyOver32MiBIsAFailure) {
 }
 
 TEST_F(FetchTest, InvalidBytesBecomeReplacementCharacters) {
-    m_server.page("/bad", QByteArray("a\xff\xfe" "b\x81", 5));
+    m_server.page("/bad", QByteArray("a\xff\xfe"
+                                     "b\x81",
+                                     5));
     const QString utf8 = Utf8(m_server.url(QStringLiteral("/bad")));
     EXPECT_TRUE(utf8.startsWith(QLatin1Char('a')));
     EXPECT_TRUE(utf8.contains(QChar(0xFFFD)));
@@ -203,7 +213,8 @@ TEST_F(FetchTest, OneThreadKeepsItsConnection) {
         for (int i = 0; i < 3; ++i) t << FetchUtf8(m_server.url(QStringLiteral("/k%1").arg(i)));
         return t;
     });
-    EXPECT_EQ(texts, QStringList({QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("ok")}));
+    EXPECT_EQ(texts,
+              QStringList({QStringLiteral("ok"), QStringLiteral("ok"), QStringLiteral("ok")}));
     std::lock_guard lock(mutex);
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0], ports[1]);
@@ -221,7 +232,8 @@ TEST_F(FetchTest, ThreadsFetchAtTheSameTime) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                const QString text = FetchGb2312(m_server.url(QStringLiteral("/t%1/%2").arg(t).arg(i)));
+                const QString text =
+                    FetchGb2312(m_server.url(QStringLiteral("/t%1/%2").arg(t).arg(i)));
                 if (text != QStringLiteral("页面%1-%2").arg(t).arg(i)) ++wrong;
             }
         });
@@ -271,7 +283,7 @@ TEST_F(FetchTest, ReportsStatusAddressBytesAndHeaderCharset) {
     EXPECT_EQ(Page(m_server.url(QStringLiteral("/quoted"))).headerCharset, QStringLiteral("utf-8"));
 
     const FetchResult missing = Page(m_server.url(QStringLiteral("/plain")));
-    EXPECT_TRUE(missing.ok);   // an error page is a page
+    EXPECT_TRUE(missing.ok);  // an error page is a page
     EXPECT_EQ(missing.httpStatus, 404);
     EXPECT_EQ(missing.body, QByteArrayLiteral("abc"));
     EXPECT_EQ(missing.headerCharset, QString());
@@ -287,7 +299,8 @@ TEST_F(FetchTest, NamesEachFailure) {
     m_server.handle("/slow", Hanging());
     m_server.handle("/loop", RedirectTo("/loop"));
     m_server.handle("/to-file", RedirectTo("file:///etc/hostname"));
-    m_server.page("/big", QByteArray(qsizetype(32) * 1024 * 1024 + 1, 'a'), 200, "application/octet-stream");
+    m_server.page("/big", QByteArray(qsizetype(32) * 1024 * 1024 + 1, 'a'), 200,
+                  "application/octet-stream");
     m_server.handle("/busy", [](const httplib::Request&, httplib::Response& res) {
         res.status = 429;
         res.set_header("Retry-After", "120");
@@ -331,7 +344,8 @@ protected:
     void SetUp() override {
         m_server.fallback([this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
-            m_seen.push_back({req.path, req.get_header_value("User-Agent"), req.get_header_value("Accept-Language"),
+            m_seen.push_back({req.path, req.get_header_value("User-Agent"),
+                              req.get_header_value("Accept-Language"),
                               req.get_header_value("Cookie")});
             if (req.path == "/set") {
                 res.set_header("Set-Cookie", "BAIDUID=7F3A; Path=/");
@@ -406,7 +420,8 @@ TEST_F(RequestHeadersTest, CookiesLastForTheSessionOnly) {
         return got;
     });
     // One thread, sessions taking turns: each sees only its own cookies.
-    EXPECT_EQ(cookies, (std::vector<std::string>{"H_PS=1; BAIDUID=7F3A", "", "", "H_PS=1; BAIDUID=7F3A"}));
+    EXPECT_EQ(cookies,
+              (std::vector<std::string>{"H_PS=1; BAIDUID=7F3A", "", "", "H_PS=1; BAIDUID=7F3A"}));
     // The session goes when its last holder lets go; nothing was written anywhere.
     run.session.reset();
 }
@@ -430,14 +445,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"utf8", QByteArray("\xe4\xb8\xad"), "UTF-8", QStringLiteral("中")},
         DecodeCase{"utf8_any_case", QByteArray("\xe4\xb8\xad"), "utf-8", QStringLiteral("中")},
-        DecodeCase{"utf8_bom_dropped", QByteArray("\xef\xbb\xbf" "ab"), "UTF-8", QStringLiteral("ab")},
-        DecodeCase{"utf8_cut_sequence", QByteArray("a\xe4\xb8"), "UTF-8", QStringLiteral("a\uFFFD\uFFFD")},
+        DecodeCase{"utf8_bom_dropped",
+                   QByteArray("\xef\xbb\xbf"
+                              "ab"),
+                   "UTF-8", QStringLiteral("ab")},
+        DecodeCase{"utf8_cut_sequence", QByteArray("a\xe4\xb8"), "UTF-8",
+                   QStringLiteral("a\uFFFD\uFFFD")},
         DecodeCase{"gb2312", QByteArray("\xd6\xd0"), "gb2312", QStringLiteral("中")},
         DecodeCase{"gb2312_capitals", QByteArray("\xd6\xd0"), "GB2312", QStringLiteral("中")},
         DecodeCase{"gbk_only_character", QByteArray("\xe9\x46"), "gb2312", QStringLiteral("镕")},
-        DecodeCase{"gbk_broken_pair", QByteArray("\x81\x0a" "x"), "gb2312", QStringLiteral("\uFFFD\nx")},
+        DecodeCase{"gbk_broken_pair",
+                   QByteArray("\x81\x0a"
+                              "x"),
+                   "gb2312", QStringLiteral("\uFFFD\nx")},
         DecodeCase{"empty", QByteArray(), "gb2312", QString()},
-        DecodeCase{"nul_kept", QByteArray("a\0b", 3), "UTF-8", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))},
+        DecodeCase{"nul_kept", QByteArray("a\0b", 3), "UTF-8",
+                   QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))},
         DecodeCase{"unknown_charset", QByteArray("x"), "big5", std::nullopt},
         DecodeCase{"empty_charset", QByteArray("x"), "", std::nullopt}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
@@ -462,8 +485,9 @@ TEST(RequestUrlTest, EncodesWhatIsNotPrintableAscii) {
         {"http://h/q?w=a b", "http://h/q?w=a%20b"},
         {"http://h/q?w=é😀", "http://h/q?w=%C3%A9%F0%9F%98%80"},
         {"http://h/q?w=%e4", "http://h/q?w=%e4"},
-        {"http://h/\r\nX: 1", "http://h/\r\nX:%201"},   // control characters stay: refused as unsafe, not hidden
-        {"http://h/a\x7f", "http://h/a\x7f"},           // DEL too
+        {"http://h/\r\nX: 1",
+         "http://h/\r\nX:%201"},  // control characters stay: refused as unsafe, not hidden
+        {"http://h/a\x7f", "http://h/a\x7f"},  // DEL too
         {"", ""},
     };
     for (const auto& c : cases)
@@ -479,22 +503,25 @@ TEST_F(FetchTest, ARedirectToAnHttpsAddressWithABadCertificateNamesTheCertificat
     const QString key = dir.filePath(QStringLiteral("key.pem"));
     const QString cert = dir.filePath(QStringLiteral("cert.pem"));
     QProcess make;
-    make.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                          QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                                          QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
-                                          QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    make.start(QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("1"),
+                QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
     if (!make.waitForStarted()) GTEST_SKIP() << "openssl is not installed";
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().constData();
 
     const int port = test::FreeLoopbackPort();
-    QProcess tls;   // answers every request with its status page, once the handshake is done
-    tls.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
-                                         QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,
-                                         QStringLiteral("-key"), key, QStringLiteral("-www"), QStringLiteral("-quiet")});
+    QProcess tls;  // answers every request with its status page, once the handshake is done
+    tls.start(QStringLiteral("openssl"),
+              {QStringLiteral("s_server"), QStringLiteral("-accept"),
+               QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,
+               QStringLiteral("-key"), key, QStringLiteral("-www"), QStringLiteral("-quiet")});
     ASSERT_TRUE(tls.waitForStarted());
     bool listening = false;
-    for (int attempt = 0; attempt < 1200 && !listening && tls.state() == QProcess::Running; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && !listening && tls.state() == QProcess::Running;
+         ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -513,7 +540,8 @@ TEST_F(FetchTest, ARedirectToAnHttpsAddressWithABadCertificateNamesTheCertificat
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, FetchError::BadCertificate);
     const QString reason = FailureReason(r, QString::fromUtf8("百度"));
-    EXPECT_EQ(reason, QString::fromUtf8("百度的HTTPS证书无法验证（自签名、已过期或不属于该网站），没有读取页面"));
+    EXPECT_EQ(reason, QString::fromUtf8(
+                          "百度的HTTPS证书无法验证（自签名、已过期或不属于该网站），没有读取页面"));
 }
 
 }  // namespace orvex

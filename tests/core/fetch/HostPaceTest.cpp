@@ -2,15 +2,14 @@
 // after refusals (Retry-After, the growing pause, the cap), a host left after two
 // refusals in a run, "off", and the proxy each request takes.
 
-#include "core/fetch/HostPace.h"
-
-#include "support/ScopedEnv.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include "core/fetch/HostPace.h"
+#include "support/ScopedEnv.h"
 
 namespace orvex {
 namespace {
@@ -47,7 +46,8 @@ TEST_F(HostPace, ABurstGoesAtOnceAndTheNextWaitsUntilStopped) {
     EXPECT_EQ(AwaitHostTurn(kGoogle).turn, HostTurn::Go);
 
     std::atomic<bool> cancelled{false};
-    auto waiting = std::async(std::launch::async, [&] { return AwaitHostTurn(kBaidu, false, &cancelled); });
+    auto waiting =
+        std::async(std::launch::async, [&] { return AwaitHostTurn(kBaidu, false, &cancelled); });
     // The fourth Baidu request waits for its turn: the progress line can name it.
     std::optional<HostWaitNow> wait;
     while (!(wait = LongestHostWait())) std::this_thread::yield();
@@ -63,12 +63,12 @@ TEST_F(HostPace, ARefusalPausesTheHostForItsRetryAfterOrAGrowingPauseUpToTheCap)
     Install("100/1s");
     struct Step {
         const char* retryAfter;
-        seconds pause;   // what is left of the pause right after the refusal
+        seconds pause;  // what is left of the pause right after the refusal
     };
     // Each step in a run of its own, so that no host is left; a pause never shortens one
     // still running, so the steps grow.
-    const Step steps[] = {{"", seconds(30)}, {"", seconds(120)}, {"300", seconds(300)}, {"", seconds(600)},
-                          {"86400", seconds(600)}, {"soon", seconds(600)}};
+    const Step steps[] = {{"", seconds(30)},  {"", seconds(120)},      {"300", seconds(300)},
+                          {"", seconds(600)}, {"86400", seconds(600)}, {"soon", seconds(600)}};
     for (const Step& s : steps) {
         BeginPaceRun();
         ReportHostRefusal(kBaidu, QString::fromLatin1(s.retryAfter));
@@ -86,9 +86,9 @@ TEST_F(HostPace, ASecondRefusalInARunLeavesTheHostForThatRun) {
     EXPECT_EQ(AwaitHostTurn(kBaidu).turn, HostTurn::Paused);
     ReportHostRefusal(kBaidu, QStringLiteral("1"));
     EXPECT_EQ(AwaitHostTurn(kBaidu).turn, HostTurn::GivenUp);
-    EXPECT_EQ(AwaitHostTurn(kBaidu, true).turn, HostTurn::GivenUp);   // no waiting it out either
+    EXPECT_EQ(AwaitHostTurn(kBaidu, true).turn, HostTurn::GivenUp);  // no waiting it out either
     BeginPaceRun();
-    EXPECT_EQ(AwaitHostTurn(kBaidu).turn, HostTurn::Paused);          // the pause still runs
+    EXPECT_EQ(AwaitHostTurn(kBaidu).turn, HostTurn::Paused);  // the pause still runs
 }
 
 TEST_F(HostPace, AHostPacedOffIsNeverPausedNorLeft) {
@@ -106,19 +106,15 @@ TEST(NoProxy, NamesHostsDomainsAndEverything) {
         bool match;
     };
     const Case cases[] = {
-        {"*", "www.baidu.com", true},
-        {"baidu.com", "www.baidu.com", true},
-        {".baidu.com", "www.baidu.com", true},
-        {"baidu.com", "baidu.com", true},
-        {"baidu.com", "notbaidu.com", false},
-        {"localhost, 127.0.0.1", "127.0.0.1", true},
-        {"127.0.0.1:8080", "127.0.0.1", true},
-        {"example.org", "www.baidu.com", false},
-        {"", "www.baidu.com", false},
-        {"BAIDU.COM", "www.baidu.com", true},
+        {"*", "www.baidu.com", true},          {"baidu.com", "www.baidu.com", true},
+        {".baidu.com", "www.baidu.com", true}, {"baidu.com", "baidu.com", true},
+        {"baidu.com", "notbaidu.com", false},  {"localhost, 127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1:8080", "127.0.0.1", true}, {"example.org", "www.baidu.com", false},
+        {"", "www.baidu.com", false},          {"BAIDU.COM", "www.baidu.com", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NoProxyMatches(QString::fromLatin1(c.list), QString::fromLatin1(c.host)), c.match) << c.list << " " << c.host;
+        EXPECT_EQ(NoProxyMatches(QString::fromLatin1(c.list), QString::fromLatin1(c.host)), c.match)
+            << c.list << " " << c.host;
 }
 
 TEST(ProxyChoice, TheFileThenTheVariablesAndNeverAPasswordInTheName) {
@@ -131,20 +127,24 @@ TEST(ProxyChoice, TheFileThenTheVariablesAndNeverAPasswordInTheName) {
     const test::ScopedEnv httpsUpper("HTTPS_PROXY", QByteArray());
     const test::ScopedEnv noUpper("NO_PROXY", QByteArray());
     EXPECT_EQ(ProxyFor(kBaidu), QStringLiteral("http://env.example:3128"));
-    EXPECT_EQ(ProxyFor(QStringLiteral("https://www.baidu.com/")), QStringLiteral("http://tls.example:3128"));
+    EXPECT_EQ(ProxyFor(QStringLiteral("https://www.baidu.com/")),
+              QStringLiteral("http://tls.example:3128"));
     EXPECT_EQ(ProxyFor(QStringLiteral("http://www.skip.example/")), QString());
 
     Endpoints e = Endpoints::Defaults();
     e.defaultProxy = QStringLiteral("socks5h://u:p@127.0.0.1:1080");
-    e.proxy[std::size_t(Endpoint::Google)] = QString();   // none
+    e.proxy[std::size_t(Endpoint::Google)] = QString();  // none
     InstallHostPolicy(e);
     EXPECT_EQ(ProxyFor(kBaidu), QStringLiteral("socks5h://u:p@127.0.0.1:1080"));
     EXPECT_EQ(ProxyFor(kGoogle), QString());
-    EXPECT_EQ(ProxyFor(QStringLiteral("http://www.skip.example/")), QStringLiteral("socks5h://u:p@127.0.0.1:1080"));
+    EXPECT_EQ(ProxyFor(QStringLiteral("http://www.skip.example/")),
+              QStringLiteral("socks5h://u:p@127.0.0.1:1080"));
     ClearHostPolicy();
 
-    EXPECT_EQ(ProxyDisplayName(QStringLiteral("socks5h://u:p@127.0.0.1:1080")), QStringLiteral("socks5h://127.0.0.1:1080"));
-    EXPECT_EQ(ProxyDisplayName(QStringLiteral("http://us@er:p:w@h:1/")), QStringLiteral("http://h:1"));
+    EXPECT_EQ(ProxyDisplayName(QStringLiteral("socks5h://u:p@127.0.0.1:1080")),
+              QStringLiteral("socks5h://127.0.0.1:1080"));
+    EXPECT_EQ(ProxyDisplayName(QStringLiteral("http://us@er:p:w@h:1/")),
+              QStringLiteral("http://h:1"));
     EXPECT_EQ(ProxyDisplayName(QStringLiteral("http://h:1")), QStringLiteral("http://h:1"));
 }
 

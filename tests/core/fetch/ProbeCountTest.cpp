@@ -1,20 +1,20 @@
 // The count probe: the pure cut and charset sniff as tables, a cross-check of the
 // marker search against Qt's own, and the whole probe against a loopback server.
 
-#include "core/fetch/Fetch.h"
-#include "core/fetch/ProbeCount.h"
-#include "core/fetch/BoundedValue.h"
-#include "core/base/TextCodec.h"
-#include "support/LoopbackServer.h"
-
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
+
+#include "core/base/TextCodec.h"
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/Fetch.h"
+#include "core/fetch/ProbeCount.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex {
 namespace {
@@ -104,7 +104,8 @@ TEST(CutProbeValueBoundTest, AValueOfMegabytesIsBounded) {
     EXPECT_EQ(value, QStringLiteral("12").repeated(kMaxValueLength / 2) + U("…"));
     // Commas do not count: 256 characters once they are gone stay whole.
     const QString exact = QStringLiteral("1,2").repeated(kMaxValueLength / 2);
-    EXPECT_EQ(CutProbeValue(U("找到") + exact + U("条"), U("找到"), U("条")), QStringLiteral("12").repeated(kMaxValueLength / 2));
+    EXPECT_EQ(CutProbeValue(U("找到") + exact + U("条"), U("找到"), U("条")),
+              QStringLiteral("12").repeated(kMaxValueLength / 2));
 }
 
 // The reference cut, built on Qt's own search; the product's search is its own code
@@ -149,14 +150,18 @@ TEST(CutProbeValueSearchTest, AgreesWithQtSearchOnRandomPages) {
 TEST(CutProbeValueSearchTest, PathologicalPagesStayCorrect) {
     // Every position matches the marker's first and last character but the marker only
     // stands at the very end: the search must not go quadratic, nor miss it.
-    const QString marker = QStringLiteral("a").repeated(200) + QStringLiteral("b") + QStringLiteral("a").repeated(200);
+    const QString marker =
+        QStringLiteral("a").repeated(200) + QStringLiteral("b") + QStringLiteral("a").repeated(200);
     QString page = QStringLiteral("a").repeated(300000);
     page += marker + QStringLiteral("1,5");
     EXPECT_EQ(CutProbeValue(page, marker, QString()), QStringLiteral("15"));
-    EXPECT_EQ(CutProbeValue(QStringLiteral("a").repeated(300000), marker, QString()), QStringLiteral("X"));
+    EXPECT_EQ(CutProbeValue(QStringLiteral("a").repeated(300000), marker, QString()),
+              QStringLiteral("X"));
     // Markers longer than the page, and at each end of it.
-    EXPECT_EQ(CutProbeValue(QStringLiteral("ab"), QStringLiteral("abc"), QString()), QStringLiteral("X"));
-    EXPECT_EQ(CutProbeValue(QStringLiteral("x").repeated(1000) + QStringLiteral("k=9"), QStringLiteral("k="), QString()),
+    EXPECT_EQ(CutProbeValue(QStringLiteral("ab"), QStringLiteral("abc"), QString()),
+              QStringLiteral("X"));
+    EXPECT_EQ(CutProbeValue(QStringLiteral("x").repeated(1000) + QStringLiteral("k=9"),
+                            QStringLiteral("k="), QString()),
               QStringLiteral("9"));
 }
 
@@ -182,7 +187,8 @@ protected:
     QString Probe(const QString& domain, const char* start = "共", const char* end = "条") {
         QString value;
         std::thread t([&] {
-            value = ProbeCount(m_server.url(QStringLiteral("/s?wd=site%3A")), U(start), U(end), QString(), domain);
+            value = ProbeCount(m_server.url(QStringLiteral("/s?wd=site%3A")), U(start), U(end),
+                               QString(), domain);
         });
         t.join();
         return value;
@@ -221,7 +227,8 @@ TEST_F(ProbeCountTest, OtherDeclaredNamesLeadToUtf8) {
     for (size_t i = 0; i < pages.size(); ++i) {
         const std::string target = "/s?wd=site%3Ad" + std::to_string(i);
         m_server.page(target, Gbk(pages[i].c_str()));
-        EXPECT_EQ(Probe(QStringLiteral("d%1").arg(i), "<b>", "</b>"), MisreadAsUtf8(kValue)) << pages[i];
+        EXPECT_EQ(Probe(QStringLiteral("d%1").arg(i), "<b>", "</b>"), MisreadAsUtf8(kValue))
+            << pages[i];
         EXPECT_EQ(m_server.hits(target), 1) << pages[i];
     }
 }
@@ -240,22 +247,30 @@ TEST(ResultPageCharset, ThePageTheBytesTheHeaderThenGbk) {
         {"gbk_named_only_in_the_header", Gbk("<p>找到约 5,004 条结果</p>"), "GBK", "GBK", true},
         {"gb2312_in_the_header", Gbk("<p>找到约 5,004 条结果</p>"), "gb2312", "gb2312", true},
         {"gbk_named_nowhere", Gbk("<p>找到约 5,004 条结果</p>"), "", "GBK", true},
-        {"utf8_bytes_whatever_the_header", Utf8("<p>找到约 5,004 条结果</p>"), "GBK", "UTF-8", true},
-        {"the_page_names_gbk_in_quotes", Gbk("<meta charset=\"gbk\"><p>找到约 5,004 条结果</p>"), "utf-8", "gbk", true},
-        {"the_page_names_gb2312", Gbk("<meta content=\"text/html; charset=gb2312\"><p>找到约 5,004 条结果</p>"), "",
+        {"utf8_bytes_whatever_the_header", Utf8("<p>找到约 5,004 条结果</p>"), "GBK", "UTF-8",
+         true},
+        {"the_page_names_gbk_in_quotes", Gbk("<meta charset=\"gbk\"><p>找到约 5,004 条结果</p>"),
+         "utf-8", "gbk", true},
+        {"the_page_names_gb2312",
+         Gbk("<meta content=\"text/html; charset=gb2312\"><p>找到约 5,004 条结果</p>"), "",
          "gb2312", true},
-        {"the_page_names_utf8", Utf8("<meta charset=utf-8><p>找到约 5,004 条结果</p>"), "GBK", "utf-8", true},
-        {"the_header_says_utf8_of_gbk_bytes", Gbk("<p>找到约 5,004 条结果</p>"), "utf-8", "utf-8", false},
+        {"the_page_names_utf8", Utf8("<meta charset=utf-8><p>找到约 5,004 条结果</p>"), "GBK",
+         "utf-8", true},
+        {"the_header_says_utf8_of_gbk_bytes", Gbk("<p>找到约 5,004 条结果</p>"), "utf-8", "utf-8",
+         false},
         // 😀 is four bytes in GB18030, beyond the GBK table.
-        {"gb18030_beyond_gbk", QByteArray("<meta charset=GB18030>\x94\x39\xfc\x36") + Gbk("<p>找到约 5,004 条结果</p>"),
+        {"gb18030_beyond_gbk",
+         QByteArray("<meta charset=GB18030>\x94\x39\xfc\x36") + Gbk("<p>找到约 5,004 条结果</p>"),
          "", "GB18030", true},
     };
     for (const auto& c : cases) {
         QString used;
-        const QString page = DecodeResultPage(c.body, QString::fromLatin1(c.header), nullptr, &used);
+        const QString page =
+            DecodeResultPage(c.body, QString::fromLatin1(c.header), nullptr, &used);
         EXPECT_EQ(used, QString::fromLatin1(c.used)) << c.name;
         EXPECT_EQ(page.contains(text), c.readRight) << c.name;
-        if (QLatin1String(c.name) == QLatin1String("gb18030_beyond_gbk")) EXPECT_TRUE(page.contains(U("😀")));
+        if (QLatin1String(c.name) == QLatin1String("gb18030_beyond_gbk"))
+            EXPECT_TRUE(page.contains(U("😀")));
     }
 }
 
@@ -276,9 +291,12 @@ TEST_F(ProbeCountTest, ErrorPageBodyIsCutLikeAnyOther) {
 }
 
 TEST_F(ProbeCountTest, UnreachableHostGivesX) {
-    const QString prefix = QStringLiteral("http://127.0.0.1:%1/s?wd=").arg(test::UnusedLoopbackPort());
+    const QString prefix =
+        QStringLiteral("http://127.0.0.1:%1/s?wd=").arg(test::UnusedLoopbackPort());
     QString value;
-    std::thread t([&] { value = ProbeCount(prefix, U("共"), U("条"), QString(), QStringLiteral("a.example")); });
+    std::thread t([&] {
+        value = ProbeCount(prefix, U("共"), U("条"), QString(), QStringLiteral("a.example"));
+    });
     t.join();
     EXPECT_EQ(value, QStringLiteral("X"));
 }
@@ -288,10 +306,12 @@ TEST_F(ProbeCountTest, TimeoutGivesX) {
     // Shared with the server's thread, which may still be in the handler when the test
     // has ended.
     auto release = std::make_shared<std::atomic<bool>>(false);
-    m_server.handle("/s?wd=site%3Aslow.example", [release](const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 300 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        res.set_content("共1条", "text/html");
-    });
+    m_server.handle("/s?wd=site%3Aslow.example",
+                    [release](const httplib::Request&, httplib::Response& res) {
+                        for (int i = 0; i < 300 && !*release; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        res.set_content("共1条", "text/html");
+                    });
     EXPECT_EQ(Probe(QStringLiteral("slow.example")), QStringLiteral("X"));
     *release = true;
 }
@@ -321,7 +341,8 @@ TEST_F(ProbeCountTest, OddDomainsGiveXAndNeverAnotherRequest) {
         QStringLiteral("a\tb"),
         QStringLiteral("a\x7f"),
     };
-    for (const QString& domain : odd) EXPECT_EQ(Probe(domain), QStringLiteral("X")) << domain.left(40).toStdString();
+    for (const QString& domain : odd)
+        EXPECT_EQ(Probe(domain), QStringLiteral("X")) << domain.left(40).toStdString();
     EXPECT_EQ(m_server.hits("/s?wd=site%3A"), 0);
     EXPECT_EQ(m_server.hits("/s?wd=site%3Aa"), 0);
 }

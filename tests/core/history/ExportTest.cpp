@@ -1,13 +1,14 @@
 // The export workbook, read back from the written file with openpyxl.
 
-#include "core/history/Export.h"
-#include "support/ScopedEnv.h"
-#include "support/WorkbookReader.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include "core/history/Export.h"
+#include "support/ScopedEnv.h"
+#include "support/WorkbookReader.h"
 
 namespace orvex {
 namespace {
@@ -21,7 +22,9 @@ protected:
         static const bool available = OpenpyxlAvailable();
         if (!available) GTEST_SKIP() << "python3-openpyxl is not installed";
     }
-    QString path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString path(const char* name) const {
+        return m_dir.path() + QLatin1Char('/') + QLatin1String(name);
+    }
     QTemporaryDir m_dir;
 };
 
@@ -31,8 +34,8 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfElevenCentredStringsUnderARedTitleRow) {
     const std::vector<HistoryRow> rows = {
         {QStringLiteral("2011-2-24"),
          {QStringLiteral("152/38"), QStringLiteral("=1+1"), QStringLiteral(" "), QString(),
-          QString::fromUtf8("一/二"), QStringLiteral("64/9"), QStringLiteral("0012"), QStringLiteral("812"),
-          QStringLiteral("17/3")}}};
+          QString::fromUtf8("一/二"), QStringLiteral("64/9"), QStringLiteral("0012"),
+          QStringLiteral("812"), QStringLiteral("17/3")}}};
     const TextGrid grid = HistoryGrid(rows);
     ASSERT_TRUE(WriteExportWorkbook(path("a.xlsx"), grid));
     const std::optional<QJsonObject> book = ReadWorkbook(path("a.xlsx"));
@@ -40,21 +43,25 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfElevenCentredStringsUnderARedTitleRow) {
 
     EXPECT_EQ((*book)[u"title"].toString(), ExportCaption());
     EXPECT_EQ(ExportCaption(), QString::fromUtf8("应用程序调用   Microsoft   Excel "));
-    EXPECT_EQ((*book)[u"sheets"].toInt(), 2);   // the table, then its trend
+    EXPECT_EQ((*book)[u"sheets"].toInt(), 2);  // the table, then its trend
     EXPECT_EQ((*book)[u"max_row"].toInt(), 2);
     EXPECT_EQ((*book)[u"max_column"].toInt(), 11);
     // The engines side by side, 360搜索 after 有道, the Alexa rank last.
-    EXPECT_EQ(grid[1].mid(1), (QStringList{QStringLiteral("2011-2-24"), QStringLiteral("152/38"), QStringLiteral("=1+1"),
-                                           QStringLiteral(" "), QString(), QString::fromUtf8("一/二"),
-                                           QStringLiteral("64/9"), QStringLiteral("0012"), QStringLiteral("17/3"),
-                                           QStringLiteral("812")}));
+    EXPECT_EQ(grid[1].mid(1),
+              (QStringList{QStringLiteral("2011-2-24"), QStringLiteral("152/38"),
+                           QStringLiteral("=1+1"), QStringLiteral(" "), QString(),
+                           QString::fromUtf8("一/二"), QStringLiteral("64/9"),
+                           QStringLiteral("0012"), QStringLiteral("17/3"), QStringLiteral("812")}));
     EXPECT_EQ(grid[0][9], QString::fromUtf8("360搜索"));
     EXPECT_EQ(grid[0][10], QStringLiteral("ALEAX"));
 
     // Widths 5, 11, 17 for each of the eight engines, 8 (read back with the padding
     // the format adds), and a centring format on every column, so that empty cells are
     // centred too.
-    struct Width { int min, max; double width; };
+    struct Width {
+        int min, max;
+        double width;
+    };
     const Width widths[] = {{1, 1, 5}, {2, 2, 11}, {3, 10, 17}, {11, 11, 8}};
     const QJsonArray columns = (*book)[u"columns"].toArray();
     for (const Width& w : widths) {
@@ -105,14 +112,16 @@ TEST_F(ExportTest, OneDayLineIsTwoRowsOfElevenCentredStringsUnderARedTitleRow) {
 
 TEST_F(ExportTest, AnEmptyTopLeftCellStaysEmptyButRed) {
     // The grid of a window whose history list was empty: no fill ran.
-    TextGrid grid = {HistoryTitles(), {QStringLiteral("1"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+    TextGrid grid = {HistoryTitles(),
+                     {QStringLiteral("1"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     ASSERT_TRUE(WriteExportWorkbook(path("b.xlsx"), grid));
     const std::optional<QJsonObject> book = ReadWorkbook(path("b.xlsx"));
     ASSERT_TRUE(book);
     const QJsonObject a1 = (*book)[u"cells"].toObject()[u"A1"].toObject();
     EXPECT_TRUE(a1[u"value"].isNull());
     EXPECT_EQ(a1[u"color"].toString(), QStringLiteral("FFFF0000"));
-    EXPECT_EQ((*book)[u"cells"].toObject()[u"A2"].toObject()[u"value"].toString(), QStringLiteral("1"));
+    EXPECT_EQ((*book)[u"cells"].toObject()[u"A2"].toObject()[u"value"].toString(),
+              QStringLiteral("1"));
 }
 
 TEST_F(ExportTest, AFailedWriteLeavesTheTargetAsItWas) {

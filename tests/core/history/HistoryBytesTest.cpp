@@ -4,15 +4,15 @@
 // Chinese character, where four-byte GB18030 characters hold digits, and where lines
 // are not what they seem.
 
-#include "support/HistoryExample.h"
-#include "core/base/FileCodec.h"
-#include "core/history/HistoryBytes.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
+#include "support/HistoryExample.h"
 
 namespace orvex {
 namespace {
@@ -38,25 +38,32 @@ std::vector<History> Histories() {
         {"only blanks", "   "},
         {"only line breaks", "\r\n\r\n\r\n"},
         {"worked example", test::kWorkedExampleFile},
-        {"trail bytes in headers",
-         G("[乕乚.example]\r\n2011-2-24") + day + "\r\n" + G("[乚]\r\n2011-2-24=乕|乚|億\r\n[b.example]\r\n2011-2-25") + day +
-             "\r\n\r\n"},
-        {"a false header inside a character",
-         G("[c.example]\r\n2011-2-24=乕a.example]|乕b.example]\r\n乕a.example]\r\n[a.example]\r\n2011-2-25") + day +
-             "\r\n"},
-        {"trail bytes before the domain's name", G("[乕]a.example]\r\n2011-2-24=x\r\n[a.example]\r\n2011-2-24=y\r\n")},
-        {"four-byte characters", G("[한국.kr]\r\n2011-2-24=한|😀\r\n[😀.example]\r\n2011-2-24=1\r\n[a.kr]\r\n")},
+        {"trail bytes in headers", G("[乕乚.example]\r\n2011-2-24") + day + "\r\n" +
+                                       G("[乚]\r\n2011-2-24=乕|乚|億\r\n[b.example]\r\n2011-2-25") +
+                                       day + "\r\n\r\n"},
+        {"a false header inside a character", G("[c.example]\r\n2011-2-24=乕a.example]|乕b.example]"
+                                                "\r\n乕a.example]\r\n[a.example]\r\n2011-2-25") +
+                                                  day + "\r\n"},
+        {"trail bytes before the domain's name",
+         G("[乕]a.example]\r\n2011-2-24=x\r\n[a.example]\r\n2011-2-24=y\r\n")},
+        {"four-byte characters",
+         G("[한국.kr]\r\n2011-2-24=한|😀\r\n[😀.example]\r\n2011-2-24=1\r\n[a.kr]\r\n")},
         {"lines broken by CR or LF alone",
          "[a.example]\r2011-2-24=1\r[b.example]\n2011-2-24=2\n\r\n[c.example]\n\r2011-2-24=3\r\n"},
         {"headers not at a line's start",
-         "x[a.example]2011-2-25=1\r\n[q][b.example]\r\n2011-2-24=2\r\n[c.example][a.example]\r\n2011-2-24=3\r\n"},
+         "x[a.example]2011-2-25=1\r\n[q][b.example]\r\n2011-2-24=2\r\n[c.example][a.example]"
+         "\r\n2011-2-24=3\r\n"},
         {"blank lines and a leading break",
-         "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n\r\n[b.example]\r\n2011-2-24=2\r\n\r\n\r\n"},
+         "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n\r\n[b.example]\r\n2011-2-24="
+         "2\r\n\r\n\r\n"},
         {"blanks around", "  [a.example]\r\n2011-2-24=1\r\n[b.example  "},
         {"no final line break", "[a.example]\r\n2011-2-24=1\r\n[b.example]\r\n2011-2-24=2"},
-        {"undecodable bytes", "[a\x81=.example]\r\n2011-2-24=\x81\r\n[\xFF\x80]\r\n2011-2-24=\x81[b]\r\n\x81\r\n[b]\r\n"},
+        {"undecodable bytes",
+         "[a\x81=.example]\r\n2011-2-24=\x81\r\n[\xFF\x80]\r\n2011-2-24=\x81[b]\r\n\x81\r\n[b]"
+         "\r\n"},
         {"no day lines, repeated sections",
-         "[a.example]\r\n[b.example]\r\n2011-2-24=1\r\n[a.example]\r\n2011-2-25=2\r\n[]\r\n[[x]\r\n"},
+         "[a.example]\r\n[b.example]\r\n2011-2-24=1\r\n[a.example]\r\n2011-2-25=2\r\n[]\r\n[[x]"
+         "\r\n"},
         {"brackets in names and values",
          "[a]b]\r\n2011-2-24=[x]\r\n[a]\r\n2011-2-24=[a]b]\r\n[x[y]\r\n2011-2-24=1\r\n"},
         {"lead byte at the end", "[a.example]\r\n2011-2-24=\x81"},
@@ -65,16 +72,17 @@ std::vector<History> Histories() {
 
 QStringList DomainsToTry(const QString& text) {
     QStringList domains = ListHistoryDomains(text);
-    domains << QStringLiteral("a.example") << QStringLiteral("b.example") << U("乕乚.example") << U("乚")
-            << U("乕") << U("한국.kr") << U("😀.example") << QStringLiteral("a]b") << QStringLiteral("a")
-            << QString() << QStringLiteral("missing.example")
-            << QString(QChar(char16_t(0xD800)));   // a lone surrogate: no file can hold its header
+    domains << QStringLiteral("a.example") << QStringLiteral("b.example") << U("乕乚.example")
+            << U("乚") << U("乕") << U("한국.kr") << U("😀.example") << QStringLiteral("a]b")
+            << QStringLiteral("a") << QString() << QStringLiteral("missing.example")
+            << QString(QChar(char16_t(0xD800)));  // a lone surrogate: no file can hold its header
     return domains;
 }
 
 // The streamed delete of domain from the file holding bytes, read in pieces of chunk,
 // against the delete on the bytes in memory; the file is put back afterwards.
-void ExpectStreamedDeleteAsInMemory(const QString& dir, const QByteArray& bytes, const QString& domain, qsizetype chunk) {
+void ExpectStreamedDeleteAsInMemory(const QString& dir, const QByteArray& bytes,
+                                    const QString& domain, qsizetype chunk) {
     const QString path = HistoryPath(dir);
     auto put = [&] {
         QFile f(path);
@@ -105,10 +113,12 @@ void ExpectAsTheText(const QByteArray& bytes) {
     EXPECT_TRUE(DomainHistoryRowsInBytes(bytes, std::nullopt).empty());
     for (const QString& domain : DomainsToTry(text)) {
         SCOPED_TRACE(domain.toStdString());
-        EXPECT_TRUE(SameRows(DomainHistoryRowsInBytes(bytes, domain), DomainHistoryRows(text, domain)));
+        EXPECT_TRUE(
+            SameRows(DomainHistoryRowsInBytes(bytes, domain), DomainHistoryRows(text, domain)));
         QByteArray deleted = bytes;
         DeleteDomainSectionInBytes(deleted, domain);
-        const QByteArray expected = EncodeFileText(CollapseBlankLines(RemoveDomainSection(text, domain))) + "\r\n";
+        const QByteArray expected =
+            EncodeFileText(CollapseBlankLines(RemoveDomainSection(text, domain))) + "\r\n";
         EXPECT_EQ(deleted, expected) << Printable(bytes).toStdString();
     }
 }
@@ -123,10 +133,13 @@ TEST(HistoryBytesTest, ListsRowsAndDeletesAsTheTextOperationsDo) {
 TEST(HistoryBytesTest, TrailBytesAreNoBrackets) {
     // The naive byte search finds "[a.example]" inside 乕a.example] first, and a "]"
     // inside 乚: neither is one.
-    const QByteArray bytes = G("[c.example]\r\n2011-2-24=乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[乚.example]\r\n");
-    EXPECT_EQ(ListHistoryDomainsInBytes(bytes),
-              (QStringList{QStringLiteral("c.example"), QStringLiteral("a.example"), U("乚.example")}));
-    const std::vector<HistoryRow> rows = DomainHistoryRowsInBytes(bytes, QStringLiteral("a.example"));
+    const QByteArray bytes = G(
+        "[c.example]\r\n2011-2-24=乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[乚.example]\r\n");
+    EXPECT_EQ(
+        ListHistoryDomainsInBytes(bytes),
+        (QStringList{QStringLiteral("c.example"), QStringLiteral("a.example"), U("乚.example")}));
+    const std::vector<HistoryRow> rows =
+        DomainHistoryRowsInBytes(bytes, QStringLiteral("a.example"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-25"));
     const SectionSpan span = FindDomainSection(bytes, QStringLiteral("a.example"));
@@ -143,21 +156,39 @@ TEST(HistoryBytesTest, CharacterBoundariesAsTheDecoderSeesThem) {
     }
     // Runs of high bytes with every kind of character mixed, and positions skipped.
     std::mt19937 random(7);
-    const QByteArray pieces[] = {G("乕"), G("乚"), G("億"), G("한"), G("😀"), "\x81", "\x80", "\xFF", "5", "[", "]", "a"};
+    const QByteArray pieces[] = {G("乕"), G("乚"), G("億"), G("한"), G("😀"), "\x81",
+                                 "\x80",  "\xFF",  "5",     "[",     "]",    "a"};
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes;
         for (int k = 0; k < 40; ++k) bytes += pieces[random() % std::size(pieces)];
         CharBoundaryScan scan(bytes);
         for (qsizetype pos = 0; pos <= bytes.size(); pos += 1 + random() % 3)
-            ASSERT_EQ(scan.at(pos), IsCharBoundary(bytes, pos)) << Printable(bytes).toStdString() << " at " << pos;
+            ASSERT_EQ(scan.at(pos), IsCharBoundary(bytes, pos))
+                << Printable(bytes).toStdString() << " at " << pos;
     }
 }
 
 // Random histories built from the pieces above, against the text operations.
 TEST(HistoryBytesTest, RandomHistoriesReadAsTheirText) {
-    const QByteArray pieces[] = {"\r\n", "\r", "\n", "[a.example]", "[b.example]", G("[乕乚.example]"), G("[한국.kr]"),
-                                 "2011-2-24=1/2|3", "2011-2-25=4", G("=乕|乚]"), "[", "]", "=", " ", "\x81", "\xFF",
-                                 "[a]b]", "x", G("乕a.example]")};
+    const QByteArray pieces[] = {"\r\n",
+                                 "\r",
+                                 "\n",
+                                 "[a.example]",
+                                 "[b.example]",
+                                 G("[乕乚.example]"),
+                                 G("[한국.kr]"),
+                                 "2011-2-24=1/2|3",
+                                 "2011-2-25=4",
+                                 G("=乕|乚]"),
+                                 "[",
+                                 "]",
+                                 "=",
+                                 " ",
+                                 "\x81",
+                                 "\xFF",
+                                 "[a]b]",
+                                 "x",
+                                 G("乕a.example]")};
     std::mt19937 random(11);
     QTemporaryDir dir;
     for (int round = 0; round < 500; ++round) {
@@ -176,13 +207,16 @@ TEST(HistoryBytesTest, RandomHistoriesReadAsTheirText) {
         const qsizetype chunk = 1 + qsizetype(random() % 6);
         EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
         for (const QString& domain : DomainsToTry(text)) {
-            EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)))
+            EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk),
+                                 DomainHistoryRows(text, domain)))
                 << domain.toStdString() << " in pieces of " << chunk;
         }
         // The streamed delete (each one a flushed rewrite: a tenth of the rounds).
         if (round % 10 == 0) {
-            const QStringList held = ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
-            for (const QString& domain : held) ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
+            const QStringList held =
+                ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+            for (const QString& domain : held)
+                ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
         }
         if (HasFailure()) return;
     }
@@ -210,18 +244,22 @@ TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
             EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
             for (const QString& domain : DomainsToTry(text)) {
                 SCOPED_TRACE(domain.toStdString());
-                EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk), DomainHistoryRows(text, domain)));
+                EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk),
+                                     DomainHistoryRows(text, domain)));
             }
             // The streamed delete, each a flushed rewrite: the domains the file holds
             // and one it does not, in the smallest pieces.
             if (chunk <= 3) {
-                const QStringList held = ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
-                for (const QString& domain : held) ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
+                const QStringList held =
+                    ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+                for (const QString& domain : held)
+                    ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
             }
             const HistoryListing listing = *ReadHistoryListing(dir.path(), chunk);
             EXPECT_EQ(listing.domains, ListHistoryDomains(text));
             if (!listing.domains.isEmpty()) {
-                EXPECT_TRUE(SameRows(listing.rows, DomainHistoryRows(text, listing.domains.first())));
+                EXPECT_TRUE(
+                    SameRows(listing.rows, DomainHistoryRows(text, listing.domains.first())));
             }
             if (HasFailure()) return;
         }
@@ -229,11 +267,13 @@ TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
 }
 
 TEST(HistoryBytesTest, CollapsesAsTheRepeatedReplacement) {
-    for (const QByteArray& text : {QByteArray(""), QByteArray("\r\n\r\n\r\n"), QByteArray("a\r\n\r\n\r\nb\r\n\r\nc"),
-                                   QByteArray("\r\r\n\r\n\n"), QByteArray("a\r\n\r\r\n\r\n")}) {
+    for (const QByteArray& text :
+         {QByteArray(""), QByteArray("\r\n\r\n\r\n"), QByteArray("a\r\n\r\n\r\nb\r\n\r\nc"),
+          QByteArray("\r\r\n\r\n\n"), QByteArray("a\r\n\r\r\n\r\n")}) {
         QByteArray bytes = text;
         CollapseBlankLinesInBytes(bytes);
-        EXPECT_EQ(bytes, EncodeFileText(CollapseBlankLines(DecodeFileBytes(text)))) << Printable(text).toStdString();
+        EXPECT_EQ(bytes, EncodeFileText(CollapseBlankLines(DecodeFileBytes(text))))
+            << Printable(text).toStdString();
     }
 }
 
@@ -246,10 +286,12 @@ TEST(HistoryBytesTest, FileReadsOfTheListAndOneTable) {
     }
     const FileValue<HistoryListing> listing = ReadHistoryListing(dir.path());
     ASSERT_TRUE(listing);
-    EXPECT_EQ(listing->domains, (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
+    EXPECT_EQ(listing->domains,
+              (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
     ASSERT_EQ(listing->rows.size(), 2u);
     EXPECT_EQ(listing->rows[1].fields.value(7), QStringLiteral("799"));
-    const FileValue<std::vector<HistoryRow>> rows = ReadDomainHistoryRows(dir.path(), QStringLiteral("blog.example"));
+    const FileValue<std::vector<HistoryRow>> rows =
+        ReadDomainHistoryRows(dir.path(), QStringLiteral("blog.example"));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ(rows->front().key, QStringLiteral("2011-2-25"));

@@ -2,27 +2,27 @@
 // directory's lock, and files that are damaged, edited by hand, out of reach or no
 // files at all.
 
-#include "support/HistoryExample.h"
-#include "core/base/DataDirLock.h"
-#include "core/base/FileCodec.h"
-#include "core/history/History.h"
-#include "core/base/DateText.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <random>
 #include <thread>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/base/DataDirLock.h"
+#include "core/base/DateText.h"
+#include "core/base/FileCodec.h"
+#include "core/history/History.h"
+#include "support/HistoryExample.h"
 
 namespace orvex {
 namespace {
@@ -55,7 +55,8 @@ protected:
     }
     // What the directory holds beside the lock file, which writers leave for the next.
     QStringList entries() const {
-        QStringList names = QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList names = QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot);
         names.removeAll(QFileInfo(DataDirLockPath(home())).fileName());
         return names;
     }
@@ -84,19 +85,27 @@ SiteMetrics Example(const char* fields) {
 TEST_F(HistoryFileTest, WorkedExampleOnDisk) {
     const QString shop = QStringLiteral("shop.example");
     setToday(2011, 2, 24);
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3")));
-    EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3\r\n"));
+    ASSERT_TRUE(
+        SaveHistory(home(), shop, Example("152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3")));
+    EXPECT_EQ(
+        bytes(),
+        QByteArray(
+            "[shop.example]\r\n2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812|17/3\r\n"));
     setToday(2011, 2, 25);
     ASSERT_TRUE(SaveHistory(home(), shop, Example("1/1|1/1|1/1|1/1|1/1|1/1|1/1|1|1/1")));
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"),
                             Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0")));
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|18/3")));
+    ASSERT_TRUE(
+        SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|18/3")));
     EXPECT_EQ(bytes(), test::kWorkedExampleFile);
     // The rewrites leave nothing beside the file.
     EXPECT_EQ(entries(), QStringList{QStringLiteral("history.txt")});
 
     ASSERT_TRUE(DeleteHistoryDomain(home(), shop));
-    EXPECT_EQ(bytes(), QByteArray("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
+    EXPECT_EQ(
+        bytes(),
+        QByteArray(
+            "[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
     ASSERT_TRUE(DeleteHistoryDomain(home(), QStringLiteral("blog.example")));
     EXPECT_EQ(bytes(), QByteArray("\r\n"));
 }
@@ -114,7 +123,8 @@ TEST_F(HistoryFileTest, ChineseIsGbkOnDiskAndComesBack) {
     const QString domain = QString::fromUtf8("中文.example");
     ASSERT_TRUE(SaveHistory(home(), domain, AllValues(QString::fromUtf8("一"))));
     const QByteArray expected = QByteArray("[\xD6\xD0\xCE\xC4.example]\r\n2011-2-25=") +
-                                QByteArray("\xD2\xBB/\xD2\xBB|").repeated(7) + QByteArray("\xD2\xBB|\xD2\xBB/\xD2\xBB\r\n");
+                                QByteArray("\xD2\xBB/\xD2\xBB|").repeated(7) +
+                                QByteArray("\xD2\xBB|\xD2\xBB/\xD2\xBB\r\n");
     EXPECT_EQ(bytes(), expected);
     const std::optional<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
@@ -134,18 +144,21 @@ TEST_F(HistoryFileTest, NoRegularFileIsNeverReadOrRewritten) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
         else
             ASSERT_TRUE(QDir(home()).mkdir(QStringLiteral("history.txt")));
-        const QString expected = QStringLiteral("cannot read %1: %2")
-                                     .arg(path(), fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file")
-                                                       : QStringLiteral("Is a directory"));
+        const QString expected =
+            QStringLiteral("cannot read %1: %2")
+                .arg(path(), fifo ? QStringLiteral("is a FIFO (named pipe), not a regular file")
+                                  : QStringLiteral("Is a directory"));
         auto all = std::async(std::launch::async, [&] {
-            return std::vector<QString>{ReadHistoryText(home()).message(),
-                                        SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)).message(),
-                                        DeleteHistoryDomain(home(), QStringLiteral("a.example")).message()};
+            return std::vector<QString>{
+                ReadHistoryText(home()).message(),
+                SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)).message(),
+                DeleteHistoryDomain(home(), QStringLiteral("a.example")).message()};
         });
         if (all.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "hangs";
             for (int k = 0; k < 3; ++k) {
-                const int writer = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+                const int writer =
+                    ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
                 if (writer >= 0) ::close(writer);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
@@ -162,7 +175,8 @@ TEST_F(HistoryFileTest, AFileWithoutReadPermissionIsNeverRewritten) {
     if (root()) GTEST_SKIP() << "permissions do not bind root";
     put("[a.example]\r\n2011-2-24=1\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0200), 0);
-    EXPECT_EQ(ReadHistoryText(home()).message(), QStringLiteral("cannot read %1: Permission denied").arg(path()));
+    EXPECT_EQ(ReadHistoryText(home()).message(),
+              QStringLiteral("cannot read %1: Permission denied").arg(path()));
     EXPECT_FALSE(SaveHistory(home(), QStringLiteral("b.example"), AllValues(kNotFound)));
     ::chmod(QFile::encodeName(path()).constData(), 0600);
     EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-24=1\r\n"));
@@ -176,7 +190,8 @@ TEST_F(HistoryFileTest, AReadOnlyFileOrDirectoryKeepsTheOldFileWhole) {
         put(old);
         const QString target = directory ? home() : path();
         ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), directory ? 0500 : 0400), 0);
-        EXPECT_FALSE(SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound))) << directory;
+        EXPECT_FALSE(SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)))
+            << directory;
         EXPECT_FALSE(DeleteHistoryDomain(home(), QStringLiteral("a.example"))) << directory;
         ::chmod(QFile::encodeName(target).constData(), directory ? 0700 : 0600);
         EXPECT_EQ(bytes(), old) << directory;
@@ -186,7 +201,8 @@ TEST_F(HistoryFileTest, AReadOnlyFileOrDirectoryKeepsTheOldFileWhole) {
 
 TEST_F(HistoryFileTest, AMissingDataDirectorySavesNothing) {
     const QString missing = home() + QStringLiteral("/not-there");
-    const FileResult saved = SaveHistory(missing, QStringLiteral("a.example"), AllValues(kNotFound));
+    const FileResult saved =
+        SaveHistory(missing, QStringLiteral("a.example"), AllValues(kNotFound));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().code, ENOENT);
     EXPECT_TRUE(saved.message().contains(missing)) << saved.message().toStdString();
@@ -199,7 +215,8 @@ TEST_F(HistoryFileTest, AMissingDataDirectorySavesNothing) {
 TEST_F(HistoryFileTest, WritersOnManyThreadsLoseNothing) {
     setToday(2011, 2, 25);
     QString seeded;
-    for (int k = 0; k < 40; ++k) seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
+    for (int k = 0; k < 40; ++k)
+        seeded += QStringLiteral("[gone%1.example]\r\n2011-2-24=1\r\n").arg(k);
     put(EncodeFileText(seeded));
     constexpr int kThreads = 8;
     constexpr int kSaves = 25;
@@ -208,9 +225,11 @@ TEST_F(HistoryFileTest, WritersOnManyThreadsLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kSaves; ++k) {
-                if (!SaveHistory(home(), QStringLiteral("t%1-%2.example").arg(t).arg(k), AllValues(QString::number(k))))
+                if (!SaveHistory(home(), QStringLiteral("t%1-%2.example").arg(t).arg(k),
+                                 AllValues(QString::number(k))))
                     ++failures;
-                if (k % 5 == 0 && !DeleteHistoryDomain(home(), QStringLiteral("gone%1.example").arg(t * 5 + k / 5)))
+                if (k % 5 == 0 && !DeleteHistoryDomain(
+                                      home(), QStringLiteral("gone%1.example").arg(t * 5 + k / 5)))
                     ++failures;
             }
         });
@@ -223,8 +242,11 @@ TEST_F(HistoryFileTest, WritersOnManyThreadsLoseNothing) {
     EXPECT_EQ(domains.size(), kThreads * kSaves);
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kSaves; ++k)
-            EXPECT_EQ(DomainHistoryRows(*text, QStringLiteral("t%1-%2.example").arg(t).arg(k)).size(), 1u) << t << " " << k;
-    for (int k = 0; k < 40; ++k) EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
+            EXPECT_EQ(
+                DomainHistoryRows(*text, QStringLiteral("t%1-%2.example").arg(t).arg(k)).size(), 1u)
+                << t << " " << k;
+    for (int k = 0; k < 40; ++k)
+        EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
 }
 
 // Domains that GBK cannot hold keep their own sections: "한국.kr" and "😀.example" were
@@ -245,25 +267,29 @@ TEST_F(HistoryFileTest, DomainsBeyondGbkKeepTheirOwnSections) {
     ASSERT_TRUE(SaveHistory(home(), other, AllValues(QStringLiteral("3"))));
     setToday(2011, 2, 25);
     ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("4"))));
-    ASSERT_TRUE(SaveHistory(home(), korean, AllValues(QStringLiteral("5"))));   // the same day: replaced
+    ASSERT_TRUE(
+        SaveHistory(home(), korean, AllValues(QStringLiteral("5"))));  // the same day: replaced
 
     const QString line = QStringLiteral("=%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1/%1|%1|%1/%1");
-    const QString expected = QStringLiteral("[a.example]\r\n2011-2-24=1\r\n") +
-                             QLatin1Char('[') + korean + QStringLiteral("]\r\n2011-2-24") + line.arg(1) +
-                             QStringLiteral("\r\n2011-2-25") + line.arg(5) + QStringLiteral("\r\n") +
-                             QLatin1Char('[') + emoji + QStringLiteral("]\r\n2011-2-24") + line.arg(2) + QStringLiteral("\r\n") +
-                             QLatin1Char('[') + other + QStringLiteral("]\r\n2011-2-24") + line.arg(3) + QStringLiteral("\r\n\r\n");
+    const QString expected =
+        QStringLiteral("[a.example]\r\n2011-2-24=1\r\n") + QLatin1Char('[') + korean +
+        QStringLiteral("]\r\n2011-2-24") + line.arg(1) + QStringLiteral("\r\n2011-2-25") +
+        line.arg(5) + QStringLiteral("\r\n") + QLatin1Char('[') + emoji +
+        QStringLiteral("]\r\n2011-2-24") + line.arg(2) + QStringLiteral("\r\n") + QLatin1Char('[') +
+        other + QStringLiteral("]\r\n2011-2-24") + line.arg(3) + QStringLiteral("\r\n\r\n");
     // On disk: exactly what a GB18030 encoder makes of the text.
     QStringEncoder gb18030("GB18030");
     EXPECT_EQ(bytes(), QByteArray(gb18030.encode(expected)));
     const FileValue<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, expected);
-    EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), korean, emoji, other}));
+    EXPECT_EQ(ListHistoryDomains(*text),
+              (QStringList{QStringLiteral("a.example"), korean, emoji, other}));
     ASSERT_EQ(DomainHistoryRows(*text, korean).size(), 2u);
     EXPECT_EQ(DomainHistoryRows(*text, korean)[1].fields.value(7), QStringLiteral("5"));
     ASSERT_TRUE(DeleteHistoryDomain(home(), emoji));
-    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(home())), (QStringList{QStringLiteral("a.example"), korean, other}));
+    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(home())),
+              (QStringList{QStringLiteral("a.example"), korean, other}));
 }
 
 // Bytes that are no text: every byte value but CR, so the file has no blank line for a
@@ -292,7 +318,8 @@ TEST_F(HistoryFileTest, BinaryGarbageIsShownAsFarAsItGoesAndKeptByASave) {
     EXPECT_EQ(bytes(), garbage + "\r\n[new.example]\r\n" + line + "\r\n");
 
     // The domain's section after the garbage: a new day goes to its end, the garbage stays.
-    const QByteArray before = garbage + "\r\n[g.example]\r\n2011-2-24=1\r\n" + Garbage(1000, 8) + "\r\n";
+    const QByteArray before =
+        garbage + "\r\n[g.example]\r\n2011-2-24=1\r\n" + Garbage(1000, 8) + "\r\n";
     put(before);
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("g.example"), AllValues(kNotFound)));
     EXPECT_EQ(bytes(), before + line + "\r\n\r\n");
@@ -307,7 +334,8 @@ TEST_F(HistoryFileTest, BinaryGarbageIsShownAsFarAsItGoesAndKeptByASave) {
 TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     setToday(2011, 2, 25);
     const QByteArray bigLine = QByteArray("x").repeated(1 << 20);
-    put("\r\n\r\n[a.example]\r\n" + bigLine + "\r\n2011-2-24=1\r\n[b.example]\r\nnote without date\r\n");
+    put("\r\n\r\n[a.example]\r\n" + bigLine +
+        "\r\n2011-2-24=1\r\n[b.example]\r\nnote without date\r\n");
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), AllValues(QStringLiteral("7"))));
     EXPECT_EQ(bytes(), "\r\n[a.example]\r\n" + bigLine +
                            "\r\n2011-2-24=1\r\n2011-2-25=7/7|7/7|7/7|7/7|7/7|7/7|7/7|7|7/7\r\n"
@@ -318,7 +346,8 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     ASSERT_EQ(rows.size(), 3u);
     // The file keeps the whole line; it is read cut, as every field is.
     EXPECT_EQ(rows[0].key, QString(kHistoryFieldBound - 1, u'x') + QChar(0x2026));
-    EXPECT_EQ(ListHistoryDomains(*text), (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
+    EXPECT_EQ(ListHistoryDomains(*text),
+              (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
 }
 
 // The save rewrites the file's bytes without turning them into text; it must give what
@@ -327,10 +356,32 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
 // that are no character, and for domains in GBK and beyond it.
 TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
     const QByteArray korean = QStringEncoder("GB18030").encode(QString::fromUtf8("한"));
-    const QByteArray pieces[] = {"\r\n", "\r\n", "[a]", "[a]", "[\xD6\xD0]", "\x81[a]", "\x81", "\xFF", "\x80",
-                                 "\xD6\xD0", "d=1", "2011-2-25=old", "=", " ", "x", "[", "\xB0\r\n",
-                                 "[" + korean + "]", korean, "\x81\x30", "\x81\x30\x81", "5", "\x90\x30\x81\x30",
-                                 "[\x95\x32\x82\x36]", "\x84\x31\xA4\x39", "\xE3\x32\x9A\x36"};
+    const QByteArray pieces[] = {"\r\n",
+                                 "\r\n",
+                                 "[a]",
+                                 "[a]",
+                                 "[\xD6\xD0]",
+                                 "\x81[a]",
+                                 "\x81",
+                                 "\xFF",
+                                 "\x80",
+                                 "\xD6\xD0",
+                                 "d=1",
+                                 "2011-2-25=old",
+                                 "=",
+                                 " ",
+                                 "x",
+                                 "[",
+                                 "\xB0\r\n",
+                                 "[" + korean + "]",
+                                 korean,
+                                 "\x81\x30",
+                                 "\x81\x30\x81",
+                                 "5",
+                                 "\x90\x30\x81\x30",
+                                 "[\x95\x32\x82\x36]",
+                                 "\x84\x31\xA4\x39",
+                                 "\xE3\x32\x9A\x36"};
     const QString domains[] = {QStringLiteral("a"), QString::fromUtf8("中"), QStringLiteral("x"),
                                QString::fromUtf8("한"), QString::fromUtf8("😀")};
     setToday(2011, 2, 25);
@@ -346,7 +397,8 @@ TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
         ASSERT_TRUE(SaveHistory(home(), domain, metrics));
         const QByteArray expected =
             EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
-        ASSERT_EQ(bytes(), expected) << before.toHex().toStdString() << " / " << domain.toStdString();
+        ASSERT_EQ(bytes(), expected)
+            << before.toHex().toStdString() << " / " << domain.toStdString();
     }
 }
 
@@ -365,13 +417,15 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsTheFigureSavedEarlierTheSameDay) {
     ASSERT_TRUE(SaveHistory(home(), shop, Example("1/1|1/1|1/1|1/1|1/1|1/1|1/1|1")));
     setToday(2011, 2, 25);
     ASSERT_TRUE(SaveHistory(home(), shop, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
-    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"), Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905")));
+    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"),
+                            Example("88/3|120/4|X/X|60/1|75/2|40/0|12/0|905")));
     // Later that day Baidu's indexed pages, both Google figures, SOSO's indexed pages and
     // the Alexa rank fail; the rest come with new figures. Each failed half keeps its
     // figure, the other half of its field takes the new one.
-    ASSERT_TRUE(SaveHistory(home(), shop, Example("X/50|X/X|X/X|100/13|X/22|66/10|32/7|X"),
-                            Keep({Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::YahooIndexed,
-                                  Slot::YahooBacklinks, Slot::SosoIndexed, Slot::AlexaRank})));
+    ASSERT_TRUE(SaveHistory(
+        home(), shop, Example("X/50|X/X|X/X|100/13|X/22|66/10|32/7|X"),
+        Keep({Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::YahooIndexed,
+              Slot::YahooBacklinks, Slot::SosoIndexed, Slot::AlexaRank})));
     EXPECT_EQ(bytes(), QByteArray("[shop.example]\r\n"
                                   "2011-2-24=1/1|1/1|1/1|1/1|1/1|1/1|1/1|1|0/0\r\n"
                                   "2011-2-25=154/50|223/47|X/X|100/13|114/22|66/10|32/7|799|0/0\r\n"
@@ -383,7 +437,8 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsTheFigureSavedEarlierTheSameDay) {
     // it is, and the days before stay as they were. Another domain's line of the day is
     // never taken.
     setToday(2011, 2, 26);
-    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"), Example("90/3|X/X|X/X|61/1|76/2|41/0|13/0|900"),
+    ASSERT_TRUE(SaveHistory(home(), QStringLiteral("blog.example"),
+                            Example("90/3|X/X|X/X|61/1|76/2|41/0|13/0|900"),
                             Keep({Slot::GoogleIndexed})));
     ASSERT_TRUE(SaveHistory(home(), shop, Example("X/51|224/48|X/X|101/13|115/22|67/10|33/7|790"),
                             Keep({Slot::BaiduIndexed})));
@@ -401,27 +456,34 @@ TEST_F(HistoryFileTest, AKeptFigureComesFromTheLineAsItStands) {
     setToday(2011, 2, 25);
     struct Case {
         const char* title;
-        const char* earlier;   // today's line in the file, after the date
-        const char* written;   // what the save writes with Baidu's and Alexa's figures kept
+        const char* earlier;  // today's line in the file, after the date
+        const char* written;  // what the save writes with Baidu's and Alexa's figures kept
     };
     // The query brings 5/6 for every engine and 7 for Alexa; Baidu's, Alexa's and
     // 360搜索's backlinks are kept.
     const Case cases[] = {
         {"whole", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9"},
-        {"a line of eight fields keeps what it has", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a line of eight fields keeps what it has", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3",
+         "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
         // A hand-edited separator inside a kept figure is written as any value's is.
-        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/2／9|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
-        {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3", "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a slash in a figure parts at the first", "1/2/9|1/2|1/2|1/2|1/2|1/2|1/2|3",
+         "1/2／9|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
+        {"a field without a slash has no backlinks", "1|1/2|1/2|1/2|1/2|1/2|1/2|3",
+         "1/6|5/6|5/6|5/6|5/6|5/6|5/6|3|5/6"},
         {"a line cut short keeps what it has", "1/2|1/2", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
-        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9|4", "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9｜4"},
+        {"a bar in the last field stays in it", "1/2|1/2|1/2|1/2|1/2|1/2|1/2|3|8/9|4",
+         "1/2|5/6|5/6|5/6|5/6|5/6|5/6|3|5/9｜4"},
         {"no values at all", "", "5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         put(QByteArray("[a.example]\r\n2011-2-25=") + c.earlier + "\r\n");
-        ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"), Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"),
-                                Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank, Slot::So360Backlinks})));
-        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") + EncodeFileText(QString::fromUtf8(c.written)) + "\r\n\r\n");
+        ASSERT_TRUE(SaveHistory(home(), QStringLiteral("a.example"),
+                                Example("5/6|5/6|5/6|5/6|5/6|5/6|5/6|7|5/6"),
+                                Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank,
+                                      Slot::So360Backlinks})));
+        EXPECT_EQ(bytes(), QByteArray("[a.example]\r\n2011-2-25=") +
+                               EncodeFileText(QString::fromUtf8(c.written)) + "\r\n\r\n");
     }
 }
 
@@ -429,13 +491,16 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsItsFigureBeyondGbkToo) {
     // A domain GBK cannot hold is saved through the text; the rule is the same.
     const QString korean = QString::fromUtf8("한국.kr");
     setToday(2011, 2, 25);
-    ASSERT_TRUE(SaveHistory(home(), korean, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
+    ASSERT_TRUE(
+        SaveHistory(home(), korean, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
     ASSERT_TRUE(SaveHistory(home(), korean, Example("X/X|224/48|X/X|100/13|115/22|66/10|32/7|790"),
                             Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks})));
     const FileValue<QString> text = ReadHistoryText(home());
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, QStringLiteral("[") + korean +
-                         QStringLiteral("]\r\n2011-2-25=154/41|224/48|X/X|100/13|115/22|66/10|32/7|790|0/0\r\n\r\n"));
+    EXPECT_EQ(*text,
+              QStringLiteral("[") + korean +
+                  QStringLiteral(
+                      "]\r\n2011-2-25=154/41|224/48|X/X|100/13|115/22|66/10|32/7|790|0/0\r\n\r\n"));
 }
 
 TEST_F(HistoryFileTest, WritersBetweenTheReadAndTheRenameCannotUndoAKeptFigure) {
@@ -450,9 +515,10 @@ TEST_F(HistoryFileTest, WritersBetweenTheReadAndTheRenameCannotUndoAKeptFigure) 
     std::atomic<bool> failed{false};
     auto writer = [&](bool good) {
         for (int i = 0; i < 40; ++i) {
-            const FileResult saved = good ? SaveHistory(home(), domain, Example("9/9|2/2|2/2|2/2|2/2|2/2|2/2|2"))
-                                          : SaveHistory(home(), domain, Example("X/X|3/3|3/3|3/3|3/3|3/3|3/3|3"),
-                                                        Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks}));
+            const FileResult saved =
+                good ? SaveHistory(home(), domain, Example("9/9|2/2|2/2|2/2|2/2|2/2|2/2|2"))
+                     : SaveHistory(home(), domain, Example("X/X|3/3|3/3|3/3|3/3|3/3|3/3|3"),
+                                   Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks}));
             if (!saved) failed = true;
         }
     };

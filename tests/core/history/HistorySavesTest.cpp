@@ -2,24 +2,24 @@
 // saves written one after the other, whatever the file holds; and a save queued for a
 // merged rewrite is never lost, not even when the program ends first.
 
-#include "support/HistoryExample.h"
-#include "support/QtWait.h"
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <random>
+#include <thread>
+
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
 #include "core/base/FileQueue.h"
 #include "core/history/HistoryBytes.h"
 #include "core/history/HistorySaves.h"
-
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <future>
-#include <random>
-#include <thread>
+#include "support/HistoryExample.h"
+#include "support/QtWait.h"
 
 namespace orvex {
 namespace {
@@ -29,7 +29,8 @@ QByteArray G(const char* utf8) { return EncodeFileText(U(utf8)); }
 QString Printable(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
 QByteArray OneByOne(QByteArray bytes, const std::vector<HistorySave>& saves) {
-    for (const HistorySave& s : saves) bytes = SaveHistoryBytes(std::move(bytes), s.domain, s.date, s.metrics, s.keep);
+    for (const HistorySave& s : saves)
+        bytes = SaveHistoryBytes(std::move(bytes), s.domain, s.date, s.metrics, s.keep);
     return bytes;
 }
 
@@ -54,57 +55,74 @@ SlotMask Failed() {
     return keep;
 }
 
-HistorySave Save(const QString& domain, const char* date, const char* values = "1/2|3/4|5/6|7/8|9/0|1/2|3/4|5",
-                 const SlotMask& keep = {}) {
+HistorySave Save(const QString& domain, const char* date,
+                 const char* values = "1/2|3/4|5/6|7/8|9/0|1/2|3/4|5", const SlotMask& keep = {}) {
     return {domain, QString::fromLatin1(date), MetricsOf(values), keep};
 }
 
 // Files as a program leaves them, and as hands and other programs may.
 std::vector<std::pair<const char*, QByteArray>> Files() {
-    QByteArray year;   // a section long enough to have a middle
-    for (int d = 1; d <= 28; ++d) year += "2011-2-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
+    QByteArray year;  // a section long enough to have a middle
+    for (int d = 1; d <= 28; ++d)
+        year += "2011-2-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
     return {
         {"none", ""},
         {"worked example", test::kWorkedExampleFile},
-        {"three sections",
-         "[a.example]\r\n" + year + "[b.example]\r\n" + year + G("[乕乚.example]\r\n") + year + "[c.example]\r\n" +
-             year + "\r\n"},
-        {"Chinese and four-byte domains",
-         G("[乚]\r\n2011-2-24=乕|乚|億\r\n[한국.kr]\r\n2011-2-24=한\r\n[😀.example]\r\n2011-2-24=1\r\n[d.example]\r\n")},
+        {"three sections", "[a.example]\r\n" + year + "[b.example]\r\n" + year +
+                               G("[乕乚.example]\r\n") + year + "[c.example]\r\n" + year + "\r\n"},
+        {"Chinese and four-byte domains", G("[乚]\r\n2011-2-24=乕|乚|億\r\n[한국.kr]\r\n2011-2-24="
+                                            "한\r\n[😀.example]\r\n2011-2-24=1\r\n[d.example]\r\n")},
         {"a false header inside a character",
-         G("[c.example]\r\n2011-2-24=乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[z.example]\r\n2011-2-25=1\r\n")},
-        {"blank lines", "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n[b.example]\r\n2011-2-24=2\r\n\r\n\r\n"},
+         G("[c.example]\r\n2011-2-24=乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[z.example]"
+           "\r\n2011-2-25=1\r\n")},
+        {"blank lines",
+         "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n[b.example]\r\n2011-2-24=2\r\n\r\n\r\n"},
         {"header not at a line's start",
-         "x[a.example]2011-2-25=1\r\n[q][b.example]\r\n2011-2-24=2\r\n[c.example][d.example]\r\n[e.example]\r\n"},
-        {"rest of the header line", "[a.example]x=1\r\n2011-2-24=1\r\n[b.example]2011-2-25=3\r\n[c.example]\r\n"},
-        {"CR or LF alone", "[a.example]\r2011-2-24=1\r\n[b.example]\n2011-2-25=2\r\n[c.example]\r\n"},
+         "x[a.example]2011-2-25=1\r\n[q][b.example]\r\n2011-2-24=2\r\n[c.example][d.example]\r\n[e."
+         "example]\r\n"},
+        {"rest of the header line",
+         "[a.example]x=1\r\n2011-2-24=1\r\n[b.example]2011-2-25=3\r\n[c.example]\r\n"},
+        {"CR or LF alone",
+         "[a.example]\r2011-2-24=1\r\n[b.example]\n2011-2-25=2\r\n[c.example]\r\n"},
         {"no section, no final break", "2011-2-24=1"},
-        {"brackets in day lines", "[a.example]\r\n2011-2-24=[b.example]\r\n[b.example]\r\n2011-2-25=[x]\r\n[c.example]\r\n"},
-        {"undecodable bytes", "[a.example]\r\n2011-2-24=\x81\r\n[\xFF]\r\n\x81[b.example]\r\n[b.example]\r\n"},
+        {"brackets in day lines",
+         "[a.example]\r\n2011-2-24=[b.example]\r\n[b.example]\r\n2011-2-25=[x]\r\n[c.example]\r\n"},
+        {"undecodable bytes",
+         "[a.example]\r\n2011-2-24=\x81\r\n[\xFF]\r\n\x81[b.example]\r\n[b.example]\r\n"},
         {"repeated sections, empty sections",
-         "[a.example]\r\n[b.example]\r\n[a.example]\r\n2011-2-25=2\r\n[]\r\n[a]b]\r\n2011-2-25=x\r\n[z.example]\r\n"},
+         "[a.example]\r\n[b.example]\r\n[a.example]\r\n2011-2-25=2\r\n[]\r\n[a]b]\r\n2011-2-25="
+         "x\r\n[z.example]\r\n"},
     };
 }
 
 // Saves that a batch run makes, and the odd ones.
 std::vector<std::vector<HistorySave>> SaveRuns() {
-    const QString a = QStringLiteral("a.example"), b = QStringLiteral("b.example"), c = QStringLiteral("c.example");
+    const QString a = QStringLiteral("a.example"), b = QStringLiteral("b.example"),
+                  c = QStringLiteral("c.example");
     return {
         {Save(a, "2011-2-25")},
-        {Save(a, "2011-2-26"), Save(b, "2011-2-26"), Save(U("乕乚.example"), "2011-2-26"), Save(c, "2011-2-26"),
-         Save(QStringLiteral("new.example"), "2011-2-26"), Save(QStringLiteral("z.example"), "2011-2-26")},
-        {Save(a, "2011-2-25"), Save(b, "2011-2-25"), Save(a, "2011-2-25", "9/9|9/9|9/9|9/9|9/9|9/9|9/9|9"),
-         Save(QStringLiteral("new.example"), "2011-2-25"), Save(QStringLiteral("new.example"), "2011-2-25")},
+        {Save(a, "2011-2-26"), Save(b, "2011-2-26"), Save(U("乕乚.example"), "2011-2-26"),
+         Save(c, "2011-2-26"), Save(QStringLiteral("new.example"), "2011-2-26"),
+         Save(QStringLiteral("z.example"), "2011-2-26")},
+        {Save(a, "2011-2-25"), Save(b, "2011-2-25"),
+         Save(a, "2011-2-25", "9/9|9/9|9/9|9/9|9/9|9/9|9/9|9"),
+         Save(QStringLiteral("new.example"), "2011-2-25"),
+         Save(QStringLiteral("new.example"), "2011-2-25")},
         // Failed figures keep those of the line each save replaces, as earlier saves left it.
-        {Save(a, "2011-2-25", "X/X|3/4|5/6|7/8|9/0|1/2|3/4|X", Failed()), Save(b, "2011-2-26", "X/X|1|1|1|1|1|1|X", Failed()),
-         Save(a, "2011-2-25", "7/7|7/7|7/7|7/7|7/7|7/7|7/7|7"), Save(a, "2011-2-25", "X/X|8/8|8/8|8/8|8/8|8/8|8/8|X", Failed()),
+        {Save(a, "2011-2-25", "X/X|3/4|5/6|7/8|9/0|1/2|3/4|X", Failed()),
+         Save(b, "2011-2-26", "X/X|1|1|1|1|1|1|X", Failed()),
+         Save(a, "2011-2-25", "7/7|7/7|7/7|7/7|7/7|7/7|7/7|7"),
+         Save(a, "2011-2-25", "X/X|8/8|8/8|8/8|8/8|8/8|8/8|X", Failed()),
          Save(QStringLiteral("z.example"), "2011-2-25", "X/X||||||||X", Failed())},
-        {Save(U("乚"), "2011-2-24"), Save(U("한국.kr"), "2011-2-25"), Save(U("😀.example"), "2011-2-24"),
-         Save(QStringLiteral("d.example"), "2011-2-24"), Save(U("乕"), "2011-2-24")},
+        {Save(U("乚"), "2011-2-24"), Save(U("한국.kr"), "2011-2-25"),
+         Save(U("😀.example"), "2011-2-24"), Save(QStringLiteral("d.example"), "2011-2-24"),
+         Save(U("乕"), "2011-2-24")},
         {Save(b, "2011-2-25", "[x]/1|2"), Save(a, "2011-2-24", U("乕|乚").toUtf8().constData()),
-         Save(c, "2011-2-25"), Save(QStringLiteral("a]b"), "2011-2-25"), Save(QStringLiteral("x[y"), "2011-2-25")},
-        {Save(QStringLiteral("e.example"), "2011-2-25"), Save(QStringLiteral("d.example"), "2011-2-25"),
-         Save(QStringLiteral("q"), "2011-2-25"), Save(QString(QChar(char16_t(0xD800))), "2011-2-25"),
+         Save(c, "2011-2-25"), Save(QStringLiteral("a]b"), "2011-2-25"),
+         Save(QStringLiteral("x[y"), "2011-2-25")},
+        {Save(QStringLiteral("e.example"), "2011-2-25"),
+         Save(QStringLiteral("d.example"), "2011-2-25"), Save(QStringLiteral("q"), "2011-2-25"),
+         Save(QString(QChar(char16_t(0xD800))), "2011-2-25"),
          Save(QString(QChar(char16_t(0xD800))), "2011-2-25")},
     };
 }
@@ -120,11 +138,34 @@ TEST(HistorySavesTest, MergedSavesGiveTheBytesOfTheSavesOneByOne) {
 
 // Random files and runs from pieces that are hard on a byte scan.
 TEST(HistorySavesTest, RandomFilesAndRuns) {
-    const QByteArray pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a.example]", "[b.example]", "[c.example]",
-                                 G("[乕乚.example]"), G("[한국.kr]"), "2011-2-24=1/2|3", "2011-2-25=4", G("=乕|乚]"),
-                                 "[", "]", "=", " ", "\x81", "[a]b]", "x", G("乕a.example]")};
-    const QString domains[] = {QStringLiteral("a.example"), QStringLiteral("b.example"), QStringLiteral("c.example"),
-                               U("乕乚.example"), U("한국.kr"), QStringLiteral("a]b"), QStringLiteral("n.example")};
+    const QByteArray pieces[] = {"\r\n",
+                                 "\r\n",
+                                 "\r\n",
+                                 "\r",
+                                 "\n",
+                                 "[a.example]",
+                                 "[b.example]",
+                                 "[c.example]",
+                                 G("[乕乚.example]"),
+                                 G("[한국.kr]"),
+                                 "2011-2-24=1/2|3",
+                                 "2011-2-25=4",
+                                 G("=乕|乚]"),
+                                 "[",
+                                 "]",
+                                 "=",
+                                 " ",
+                                 "\x81",
+                                 "[a]b]",
+                                 "x",
+                                 G("乕a.example]")};
+    const QString domains[] = {QStringLiteral("a.example"),
+                               QStringLiteral("b.example"),
+                               QStringLiteral("c.example"),
+                               U("乕乚.example"),
+                               U("한국.kr"),
+                               QStringLiteral("a]b"),
+                               QStringLiteral("n.example")};
     const char* dates[] = {"2011-2-24", "2011-2-25", "2011-2-26"};
     const char* values[] = {"1/2|3", "X/X|4/4|||||[c.example]|X", "5/5|6|7/7|8|9|0|1|2", "X"};
     std::mt19937 random(5);
@@ -137,23 +178,32 @@ TEST(HistorySavesTest, RandomFilesAndRuns) {
             // Sections as saves write them, a stray piece here and there.
             const int n = int(random() % 6);
             for (int k = 0; k < n; ++k) {
-                file += EncodeFileText(QLatin1Char('[') + domains[random() % std::size(domains)] + QLatin1Char(']')) + "\r\n";
+                file += EncodeFileText(QLatin1Char('[') + domains[random() % std::size(domains)] +
+                                       QLatin1Char(']')) +
+                        "\r\n";
                 for (int d = int(random() % 4); d > 0; --d)
-                    file += EncodeFileText(DayLine(U(dates[random() % std::size(dates)]),
-                                                   MetricsOf(values[random() % std::size(values)]))) + "\r\n";
+                    file +=
+                        EncodeFileText(DayLine(U(dates[random() % std::size(dates)]),
+                                               MetricsOf(values[random() % std::size(values)]))) +
+                        "\r\n";
                 if (random() % 4 == 0) file += pieces[random() % std::size(pieces)];
             }
         }
         // Most files are as saves leave them: start from one save's result.
-        if (random() % 3 != 0) file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(dates[0]), MetricsOf(values[0]));
+        if (random() % 3 != 0)
+            file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(dates[0]),
+                                    MetricsOf(values[0]));
         std::vector<HistorySave> run;
         const int saves = 1 + int(random() % 8);
         for (int k = 0; k < saves; ++k)
-            run.push_back({domains[random() % std::size(domains)], U(dates[random() % std::size(dates)]),
-                           MetricsOf(values[random() % std::size(values)]), random() % 2 ? Failed() : SlotMask{}});
+            run.push_back({domains[random() % std::size(domains)],
+                           U(dates[random() % std::size(dates)]),
+                           MetricsOf(values[random() % std::size(values)]),
+                           random() % 2 ? Failed() : SlotMask{}});
         const QByteArray merged = ApplyHistorySaves(file, run);
         const QByteArray expected = OneByOne(file, run);
-        ASSERT_EQ(Printable(merged), Printable(expected)) << "file " << Printable(file).toStdString();
+        ASSERT_EQ(Printable(merged), Printable(expected))
+            << "file " << Printable(file).toStdString();
     }
 }
 
@@ -192,14 +242,16 @@ TEST_F(QueuedSavesTest, ABurstOfSavesIsOneRewriteWithTheBytesOfTheSavesOneByOne)
     std::atomic<int> done{0};
     std::vector<QByteArray> seen(5);
     for (int k = 0; k < 5; ++k) {
-        const QString domain = k % 2 ? QStringLiteral("shop.example") : QStringLiteral("d%1.example").arg(k);
+        const QString domain =
+            k % 2 ? QStringLiteral("shop.example") : QStringLiteral("d%1.example").arg(k);
         const SiteMetrics values = Values(QByteArray::number(k).constData());
         expected.push_back({domain, QStringLiteral("2011-2-25"), values, {}});
-        QueueHistorySave(home(), domain, values, {}, SaveTiming::Merged, [&, k](const FileResult& r) {
-            EXPECT_TRUE(r.ok()) << r.message().toStdString();
-            seen[std::size_t(k)] = bytes();
-            ++done;
-        });
+        QueueHistorySave(home(), domain, values, {}, SaveTiming::Merged,
+                         [&, k](const FileResult& r) {
+                             EXPECT_TRUE(r.ok()) << r.message().toStdString();
+                             seen[std::size_t(k)] = bytes();
+                             ++done;
+                         });
     }
     release.set_value();
     ASSERT_TRUE(test::WaitUntil([&] { return done == 5; }));
@@ -217,7 +269,8 @@ TEST_F(QueuedSavesTest, ReadsAndDeletesOnTheFileThreadSeeTheSavesQueuedBefore) {
     RunSerial([&] {
         WriteQueuedHistorySaves(home());
         lists.push_back(*ReadHistoryDomains(home()));
-        QueueHistorySave(home(), QStringLiteral("c.example"), Values("3"), {}, SaveTiming::Merged, {});
+        QueueHistorySave(home(), QStringLiteral("c.example"), Values("3"), {}, SaveTiming::Merged,
+                         {});
         WriteQueuedHistorySaves(home());
         DeleteHistoryDomain(home(), QStringLiteral("c.example"));
         lists.push_back(*ReadHistoryDomains(home()));
@@ -230,8 +283,8 @@ TEST_F(QueuedSavesTest, ReadsAndDeletesOnTheFileThreadSeeTheSavesQueuedBefore) {
 
 TEST_F(QueuedSavesTest, ARefusedDomainIsAnsweredAtOnceAndNeverWritten) {
     bool answered = false;
-    QueueHistorySave(home(), QStringLiteral("a.example\r\n[evil]"), Values("1"), {}, SaveTiming::Soon,
-                     [&](const FileResult& r) {
+    QueueHistorySave(home(), QStringLiteral("a.example\r\n[evil]"), Values("1"), {},
+                     SaveTiming::Soon, [&](const FileResult& r) {
                          answered = true;
                          EXPECT_FALSE(r.ok());
                      });
@@ -245,20 +298,26 @@ TEST_F(QueuedSavesTest, ASaveOnItsOwnIsWrittenWithoutWaitingForOthers) {
                      [&](const FileResult& r) { written = r.ok(); });
     // The bound only catches a save that waits for a run that never comes.
     ASSERT_TRUE(test::WaitUntil([&] { return written.load(); }, 20000));
-    EXPECT_EQ(bytes(), "[a.example]\r\n" + EncodeFileText(DayLine(QStringLiteral("2011-2-25"), Values("1"))) + "\r\n");
+    EXPECT_EQ(bytes(), "[a.example]\r\n" +
+                           EncodeFileText(DayLine(QStringLiteral("2011-2-25"), Values("1"))) +
+                           "\r\n");
 }
 
 // Runs in the child: a save that waits for its merged rewrite when the program ends.
 [[noreturn]] void SaveAtExitScenario(const QString& home) {
     SetClockForTesting([] { return QDateTime(QDate(2011, 2, 25), QTime(10, 0)); });
     std::atomic<bool> first{false};
-    QueueHistorySave(home, QStringLiteral("a.example"), {}, {}, SaveTiming::Soon, [&](const FileResult&) { first = true; });
+    QueueHistorySave(home, QStringLiteral("a.example"), {}, {}, SaveTiming::Soon,
+                     [&](const FileResult&) { first = true; });
     while (!first) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Just after a rewrite: this one would wait for the interval.
     QueueHistorySave(home, QStringLiteral("b.example"), {}, {}, SaveTiming::Merged, {});
     ShutdownBackground();
     const FileValue<QStringList> domains = ReadHistoryDomains(home);
-    std::_Exit(domains && *domains == QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")} ? 0 : 1);
+    std::_Exit(domains && *domains ==
+                              QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}
+                   ? 0
+                   : 1);
 }
 
 TEST_F(QueuedSavesTest, ASaveWaitingAtTheEndOfTheProgramIsWritten) {

@@ -1,11 +1,11 @@
 // The text operations of history.txt: pure functions, checked byte for byte.
 
-#include "support/HistoryExample.h"
-#include "core/history/History.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "core/history/History.h"
+#include "support/HistoryExample.h"
 
 namespace orvex {
 namespace {
@@ -18,10 +18,11 @@ SiteMetrics MetricsFor(const char* fields) {
     const QStringList parts = U(fields).split(u'|');
     SiteMetrics m;
     for (auto& v : m) v = QStringLiteral("unused");
-    const Slot engines[][2] = {{Slot::BaiduIndexed, Slot::BaiduBacklinks},   {Slot::GoogleIndexed, Slot::GoogleBacklinks},
-                               {Slot::YahooIndexed, Slot::YahooBacklinks},   {Slot::SogouIndexed, Slot::SogouBacklinks},
-                               {Slot::SosoIndexed, Slot::SosoBacklinks},     {Slot::BingIndexed, Slot::BingBacklinks},
-                               {Slot::YoudaoIndexed, Slot::YoudaoBacklinks}, {Slot::So360Indexed, Slot::So360Backlinks}};
+    const Slot engines[][2] = {
+        {Slot::BaiduIndexed, Slot::BaiduBacklinks},   {Slot::GoogleIndexed, Slot::GoogleBacklinks},
+        {Slot::YahooIndexed, Slot::YahooBacklinks},   {Slot::SogouIndexed, Slot::SogouBacklinks},
+        {Slot::SosoIndexed, Slot::SosoBacklinks},     {Slot::BingIndexed, Slot::BingBacklinks},
+        {Slot::YoudaoIndexed, Slot::YoudaoBacklinks}, {Slot::So360Indexed, Slot::So360Backlinks}};
     const int fieldOf[] = {0, 1, 2, 3, 4, 5, 6, 8};
     for (int e = 0; e < 8; ++e) {
         const QStringList pair = parts.value(fieldOf[e]).split(u'/');
@@ -45,10 +46,11 @@ TEST(DayLineTest, TakesTheStoredSlotsInTheirFieldOrder) {
     SiteMetrics m;
     for (std::size_t i = 0; i < kSlotCount; ++i) m[i] = SlotObjectName(Slot(int(i)));
     // The eight fields of old first, 360搜索 after them.
-    EXPECT_EQ(DayLine(QStringLiteral("2011-2-25"), m),
-              QStringLiteral("2011-2-25=Labelslbd/Labelfxbd|Labelslgg/Labelfxgg|Labelslyh/Labelfxyh|"
-                             "Labelslsg/Labelfxsg|Labelslss/Labelfxss|Labelslby/Labelfxby|"
-                             "Labelslyd/Labelfxyd|Label14|Labelsl360/Labelfx360"));
+    EXPECT_EQ(
+        DayLine(QStringLiteral("2011-2-25"), m),
+        QStringLiteral("2011-2-25=Labelslbd/Labelfxbd|Labelslgg/Labelfxgg|Labelslyh/Labelfxyh|"
+                       "Labelslsg/Labelfxsg|Labelslss/Labelfxss|Labelslby/Labelfxby|"
+                       "Labelslyd/Labelfxyd|Label14|Labelsl360/Labelfx360"));
 }
 
 // A text with NUL characters in it.
@@ -87,16 +89,20 @@ TEST(DayLineTest, NoValueCarriesASeparatorOrAControlCharacter) {
         EXPECT_EQ(StoredValue(c.value), c.stored);
         SiteMetrics m;
         for (auto& v : m) v = kNotFound;
-        for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank}) m[SlotIndex(slot)] = c.value;
+        for (Slot slot : {Slot::BaiduIndexed, Slot::BaiduBacklinks, Slot::AlexaRank})
+            m[SlotIndex(slot)] = c.value;
         const QString line = DayLine(QStringLiteral("2011-2-25"), m);
-        EXPECT_EQ(line, QStringLiteral("2011-2-25=") + c.stored + u'/' + c.stored + QStringLiteral("|X/X|X/X|X/X|X/X|X/X|X/X|") +
-                            c.stored + QStringLiteral("|X/X"));
+        EXPECT_EQ(line, QStringLiteral("2011-2-25=") + c.stored + u'/' + c.stored +
+                            QStringLiteral("|X/X|X/X|X/X|X/X|X/X|X/X|") + c.stored +
+                            QStringLiteral("|X/X"));
         // Read back: every value where it was saved, the other engines' figures untouched.
         const auto values = DayLineValues(line);
         for (std::size_t k = 0; k < kSlotCount; ++k) {
             if (!DayLineStores(Slot(k))) continue;
-            const bool hostile = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks || Slot(k) == Slot::AlexaRank;
-            EXPECT_EQ(values[k].value_or(QStringLiteral("<none>")), hostile ? c.stored : kNotFound) << SlotKey(Slot(k)).toStdString();
+            const bool hostile = Slot(k) == Slot::BaiduIndexed || Slot(k) == Slot::BaiduBacklinks ||
+                                 Slot(k) == Slot::AlexaRank;
+            EXPECT_EQ(values[k].value_or(QStringLiteral("<none>")), hostile ? c.stored : kNotFound)
+                << SlotKey(Slot(k)).toStdString();
         }
     }
 }
@@ -111,7 +117,7 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     const QString blog = QStringLiteral("blog.example");
     const QString crlf = QStringLiteral("\r\n");
 
-    QString file;   // what WriteHistoryText leaves: the text + CR LF
+    QString file;  // what WriteHistoryText leaves: the text + CR LF
     file = SaveHistoryText(file, shop, shop24) + crlf;
     EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf);
     file = SaveHistoryText(file, shop, shop25a) + crlf;
@@ -125,9 +131,11 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
-    EXPECT_EQ(rows[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,17/3"));
+    EXPECT_EQ(rows[0].fields.join(u','),
+              QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,17/3"));
     EXPECT_EQ(rows[1].key, QStringLiteral("2011-2-25"));
-    EXPECT_EQ(rows[1].fields.join(u','), QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799,18/3"));
+    EXPECT_EQ(rows[1].fields.join(u','),
+              QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799,18/3"));
 
     // The delete of the history window: remove, collapse, CR LF added by the write.
     EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(file, shop)) + crlf,
@@ -135,9 +143,11 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
 
     // A file of eight fields reads the same, with an empty ninth; and the first eight
     // fields of a new line are what a reader of eight takes.
-    const std::vector<HistoryRow> old = DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
+    const std::vector<HistoryRow> old =
+        DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
     ASSERT_EQ(old.size(), 2u);
-    EXPECT_EQ(old[0].fields.join(u','), QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,"));
+    EXPECT_EQ(old[0].fields.join(u','),
+              QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,"));
     EXPECT_EQ(rows[0].fields.mid(0, 8), old[0].fields.mid(0, 8));
 }
 
@@ -146,7 +156,7 @@ struct SaveCase {
     const char* before;
     const char* domain;
     const char* dayLine;
-    const char* after;   // SaveHistoryText, before the write adds its CR LF
+    const char* after;  // SaveHistoryText, before the write adds its CR LF
 };
 
 class SaveHistoryTextCases : public ::testing::TestWithParam<SaveCase> {};
@@ -163,16 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"only spaces", "   ", "a.example", "2011-2-25=1", "[a.example]\r\n2011-2-25=1"},
         SaveCase{"only line breaks are content", "\r\n\r\n\r\n", "a.example", "2011-2-25=1",
                  "\r\n[a.example]\r\n2011-2-25=1"},
-        SaveCase{"spaces and a line break are content", " \r\n ", "a", "d=1", " \r\n \r\n[a]\r\nd=1"},
+        SaveCase{"spaces and a line break are content", " \r\n ", "a", "d=1",
+                 " \r\n \r\n[a]\r\nd=1"},
         SaveCase{"same day replaces in place", "[a]\r\nd1=1\r\nd2=2\r\nd3=3\r\n\r\n", "a", "d2=new",
                  "[a]\r\nd1=1\r\nd2=new\r\nd3=3\r\n"},
-        SaveCase{"new day goes before the next header", "[a]\r\nd1=1\r\n[b]\r\nd1=9\r\n", "a", "d2=2",
-                 "[a]\r\nd1=1\r\nd2=2\r\n[b]\r\nd1=9\r\n"},
-        SaveCase{"new domain at the end", "[a]\r\nd1=1\r\n\r\n", "b", "d1=2", "[a]\r\nd1=1\r\n[b]\r\nd1=2"},
-        SaveCase{"blank lines vanish everywhere", "\r\n\r\n[a]\r\n\r\nd1=1\r\n\r\n\r\n[b]\r\n\r\nd1=2\r\n\r\n",
-                 "b", "d2=3", "\r\n[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=3\r\n"},
-        SaveCase{"identical lines: only the domain's own section", "[a]\r\nd=X\r\n[b]\r\nd=X\r\n\r\n",
-                 "b", "d=Y", "[a]\r\nd=X\r\n[b]\r\nd=Y\r\n"},
+        SaveCase{"new day goes before the next header", "[a]\r\nd1=1\r\n[b]\r\nd1=9\r\n", "a",
+                 "d2=2", "[a]\r\nd1=1\r\nd2=2\r\n[b]\r\nd1=9\r\n"},
+        SaveCase{"new domain at the end", "[a]\r\nd1=1\r\n\r\n", "b", "d1=2",
+                 "[a]\r\nd1=1\r\n[b]\r\nd1=2"},
+        SaveCase{"blank lines vanish everywhere",
+                 "\r\n\r\n[a]\r\n\r\nd1=1\r\n\r\n\r\n[b]\r\n\r\nd1=2\r\n\r\n", "b", "d2=3",
+                 "\r\n[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=3\r\n"},
+        SaveCase{"identical lines: only the domain's own section",
+                 "[a]\r\nd=X\r\n[b]\r\nd=X\r\n\r\n", "b", "d=Y", "[a]\r\nd=X\r\n[b]\r\nd=Y\r\n"},
         SaveCase{"section without lines gets the first", "[a]\r\n[b]\r\nd=1\r\n", "a", "d=2",
                  "[a]\r\nd=2\r\n[b]\r\nd=1\r\n"},
         SaveCase{"header as the file's last text", "[b]\r\nd=1\r\n[a]", "a", "d=2",
@@ -189,24 +202,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "[a]\r\nd1=1\r\nd2=3\r\n[a]\r\nd2=2\r\n"},
         SaveCase{"stray CR and LF are not line breaks", "[a]\r\nd1=1\n\r\r\n", "a", "d2=2",
                  "[a]\r\nd1=1\n\r\r\nd2=2\r\n"},
-        SaveCase{"Chinese domain", "", "中文.example", "2011-2-25=一/二", "[中文.example]\r\n2011-2-25=一/二"}),
-    [](const ::testing::TestParamInfo<SaveCase>& info) { return "case" + std::to_string(info.index); });
+        SaveCase{"Chinese domain", "", "中文.example", "2011-2-25=一/二",
+                 "[中文.example]\r\n2011-2-25=一/二"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
 
 TEST(SaveHistoryTextTest, ASecondSaveOnTheSameDayKeepsTheNumberOfLines) {
     QString file = QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\n\r\n");
     const qsizetype lines = file.count(QStringLiteral("\r\n"));
-    file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
+    file =
+        SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
     EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
     for (int k = 0; k < 3; ++k) {
-        file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) + QStringLiteral("\r\n");
+        file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) +
+               QStringLiteral("\r\n");
         EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
     }
     EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
 }
 
 TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
-    const QString pieces[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
-                              QStringLiteral("\r\n\r\n"), QStringLiteral("a"), QStringLiteral("[")};
+    const QString pieces[] = {QStringLiteral("\r"),   QStringLiteral("\n"),
+                              QStringLiteral("\r\n"), QStringLiteral("\r\n\r\n"),
+                              QStringLiteral("a"),    QStringLiteral("[")};
     std::mt19937 random(20110225);
     for (int k = 0; k < 20000; ++k) {
         QString text;
@@ -218,7 +237,8 @@ TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
 }
 
 TEST(CollapseBlankLinesTest, KeepsOneLeadingAndOneTrailingBreak) {
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")), QStringLiteral("\r\na\r\n"));
+    EXPECT_EQ(CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")),
+              QStringLiteral("\r\na\r\n"));
     EXPECT_EQ(CollapseBlankLines(QStringLiteral("")), QStringLiteral(""));
     EXPECT_EQ(CollapseBlankLines(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
 }
@@ -271,8 +291,8 @@ QString SaveByTheSteps(const QString& t, const QString& domain, const QString& l
 }
 
 TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
-    const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a]", "[b]", "[a]", "[", "]", " ",
-                            "d=1", "e=2", "d", "=", "x", "|", "[a]d=0", "[ab]"};
+    const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a]", "[b]", "[a]",    "[",   "]",
+                            " ",    "d=1",  "e=2",  "d",  "=",  "x",   "|",   "[a]d=0", "[ab]"};
     const QString line = QStringLiteral("d=new");
     std::mt19937 random(4711);
     for (int k = 0; k < 20000; ++k) {
@@ -281,7 +301,8 @@ TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
         for (int i = 0; i < length; ++i) text += U(pieces[random() % std::size(pieces)]);
         const QString domain = (k % 3 == 0) ? QStringLiteral("b") : QStringLiteral("a");
         ASSERT_EQ(SaveHistoryText(text, domain, line), SaveByTheSteps(text, domain, line))
-            << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / " << domain.toStdString();
+            << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / "
+            << domain.toStdString();
     }
 }
 
@@ -298,7 +319,7 @@ TEST(ListHistoryDomainsTest, TakesTheHeaderLinesInFileOrder) {
         {"[a]x\r\n[b\r\n[c]]\r\n", {"a", "b", "c"}},
         {"[]\r\n[\r\n[[c]\r\n[d[e]\r\n", {"", "d"}},
         {"[a]\r\n[a]\r\n", {"a", "a"}},
-        {" [a]\r\n [b]\r\n", {"a"}},   // only the text's own ends are trimmed
+        {" [a]\r\n [b]\r\n", {"a"}},  // only the text's own ends are trimmed
         {"[a]\r\n2011-2-25=1\r\n[junk line\r\n", {"a", "junk line"}},
         {"[x\ny]\r\n", {"x\ny"}},
     };
@@ -312,8 +333,8 @@ TEST(ListHistoryDomainsTest, TakesTheHeaderLinesInFileOrder) {
 struct RowsCase {
     const char* name;
     const char* text;
-    const char* domain;   // nullptr: no domain
-    std::vector<const char*> rows;   // key + "=" + fields joined by ","
+    const char* domain;             // nullptr: no domain
+    std::vector<const char*> rows;  // key + "=" + fields joined by ","
 };
 
 class DomainHistoryRowsCases : public ::testing::TestWithParam<RowsCase> {};
@@ -337,28 +358,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RowsCase{"no domain", "[a]\r\nd=1\r\n", nullptr, {}},
         RowsCase{"domain not in the file", "[a]\r\nd=1\r\n", "b", {}},
-        RowsCase{"last section, file ends with breaks", "[b]\r\nx=1\r\n[a]\r\nd1=1|2\r\nd2=3\r\n\r\n", "a",
+        RowsCase{"last section, file ends with breaks",
+                 "[b]\r\nx=1\r\n[a]\r\nd1=1|2\r\nd2=3\r\n\r\n",
+                 "a",
                  {"d1=1,2,,,,,,,", "d2=3,,,,,,,,"}},
-        RowsCase{"blank lines skipped", "[a]\r\n\r\n\r\nd1=1\r\n\r\nd2=2\r\n", "a",
+        RowsCase{"blank lines skipped",
+                 "[a]\r\n\r\n\r\nd1=1\r\n\r\nd2=2\r\n",
+                 "a",
                  {"d1=1,,,,,,,,", "d2=2,,,,,,,,"}},
         RowsCase{"line without =", "[a]\r\nsome note\r\n", "a", {"some note=,,,,,,,,"}},
         RowsCase{"second = cuts the fields", "[a]\r\nd=1|2=3|4\r\n", "a", {"d=1,2,,,,,,,"}},
-        RowsCase{"| in a value shifts, last field dropped", "[a]\r\nd=1|2|3|4|5|6|7|8|9|10\r\n", "a",
+        RowsCase{"| in a value shifts, last field dropped",
+                 "[a]\r\nd=1|2|3|4|5|6|7|8|9|10\r\n",
+                 "a",
                  {"d=1,2,3,4,5,6,7,8,9"}},
-        RowsCase{"a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=2\r\n", "a", {"d1=1,,,,,,,,"}},
+        RowsCase{
+            "a [ line ends the section", "[a]\r\nd1=1\r\n[junk\r\nd2=2\r\n", "a", {"d1=1,,,,,,,,"}},
         RowsCase{"case-sensitive", "[A]\r\nd=1\r\n", "a", {}},
         RowsCase{"header without lines", "[a]\r\n[b]\r\nd=1\r\n", "a", {}},
-        RowsCase{"header line's rest joins the first line", "[a]rest\r\nd=1\r\nd2=2\r\n", "a",
+        RowsCase{"header line's rest joins the first line",
+                 "[a]rest\r\nd=1\r\nd2=2\r\n",
+                 "a",
                  {"restd=1,,,,,,,,", "d2=2,,,,,,,,"}},
         RowsCase{"header at the very end", "[a]", "a", {}},
         RowsCase{"stray LF stays in a line", "[a]\r\nd=1\n2\r\n", "a", {"d=1\n2,,,,,,,,"}}),
-    [](const ::testing::TestParamInfo<RowsCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<RowsCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
 
 TEST(RemoveDomainSectionTest, CutsTheSectionOut) {
     struct Case {
         const char* text;
         const char* domain;
-        const char* after;   // after CollapseBlankLines
+        const char* after;  // after CollapseBlankLines
     };
     const Case cases[] = {
         {"[a]\r\nd=1\r\n[b]\r\nd=2\r\n[c]\r\nd=3\r\n\r\n", "b", "[a]\r\nd=1\r\n[c]\r\nd=3\r\n"},
@@ -370,7 +402,8 @@ TEST(RemoveDomainSectionTest, CutsTheSectionOut) {
         {"[a][b]\r\nd=1\r\n", "a", "[b]\r\nd=1\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(U(c.text), U(c.domain))), U(c.after)) << c.text;
+        EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(U(c.text), U(c.domain))), U(c.after))
+            << c.text;
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The trend sheet of the export workbook, read back from the written file with openpyxl:
 // its numbers, and its native line charts with the ranges of their series.
 
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
 #include "core/history/Export.h"
 #include "core/history/TrendSheet.h"
 #include "support/TrendSheetReader.h"
 #include "support/WorkbookReader.h"
-
-#include <QJsonArray>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace orvex {
 namespace {
@@ -23,12 +24,16 @@ protected:
         static const bool available = OpenpyxlAvailable();
         if (!available) GTEST_SKIP() << "python3-openpyxl is not installed";
     }
-    QString path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QString path(const char* name) const {
+        return m_dir.path() + QLatin1Char('/') + QLatin1String(name);
+    }
     QTemporaryDir m_dir;
 };
 
 std::vector<HistoryRow> SmallHistory() {
-    auto row = [](const char* key, const char* fields) { return HistoryRow{U(key), U(fields).split(u'|')}; };
+    auto row = [](const char* key, const char* fields) {
+        return HistoryRow{U(key), U(fields).split(u'|')};
+    };
     return {
         row("2011-2-24", "152/38|221/45|X/X|约 98 /12|110/20|64/9|30/5|812"),
         row("2011-2-25", "154/41|X/47|X/X|约 99 /12|.../21|65/9|31/6|799"),
@@ -57,7 +62,7 @@ TEST_F(TrendSheetTest, TheSecondSheetHoldsTheNumbersOfTheReadableDaysInDateOrder
     EXPECT_EQ((*book)[u"sheets"].toArray(), QJsonArray({QStringLiteral("Sheet1"), U("趋势")}));
 
     const QJsonArray rows = (*book)[u"rows"].toArray();
-    ASSERT_EQ(rows.size(), 5);   // the title row and four days; the hand-written line stays out
+    ASSERT_EQ(rows.size(), 5);  // the title row and four days; the hand-written line stays out
     EXPECT_EQ(rows[0].toArray(), QJsonArray::fromStringList(TrendSheetTitles()));
     EXPECT_EQ(TrendSheetTitles().size(), 18);
     EXPECT_EQ(TrendSheetTitles()[1], U("百度收录"));
@@ -66,10 +71,11 @@ TEST_F(TrendSheetTest, TheSecondSheetHoldsTheNumbersOfTheReadableDaysInDateOrder
     EXPECT_EQ(TrendSheetTitles()[16], U("360搜索反向链接"));
     EXPECT_EQ(TrendSheetTitles()[17], U("Alexa 排名"));
 
-    EXPECT_EQ(Column(rows, 0), QJsonArray({QStringLiteral("2011-02-24"), QStringLiteral("2011-02-25"),
-                                           QStringLiteral("2011-02-26"), QStringLiteral("2011-02-27")}));
+    EXPECT_EQ(Column(rows, 0),
+              QJsonArray({QStringLiteral("2011-02-24"), QStringLiteral("2011-02-25"),
+                          QStringLiteral("2011-02-26"), QStringLiteral("2011-02-27")}));
     EXPECT_EQ((*book)[u"date_format"].toString(), QStringLiteral("yyyy-m-d"));
-    const QJsonValue gap = QJsonValue::Null;   // an empty cell, never 0
+    const QJsonValue gap = QJsonValue::Null;  // an empty cell, never 0
     EXPECT_EQ(Column(rows, 1), QJsonArray({152, 154, 157, 160}));
     EXPECT_EQ(Column(rows, 2), QJsonArray({221, gap, 226, 230}));
     EXPECT_EQ(Column(rows, 3), QJsonArray({gap, gap, gap, gap}));
@@ -98,8 +104,11 @@ TEST_F(TrendSheetTest, ThreeNativeLineChartsOverTheColumnsInTheEnginesColours) {
         int series;
         const char* orientation;
     };
-    const Expected expected[] = {{"收录", "B", 8, "minMax"}, {"反向链接", "J", 8, "minMax"}, {"Alexa 排名", "R", 1, "maxMin"}};
-    const char* colours[] = {"2D5BE3", "4285F4", "721CC9", "F56A1C", "1A9ED9", "00897B", "DC322F", "7CB518"};
+    const Expected expected[] = {{"收录", "B", 8, "minMax"},
+                                 {"反向链接", "J", 8, "minMax"},
+                                 {"Alexa 排名", "R", 1, "maxMin"}};
+    const char* colours[] = {"2D5BE3", "4285F4", "721CC9", "F56A1C",
+                             "1A9ED9", "00897B", "DC322F", "7CB518"};
     for (int k = 0; k < 3; ++k) {
         const QJsonObject chart = charts[k].toObject();
         const Expected& e = expected[k];
@@ -107,16 +116,18 @@ TEST_F(TrendSheetTest, ThreeNativeLineChartsOverTheColumnsInTheEnginesColours) {
         EXPECT_EQ(chart[u"title"].toString(), U(e.title)) << k;
         EXPECT_EQ(chart[u"orientation"].toString(), QLatin1String(e.orientation)) << k;
         EXPECT_EQ(chart[u"blanks"].toString(), QStringLiteral("gap")) << k;
-        EXPECT_GT(chart[u"column"].toInt(), 17) << k;   // beside the numbers, not over them
+        EXPECT_GT(chart[u"column"].toInt(), 17) << k;  // beside the numbers, not over them
         const QJsonArray series = chart[u"series"].toArray();
         ASSERT_EQ(series.size(), e.series) << k;
         for (int s = 0; s < e.series; ++s) {
             const QJsonObject one = series[s].toObject();
             const char column[2] = {char(e.firstColumn[0] + s), 0};
-            EXPECT_EQ(one[u"name"].toString(), U("'趋势'!$%1$1").arg(QLatin1String(column))) << k << s;
+            EXPECT_EQ(one[u"name"].toString(), U("'趋势'!$%1$1").arg(QLatin1String(column)))
+                << k << s;
             EXPECT_EQ(one[u"values"].toString(), Ref(column, 2, 5)) << k << s;
             EXPECT_EQ(one[u"categories"].toString(), Ref("A", 2, 5)) << k << s;
-            EXPECT_EQ(one[u"colour"].toString(), QLatin1String(k < 2 ? colours[s] : "1F6FD1")) << k << s;
+            EXPECT_EQ(one[u"colour"].toString(), QLatin1String(k < 2 ? colours[s] : "1F6FD1"))
+                << k << s;
         }
     }
     // The charts stand one under the other.
@@ -125,9 +136,11 @@ TEST_F(TrendSheetTest, ThreeNativeLineChartsOverTheColumnsInTheEnginesColours) {
 }
 
 TEST_F(TrendSheetTest, WithoutAReadableDayTheSheetHasItsTitlesAndNoChart) {
-    for (const TextGrid& grid : {HistoryGrid({}), HistoryGrid({HistoryRow{U("备注"), {U("1/1")}}}), TextGrid{}}) {
+    for (const TextGrid& grid :
+         {HistoryGrid({}), HistoryGrid({HistoryRow{U("备注"), {U("1/1")}}}), TextGrid{}}) {
         ASSERT_TRUE(WriteExportWorkbook(path("b.xlsx"), grid));
-        const std::optional<QJsonObject> book = test::ReadTrendSheet(path("b.xlsx"), TrendSheetName());
+        const std::optional<QJsonObject> book =
+            test::ReadTrendSheet(path("b.xlsx"), TrendSheetName());
         ASSERT_TRUE(book);
         const QJsonArray rows = (*book)[u"rows"].toArray();
         ASSERT_EQ(rows.size(), 1);

@@ -1,13 +1,13 @@
 // The trend of a domain's history: the days its keys name and the panels drawn from
 // its numbers (lines with their gaps, axes with their ticks).
 
-#include "core/base/DateText.h"
-#include "core/base/EngineTable.h"
-#include "core/history/Trend.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "core/base/DateText.h"
+#include "core/base/EngineTable.h"
+#include "core/history/Trend.h"
 
 namespace orvex {
 namespace {
@@ -30,7 +30,7 @@ TEST(ReadShortDateTest, YearMonthDayWithOrWithoutLeadingZerosAndNothingElse) {
         {"2011-2-05", QDate(2011, 2, 5)},
         {"2012-12-31", QDate(2012, 12, 31)},
         {"2012-2-29", QDate(2012, 2, 29)},
-        {"2011-2-29", QDate()},    // no such day
+        {"2011-2-29", QDate()},  // no such day
         {"2011-13-1", QDate()},
         {"2011-0-1", QDate()},
         {"2011-2-0", QDate()},
@@ -52,7 +52,9 @@ TEST(ReadShortDateTest, YearMonthDayWithOrWithoutLeadingZerosAndNothingElse) {
 // A small history of one domain: gaps of every kind, a day out of order, two lines whose
 // keys are no date.
 std::vector<HistoryRow> SmallHistory() {
-    auto row = [](const char* key, const char* fields) { return HistoryRow{U(key), U(fields).split(u'|')}; };
+    auto row = [](const char* key, const char* fields) {
+        return HistoryRow{U(key), U(fields).split(u'|')};
+    };
     return {
         // Two lines hold 360搜索's ninth field; the others were written before it.
         row("2011-2-24", "152/38|221/45|X/X|约 98 /12|110/20|64/9|30/5|812|17/3"),
@@ -78,9 +80,10 @@ TEST(ReadTrendTest, TheReadableDaysInDateOrderAndHowManyLinesWereLeftOut) {
     const Trend trend = ReadTrend(SmallHistory());
     EXPECT_EQ(trend.leftOut, 2);
     ASSERT_EQ(trend.days.size(), 4u);
-    const QDate expected[] = {QDate(2011, 2, 24), QDate(2011, 2, 25), QDate(2011, 2, 26), QDate(2011, 2, 27)};
+    const QDate expected[] = {QDate(2011, 2, 24), QDate(2011, 2, 25), QDate(2011, 2, 26),
+                              QDate(2011, 2, 27)};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(trend.days[i].date, expected[i]) << i;
-    EXPECT_EQ(trend.days[2].key, QStringLiteral("2011-02-26"));   // the key as the file holds it
+    EXPECT_EQ(trend.days[2].key, QStringLiteral("2011-02-26"));  // the key as the file holds it
     EXPECT_EQ(trend.days[0].indexed[3], U("约 98 "));
     EXPECT_EQ(trend.days[0].backlinks[3], QStringLiteral("12"));
     EXPECT_EQ(trend.days[3].backlinks[1], QStringLiteral("..."));
@@ -88,7 +91,8 @@ TEST(ReadTrendTest, TheReadableDaysInDateOrderAndHowManyLinesWereLeftOut) {
 }
 
 TEST(ReadTrendTest, FieldsSplitAtTheirFirstSlashAndMissingFieldsAreEmpty) {
-    const Trend trend = ReadTrend({HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("1/2/3"), QStringLiteral("77")}}});
+    const Trend trend = ReadTrend(
+        {HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("1/2/3"), QStringLiteral("77")}}});
     ASSERT_EQ(trend.days.size(), 1u);
     EXPECT_EQ(trend.days[0].indexed[0], QStringLiteral("1"));
     EXPECT_EQ(trend.days[0].backlinks[0], QStringLiteral("2/3"));
@@ -99,9 +103,10 @@ TEST(ReadTrendTest, FieldsSplitAtTheirFirstSlashAndMissingFieldsAreEmpty) {
 }
 
 TEST(ReadTrendTest, DaysOfOneDateKeepTheirFileOrder) {
-    const Trend trend = ReadTrend({HistoryRow{QStringLiteral("2011-2-25"), {QStringLiteral("2/0")}},
-                                   HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("1/0")}},
-                                   HistoryRow{QStringLiteral("2011-02-25"), {QStringLiteral("3/0")}}});
+    const Trend trend =
+        ReadTrend({HistoryRow{QStringLiteral("2011-2-25"), {QStringLiteral("2/0")}},
+                   HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("1/0")}},
+                   HistoryRow{QStringLiteral("2011-02-25"), {QStringLiteral("3/0")}}});
     ASSERT_EQ(trend.days.size(), 3u);
     EXPECT_EQ(trend.days[0].indexed[0], QStringLiteral("1"));
     EXPECT_EQ(trend.days[1].indexed[0], QStringLiteral("2"));
@@ -120,11 +125,11 @@ TEST(TrendPanelTest, EveryEngineHasALineBrokenWhereItsTextHoldsNoNumber) {
     }
     using Lines = std::vector<std::vector<double>>;
     EXPECT_EQ(Runs(indexed.lines[0]), (Lines{{152, 154, 157, 160}}));
-    EXPECT_EQ(Runs(indexed.lines[1]), (Lines{{221}, {226, 230}}));   // "X" is a gap, not 0
-    EXPECT_EQ(Runs(indexed.lines[2]), Lines{});                      // Yahoo: nothing but "X"
+    EXPECT_EQ(Runs(indexed.lines[1]), (Lines{{221}, {226, 230}}));  // "X" is a gap, not 0
+    EXPECT_EQ(Runs(indexed.lines[2]), Lines{});                     // Yahoo: nothing but "X"
     EXPECT_EQ(Runs(indexed.lines[3]), (Lines{{98, 99, 100, 1020}}));
-    EXPECT_EQ(Runs(indexed.lines[4]), (Lines{{110}, {116}}));         // "..." and a blank
-    EXPECT_EQ(Runs(indexed.lines[7]), (Lines{{17}, {19}}));          // lines without the field: gaps
+    EXPECT_EQ(Runs(indexed.lines[4]), (Lines{{110}, {116}}));  // "..." and a blank
+    EXPECT_EQ(Runs(indexed.lines[7]), (Lines{{17}, {19}}));    // lines without the field: gaps
     EXPECT_EQ(indexed.points(), 4 + 3 + 0 + 4 + 2 + 4 + 4 + 2);
     EXPECT_EQ(indexed.lines[0].valueName, U("百度收录"));
 
@@ -151,9 +156,11 @@ TEST(TrendPanelTest, EveryEngineHasALineBrokenWhereItsTextHoldsNoNumber) {
 
 TEST(TrendPanelTest, AxesHoldEveryPointAndTheirTicksLieInside) {
     const Trend trend = ReadTrend(SmallHistory());
-    for (const TrendPanel& panel : {EnginePanel(trend, TrendKind::Indexed, 6), EnginePanel(trend, TrendKind::Backlinks, 3),
-                                    AlexaPanel(trend, 2)}) {
-        EXPECT_EQ(panel.days.min, double(QDate(2011, 2, 24).toJulianDay())) << panel.title.toStdString();
+    for (const TrendPanel& panel :
+         {EnginePanel(trend, TrendKind::Indexed, 6), EnginePanel(trend, TrendKind::Backlinks, 3),
+          AlexaPanel(trend, 2)}) {
+        EXPECT_EQ(panel.days.min, double(QDate(2011, 2, 24).toJulianDay()))
+            << panel.title.toStdString();
         EXPECT_EQ(panel.days.max, double(QDate(2011, 2, 27).toJulianDay()));
         for (const TrendLine& line : panel.lines) {
             for (const auto& run : line.runs) {
@@ -173,7 +180,7 @@ TEST(TrendPanelTest, AxesHoldEveryPointAndTheirTicksLieInside) {
                 }
             }
         }
-        EXPECT_TRUE(panel.marksPoints);   // four days: every point shows
+        EXPECT_TRUE(panel.marksPoints);  // four days: every point shows
     }
     // The Alexa ranks 799 to 812 on round ticks.
     const TrendPanel alexa = AlexaPanel(trend, 2);
@@ -184,9 +191,11 @@ TEST(TrendPanelTest, AxesHoldEveryPointAndTheirTicksLieInside) {
 
 TEST(TrendPanelTest, DateTicksTakeTheFinestStepThatFits) {
     auto ticks = [](QDate first, QDate last, int maxTicks) {
-        const Trend trend = ReadTrend({HistoryRow{ShortDate(first), {}}, HistoryRow{ShortDate(last), {}}});
+        const Trend trend =
+            ReadTrend({HistoryRow{ShortDate(first), {}}, HistoryRow{ShortDate(last), {}}});
         QStringList labels;
-        for (const TrendTick& t : EnginePanel(trend, TrendKind::Indexed, maxTicks).days.ticks) labels.append(t.label);
+        for (const TrendTick& t : EnginePanel(trend, TrendKind::Indexed, maxTicks).days.ticks)
+            labels.append(t.label);
         return labels;
     };
     EXPECT_EQ(ticks(QDate(2011, 2, 24), QDate(2011, 2, 27), 6),
@@ -195,12 +204,14 @@ TEST(TrendPanelTest, DateTicksTakeTheFinestStepThatFits) {
               Labels({"2011-2-24", "2011-2-26", "2011-2-28", "2011-3-2", "2011-3-4"}));
     EXPECT_EQ(ticks(QDate(2011, 1, 10), QDate(2011, 12, 20), 4),
               Labels({"2011-4-1", "2011-7-1", "2011-10-1"}));
-    EXPECT_EQ(ticks(QDate(2008, 5, 1), QDate(2011, 12, 20), 3), Labels({"2009-1-1", "2010-1-1", "2011-1-1"}));
+    EXPECT_EQ(ticks(QDate(2008, 5, 1), QDate(2011, 12, 20), 3),
+              Labels({"2009-1-1", "2010-1-1", "2011-1-1"}));
     EXPECT_EQ(ticks(QDate(2001, 5, 1), QDate(2011, 12, 20), 4), Labels({"2005-1-1", "2010-1-1"}));
 
     // A single day stands in the middle of its axis.
-    const TrendPanel one = EnginePanel(ReadTrend({HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("5/5")}}}),
-                                       TrendKind::Indexed, 6);
+    const TrendPanel one =
+        EnginePanel(ReadTrend({HistoryRow{QStringLiteral("2011-2-24"), {QStringLiteral("5/5")}}}),
+                    TrendKind::Indexed, 6);
     EXPECT_EQ(one.days.min, double(QDate(2011, 2, 23).toJulianDay()));
     EXPECT_EQ(one.days.max, double(QDate(2011, 2, 25).toJulianDay()));
     ASSERT_EQ(one.days.ticks.size(), 1u);
@@ -210,7 +221,8 @@ TEST(TrendPanelTest, DateTicksTakeTheFinestStepThatFits) {
 }
 
 TEST(TrendPanelTest, APanelWithoutANumberSaysSoInItsTitle) {
-    const Trend trend = ReadTrend({HistoryRow{QStringLiteral("2011-2-24"), U("X/X|X/X|X/X|X/X|X/X|X/X|X/X|X").split(u'|')}});
+    const Trend trend = ReadTrend(
+        {HistoryRow{QStringLiteral("2011-2-24"), U("X/X|X/X|X/X|X/X|X/X|X/X|X/X|X").split(u'|')}});
     const TrendPanel indexed = EnginePanel(trend, TrendKind::Indexed, 6);
     EXPECT_EQ(indexed.points(), 0);
     EXPECT_EQ(indexed.title, U("收录（无数据）"));
@@ -245,7 +257,8 @@ TEST(CountLabelTest, WanAndYiWithTheDecimalsTheStepNeeds) {
         {200000000, 100000000, "2亿"},
         {150000000, 50000000, "1.5亿"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CountLabel(c.value, c.step), U(c.label)) << c.value << " " << c.step;
+    for (const Case& c : cases)
+        EXPECT_EQ(CountLabel(c.value, c.step), U(c.label)) << c.value << " " << c.step;
 }
 
 TEST(GridRowsTest, TheTableGridGivesBackItsDayLines) {

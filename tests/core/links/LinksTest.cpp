@@ -1,6 +1,6 @@
-#include "core/links/Links.h"
-
 #include <gtest/gtest.h>
+
+#include "core/links/Links.h"
 
 namespace orvex::test {
 namespace {
@@ -9,7 +9,9 @@ namespace {
 Endpoints DistinctHosts() {
     Endpoints e = Endpoints::Defaults();
     for (std::size_t i = 0; i < kEndpointCount; ++i)
-        e.hosts[i] = QStringLiteral("%1.test:%2").arg(QString::fromLatin1(EndpointKey(Endpoint(i)))).arg(8000 + i);
+        e.hosts[i] = QStringLiteral("%1.test:%2")
+                         .arg(QString::fromLatin1(EndpointKey(Endpoint(i))))
+                         .arg(8000 + i);
     e.homepage = QStringLiteral("https://home.test/orvex/");
     return e;
 }
@@ -64,8 +66,9 @@ TEST(Links, EveryControlOfTheLinkTable) {
             EXPECT_EQ(SlotLinkUrl(row.slot, e, domain), expected);
         }
         // The weight panel opens the Google backlink search.
-        EXPECT_EQ(WeightPanelLinkUrl(e, domain), QStringLiteral("http://") + e.host(Endpoint::Google) +
-                                                     QStringLiteral("/search?hl=zh-CN&q=link%3A") + domain);
+        EXPECT_EQ(WeightPanelLinkUrl(e, domain),
+                  QStringLiteral("http://") + e.host(Endpoint::Google) +
+                      QStringLiteral("/search?hl=zh-CN&q=link%3A") + domain);
     }
 }
 
@@ -94,19 +97,23 @@ TEST(Links, AnAmendedRowLeadsToItsNewPage) {
     const Amended cases[] = {
         {Slot::BingIndexed, url(Endpoint::Bing, "/search?form=QBRE&q=site%3A")},
         {Slot::SogouBacklinks, url(Endpoint::Youdao, "/search?q=link%3A")},
-        {Slot::SogouRank, url(Endpoint::Youdao, "/search?q=link%3A")},   // opens the Sogou backlink page
+        {Slot::SogouRank,
+         url(Endpoint::Youdao, "/search?q=link%3A")},  // opens the Sogou backlink page
         {Slot::GoogleBacklinks, url(Endpoint::Google, "/search?hl=en&q=link%3A")},
         {Slot::AlexaRank, url(Endpoint::Alexa, "/siteinfo?url=")},
-        {Slot::ChinaRank, url(Endpoint::Baidu, "/s?wd=")},               // no probe page: unchanged
-        {Slot::BingBacklinks, url(Endpoint::Bing, "/search?q=link%3A")}, // not amended
+        {Slot::ChinaRank, url(Endpoint::Baidu, "/s?wd=")},  // no probe page: unchanged
+        {Slot::BingBacklinks, url(Endpoint::Bing, "/search?q=link%3A")},  // not amended
     };
     for (const Amended& c : cases)
-        EXPECT_EQ(SlotLinkUrl(c.slot, e, domain, table), c.expected) << SlotKey(c.slot).toStdString();
-    EXPECT_EQ(WeightPanelLinkUrl(e, domain, table), url(Endpoint::Google, "/search?hl=en&q=link%3A"));
+        EXPECT_EQ(SlotLinkUrl(c.slot, e, domain, table), c.expected)
+            << SlotKey(c.slot).toStdString();
+    EXPECT_EQ(WeightPanelLinkUrl(e, domain, table),
+              url(Endpoint::Google, "/search?hl=en&q=link%3A"));
 
     // The window asks without a table: the active one, as probes.ini left it at start.
     SetActiveProbeTable(table);
-    for (const Amended& c : cases) EXPECT_EQ(SlotLinkUrl(c.slot, e, domain), c.expected) << SlotKey(c.slot).toStdString();
+    for (const Amended& c : cases)
+        EXPECT_EQ(SlotLinkUrl(c.slot, e, domain), c.expected) << SlotKey(c.slot).toStdString();
     EXPECT_EQ(WeightPanelLinkUrl(e, domain), url(Endpoint::Google, "/search?hl=en&q=link%3A"));
     SetActiveProbeTable(OverviewProbeTable());
     EXPECT_EQ(SlotLinkUrl(Slot::BingIndexed, e, domain), url(Endpoint::Bing, "/search?q=site%3A"));

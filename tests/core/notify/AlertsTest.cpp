@@ -1,7 +1,7 @@
 // The rules of the daily run's alerts: which falls and refusals fire, what is counted
 // over the days, that the same fall is told once, and the state that remembers it.
 
-#include "core/notify/Alerts.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include "core/notify/Alerts.h"
 
 namespace orvex {
 namespace {
@@ -21,12 +22,13 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QByteArray Section(const char* domain, const std::vector<const char*>& baidu) {
     QByteArray s = QByteArray("[") + domain + "]\r\n";
     for (std::size_t i = 0; i < baidu.size(); ++i)
-        s += "2011-2-" + QByteArray::number(20 + int(i)) + '=' + baidu[i] + "|5/5|X/X|5/5|5/5|5/5|5/5|900\r\n";
+        s += "2011-2-" + QByteArray::number(20 + int(i)) + '=' + baidu[i] +
+             "|5/5|X/X|5/5|5/5|5/5|5/5|900\r\n";
     return s;
 }
 
 RunDomain Domain(const char* domain, bool saved, ProbeState baiduIndexed = ProbeState::Ok,
-              ProbeState baiduBacklinks = ProbeState::Ok) {
+                 ProbeState baiduBacklinks = ProbeState::Ok) {
     RunDomain d;
     d.domain = U(domain);
     d.saved = saved;
@@ -40,9 +42,12 @@ std::vector<std::string> Described(const std::vector<Alert>& alerts) {
     std::vector<std::string> out;
     for (const Alert& a : alerts) {
         std::string s = a.domain.toStdString() + " " + EngineKey(a.engine).toStdString() + " ";
-        s += a.kind == AlertKind::Indexed ? "indexed" : a.kind == AlertKind::Backlinks ? "backlinks" : "blocked";
+        s += a.kind == AlertKind::Indexed     ? "indexed"
+             : a.kind == AlertKind::Backlinks ? "backlinks"
+                                              : "blocked";
         if (a.from) s += " " + std::to_string(*a.from) + ">" + std::to_string(*a.to);
-        if (a.kind == AlertKind::Blocked) s += " " + std::to_string(a.days) + " since " + a.since.toStdString();
+        if (a.kind == AlertKind::Blocked)
+            s += " " + std::to_string(a.days) + " since " + a.since.toStdString();
         out.push_back(s);
     }
     return out;
@@ -50,7 +55,7 @@ std::vector<std::string> Described(const std::vector<Alert>& alerts) {
 
 struct FallCase {
     const char* name;
-    std::vector<const char*> baidu;   // the Baidu field, one day after another; the last is today
+    std::vector<const char*> baidu;  // the Baidu field, one day after another; the last is today
     RunDomain run;
     std::vector<std::string> alerts;
 };
@@ -58,18 +63,36 @@ struct FallCase {
 const QString kToday = U("2011-2-22");
 
 const FallCase kFalls[] = {
-    {"a fall of half the pages", {"1000/500", "1000/500", "500/500"}, Domain("a.example", true), {"a.example baidu indexed 1000>500"}},
-    {"both figures fell", {"1000/500", "1000/500", "500/200"}, Domain("a.example", true),
+    {"a fall of half the pages",
+     {"1000/500", "1000/500", "500/500"},
+     Domain("a.example", true),
+     {"a.example baidu indexed 1000>500"}},
+    {"both figures fell",
+     {"1000/500", "1000/500", "500/200"},
+     Domain("a.example", true),
      {"a.example baidu indexed 1000>500", "a.example baidu backlinks 500>200"}},
-    {"a fall smaller than drop_percent", {"1000/500", "1000/500", "850/500"}, Domain("a.example", true), {}},
-    {"exactly drop_percent", {"1000/500", "1000/500", "800/500"}, Domain("a.example", true), {"a.example baidu indexed 1000>800"}},
+    {"a fall smaller than drop_percent",
+     {"1000/500", "1000/500", "850/500"},
+     Domain("a.example", true),
+     {}},
+    {"exactly drop_percent",
+     {"1000/500", "1000/500", "800/500"},
+     Domain("a.example", true),
+     {"a.example baidu indexed 1000>800"}},
     {"from a figure below min_count", {"99/5", "99/5", "10/5"}, Domain("a.example", true), {}},
-    {"a gap before today: measured from the last figure", {"1000/500", "X/X", "100/500"}, Domain("a.example", true),
+    {"a gap before today: measured from the last figure",
+     {"1000/500", "X/X", "100/500"},
+     Domain("a.example", true),
      {"a.example baidu indexed 1000>100"}},
     {"today a gap: no fall", {"1000/500", "1000/500", "X/500"}, Domain("a.example", true), {}},
-    {"a figure kept from earlier today, not read now", {"1000/500", "1000/500", "100/500"},
-     Domain("a.example", true, ProbeState::Blocked), {}},
-    {"a domain not saved in this run", {"1000/500", "1000/500", "100/500"}, Domain("a.example", false), {}},
+    {"a figure kept from earlier today, not read now",
+     {"1000/500", "1000/500", "100/500"},
+     Domain("a.example", true, ProbeState::Blocked),
+     {}},
+    {"a domain not saved in this run",
+     {"1000/500", "1000/500", "100/500"},
+     Domain("a.example", false),
+     {}},
     {"a new domain", {"X/X", "X/X", "1000/500"}, Domain("a.example", true), {}},
     {"a rise", {"100/5", "100/5", "1000/5"}, Domain("a.example", true), {}},
 };
@@ -78,14 +101,16 @@ class AlertFalls : public ::testing::TestWithParam<FallCase> {};
 
 TEST_P(AlertFalls, FireOnlyForFiguresReadAndSavedToday) {
     const FallCase& c = GetParam();
-    const std::vector<DomainSummary> summaries = SummariseHistoryBytes(Section("a.example", c.baidu));
+    const std::vector<DomainSummary> summaries =
+        SummariseHistoryBytes(Section("a.example", c.baidu));
     AlertState state;
     EXPECT_EQ(Described(EvaluateRun({c.run}, summaries, NotifyRules{}, kToday, state)), c.alerts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlertFalls, ::testing::ValuesIn(kFalls), [](const auto& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 });
 
@@ -95,33 +120,40 @@ TEST(Alerts, RefusalsAreCountedOncePerSavedDayAndEndWithADayWithout) {
     rules.blockedDays = 3;
     AlertState state;
     auto day = [&](const char* date, ProbeState indexed, bool saved = true) {
-        return Described(EvaluateRun({Domain("a.example", saved, indexed)}, none, rules, U(date), state));
+        return Described(
+            EvaluateRun({Domain("a.example", saved, indexed)}, none, rules, U(date), state));
     };
     EXPECT_TRUE(day("2011-2-20", ProbeState::Blocked).empty());
-    EXPECT_TRUE(day("2011-2-20", ProbeState::Blocked).empty());   // the same day again
-    EXPECT_TRUE(day("2011-2-21", ProbeState::Failed, false).empty());   // nothing saved: not counted
+    EXPECT_TRUE(day("2011-2-20", ProbeState::Blocked).empty());        // the same day again
+    EXPECT_TRUE(day("2011-2-21", ProbeState::Failed, false).empty());  // nothing saved: not counted
     EXPECT_TRUE(day("2011-2-21", ProbeState::Blocked).empty());
-    EXPECT_EQ(day("2011-2-22", ProbeState::Blocked), (std::vector<std::string>{"a.example baidu blocked 3 since 2011-2-20"}));
-    EXPECT_EQ(day("2011-2-23", ProbeState::Ok, true), std::vector<std::string>{});   // a day without ends them
+    EXPECT_EQ(day("2011-2-22", ProbeState::Blocked),
+              (std::vector<std::string>{"a.example baidu blocked 3 since 2011-2-20"}));
+    EXPECT_EQ(day("2011-2-23", ProbeState::Ok, true),
+              std::vector<std::string>{});  // a day without ends them
     EXPECT_TRUE(state.refusals.empty());
     EXPECT_TRUE(day("2011-2-24", ProbeState::Blocked).empty());
     // A refused backlinks figure counts for the engine too.
-    EXPECT_TRUE(Described(EvaluateRun({Domain("a.example", true, ProbeState::Ok, ProbeState::Blocked)}, none, rules,
-                                      U("2011-2-25"), state))
-                    .empty());
+    EXPECT_TRUE(
+        Described(EvaluateRun({Domain("a.example", true, ProbeState::Ok, ProbeState::Blocked)},
+                              none, rules, U("2011-2-25"), state))
+            .empty());
     EXPECT_EQ(state.refusals[U("a.example\tbaidu")].days, 2);
 }
 
 TEST(Alerts, TheSameFallIsToldOnceAndTheStateKeepsIt) {
-    const std::vector<DomainSummary> summaries = SummariseHistoryBytes(Section("a.example", {"1000/500", "400/500"}));
+    const std::vector<DomainSummary> summaries =
+        SummariseHistoryBytes(Section("a.example", {"1000/500", "400/500"}));
     AlertState state;
-    const std::vector<Alert> first = EvaluateRun({Domain("a.example", true)}, summaries, NotifyRules{}, U("2011-2-21"), state);
+    const std::vector<Alert> first =
+        EvaluateRun({Domain("a.example", true)}, summaries, NotifyRules{}, U("2011-2-21"), state);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(TakeNewAlerts(first, U("2011-2-21"), state).size(), 1u);
     // A second run the same day finds the same fall: told already, also after the state
     // went through its file.
     AlertState reread = ParseAlertState(AlertStateBytes(state));
-    const std::vector<Alert> again = EvaluateRun({Domain("a.example", true)}, summaries, NotifyRules{}, U("2011-2-21"), reread);
+    const std::vector<Alert> again =
+        EvaluateRun({Domain("a.example", true)}, summaries, NotifyRules{}, U("2011-2-21"), reread);
     EXPECT_TRUE(TakeNewAlerts(again, U("2011-2-21"), reread).empty());
     // Forgotten when no channel took it, and then told again.
     ForgetAlerts(first, reread);
@@ -168,7 +200,8 @@ TEST(Alerts, TheDigestAndTheWebhookBodyTellEachAlert) {
     refused.since = U("2011-2-19");
     refused.days = 3;
     const QString text = DigestText({fall, refused}, U("2011-2-21"));
-    EXPECT_TRUE(text.contains(U("a.example：百度收录 从 1000 降到 400（-60.0%"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(U("a.example：百度收录 从 1000 降到 400（-60.0%")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(U("b.example：必应 已连续 3 天拒绝查询"))) << text.toStdString();
     const QJsonObject body = QJsonDocument::fromJson(WebhookBody(text, {fall, refused})).object();
     EXPECT_EQ(body[u"text"].toString(), text);

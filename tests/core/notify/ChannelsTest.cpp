@@ -3,13 +3,14 @@
 // STARTTLS and a password (MailServer.h). A channel that fails says why, and no answer
 // ever holds a secret.
 
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
 #include "core/notify/Alerts.h"
 #include "core/notify/Channels.h"
 #include "support/MailServer.h"
 #include "support/RobotServers.h"
-
-#include <QJsonArray>
-#include <gtest/gtest.h>
 
 namespace orvex {
 namespace {
@@ -22,7 +23,8 @@ using test::RobotServers;
 Message TestMessage() {
     Message m;
     m.subject = U("Orvex站长工具箱：1 条提醒");
-    m.text = U("Orvex站长工具箱：1 条提醒（2011-2-25）\na.example：百度收录 从 1000 降到 400（-60.0%）");
+    m.text =
+        U("Orvex站长工具箱：1 条提醒（2011-2-25）\na.example：百度收录 从 1000 降到 400（-60.0%）");
     m.webhookBody = WebhookBody(m.text, {});
     return m;
 }
@@ -37,8 +39,9 @@ NotifyChannel Robot(ChannelKind kind, const QString& url, const char* secret = "
 
 // Nothing of the channel's secrets in what it answered.
 void ExpectNoSecret(const ChannelAnswer& a) {
-    for (const char* secret : {RobotServers::kWeComKey, RobotServers::kDingTalkToken, RobotServers::kDingTalkSecret,
-                               RobotServers::kFeishuHook, RobotServers::kFeishuSecret, MailServer::kPassword})
+    for (const char* secret :
+         {RobotServers::kWeComKey, RobotServers::kDingTalkToken, RobotServers::kDingTalkSecret,
+          RobotServers::kFeishuHook, RobotServers::kFeishuSecret, MailServer::kPassword})
         EXPECT_FALSE(a.answer.contains(QString::fromLatin1(secret))) << a.answer.toStdString();
 }
 
@@ -71,7 +74,7 @@ TEST(Channels, EachRobotTakesTheMessageInItsOwnShape) {
 struct Refusal {
     const char* name;
     NotifyChannel channel;
-    const char* said;   // part of the answer
+    const char* said;  // part of the answer
 };
 
 TEST(Channels, ARobotThatRefusesIsAFailureThatSaysWhy) {
@@ -79,12 +82,17 @@ TEST(Channels, ARobotThatRefusesIsAFailureThatSaysWhy) {
     robots.setWebhookStatus(500);
     Refusal cases[] = {
         {"wrong key", Robot(ChannelKind::WeCom, robots.wecomUrl("other-key-000")), "93000"},
-        {"wrong dingtalk secret", Robot(ChannelKind::DingTalk, robots.dingtalkUrl(), "SECwrong-secret"), "310000"},
-        {"dingtalk without its secret", Robot(ChannelKind::DingTalk, robots.dingtalkUrl()), "310000"},
-        {"wrong feishu secret", Robot(ChannelKind::Feishu, robots.feishuUrl(), "wrong-secret"), "19021"},
-        {"a webhook that answers 500", Robot(ChannelKind::Webhook, robots.webhookUrl()), "HTTP 500"},
-        {"nothing listening", Robot(ChannelKind::WeCom, QStringLiteral("http://127.0.0.1:%1/cgi-bin/webhook/send?key=") +
-                                                            QString::fromLatin1(RobotServers::kWeComKey)),
+        {"wrong dingtalk secret",
+         Robot(ChannelKind::DingTalk, robots.dingtalkUrl(), "SECwrong-secret"), "310000"},
+        {"dingtalk without its secret", Robot(ChannelKind::DingTalk, robots.dingtalkUrl()),
+         "310000"},
+        {"wrong feishu secret", Robot(ChannelKind::Feishu, robots.feishuUrl(), "wrong-secret"),
+         "19021"},
+        {"a webhook that answers 500", Robot(ChannelKind::Webhook, robots.webhookUrl()),
+         "HTTP 500"},
+        {"nothing listening",
+         Robot(ChannelKind::WeCom, QStringLiteral("http://127.0.0.1:%1/cgi-bin/webhook/send?key=") +
+                                       QString::fromLatin1(RobotServers::kWeComKey)),
          nullptr},
     };
     cases[5].channel.url = cases[5].channel.url.arg(test::UnusedLoopbackPort());
@@ -106,15 +114,18 @@ TEST(Channels, TheSignaturesAreThoseTheServicesDocument) {
     const qint64 ms = 1577262236757;
     const QString secret = QStringLiteral("SECexample");
     EXPECT_EQ(DingTalkSign(ms, secret),
-              QMessageAuthenticationCode::hash("1577262236757\nSECexample", "SECexample", QCryptographicHash::Sha256)
+              QMessageAuthenticationCode::hash("1577262236757\nSECexample", "SECexample",
+                                               QCryptographicHash::Sha256)
                   .toBase64());
     EXPECT_EQ(FeishuSign(1599360473, QStringLiteral("demo")),
-              QMessageAuthenticationCode::hash("", "1599360473\ndemo", QCryptographicHash::Sha256).toBase64());
+              QMessageAuthenticationCode::hash("", "1599360473\ndemo", QCryptographicHash::Sha256)
+                  .toBase64());
 }
 
 TEST(Channels, AMailGoesThroughStartTlsWithThePassword) {
     MailServer mail;
-    if (!mail.ready()) GTEST_SKIP() << "aiosmtpd or openssl missing: " << mail.trouble().toStdString();
+    if (!mail.ready())
+        GTEST_SKIP() << "aiosmtpd or openssl missing: " << mail.trouble().toStdString();
     NotifyChannel c;
     c.kind = ChannelKind::Smtp;
     c.server = QStringLiteral("127.0.0.1");
@@ -133,10 +144,12 @@ TEST(Channels, AMailGoesThroughStartTlsWithThePassword) {
     EXPECT_EQ(mails[0][u"from"].toString(), QStringLiteral("robot@example.org"));
     EXPECT_EQ(mails[0][u"to"].toArray().size(), 2);
     QString message = mails[0][u"message"].toString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Subject: =?UTF-8?B?") + QString::fromLatin1(TestMessage().subject.toUtf8().toBase64())))
+    EXPECT_TRUE(message.contains(QStringLiteral("Subject: =?UTF-8?B?") +
+                                 QString::fromLatin1(TestMessage().subject.toUtf8().toBase64())))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Content-Type: text/plain; charset=UTF-8")));
-    EXPECT_TRUE(message.remove(QStringLiteral("\r\n")).contains(QString::fromLatin1(TestMessage().text.toUtf8().toBase64())));
+    EXPECT_TRUE(message.remove(QStringLiteral("\r\n"))
+                    .contains(QString::fromLatin1(TestMessage().text.toUtf8().toBase64())));
 
     // The wrong password, a server whose certificate is not trusted, plain text where the
     // server wants STARTTLS: each refused, the password never repeated.
@@ -149,7 +162,8 @@ TEST(Channels, AMailGoesThroughStartTlsWithThePassword) {
     for (const NotifyChannel& bad : {wrong, untrusted, plain}) {
         const ChannelAnswer r = SendToChannel(bad, TestMessage());
         EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.answer.contains(QStringLiteral("not-the-pass-1234"))) << r.answer.toStdString();
+        EXPECT_FALSE(r.answer.contains(QStringLiteral("not-the-pass-1234")))
+            << r.answer.toStdString();
         ExpectNoSecret(r);
     }
     EXPECT_EQ(mail.mails().size(), 1u);

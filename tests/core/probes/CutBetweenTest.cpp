@@ -1,9 +1,9 @@
-#include "core/probes/CutBetween.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "core/probes/CutBetween.h"
 
 namespace orvex {
 namespace {
@@ -16,7 +16,7 @@ struct CutCase {
     const char* start;
     const char* end;
     int k;
-    std::optional<const char*> expected;   // nullopt: the cut fails
+    std::optional<const char*> expected;  // nullopt: the cut fails
 };
 
 const CutCase kCutCases[] = {
@@ -39,25 +39,31 @@ const CutCase kCutCases[] = {
     {"empty start occurs nowhere", "abc", "", "c", 1, std::nullopt},
     {"empty end cuts nothing off", "[abc[d", "[", "", 1, "abc"},
     {"negative k fails", "[a]", "[", "]", -1, std::nullopt},
-    {"Chinese markers", "百度一下，找到相关网页1,234篇，用时", "百度一下，找到相关网页", "篇", 1, "1,234"},
-    {"end marker of several characters", "x/ 2011-2-24 </font> - y", "/ ", " </font> ", 1, "2011-2-24"},
+    {"Chinese markers", "百度一下，找到相关网页1,234篇，用时", "百度一下，找到相关网页", "篇", 1,
+     "1,234"},
+    {"end marker of several characters", "x/ 2011-2-24 </font> - y", "/ ", " </font> ", 1,
+     "2011-2-24"},
 };
 
 // A page with a start marker and no end marker would make the rest of it the value:
 // the value is bounded before it can reach a widget or a file.
 TEST(CutBetween, AValueOfMegabytesIsBounded) {
     const QString tail = QString(3 * 1024 * 1024, QLatin1Char('7'));
-    const std::optional<QString> got = CutBetween(QString(U("百度权重值为") + tail), U("百度权重值为"), U("，"), 1);
+    const std::optional<QString> got =
+        CutBetween(QString(U("百度权重值为") + tail), U("百度权重值为"), U("，"), 1);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->size(), kMaxValueLength + 1);
     EXPECT_EQ(*got, QString(kMaxValueLength, QLatin1Char('7')) + U("…"));
     // At the bound itself nothing is dropped; a larger bound for a piece that is cut again.
-    EXPECT_EQ(CutBetween(QString(U("[") + QString(kMaxValueLength, QLatin1Char('a'))), U("["), U("]"), 1),
-              std::optional<QString>(QString(kMaxValueLength, QLatin1Char('a'))));
-    EXPECT_EQ(CutBetween(QString(U("[") + tail), U("["), U("]"), 1, kMaxBlockLength)->size(), kMaxBlockLength + 1);
+    EXPECT_EQ(
+        CutBetween(QString(U("[") + QString(kMaxValueLength, QLatin1Char('a'))), U("["), U("]"), 1),
+        std::optional<QString>(QString(kMaxValueLength, QLatin1Char('a'))));
+    EXPECT_EQ(CutBetween(QString(U("[") + tail), U("["), U("]"), 1, kMaxBlockLength)->size(),
+              kMaxBlockLength + 1);
     // A character outside the BMP is never cut in half.
     const QString emoji = QString(kMaxValueLength - 1, QLatin1Char('a')) + U("😀") + U("zz");
-    EXPECT_EQ(*CutBetween(QString(U("[") + emoji), U("["), U("]"), 1), QString(kMaxValueLength - 1, QLatin1Char('a')) + U("…"));
+    EXPECT_EQ(*CutBetween(QString(U("[") + emoji), U("["), U("]"), 1),
+              QString(kMaxValueLength - 1, QLatin1Char('a')) + U("…"));
 }
 
 TEST(CutBetween, Table) {
@@ -76,7 +82,8 @@ TEST(CutBetween, Table) {
 // The weight page is cut at occurrences up to 31; every occurrence is its own piece.
 TEST(CutBetween, HighOccurrenceNumbers) {
     QString text = QStringLiteral("head");
-    for (int i = 1; i <= 40; ++i) text += QStringLiteral("right\">") + QString::number(i) + QStringLiteral("<td>");
+    for (int i = 1; i <= 40; ++i)
+        text += QStringLiteral("right\">") + QString::number(i) + QStringLiteral("<td>");
     for (int k : {1, 2, 30, 31, 40})
         EXPECT_EQ(CutBetween(text, u"right\">", u"<", k), QString::number(k)) << k;
     EXPECT_FALSE(CutBetween(text, u"right\">", u"<", 41).has_value());
@@ -89,11 +96,11 @@ struct NumberCase {
 
 TEST(PlainNumber, Table) {
     const NumberCase cases[] = {
-        {"120", "120"},        {"1,200", "1200"},      {"1,234,567", "1234567"},
-        {" 42 ", "42"},        {"-5", "-5"},           {"+7", "7"},
-        {"12.5", "12.5"},      {".5", ".5"},           {"0", "0"},
-        {"", std::nullopt},    {"abc", std::nullopt},  {"12x", std::nullopt},
-        {"1,", std::nullopt},  {",1", std::nullopt},   {"-", std::nullopt},
+        {"120", "120"},          {"1,200", "1200"},     {"1,234,567", "1234567"},
+        {" 42 ", "42"},          {"-5", "-5"},          {"+7", "7"},
+        {"12.5", "12.5"},        {".5", ".5"},          {"0", "0"},
+        {"", std::nullopt},      {"abc", std::nullopt}, {"12x", std::nullopt},
+        {"1,", std::nullopt},    {",1", std::nullopt},  {"-", std::nullopt},
         {"约120", std::nullopt}, {"1 2", std::nullopt}, {"收录0页", std::nullopt},
     };
     for (const NumberCase& c : cases) {
@@ -110,10 +117,16 @@ TEST(PlainNumber, Table) {
 
 TEST(MultiplyPlainNumber, SevenTimesWithoutLoss) {
     const std::pair<const char*, const char*> cases[] = {
-        {"120", "840"},   {"0", "0"},        {"1200", "8400"},
-        {"-0.5", "-3.5"}, {".5", "3.5"},     {"007", "49"},
+        {"120", "840"},
+        {"0", "0"},
+        {"1200", "8400"},
+        {"-0.5", "-3.5"},
+        {".5", "3.5"},
+        {"007", "49"},
         {"99999999999999999999", "699999999999999999993"},
-        {"1.2", "8.4"},   {"0.0", "0"},      {"-0", "0"},
+        {"1.2", "8.4"},
+        {"0.0", "0"},
+        {"-0", "0"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(MultiplyPlainNumber(U(in), 7), U(out)) << in;
 }

@@ -1,15 +1,7 @@
-#include "core/probes/DetailQuery.h"
-
-#include "core/fetch/Fetch.h"
-#include "core/base/TextCodec.h"
-#include "support/LoopbackServer.h"
-#include "core/base/DateText.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <QDateTime>
-
 #include <algorithm>
 #include <condition_variable>
 #include <future>
@@ -18,6 +10,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/base/DateText.h"
+#include "core/base/TextCodec.h"
+#include "core/fetch/Fetch.h"
+#include "core/probes/DetailQuery.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex::test {
 namespace {
@@ -28,21 +26,27 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Baidu serves gb2312 pages, Google UTF-8 ones.
 QByteArray BaiduPage(const QString& body) {
-    return EncodeGbk(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>") +
+    return EncodeGbk(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=gb2312\"></head><body>") +
                      body + QStringLiteral("</body></html>"));
 }
 QByteArray GooglePage(const QString& body) {
-    return (QStringLiteral("<!doctype html><html><head><meta charset=\"UTF-8\"></head><body>") + body +
-            QStringLiteral("</body></html>")).toUtf8();
+    return (QStringLiteral("<!doctype html><html><head><meta charset=\"UTF-8\"></head><body>") +
+            body + QStringLiteral("</body></html>"))
+        .toUtf8();
 }
 
 // The first result of a Baidu "site:" page: its link, its title, the green line with
 // the snapshot date and the snapshot link.
 QString BaiduFirstResult(const QString& href, const QString& title, const QString& date) {
-    return QStringLiteral("<table class=\"result\" id=\"1\"><tr><td><h3 class=\"t\"><a onmousedown=\"return c({'fm':'as','F':'7'})\" href=\"") +
+    return QStringLiteral(
+               "<table class=\"result\" id=\"1\"><tr><td><h3 class=\"t\"><a onmousedown=\"return "
+               "c({'fm':'as','F':'7'})\" href=\"") +
            href + QStringLiteral("\" target=\"_blank\">") + title +
            QStringLiteral("</a></h3><br><font color=#008000>a.example/ ") + date +
-           QStringLiteral(" </font> - <a href=\"http://cache.example/c?m=1\" target=\"_blank\" class=\"m\">百度快照</a></td></tr></table>");
+           QStringLiteral(
+               " </font> - <a href=\"http://cache.example/c?m=1\" target=\"_blank\" "
+               "class=\"m\">百度快照</a></td></tr></table>");
 }
 
 const std::string kDomain = "a.example";
@@ -94,8 +98,8 @@ protected:
     }
 
     // Every Baidu page of the query for domain carries the same body.
-    void baiduPages(const QString& lm1, const QString& lm7, const QString& lm30, const QString& site,
-                    const std::string& domain = kDomain) {
+    void baiduPages(const QString& lm1, const QString& lm7, const QString& lm30,
+                    const QString& site, const std::string& domain = kDomain) {
         baidu.page(BaiduTarget("&lm=1", domain), BaiduPage(lm1));
         baidu.page(BaiduTarget("&lm=7", domain), BaiduPage(lm7));
         baidu.page(BaiduTarget("&lm=30", domain), BaiduPage(lm30));
@@ -125,7 +129,7 @@ TEST_F(DetailQueryTest, BaiduSecondWordingFillsFromTheOtherMarkers) {
     const DetailState s = pressAndClick(DetailState::Initial(U("a.example")));
     EXPECT_EQ(s[L::BaiduDay], U("约3"));
     EXPECT_EQ(s[L::BaiduWeek], U("1,200"));
-    EXPECT_EQ(s[L::BaiduMonth], U("0"));   // neither wording: "-" ends as "0"
+    EXPECT_EQ(s[L::BaiduMonth], U("0"));  // neither wording: "-" ends as "0"
     EXPECT_EQ(s[L::BaiduAll], U("98765"));
     // The total passes through "X" before the second wording is tried.
     std::vector<QString> baiduAll;
@@ -157,7 +161,7 @@ TEST_F(DetailQueryTest, FirstResultAtTheRootGivesVerdictTitleAndSnapshot) {
         {"http://www.a.example/", "首页第一", "示例站点 - 首页"},
         {"http://a.example/news/1.html", "不在第一位", "标题无法获取"},
         {"http://b.example/", "不在第一位", "标题无法获取"},
-        {"http://A.example/", "不在第一位", "标题无法获取"},   // exact comparison
+        {"http://A.example/", "不在第一位", "标题无法获取"},  // exact comparison
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href);
@@ -172,7 +176,8 @@ TEST_F(DetailQueryTest, FirstResultAtTheRootGivesVerdictTitleAndSnapshot) {
 
 TEST_F(DetailQueryTest, BlockWithoutSlashBlankLeavesTheSnapshotToBecomeZero) {
     baiduPages({}, {}, {},
-               U("<div id=\"1\"><a onmousedown=\"c({})\" href=\"http://a.example/\" target=\"_blank\">首页</a>百度快照</a>"));
+               U("<div id=\"1\"><a onmousedown=\"c({})\" href=\"http://a.example/\" "
+                 "target=\"_blank\">首页</a>百度快照</a>"));
     const DetailState s = pressAndClick(DetailState::Initial(U("a.example")));
     EXPECT_EQ(s[L::BaiduSnapshot], U("0"));
     EXPECT_EQ(s[L::BaiduHomeFirst], U("首页第一"));
@@ -211,7 +216,7 @@ TEST_F(DetailQueryTest, GoogleWordingsAndTheMonthAsSevenWeeks) {
     EXPECT_EQ(s[L::GoogleAll], U("45,600"));
     EXPECT_EQ(s[L::GoogleFirstHost], U("a.example"));
     EXPECT_EQ(s[L::GoogleHomeFirst], U("首页第一"));
-    EXPECT_EQ(s[L::GoogleSnapshot], U("2011-2-24"));   // today, from the fixed clock
+    EXPECT_EQ(s[L::GoogleSnapshot], U("2011-2-24"));  // today, from the fixed clock
 }
 
 TEST_F(DetailQueryTest, WeekThatIsNotANumberLeavesTheMonth) {
@@ -255,7 +260,8 @@ TEST_F(DetailQueryTest, LeadingCapitalLowerCasesTheWholeAddressFirst) {
     EXPECT_EQ(reports.front(), std::make_pair(L::Address, U("a.example")));
     EXPECT_EQ(s[L::Address], U("a.example"));
     EXPECT_EQ(s[L::BaiduDay], U("5"));
-    for (const std::string& target : baidu.requests()) EXPECT_EQ(target.find("A.Example"), std::string::npos) << target;
+    for (const std::string& target : baidu.requests())
+        EXPECT_EQ(target.find("A.Example"), std::string::npos) << target;
 }
 
 TEST_F(DetailQueryTest, CapitalsAfterTheFirstCharacterAreKept) {
@@ -272,10 +278,14 @@ TEST_F(DetailQueryTest, RequestsGoToTheirEnginesInOrder) {
     (void)s;
     // Every page once: the "site:" page gives the total (both wordings) and the first result.
     const std::vector<std::string> baiduOrder = {
-        BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"), BaiduTarget(""),
+        BaiduTarget("&lm=1"),
+        BaiduTarget("&lm=7"),
+        BaiduTarget("&lm=30"),
+        BaiduTarget(""),
     };
     EXPECT_EQ(baidu.requests(), baiduOrder);
-    EXPECT_EQ(google.requests(), (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
+    EXPECT_EQ(google.requests(),
+              (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
 }
 
 // What the servers saw of one query: per host, the requests in arrival order, the most
@@ -296,7 +306,8 @@ public:
             m_maxOpen[host] = std::max(m_maxOpen[host], ++m_open[host]);
             m_changed.notify_all();
             if (m_targets[host].size() == 1)
-                m_changed.wait_for(lock, std::chrono::milliseconds(kHoldCapMs), [&] { return !m_targets[1 - host].empty(); });
+                m_changed.wait_for(lock, std::chrono::milliseconds(kHoldCapMs),
+                                   [&] { return !m_targets[1 - host].empty(); });
             --m_open[host];
             res.set_content(body.toStdString(), "text/html");
         };
@@ -331,7 +342,8 @@ TEST_F(DetailQueryTest, EnginesAreAskedSideBySideEachOneInOrder) {
     EXPECT_TRUE(log.overlapped()) << "Google was asked only after Baidu had answered";
     EXPECT_EQ(log.targets(0), (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"),
                                                         BaiduTarget("&lm=30"), BaiduTarget("")}));
-    EXPECT_EQ(log.targets(1), (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
+    EXPECT_EQ(log.targets(1),
+              (std::vector<std::string>{GoogleDayTarget(), GoogleWeekTarget(), GoogleAllTarget()}));
     EXPECT_EQ(log.maxOpen(0), 1);
     EXPECT_EQ(log.maxOpen(1), 1);
     // What is shown is what the pages hold, whichever engine answered first.
@@ -341,7 +353,8 @@ TEST_F(DetailQueryTest, EnginesAreAskedSideBySideEachOneInOrder) {
     // Every report of a text is followed by nothing that contradicts it: the last report
     // of each text is the text the query ends with.
     for (std::size_t i = 0; i < kDetailLabelCount; ++i) {
-        const auto last = std::find_if(reports.rbegin(), reports.rend(), [i](const auto& r) { return r.first == L(i); });
+        const auto last = std::find_if(reports.rbegin(), reports.rend(),
+                                       [i](const auto& r) { return r.first == L(i); });
         if (last != reports.rend()) {
             EXPECT_EQ(last->second, s.texts[i]) << DetailKey(L(i)).toStdString();
         }
@@ -367,9 +380,10 @@ TEST_F(DetailQueryTest, EnginesOnOneHostAreAskedOneAfterTheOther) {
         res.set_content("<html></html>", "text/html");
     });
     pressAndClick(DetailState::Initial(U("a.example")));
-    EXPECT_EQ(baidu.requests(), (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"), BaiduTarget("&lm=30"),
-                                                          BaiduTarget(""), GoogleDayTarget(), GoogleWeekTarget(),
-                                                          GoogleAllTarget()}));
+    EXPECT_EQ(baidu.requests(),
+              (std::vector<std::string>{BaiduTarget("&lm=1"), BaiduTarget("&lm=7"),
+                                        BaiduTarget("&lm=30"), BaiduTarget(""), GoogleDayTarget(),
+                                        GoogleWeekTarget(), GoogleAllTarget()}));
     std::lock_guard lock(mutex);
     EXPECT_EQ(maxOpen, 1);
 }
@@ -385,8 +399,9 @@ TEST(DetailState, PressResetOrderAndInitialCaptions) {
         EXPECT_EQ(v, U("-"));
         order.push_back(l);
     });
-    EXPECT_EQ(order, (std::vector<L>{L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot,
-                                     L::BaiduHomeFirst, L::GoogleWeek, L::GoogleDay, L::GoogleAll, L::GoogleMonth}));
+    EXPECT_EQ(order, (std::vector<L>{L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll,
+                                     L::BaiduSnapshot, L::BaiduHomeFirst, L::GoogleWeek,
+                                     L::GoogleDay, L::GoogleAll, L::GoogleMonth}));
     EXPECT_EQ(s[L::GoogleSnapshot], U("v"));
     EXPECT_EQ(s[L::GoogleHomeFirst], U("v"));
     EXPECT_EQ(s[L::Title], U("title"));

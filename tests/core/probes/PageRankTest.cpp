@@ -1,10 +1,8 @@
-#include "core/probes/PageRank.h"
+#include <gtest/gtest.h>
 
 #include "core/fetch/BoundedValue.h"
-
+#include "core/probes/PageRank.h"
 #include "support/EngineServers.h"
-
-#include <gtest/gtest.h>
 
 namespace orvex::test {
 namespace {
@@ -37,7 +35,8 @@ TEST(PageRankCut, RankOfTheSecondPage) {
 }
 
 TEST(PageRankCut, AHugeRankIsBounded) {
-    const std::optional<QString> got = CutPageRank(U("Rank_") + QString(3 * 1024 * 1024, QLatin1Char('9')));
+    const std::optional<QString> got =
+        CutPageRank(U("Rank_") + QString(3 * 1024 * 1024, QLatin1Char('9')));
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, QString(kMaxValueLength, QLatin1Char('9')) + U("…"));
 }
@@ -45,10 +44,13 @@ TEST(PageRankCut, AHugeRankIsBounded) {
 TEST(PageRankCut, FrameAddressOfTheFirstPage) {
     const RankCase cases[] = {
         {"cut at the domain's scheme",
-         "<iframe src=\"http://pr.example/pr.aspx?url=http://a.example/\" width=88>", "pr.example/pr.aspx?url="},
-        {"no second scheme: used whole", "x<iframe src=\"http://pr.example/q?u=", "pr.example/q?u="},
+         "<iframe src=\"http://pr.example/pr.aspx?url=http://a.example/\" width=88>",
+         "pr.example/pr.aspx?url="},
+        {"no second scheme: used whole",
+         "x<iframe src=\"http://pr.example/q?u=", "pr.example/q?u="},
         {"up to a second frame marker",
-         "<iframe src=\"http://one.example/?a=<iframe src=\"http://two.example/", "one.example/?a="},
+         "<iframe src=\"http://one.example/?a=<iframe src=\"http://two.example/",
+         "one.example/?a="},
         {"marker is case-sensitive", "<IFRAME src=\"http://pr.example/", std::nullopt},
         {"single quotes are not the marker", "<iframe src='http://pr.example/", std::nullopt},
         {"empty page (failed fetch)", "", std::nullopt},
@@ -59,7 +61,8 @@ TEST(PageRankCut, FrameAddressOfTheFirstPage) {
         ASSERT_EQ(got.has_value(), c.rank.has_value());
         if (got) EXPECT_EQ(*got, U(*c.rank));
     }
-    EXPECT_EQ(FrameUrl(U("pr.example/q?u="), U("a.example")), U("http://pr.example/q?u=http://a.example/"));
+    EXPECT_EQ(FrameUrl(U("pr.example/q?u="), U("a.example")),
+              U("http://pr.example/q?u=http://a.example/"));
 }
 
 class PageRankLookup : public ::testing::Test {
@@ -76,7 +79,8 @@ protected:
 TEST_F(PageRankLookup, FollowsTheFrameWithTheDomainAppended) {
     servers.pageRankPages(U("1:1:4"));
     EXPECT_EQ(lookup(endpoints), std::optional<QString>(U("4")));
-    EXPECT_EQ(chinaz.requests(), (std::vector<std::string>{"/?PRAddress=a.example", EngineServers::FrameTarget()}));
+    EXPECT_EQ(chinaz.requests(),
+              (std::vector<std::string>{"/?PRAddress=a.example", EngineServers::FrameTarget()}));
 }
 
 TEST_F(PageRankLookup, FailedStepsReportNothing) {
@@ -86,12 +90,14 @@ TEST_F(PageRankLookup, FailedStepsReportNothing) {
     EXPECT_EQ(chinaz.totalHits(), 1);
 
     // The frame page fails (nothing served there: 404 with an empty body).
-    chinaz.page("/?PRAddress=a.example", (U("<iframe src=\"http://") + chinaz.hostPort() + U("/gone?u=")).toUtf8());
+    chinaz.page("/?PRAddress=a.example",
+                (U("<iframe src=\"http://") + chinaz.hostPort() + U("/gone?u=")).toUtf8());
     EXPECT_EQ(lookup(endpoints), std::nullopt);
 
     // The Chinaz host cannot be reached.
     Endpoints dead = endpoints;
-    dead.hosts[std::size_t(Endpoint::Chinaz)] = QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    dead.hosts[std::size_t(Endpoint::Chinaz)] =
+        QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
     EXPECT_EQ(lookup(dead), std::nullopt);
 }
 

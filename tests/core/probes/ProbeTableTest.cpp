@@ -1,11 +1,10 @@
-#include "core/probes/ProbeTable.h"
-
-#include "support/EngineServers.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
+
+#include "core/probes/ProbeTable.h"
+#include "support/EngineServers.h"
 
 namespace orvex::test {
 namespace {
@@ -49,10 +48,16 @@ TEST(ProbeTable, EverySlotButPageRankHasExactlyOneRow) {
 
 TEST(ProbeTable, GroupRowsKeepTheirOrder) {
     const std::vector<std::pair<ProbeGroup, std::vector<Slot>>> groups = {
-        {ProbeGroup::Window, {Slot::ChinaRank, Slot::AlexaRank, Slot::SogouRank, Slot::SosoBacklinks, Slot::BingIndexed, Slot::YahooIndexed}},
-        {ProbeGroup::Worker1, {Slot::BaiduBacklinks, Slot::BingBacklinks, Slot::BaiduIndexed, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::SosoIndexed}},
+        {ProbeGroup::Window,
+         {Slot::ChinaRank, Slot::AlexaRank, Slot::SogouRank, Slot::SosoBacklinks, Slot::BingIndexed,
+          Slot::YahooIndexed}},
+        {ProbeGroup::Worker1,
+         {Slot::BaiduBacklinks, Slot::BingBacklinks, Slot::BaiduIndexed, Slot::GoogleIndexed,
+          Slot::GoogleBacklinks, Slot::SosoIndexed}},
         {ProbeGroup::Worker2, {Slot::YoudaoIndexed, Slot::YoudaoBacklinks}},
-        {ProbeGroup::Worker3, {Slot::SogouIndexed, Slot::YahooBacklinks, Slot::SogouBacklinks, Slot::So360Indexed, Slot::So360Backlinks}},
+        {ProbeGroup::Worker3,
+         {Slot::SogouIndexed, Slot::YahooBacklinks, Slot::SogouBacklinks, Slot::So360Indexed,
+          Slot::So360Backlinks}},
     };
     for (const auto& [group, slots] : groups) {
         std::vector<Slot> got;
@@ -94,15 +99,18 @@ protected:
 };
 
 TEST_F(BaiduFallback, FirstMarkerFoundRunsNoFallback) {
-    servers.at(Endpoint::Baidu).page(siteTarget(), PageBytes(U("找到相关网页约1,230篇，相关结果9个"), PageCharset::None));
+    servers.at(Endpoint::Baidu)
+        .page(siteTarget(), PageBytes(U("找到相关网页约1,230篇，相关结果9个"), PageCharset::None));
     const auto all = runWorkerGroup1();
     EXPECT_EQ(reportsFor(all, Slot::BaiduIndexed), std::vector<QString>{U("约1230")});
     EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 1);
 }
 
 TEST_F(BaiduFallback, OnlyTheSecondMarkerReportsXThenTheFallbackValue) {
-    servers.at(Endpoint::Baidu).page(siteTarget(), PageBytes(U("百度为您找到相关结果约4,560个"), PageCharset::Gb2312));
-    servers.at(Endpoint::Baidu).page(domainTarget(), PageBytes(U("相关结果78个"), PageCharset::Utf8));
+    servers.at(Endpoint::Baidu)
+        .page(siteTarget(), PageBytes(U("百度为您找到相关结果约4,560个"), PageCharset::Gb2312));
+    servers.at(Endpoint::Baidu)
+        .page(domainTarget(), PageBytes(U("相关结果78个"), PageCharset::Utf8));
     const auto all = runWorkerGroup1();
     EXPECT_EQ(reportsFor(all, Slot::BaiduIndexed), (std::vector<QString>{U("X"), U("约4560")}));
     EXPECT_EQ(reportsFor(all, Slot::BaiduBacklinks), (std::vector<QString>{U("X"), U("78")}));
@@ -113,7 +121,8 @@ TEST_F(BaiduFallback, OnlyTheSecondMarkerReportsXThenTheFallbackValue) {
 }
 
 TEST_F(BaiduFallback, NeitherMarkerLeavesX) {
-    servers.at(Endpoint::Baidu).page(siteTarget(), PageBytes(U("没有找到该URL"), PageCharset::None));
+    servers.at(Endpoint::Baidu)
+        .page(siteTarget(), PageBytes(U("没有找到该URL"), PageCharset::None));
     const auto all = runWorkerGroup1();
     EXPECT_EQ(reportsFor(all, Slot::BaiduIndexed), (std::vector<QString>{U("X"), U("X")}));
     EXPECT_EQ(servers.at(Endpoint::Baidu).hits(siteTarget()), 1);
@@ -122,8 +131,10 @@ TEST_F(BaiduFallback, NeitherMarkerLeavesX) {
 TEST_F(BaiduFallback, OtherRowsHaveNoFallback) {
     // Nothing is served: every row finds nothing, and only the Baidu rows probe twice.
     const auto all = runWorkerGroup1();
-    for (Slot s : {Slot::BingBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::SosoIndexed})
-        EXPECT_EQ(reportsFor(all, s), std::vector<QString>{U("X")}) << SlotObjectName(s).toStdString();
+    for (Slot s :
+         {Slot::BingBacklinks, Slot::GoogleIndexed, Slot::GoogleBacklinks, Slot::SosoIndexed})
+        EXPECT_EQ(reportsFor(all, s), std::vector<QString>{U("X")})
+            << SlotObjectName(s).toStdString();
     EXPECT_EQ(all.size(), 8u);
 }
 
@@ -142,9 +153,9 @@ struct SlotCase {
     const char* finalUrl;
     ProbeState state;
     const char* value;
-    const char* rule;     // "" when none read it
+    const char* rule;  // "" when none read it
     const char* digits;
-    const char* reason;   // a piece of it; "" to leave it unchecked
+    const char* reason;  // a piece of it; "" to leave it unchecked
 };
 
 class SlotReadingTest : public ::testing::TestWithParam<SlotCase> {};
@@ -172,36 +183,42 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, SlotReadingTest,
     ::testing::Values(
         SlotCase{"a_refusal_is_never_read", Slot::SogouIndexed,
-                 "<p>用户您好，您的访问过于频繁，为确认本次访问为正常用户行为，需要您协助验证。</p>找到约 5 条结果", 200, "",
-                 ProbeState::Blocked, "X", "", "", "安全验证"},
-        SlotCase{"a_refusal_split_by_tags", Slot::SogouIndexed,
-                 "用户您好，您的访问过于频繁，<b>为确认本次访问为正常用户行为</b>，\n需要您协助验证", 200, "",
-                 ProbeState::Blocked, "X", "", "", "安全验证"},
+                 "<p>用户您好，您的访问过于频繁，为确认本次访问为正常用户行为，需要您协助验证。</"
+                 "p>找到约 5 条结果",
+                 200, "", ProbeState::Blocked, "X", "", "", "安全验证"},
+        SlotCase{
+            "a_refusal_split_by_tags", Slot::SogouIndexed,
+            "用户您好，您的访问过于频繁，<b>为确认本次访问为正常用户行为</b>，\n需要您协助验证",
+            200, "", ProbeState::Blocked, "X", "", "", "安全验证"},
         SlotCase{"a_redirect_to_the_captcha", Slot::BaiduIndexed, "<title>x</title>", 200,
-                 "https://wappass.baidu.com/static/captcha/tuxing.html?backurl=x", ProbeState::Blocked, "X", "", "",
-                 "跳转"},
-        SlotCase{"google_unusual_traffic", Slot::GoogleIndexed,
-                 "<div>Our systems have detected\n unusual traffic from your computer network.</div>", 200, "",
-                 ProbeState::Blocked, "X", "", "", "安全验证"},
-        SlotCase{"a_pattern_reads_it", Slot::BingIndexed, "<span class=\"sb_count\">1,370,000 条结果</span>", 200, "",
-                 ProbeState::Ok, "1,370,000", "pattern 1", "1370000", ""},
-        SlotCase{"the_second_pattern", Slot::BingIndexed, "<span class=\"sb_count\">About 38 results</span>", 200, "",
-                 ProbeState::Ok, "38", "pattern 2", "38", ""},
-        SlotCase{"the_markers_read_it", Slot::BingIndexed, "第 1-10 个结果(共9,222条)", 200, "", ProbeState::Ok, "9222",
-                 "markers", "9222", ""},
-        SlotCase{"the_fallback_reads_it", Slot::BaiduIndexed, "<span>百度为您找到相关结果约29个</span>", 200, "",
-                 ProbeState::Ok, "约29", "fallback", "29", ""},
-        SlotCase{"an_error_page_with_a_figure", Slot::BingIndexed, "结果(共12条", 404, "", ProbeState::Ok, "12",
-                 "markers", "12", ""},
+                 "https://wappass.baidu.com/static/captcha/tuxing.html?backurl=x",
+                 ProbeState::Blocked, "X", "", "", "跳转"},
+        SlotCase{
+            "google_unusual_traffic", Slot::GoogleIndexed,
+            "<div>Our systems have detected\n unusual traffic from your computer network.</div>",
+            200, "", ProbeState::Blocked, "X", "", "", "安全验证"},
+        SlotCase{"a_pattern_reads_it", Slot::BingIndexed,
+                 "<span class=\"sb_count\">1,370,000 条结果</span>", 200, "", ProbeState::Ok,
+                 "1,370,000", "pattern 1", "1370000", ""},
+        SlotCase{"the_second_pattern", Slot::BingIndexed,
+                 "<span class=\"sb_count\">About 38 results</span>", 200, "", ProbeState::Ok, "38",
+                 "pattern 2", "38", ""},
+        SlotCase{"the_markers_read_it", Slot::BingIndexed, "第 1-10 个结果(共9,222条)", 200, "",
+                 ProbeState::Ok, "9222", "markers", "9222", ""},
+        SlotCase{"the_fallback_reads_it", Slot::BaiduIndexed,
+                 "<span>百度为您找到相关结果约29个</span>", 200, "", ProbeState::Ok, "约29",
+                 "fallback", "29", ""},
+        SlotCase{"an_error_page_with_a_figure", Slot::BingIndexed, "结果(共12条", 404, "",
+                 ProbeState::Ok, "12", "markers", "12", ""},
         SlotCase{"markers_around_no_number", Slot::SogouIndexed,
-                 "帮助用户找到想要的信息。<div class=\"x\">分享<!--resultbarnum:-->", 200, "", ProbeState::NotFound, "X", "",
-                 "", "搜狗页面上有标记，但标记之间不是数值"},
-        SlotCase{"markers_around_two_numbers", Slot::YoudaoIndexed, "共 1-10 条", 200, "", ProbeState::NotFound, "X", "",
-                 "", "标记之间不是数值"},
-        SlotCase{"no_markers", Slot::YoudaoIndexed, "<p>没有结果</p>", 200, "", ProbeState::NotFound, "X", "", "",
-                 "有道页面上没有找到数值"},
-        SlotCase{"refused_without_a_figure", Slot::YoudaoIndexed, "<p>Forbidden</p>", 403, "", ProbeState::Blocked, "X",
-                 "", "", "HTTP 403"}),
+                 "帮助用户找到想要的信息。<div class=\"x\">分享<!--resultbarnum:-->", 200, "",
+                 ProbeState::NotFound, "X", "", "", "搜狗页面上有标记，但标记之间不是数值"},
+        SlotCase{"markers_around_two_numbers", Slot::YoudaoIndexed, "共 1-10 条", 200, "",
+                 ProbeState::NotFound, "X", "", "", "标记之间不是数值"},
+        SlotCase{"no_markers", Slot::YoudaoIndexed, "<p>没有结果</p>", 200, "",
+                 ProbeState::NotFound, "X", "", "", "有道页面上没有找到数值"},
+        SlotCase{"refused_without_a_figure", Slot::YoudaoIndexed, "<p>Forbidden</p>", 403, "",
+                 ProbeState::Blocked, "X", "", "", "HTTP 403"}),
     [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 TEST(SlotReading, ProposalsOnlyWhenAskedAndOnlyForAPageWithoutAFigure) {

@@ -4,32 +4,31 @@
 // refusal and never another figure; and when the slot's own rules are made to miss,
 // the doctor's first proposal is the page's count. Skipped without the study set.
 
-#include "core/base/WholeNumber.h"
-#include "core/probes/ProbeDoctor.h"
-#include "core/workers/CollectingSink.h"
-#include "core/workers/QueryEngine.h"
-#include "support/EngineServers.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
+
+#include "core/base/WholeNumber.h"
+#include "core/probes/ProbeDoctor.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
+#include "support/EngineServers.h"
 
 namespace orvex::test {
 namespace {
 
-constexpr int kLimitMs = 60000;   // only ends a broken test
+constexpr int kLimitMs = 60000;  // only ends a broken test
 
 struct StudyPage {
     QString file;
     Slot slot;
-    QString kind;                 // "count", "zero", "nocount", "blocked"
+    QString kind;  // "count", "zero", "nocount", "blocked"
     std::optional<qint64> count;
     QByteArray body;
     std::string contentType;
@@ -38,8 +37,9 @@ struct StudyPage {
 // The slot each engine's pages fill: its indexed-pages slot.
 std::optional<Slot> SlotOfEngine(const QString& engine) {
     static const std::pair<const char*, Slot> engines[] = {
-        {"baidu", Slot::BaiduIndexed}, {"google", Slot::GoogleIndexed}, {"yahoo", Slot::YahooIndexed},
-        {"sogou", Slot::SogouIndexed}, {"bing", Slot::BingIndexed},     {"soso", Slot::So360Indexed},
+        {"baidu", Slot::BaiduIndexed}, {"google", Slot::GoogleIndexed},
+        {"yahoo", Slot::YahooIndexed}, {"sogou", Slot::SogouIndexed},
+        {"bing", Slot::BingIndexed},   {"soso", Slot::So360Indexed},
     };
     for (const auto& [name, slot] : engines)
         if (engine == QLatin1String(name)) return slot;
@@ -56,8 +56,12 @@ std::vector<StudyPage> LoadStudySet() {
         const std::optional<Slot> slot = SlotOfEngine(o.value(QStringLiteral("engine")).toString());
         QFile body(dir.filePath(o.value(QStringLiteral("file")).toString()));
         if (!slot || !body.open(QIODevice::ReadOnly)) continue;
-        StudyPage p{o.value(QStringLiteral("file")).toString(), *slot, o.value(QStringLiteral("kind")).toString(),
-                    std::nullopt, body.readAll(), "text/html"};
+        StudyPage p{o.value(QStringLiteral("file")).toString(),
+                    *slot,
+                    o.value(QStringLiteral("kind")).toString(),
+                    std::nullopt,
+                    body.readAll(),
+                    "text/html"};
         const QJsonValue count = o.value(QStringLiteral("true_count"));
         if (count.isDouble()) p.count = qint64(count.toDouble());
         const QJsonValue type = o.value(QStringLiteral("orig_content_type"));
@@ -77,7 +81,8 @@ protected:
     // server compresses every answer, which costs more than reading it).
     EngineServers& serve(const StudyPage& p) {
         servers = std::make_unique<EngineServers>();
-        servers->at(ExpectedProbeFor(p.slot).endpoint).page(Target(ExpectedProbeFor(p.slot)), p.body, 200, p.contentType);
+        servers->at(ExpectedProbeFor(p.slot).endpoint)
+            .page(Target(ExpectedProbeFor(p.slot)), p.body, 200, p.contentType);
         return *servers;
     }
     EveryServiceAsked everyService;
@@ -101,9 +106,11 @@ TEST_F(RealPages, EveryPageGivesItsCountItsZeroOrItsRefusalAndNeverAnotherFigure
             if (p.kind == QLatin1String("count") || p.kind == QLatin1String("zero"))
                 EXPECT_EQ(*number, p.count.value_or(0)) << text.toStdString();
             else
-                ADD_FAILURE() << "a " << p.kind.toStdString() << " page read as " << text.toStdString();
+                ADD_FAILURE() << "a " << p.kind.toStdString() << " page read as "
+                              << text.toStdString();
         } else if (p.kind == QLatin1String("count")) {
-            ADD_FAILURE() << "its count " << *p.count << " not read: " << status.reason.toStdString();
+            ADD_FAILURE() << "its count " << *p.count
+                          << " not read: " << status.reason.toStdString();
         } else if (p.kind == QLatin1String("zero")) {
             EXPECT_EQ(status.state, ProbeState::NotFound) << status.reason.toStdString();
         } else if (p.kind == QLatin1String("blocked")) {
@@ -128,8 +135,10 @@ TEST_F(RealPages, WhenTheRulesMissTheFirstProposalIsTheCount) {
             row.end = QStringLiteral("ZZQQ");
             row.fallbackStart.clear();
         }
-        const std::vector<ProbeDiagnosis> all = OnOwnThread([&] { return DiagnoseProbes(context); });
-        const auto d = std::find_if(all.begin(), all.end(), [&](const ProbeDiagnosis& x) { return x.row.slot == p.slot; });
+        const std::vector<ProbeDiagnosis> all =
+            OnOwnThread([&] { return DiagnoseProbes(context); });
+        const auto d = std::find_if(all.begin(), all.end(),
+                                    [&](const ProbeDiagnosis& x) { return x.row.slot == p.slot; });
         ASSERT_NE(d, all.end());
         EXPECT_EQ(d->reading.status.state, ProbeState::NotFound);
         ASSERT_FALSE(d->reading.proposals.empty());

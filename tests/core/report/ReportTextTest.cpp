@@ -1,13 +1,12 @@
 // The report text of the result report window: its lines, the gap after an indexed
 // value, the address text as it is.
 
-#include "core/report/ReportText.h"
-
-#include <QDateTime>
-
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <algorithm>
+
+#include "core/report/ReportText.h"
 
 namespace orvex::test {
 namespace {
@@ -76,9 +75,11 @@ TEST(ReportText, GapAfterTheIndexedValue) {
         {"123456789012", 1},
         {"1234567890123", 0},
         {"12345678901234567890", 0},
-        {"约2340篇", 7},                    // Chinese characters count one each
-        {"找到约 1000 条结果，用时", 0},     // 15 characters
-        {"\xf0\xa0\x80\x80" "12", 10},        // a character outside the BMP counts one
+        {"约2340篇", 7},                  // Chinese characters count one each
+        {"找到约 1000 条结果，用时", 0},  // 15 characters
+        {"\xf0\xa0\x80\x80"
+         "12",
+         10},  // a character outside the BMP counts one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.indexed);
@@ -94,12 +95,14 @@ TEST(ReportText, GapAfterTheIndexedValue) {
         EXPECT_EQ(lines[6], U("谷歌: 收录") + value + Blanks(c.googleGap) + U("反链v13"));
         EXPECT_EQ(lines[11], U("有道: 收录") + value + Blanks(c.googleGap) + U("反链v18"));
         // Its label is three characters longer: three blanks fewer.
-        EXPECT_EQ(lines[12], U("360搜索: 收录") + value + Blanks(std::max(0, c.googleGap - 3)) + U("反链v19"));
+        EXPECT_EQ(lines[12],
+                  U("360搜索: 收录") + value + Blanks(std::max(0, c.googleGap - 3)) + U("反链v19"));
     }
 }
 
 TEST(ReportText, FirstLineHoldsTheAddressTextAsItIs) {
-    for (const char* domain : {"", " a.example ", "<b>x</b>&amp;", "中文.example", "a.example\twith tab"}) {
+    for (const char* domain :
+         {"", " a.example ", "<b>x</b>&amp;", "中文.example", "a.example\twith tab"}) {
         SCOPED_TRACE(domain);
         const QStringList lines = ReportLines(U(domain), SampleMetrics());
         ASSERT_EQ(lines.size(), 14);

@@ -1,16 +1,15 @@
 // The update check's decision: the first CR LF piece of an HTTP 200 answer against the
 // own version, and every answer that cannot be a version refused as a failure.
 
-#include "core/update/UpdateCheck.h"
-
-#include "core/base/TextCodec.h"
-#include "support/LoopbackServer.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "core/base/TextCodec.h"
+#include "core/update/UpdateCheck.h"
+#include "support/LoopbackServer.h"
 
 namespace orvex {
 namespace {
@@ -28,16 +27,16 @@ TEST(CheckForUpdate, FirstCrLfPieceAgainstTheOwnVersion) {
     const TextCase cases[] = {
         {"8.8", UpdateState::Current, "8.8"},
         {"8.8\r\n9.0\r\nnotes", UpdateState::Current, "8.8"},
-        {"8.8 \r\n", UpdateState::Current, "8.8 "},          // shown as it is, compared without blanks
+        {"8.8 \r\n", UpdateState::Current, "8.8 "},  // shown as it is, compared without blanks
         {" 8.8", UpdateState::Current, " 8.8"},
         {"8.8\r", UpdateState::Current, "8.8\r"},
         {"8.8.0", UpdateState::Current, "8.8.0"},
         {"V8.8", UpdateState::Current, "V8.8"},
-        {"8.7\r\n", UpdateState::Current, "8.7"},            // an older version is no update
+        {"8.7\r\n", UpdateState::Current, "8.7"},  // an older version is no update
         {"6.0", UpdateState::Current, "6.0"},
         {"8", UpdateState::Current, "8"},
         {"9.0", UpdateState::Offer, "9.0"},
-        {"8.10", UpdateState::Offer, "8.10"},                 // numbers: 10 comes after 8
+        {"8.10", UpdateState::Offer, "8.10"},  // numbers: 10 comes after 8
         {"8.8.1", UpdateState::Offer, "8.8.1"},
         {"v10", UpdateState::Offer, "v10"},
         // No version: nothing, an empty first line, markup, a line longer than 32, a
@@ -74,12 +73,24 @@ TEST(CheckForUpdate, VersionsCompareAsNumbers) {
         std::optional<int> order;
     };
     const Case cases[] = {
-        {"8.8", "8.8", 0},      {"8.8.0", "8.8", 0},    {"8.10", "8.9", 1},  {"8.9", "8.10", -1},
-        {"10.0", "9.99", 1},    {"6.0", "8.8", -1},     {"V9", "8.8", 1},    {" 8.8 ", "8.8", 0},
-        {"08.8", "8.8", 0},     {"8.8.1", "8.8", 1},    {"8", "8.0.1", -1},
-        {"9.0 (2026-12)", "8.8", 1}, {"8.8\tnotes", "8.8", 0}, {"9.0-beta", "8.8", std::nullopt},
-        {"", "8.8", std::nullopt}, {"8.x", "8.8", std::nullopt}, {"8.8", "abc", std::nullopt},
-        {"1234567890", "8.8", std::nullopt},   // more digits than a part may hold
+        {"8.8", "8.8", 0},
+        {"8.8.0", "8.8", 0},
+        {"8.10", "8.9", 1},
+        {"8.9", "8.10", -1},
+        {"10.0", "9.99", 1},
+        {"6.0", "8.8", -1},
+        {"V9", "8.8", 1},
+        {" 8.8 ", "8.8", 0},
+        {"08.8", "8.8", 0},
+        {"8.8.1", "8.8", 1},
+        {"8", "8.0.1", -1},
+        {"9.0 (2026-12)", "8.8", 1},
+        {"8.8\tnotes", "8.8", 0},
+        {"9.0-beta", "8.8", std::nullopt},
+        {"", "8.8", std::nullopt},
+        {"8.x", "8.8", std::nullopt},
+        {"8.8", "abc", std::nullopt},
+        {"1234567890", "8.8", std::nullopt},  // more digits than a part may hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -98,13 +109,14 @@ TEST(CheckForUpdate, OnlyAnHttp200AnswerCanOffer) {
     notFound.httpStatus = 404;
     FetchResult serverError = ok;
     serverError.httpStatus = 500;
-    FetchResult redirect = ok;   // a 3xx that was not followed
+    FetchResult redirect = ok;  // a 3xx that was not followed
     redirect.httpStatus = 302;
     FetchResult dead;
     dead.error = FetchError::ConnectFailed;
     const Case cases[] = {
-        {ok, UpdateState::Offer},       {notFound, UpdateState::Failed}, {serverError, UpdateState::Failed},
-        {redirect, UpdateState::Failed}, {dead, UpdateState::Failed},
+        {ok, UpdateState::Offer},           {notFound, UpdateState::Failed},
+        {serverError, UpdateState::Failed}, {redirect, UpdateState::Failed},
+        {dead, UpdateState::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.httpStatus);

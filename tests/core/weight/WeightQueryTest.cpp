@@ -1,13 +1,12 @@
-#include "core/weight/WeightQuery.h"
-
-#include "support/LoopbackServer.h"
-#include "support/WeightPages.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
 #include <utility>
 #include <vector>
+
+#include "core/weight/WeightQuery.h"
+#include "support/LoopbackServer.h"
+#include "support/WeightPages.h"
 
 namespace orvex::test {
 namespace {
@@ -16,9 +15,19 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(KeywordRowCount, FromTheKeywordCount) {
     const std::pair<const char*, int> cases[] = {
-        {"10", 10}, {"0", 0},    {"1", 1},      {"15", 15},  {"16", 15},
-        {"120", 15}, {"1,200", 15}, {"1,2", 12}, {"abc", 15}, {"", 15},
-        {"-5", 0},  {" 7 ", 7},  {"99999999999999999999", 15},
+        {"10", 10},
+        {"0", 0},
+        {"1", 1},
+        {"15", 15},
+        {"16", 15},
+        {"120", 15},
+        {"1,200", 15},
+        {"1,2", 12},
+        {"abc", 15},
+        {"", 15},
+        {"-5", 0},
+        {" 7 ", 7},
+        {"99999999999999999999", 15},
     };
     for (const auto& [text, rows] : cases) EXPECT_EQ(KeywordRowCount(U(text)), rows) << text;
 }
@@ -65,7 +74,8 @@ TEST(SummaryTexts, AllFiguresOfAPage) {
 TEST(SummaryTexts, MissingOrUnterminatedWeight) {
     WeightPageContent noMarker;
     noMarker.withWeightMarker = false;
-    for (const auto& [c, v] : SummaryTexts(WeightPageText(noMarker))) EXPECT_NE(c, WeightLabel::Weight);
+    for (const auto& [c, v] : SummaryTexts(WeightPageText(noMarker)))
+        EXPECT_NE(c, WeightLabel::Weight);
     // Without the full-width comma the weight runs to the next marker or the page's end.
     const auto texts = SummaryTexts(U("百度权重值为5,仅供参考"));
     ASSERT_EQ(texts.size(), 1u);
@@ -77,7 +87,8 @@ TEST(KeywordSearchUrl, KeywordIsPercentEncodedAsUtf8) {
     Endpoints ep = Endpoints::Defaults();
     ep.hosts[std::size_t(Endpoint::Baidu)] = U("www.baidu.example");
     EXPECT_EQ(KeywordSearchUrl(ep, U("站长 工具&tn=x#y/z")),
-              U("http://www.baidu.example/s?wd=%E7%AB%99%E9%95%BF%20%E5%B7%A5%E5%85%B7%26tn%3Dx%23y%2Fz"));
+              U("http://www.baidu.example/"
+                "s?wd=%E7%AB%99%E9%95%BF%20%E5%B7%A5%E5%85%B7%26tn%3Dx%23y%2Fz"));
     EXPECT_EQ(KeywordSearchUrl(ep, U("abc-1.2_~")), U("http://www.baidu.example/s?wd=abc-1.2_~"));
 }
 
@@ -88,8 +99,9 @@ TEST(KeywordToolTip, RowNumberOrCellText) {
 }
 
 TEST(KeywordHeaders, BlanksKept) {
-    EXPECT_EQ(KeywordHeadersAtLoad(), (QStringList{U("序号"), U("  (靠前)关键字"), U("百度排名"),
-                                                   U("关键字搜索热度"), U("百度总收录"), U("    页面标题")}));
+    EXPECT_EQ(KeywordHeadersAtLoad(),
+              (QStringList{U("序号"), U("  (靠前)关键字"), U("百度排名"), U("关键字搜索热度"),
+                           U("百度总收录"), U("    页面标题")}));
     EXPECT_EQ(KeywordHeadersAfterSetUp().at(5), U("    页面标题      最多列出45条"));
 }
 
@@ -107,7 +119,9 @@ protected:
     WeightSummaryState run(WeightSummaryState summary = WeightSummaryState::Initial(),
                            const QString& domain = U("a.example")) {
         WeightSink sink;
-        sink.summaryText = [this](WeightLabel c, const QString& v) { summaryReports.emplace_back(c, v); };
+        sink.summaryText = [this](WeightLabel c, const QString& v) {
+            summaryReports.emplace_back(c, v);
+        };
         sink.keywordListSetUp = [this](int n) {
             ++setUps;
             table.setUp(n);
@@ -152,7 +166,8 @@ TEST_F(WeightQueryRun, CountZeroGivesNoRows) {
 // The keyword count still at "10" (the page has no count), the page holding three
 // entries: rows 4 to 10 keep their placeholders.
 TEST_F(WeightQueryRun, RowsWithoutAnEntryKeepThePlaceholders) {
-    aizhan.page("/baidu/a.example", EncodeGbk(WeightPageText({}).replace(U("累计找到"), U("共找到"))));
+    aizhan.page("/baidu/a.example",
+                EncodeGbk(WeightPageText({}).replace(U("累计找到"), U("共找到"))));
     const WeightSummaryState s = run();
     EXPECT_EQ(s[WeightLabel::KeywordCount], U("10"));
     EXPECT_EQ(s[WeightLabel::CountLine], QString());
@@ -162,7 +177,8 @@ TEST_F(WeightQueryRun, RowsWithoutAnEntryKeepThePlaceholders) {
 }
 
 TEST_F(WeightQueryRun, FailedFetchChangesNothingButStillBuildsTheList) {
-    endpoints.hosts[std::size_t(Endpoint::Aizhan)] = U("127.0.0.1:") + QString::number(UnusedLoopbackPort());
+    endpoints.hosts[std::size_t(Endpoint::Aizhan)] =
+        U("127.0.0.1:") + QString::number(UnusedLoopbackPort());
     WeightSummaryState before = WeightSummaryState::Initial();
     before[WeightLabel::Weight] = U("4");
     before[WeightLabel::KeywordCount] = U("abc");

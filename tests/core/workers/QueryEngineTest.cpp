@@ -1,30 +1,28 @@
-#include "core/workers/QueryEngine.h"
-
-#include "core/fetch/BoundedValue.h"
-#include "core/fetch/Fetch.h"
-#include "support/EngineServers.h"
-#include "core/workers/CollectingSink.h"
-
-#include <httplib.h>
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <set>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <map>
+#include <mutex>
+#include <set>
+
+#include "core/fetch/BoundedValue.h"
+#include "core/fetch/Fetch.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
+#include "support/EngineServers.h"
 
 namespace orvex::test {
 namespace {
 
-constexpr int kLimitMs = 60000;   // only ends a broken test
+constexpr int kLimitMs = 60000;  // only ends a broken test
 
 class OverviewQuery : public ::testing::Test {
 protected:
@@ -49,12 +47,15 @@ protected:
         const auto& rows = ExpectedProbes();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const QString value = QStringLiteral("1,") + QString::number(100 + i);
-            const QString html = U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
+            const QString html =
+                U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
             servers.at(rows[i].endpoint).page(Target(rows[i]), PageBytes(html, CharsetOfRow(i)));
         }
         servers.pageRankPages(U("1:1:6"));
     }
-    static QString ServedValue(std::size_t i) { return QStringLiteral("1") + QString::number(100 + i); }
+    static QString ServedValue(std::size_t i) {
+        return QStringLiteral("1") + QString::number(100 + i);
+    }
 
     std::vector<QString> slotValuesReported(Slot slot) const {
         std::vector<QString> out;
@@ -71,14 +72,16 @@ TEST_F(OverviewQuery, EverySlotComesFromItsOwnRequest) {
     const SiteMetrics m = sink->metrics();
     const auto& rows = ExpectedProbes();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i)) << SlotObjectName(rows[i].slot).toStdString();
+        EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i))
+            << SlotObjectName(rows[i].slot).toStdString();
     EXPECT_EQ(m[SlotIndex(Slot::PageRank)], U("6"));
     EXPECT_EQ(sink->groupsDone(), 4);
 
     // Each server saw exactly its rows' requests, each once: a page that declares its
     // character set is read again from the same bytes, not fetched again.
     std::map<Endpoint, std::vector<std::string>> expected;
-    for (std::size_t i = 0; i < rows.size(); ++i) expected[rows[i].endpoint].push_back(Target(rows[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        expected[rows[i].endpoint].push_back(Target(rows[i]));
     expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
     for (Endpoint e : EngineServers::kUsed) {
         std::vector<std::string> got = servers.at(e).requests();
@@ -103,15 +106,18 @@ TEST_F(OverviewQuery, HostsAreAskedAtOnceEachOneRequestAfterAnother) {
     bool everyHostBeforeAnAnswer = true;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QString value = QStringLiteral("1,") + QString::number(100 + i);
-        const QString html = U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
+        const QString html =
+            U(rows[i].start) + value + (*rows[i].end ? U(rows[i].end) : U(rows[i].start));
         const QByteArray bytes = PageBytes(html, CharsetOfRow(i));
         const Endpoint e = rows[i].endpoint;
-        servers.at(e).handle(Target(rows[i]), [&, e, bytes](const httplib::Request&, httplib::Response& res) {
+        servers.at(e).handle(Target(rows[i]), [&, e, bytes](const httplib::Request&,
+                                                            httplib::Response& res) {
             std::unique_lock lock(mutex);
             mostAtOneHost = std::max(mostAtOneHost, ++inFlight[e]);
             arrived.insert(e);
             arrivedAll.notify_all();
-            if (!arrivedAll.wait_for(lock, std::chrono::seconds(20), [&] { return arrived.size() == hosts.size(); }))
+            if (!arrivedAll.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return arrived.size() == hosts.size(); }))
                 everyHostBeforeAnAnswer = false;
             --inFlight[e];
             res.set_content(std::string(bytes.constData(), std::size_t(bytes.size())), "text/html");
@@ -126,10 +132,12 @@ TEST_F(OverviewQuery, HostsAreAskedAtOnceEachOneRequestAfterAnother) {
     std::map<Endpoint, std::vector<std::string>> expected;
     for (const auto& row : rows) expected[row.endpoint].push_back(Target(row));
     expected[Endpoint::Chinaz] = {"/?PRAddress=a.example", EngineServers::FrameTarget()};
-    for (Endpoint e : EngineServers::kUsed) EXPECT_EQ(servers.at(e).requests(), expected[e]) << "endpoint " << int(e);
+    for (Endpoint e : EngineServers::kUsed)
+        EXPECT_EQ(servers.at(e).requests(), expected[e]) << "endpoint " << int(e);
     // Every value arrived, and every group was counted after its values.
     const SiteMetrics m = sink->metrics();
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(m[SlotIndex(rows[i].slot)], ServedValue(i));
     EXPECT_EQ(sink->groupsDone(), 4);
 }
 
@@ -141,7 +149,8 @@ TEST_F(OverviewQuery, EveryFetchFailingStillCompletes) {
 
     const SiteMetrics m = sink->metrics();
     for (std::size_t i = 0; i < kSlotCount; ++i)
-        EXPECT_EQ(m[i], Slot(i) == Slot::PageRank ? kPending : kNotFound) << SlotObjectName(Slot(i)).toStdString();
+        EXPECT_EQ(m[i], Slot(i) == Slot::PageRank ? kPending : kNotFound)
+            << SlotObjectName(Slot(i)).toStdString();
     EXPECT_TRUE(slotValuesReported(Slot::PageRank).empty());
     EXPECT_EQ(sink->groupsDone(), 4);
     // 19 probes and the three fallbacks (Baidu's two, 360搜索's indexed pages).
@@ -196,11 +205,14 @@ TEST_F(OverviewQuery, EveryEngineHangingEndsAtTheDeadline) {
     SetFetchTimeoutMs(20000);
     const auto start = std::chrono::steady_clock::now();
     runQuery(ep);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     SetFetchTimeoutMs(0);
-    std::printf("[ figures  ] every engine hanging, deadline 1500 ms: query %lld ms\n", (long long)ms);
+    std::printf("[ figures  ] every engine hanging, deadline 1500 ms: query %lld ms\n",
+                (long long)ms);
     EXPECT_GE(ms, 1400);
-    EXPECT_LT(ms, 1500 + 5000);   // a hang shows as 20 s or more
+    EXPECT_LT(ms, 1500 + 5000);  // a hang shows as 20 s or more
 
     EXPECT_EQ(sink->groupsDone(), 4);
     const auto states = sink->states();
@@ -211,7 +223,8 @@ TEST_F(OverviewQuery, EveryEngineHangingEndsAtTheDeadline) {
             continue;
         }
         EXPECT_EQ(states[i].state, ProbeState::Failed);
-        EXPECT_TRUE(states[i].reason.startsWith(U("查询超过总时限"))) << states[i].reason.toStdString();
+        EXPECT_TRUE(states[i].reason.startsWith(U("查询超过总时限")))
+            << states[i].reason.toStdString();
     }
     EXPECT_EQ(states[SlotIndex(Slot::BaiduIndexed)].reason, U("查询超过总时限，没有等到百度"));
 }
@@ -224,20 +237,24 @@ TEST_F(OverviewQuery, OneEngineDownCostsOneTimeLimitAndTheOthersAnswer) {
     SetFetchTimeoutMs(1000);
     const auto start = std::chrono::steady_clock::now();
     runQuery(ep);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     SetFetchTimeoutMs(0);
     std::printf("[ figures  ] Google hanging, fetch limit 1000 ms: query %lld ms\n", (long long)ms);
     EXPECT_LT(ms, 1000 + 5000);
 
     const auto states = sink->states();
-    EXPECT_EQ(states[SlotIndex(Slot::GoogleIndexed)], (SlotStatus{ProbeState::Failed, U("谷歌超时")}));
+    EXPECT_EQ(states[SlotIndex(Slot::GoogleIndexed)],
+              (SlotStatus{ProbeState::Failed, U("谷歌超时")}));
     // Google's second probe was not sent: the host timed out earlier in this query.
     EXPECT_EQ(states[SlotIndex(Slot::GoogleBacklinks)],
               (SlotStatus{ProbeState::Failed, U("谷歌超时（本次查询中不再等待）")}));
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         const Slot slot = Slot(i);
         if (slot == Slot::GoogleIndexed || slot == Slot::GoogleBacklinks) continue;
-        EXPECT_EQ(states[i].state, ProbeState::Ok) << SlotKey(Slot(i)).toStdString() << " " << states[i].reason.toStdString();
+        EXPECT_EQ(states[i].state, ProbeState::Ok)
+            << SlotKey(Slot(i)).toStdString() << " " << states[i].reason.toStdString();
     }
 }
 
@@ -271,27 +288,31 @@ TEST_F(OverviewQuery, CookiesOfOneQueryAreSentForTheRestOfIt) {
     StartOverviewQuery(kDomain, endpoints, alone->engineHandle());
     ASSERT_TRUE(alone->waitForRelease(kLimitMs));
     std::lock_guard lock(mutex);
-    EXPECT_EQ(cookies, (std::vector<std::string>{"", "BAIDUID=Q1", "BAIDUID=Q1", "BAIDUID=Q1", "", "BAIDUID=Q1"}));
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "BAIDUID=Q1", "BAIDUID=Q1", "BAIDUID=Q1", "",
+                                                 "BAIDUID=Q1"}));
 }
 
 TEST_F(OverviewQuery, ValuesKeepTheWordsBetweenTheMarkersButNoMarkup) {
     // Sogou rank: an empty end marker takes the rest of the page.
-    servers.at(Endpoint::SogouRank).page(Target(ExpectedProbeFor(Slot::SogouRank)),
-                                         "<p>sogourank=3 </p>\r\n");
+    servers.at(Endpoint::SogouRank)
+        .page(Target(ExpectedProbeFor(Slot::SogouRank)), "<p>sogourank=3 </p>\r\n");
     // Sogou indexed pages in a wording its patterns do not know: the words around the
     // number stay, its tags go, the commas go as they always did.
-    servers.at(Endpoint::Sogou).page(Target(ExpectedProbeFor(Slot::SogouIndexed)),
-                                     PageBytes(U("找到 <b>1,234,567</b> 项<!--resultbarn-->"), PageCharset::Gb2312));
+    servers.at(Endpoint::Sogou)
+        .page(Target(ExpectedProbeFor(Slot::SogouIndexed)),
+              PageBytes(U("找到 <b>1,234,567</b> 项<!--resultbarn-->"), PageCharset::Gb2312));
     // Sogou backlinks: what stands between the markers is no number.
-    servers.at(Endpoint::Sogou).page(Target(ExpectedProbeFor(Slot::SogouBacklinks)),
-                                     PageBytes(U("找到想要的信息<div class=x><!--resultbarn-->"), PageCharset::Gb2312));
+    servers.at(Endpoint::Sogou)
+        .page(Target(ExpectedProbeFor(Slot::SogouBacklinks)),
+              PageBytes(U("找到想要的信息<div class=x><!--resultbarn-->"), PageCharset::Gb2312));
     runQuery();
     const SiteMetrics m = sink->metrics();
     EXPECT_EQ(m[SlotIndex(Slot::SogouRank)], U("3 "));
     EXPECT_EQ(m[SlotIndex(Slot::SogouIndexed)], U(" 1234567 项"));
     EXPECT_EQ(m[SlotIndex(Slot::SogouBacklinks)], U("X"));
     EXPECT_EQ(sink->states()[SlotIndex(Slot::SogouBacklinks)].state, ProbeState::NotFound);
-    EXPECT_EQ(sink->states()[SlotIndex(Slot::SogouBacklinks)].reason, U("搜狗页面上有标记，但标记之间不是数值"));
+    EXPECT_EQ(sink->states()[SlotIndex(Slot::SogouBacklinks)].reason,
+              U("搜狗页面上有标记，但标记之间不是数值"));
 }
 
 TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
@@ -300,11 +321,13 @@ TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
     big += EncodeGbk(U("找到相关网页3,000篇"));
     servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)), big);
     // A byte that is valid in neither character set, inside a value and before a marker.
-    servers.at(Endpoint::Google).page(Target(ExpectedProbeFor(Slot::GoogleIndexed)),
-                                      "<meta charset=utf-8\">\xff" + U("找到1").toUtf8() + "\xff" + U("2条").toUtf8());
+    servers.at(Endpoint::Google)
+        .page(Target(ExpectedProbeFor(Slot::GoogleIndexed)),
+              "<meta charset=utf-8\">\xff" + U("找到1").toUtf8() + "\xff" + U("2条").toUtf8());
     // GBK maps a lone 0xFF to a private-use character, so here it stands only before the marker.
-    servers.at(Endpoint::Soso).page(Target(ExpectedProbeFor(Slot::SosoIndexed)),
-                                    "\x81\xff\xff" + EncodeGbk(U("搜索到9,999项")));
+    servers.at(Endpoint::Soso)
+        .page(Target(ExpectedProbeFor(Slot::SosoIndexed)),
+              "\x81\xff\xff" + EncodeGbk(U("搜索到9,999项")));
     runQuery();
     const SiteMetrics m = sink->metrics();
     EXPECT_EQ(m[SlotIndex(Slot::BaiduIndexed)], U("3000"));
@@ -317,12 +340,15 @@ TEST_F(OverviewQuery, LargePageAndInvalidBytes) {
 TEST_F(OverviewQuery, AValueOfMegabytesReachesTheSinkBounded) {
     serveAllRows();
     // Bing's page holds its start marker and no end marker before 3 MB of text.
-    servers.at(Endpoint::Bing).page(Target(ExpectedProbeFor(Slot::BingIndexed)),
-                                    PageBytes(U("结果(共") + QString(3 * 1024 * 1024, QLatin1Char('8')), PageCharset::Utf8));
+    servers.at(Endpoint::Bing)
+        .page(Target(ExpectedProbeFor(Slot::BingIndexed)),
+              PageBytes(U("结果(共") + QString(3 * 1024 * 1024, QLatin1Char('8')),
+                        PageCharset::Utf8));
     runQuery();
     // Three million digits are no count: the slot says the page changed, nothing large
     // reaches it.
-    for (const QString& v : slotValuesReported(Slot::BingIndexed)) EXPECT_LE(v.size(), kMaxValueLength + 1);
+    for (const QString& v : slotValuesReported(Slot::BingIndexed))
+        EXPECT_LE(v.size(), kMaxValueLength + 1);
     EXPECT_EQ(sink->metrics()[SlotIndex(Slot::BingIndexed)], kNotFound);
     EXPECT_EQ(sink->state(Slot::BingIndexed).state, ProbeState::NotFound);
     EXPECT_EQ(sink->state(Slot::BingIndexed).reason, U("必应页面上有标记，但标记之间不是数值"));
@@ -341,7 +367,8 @@ TEST_P(MarkersAThousandTimes, GiveTheFirstValueOrX) {
     runQuery();
     const SiteMetrics m = sink->metrics();
     for (const ExpectedProbe& p : ExpectedProbes())
-        EXPECT_EQ(m[SlotIndex(p.slot)], withValue ? U("4200") : kNotFound) << SlotObjectName(p.slot).toStdString();
+        EXPECT_EQ(m[SlotIndex(p.slot)], withValue ? U("4200") : kNotFound)
+            << SlotObjectName(p.slot).toStdString();
     EXPECT_EQ(sink->groupsDone(), 4);
 }
 

@@ -2,17 +2,8 @@
 // of it, once through the probe of one row and once through a whole query (the engine
 // with CollectingSink), so that the verdict and its way to the sink are both covered.
 
-#include "core/workers/QueryEngine.h"
-
-#include "core/base/TextCodec.h"
-#include "core/fetch/Fetch.h"
-#include "core/probes/ProbeTable.h"
-#include "core/probes/VerificationSignatures.h"
-#include "core/workers/CollectingSink.h"
-#include "support/EngineServers.h"
-
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,28 +14,41 @@
 #include <mutex>
 #include <set>
 
+#include "core/base/TextCodec.h"
+#include "core/fetch/Fetch.h"
+#include "core/probes/ProbeTable.h"
+#include "core/probes/VerificationSignatures.h"
+#include "core/workers/CollectingSink.h"
+#include "core/workers/QueryEngine.h"
+#include "support/EngineServers.h"
+
 namespace orvex::test {
 namespace {
 
 constexpr int kFetchLimitMs = 400;
-constexpr int kLimitMs = 60000;   // only ends a broken test
+constexpr int kLimitMs = 60000;  // only ends a broken test
 
 // Released at the end of each case, so that a hanging handler lets its thread go.
 std::atomic<bool> g_release{false};
 
-using Serve = std::function<void(LoopbackServer& baidu, const std::string& target, Endpoints& endpoints)>;
+using Serve =
+    std::function<void(LoopbackServer& baidu, const std::string& target, Endpoints& endpoints)>;
 
 void Page(LoopbackServer& s, const std::string& target, const QString& html, int status) {
     s.page(target, PageBytes(html, PageCharset::Gb2312), status);
 }
 
 Serve Answer(const char* html, int status = 200) {
-    return [html, status](LoopbackServer& s, const std::string& target, Endpoints&) { Page(s, target, U(html), status); };
+    return [html, status](LoopbackServer& s, const std::string& target, Endpoints&) {
+        Page(s, target, U(html), status);
+    };
 }
 
-Serve Handler(std::function<void(const LoopbackServer&, const httplib::Request&, httplib::Response&)> h) {
+Serve Handler(
+    std::function<void(const LoopbackServer&, const httplib::Request&, httplib::Response&)> h) {
     return [h](LoopbackServer& s, const std::string& target, Endpoints&) {
-        s.handle(target, [h, &s](const httplib::Request& req, httplib::Response& res) { h(s, req, res); });
+        s.handle(target,
+                 [h, &s](const httplib::Request& req, httplib::Response& res) { h(s, req, res); });
     };
 }
 
@@ -52,21 +56,26 @@ struct Behaviour {
     const char* name;
     Serve serve;
     ProbeState state;
-    const char* reason;    // UTF-8
-    const char* value;     // the slot's text
-    bool hostFails;        // the next probe of the same host is not sent
+    const char* reason;  // UTF-8
+    const char* value;   // the slot's text
+    bool hostFails;      // the next probe of the same host is not sent
 };
 
 // The Baidu rows' pages; the value is 1,234 where a page carries one.
 const Behaviour kBehaviours[] = {
     {"value", Answer("找到相关网页约1,234篇"), ProbeState::Ok, "百度返回了数值", "约1234", false},
-    {"fallback_wording", Answer("百度为您找到相关结果1,234个"), ProbeState::Ok, "百度返回了数值", "1234", false},
-    {"no_markers", Answer("<p>抱歉，没有找到与“site:a.example”相关的网页。</p>"), ProbeState::NotFound,
-     "百度页面上没有找到数值（没有此项数据，或页面已改版）", "X", false},
-    {"error_page_with_value", Answer("找到相关网页1,234篇", 404), ProbeState::Ok, "百度返回了数值", "1234", false},
-    {"not_found_page", Answer("<h1>404</h1>", 404), ProbeState::Failed, "百度返回错误（HTTP 404）", "X", false},
-    {"server_error", Answer("<h1>服务器内部错误</h1>", 500), ProbeState::Failed, "百度返回错误（HTTP 500）", "X", false},
-    {"forbidden", Answer("<h1>403 Forbidden</h1>", 403), ProbeState::Blocked, "百度拒绝了请求（HTTP 403）", "X", false},
+    {"fallback_wording", Answer("百度为您找到相关结果1,234个"), ProbeState::Ok, "百度返回了数值",
+     "1234", false},
+    {"no_markers", Answer("<p>抱歉，没有找到与“site:a.example”相关的网页。</p>"),
+     ProbeState::NotFound, "百度页面上没有找到数值（没有此项数据，或页面已改版）", "X", false},
+    {"error_page_with_value", Answer("找到相关网页1,234篇", 404), ProbeState::Ok, "百度返回了数值",
+     "1234", false},
+    {"not_found_page", Answer("<h1>404</h1>", 404), ProbeState::Failed, "百度返回错误（HTTP 404）",
+     "X", false},
+    {"server_error", Answer("<h1>服务器内部错误</h1>", 500), ProbeState::Failed,
+     "百度返回错误（HTTP 500）", "X", false},
+    {"forbidden", Answer("<h1>403 Forbidden</h1>", 403), ProbeState::Blocked,
+     "百度拒绝了请求（HTTP 403）", "X", false},
     {"too_many_requests",
      Handler([](const LoopbackServer&, const httplib::Request&, httplib::Response& res) {
          res.status = 429;
@@ -74,7 +83,8 @@ const Behaviour kBehaviours[] = {
          res.set_content("Too Many Requests", "text/html");
      }),
      ProbeState::Blocked, "百度限制了请求频率（HTTP 429），120 秒后可再试", "X", false},
-    {"verification_page", Answer("<html><head><title>百度安全验证</title></head><body>请完成下方验证后继续操作</body>"),
+    {"verification_page",
+     Answer("<html><head><title>百度安全验证</title></head><body>请完成下方验证后继续操作</body>"),
      ProbeState::Blocked, "百度返回安全验证页面（HTTP 200）", "X", false},
     {"verification_page_with_403", Answer("<title>百度安全验证</title>", 403), ProbeState::Blocked,
      "百度返回安全验证页面（HTTP 403）", "X", false},
@@ -90,10 +100,13 @@ const Behaviour kBehaviours[] = {
     {"redirect_to_a_verification_address",
      // The page itself says nothing; the address it was sent to does.
      [](LoopbackServer& s, const std::string& target, Endpoints&) {
-         s.page("/wappass.baidu.com/static/captcha/t?x=1", "<html><body><img src=\"c.png\"></body></html>");
+         s.page("/wappass.baidu.com/static/captcha/t?x=1",
+                "<html><body><img src=\"c.png\"></body></html>");
          s.handle(target, [&s](const httplib::Request&, httplib::Response& res) {
              res.status = 302;
-             res.set_header("Location", s.url(QStringLiteral("/wappass.baidu.com/static/captcha/t?x=1")).toStdString());
+             res.set_header(
+                 "Location",
+                 s.url(QStringLiteral("/wappass.baidu.com/static/captcha/t?x=1")).toStdString());
          });
      },
      ProbeState::Blocked, "百度跳转到安全验证页面", "X", false},
@@ -101,12 +114,13 @@ const Behaviour kBehaviours[] = {
      "百度返回安全验证页面（HTTP 200）", "X", false},
     {"refused",
      [](LoopbackServer&, const std::string&, Endpoints& ep) {
-         ep.hosts[std::size_t(Endpoint::Baidu)] = QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
+         ep.hosts[std::size_t(Endpoint::Baidu)] =
+             QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort());
      },
      ProbeState::Failed, "百度无法连接", "X", true},
-    {"hangs",
-     Handler([](const LoopbackServer&, const httplib::Request&, httplib::Response& res) {
-         for (int i = 0; i < 300 && !g_release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {"hangs", Handler([](const LoopbackServer&, const httplib::Request&, httplib::Response& res) {
+         for (int i = 0; i < 300 && !g_release; ++i)
+             std::this_thread::sleep_for(std::chrono::milliseconds(10));
          res.set_content("late", "text/html");
      }),
      ProbeState::Failed, "百度超时", "X", true},
@@ -116,7 +130,8 @@ const Behaviour kBehaviours[] = {
          res.set_content_provider(std::size_t(32) * 1024 * 1024 + 1, "application/octet-stream",
                                   [](std::size_t, std::size_t length, httplib::DataSink& sink) {
                                       static const std::string block(64 * 1024, 'a');
-                                      return sink.write(block.data(), std::min(length, block.size()));
+                                      return sink.write(block.data(),
+                                                        std::min(length, block.size()));
                                   });
      }),
      ProbeState::Failed, "百度返回的页面过大", "X", false},
@@ -132,7 +147,8 @@ protected:
         extra[std::size_t(Endpoint::Baidu)] = QStringList{QStringLiteral("demo-block-7")};
         SetExtraSignatures(extra);
         for (Slot slot : {Slot::BaiduBacklinks, Slot::BaiduIndexed})
-            GetParam().serve(servers.at(Endpoint::Baidu), Target(ExpectedProbeFor(slot)), endpoints);
+            GetParam().serve(servers.at(Endpoint::Baidu), Target(ExpectedProbeFor(slot)),
+                             endpoints);
     }
     void TearDown() override {
         g_release = true;
@@ -179,12 +195,15 @@ TEST_P(SlotState, ThroughAWholeQuery) {
     const auto states = sink->stateEvents();
     EXPECT_EQ(states.size(), kSlotCount);
     std::set<Slot> stated;
-    for (const auto& e : states) EXPECT_TRUE(stated.insert(e.slot).second) << SlotKey(e.slot).toStdString();
+    for (const auto& e : states)
+        EXPECT_TRUE(stated.insert(e.slot).second) << SlotKey(e.slot).toStdString();
     EXPECT_EQ(sink->groupsDone(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SlotState, ::testing::ValuesIn(kBehaviours),
-                         [](const ::testing::TestParamInfo<Behaviour>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Behaviour>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A sink that records values, states and counts in the order they arrived, with the
 // engine thread that reported each.
@@ -195,7 +214,9 @@ struct Sequence : QuerySink {
         std::lock_guard lock(mutex);
         all.emplace_back(std::this_thread::get_id(), std::move(s));
     }
-    void slotValue(Slot slot, const QString& v) override { add(SlotKey(slot).toStdString() + "=" + v.toStdString()); }
+    void slotValue(Slot slot, const QString& v) override {
+        add(SlotKey(slot).toStdString() + "=" + v.toStdString());
+    }
     void slotState(Slot slot, ProbeState state, const QString&) override {
         add(SlotKey(slot).toStdString() + ":" + ProbeStateName(state).toStdString());
     }
@@ -206,12 +227,14 @@ TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsState
     EveryServiceAsked everyService;
     EngineServers servers;
     // Baidu's indexed page holds only the fallback wording: "X", then the value, then the state.
-    servers.at(Endpoint::Baidu).page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),
-                                     PageBytes(U("相关结果9个"), PageCharset::None));
+    servers.at(Endpoint::Baidu)
+        .page(Target(ExpectedProbeFor(Slot::BaiduIndexed)),
+              PageBytes(U("相关结果9个"), PageCharset::None));
     auto sequence = std::make_shared<Sequence>();
     StartOverviewQuery(kDomain, servers.endpoints(), sequence);
     const auto start = std::chrono::steady_clock::now();
-    while (sequence.use_count() > 1 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLimitMs))
+    while (sequence.use_count() > 1 &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLimitMs))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(sequence.use_count(), 1);
 
@@ -228,8 +251,9 @@ TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsState
     for (const auto& [thread, e] : sequence->all)
         if (e != "done") byHost[hostOf(e)].push_back(e);
     EXPECT_EQ(byHost[int(Endpoint::Baidu)],
-              (std::vector<std::string>{"baidu_backlinks=X", "baidu_backlinks=X", "baidu_backlinks:failed",
-                                        "baidu_indexed=X", "baidu_indexed=9", "baidu_indexed:ok"}));
+              (std::vector<std::string>{"baidu_backlinks=X", "baidu_backlinks=X",
+                                        "baidu_backlinks:failed", "baidu_indexed=X",
+                                        "baidu_indexed=9", "baidu_indexed:ok"}));
     // PageRank found nothing: its state alone, pending.
     EXPECT_EQ(byHost[int(Endpoint::Chinaz)], std::vector<std::string>{"pagerank:pending"});
     for (const auto& [host, seq] : byHost) {
@@ -246,16 +270,19 @@ TEST(SlotStateOrder, EachStateFollowsItsSlotsLastValueAndEachCountItsGroupsState
     std::set<std::string> stated;
     auto groupsComplete = [&] {
         int complete = 0;
-        for (ProbeGroup g : {ProbeGroup::Window, ProbeGroup::Worker1, ProbeGroup::Worker2, ProbeGroup::Worker3}) {
+        for (ProbeGroup g :
+             {ProbeGroup::Window, ProbeGroup::Worker1, ProbeGroup::Worker2, ProbeGroup::Worker3}) {
             bool all = g != ProbeGroup::Window || stated.count("pagerank");
-            for (const ProbeRow* row : GroupRows(g)) all = all && stated.count(SlotKey(row->slot).toStdString());
+            for (const ProbeRow* row : GroupRows(g))
+                all = all && stated.count(SlotKey(row->slot).toStdString());
             complete += all ? 1 : 0;
         }
         return complete;
     };
     int counted = 0;
     for (const auto& [thread, e] : sequence->all) {
-        if (const auto colon = e.find(':'); colon != std::string::npos) stated.insert(e.substr(0, colon));
+        if (const auto colon = e.find(':'); colon != std::string::npos)
+            stated.insert(e.substr(0, colon));
         if (e == "done") EXPECT_LE(++counted, groupsComplete());
     }
     EXPECT_EQ(counted, 4);

@@ -1,10 +1,6 @@
 #include "AppTestKit.h"
 
-#include "core/fetch/Fetch.h"
-#include "core/probes/ProbeTable.h"
-#include "support/QtWait.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/FileQueue.h"
+#include <httplib.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -12,12 +8,15 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTest>
-
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/FileQueue.h"
+#include "core/fetch/Fetch.h"
+#include "core/probes/ProbeTable.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 
@@ -65,7 +64,8 @@ SiteMetrics ExpectedMetrics(const QString& domain) {
     SiteMetrics metrics;
     // A retired slot asks nothing and shows so, whatever its page would say.
     const RetiredSlots retired = ActiveRetiredSlots();
-    for (std::size_t k = 0; k < kSlotCount; ++k) metrics[k] = retired[k] ? kRetired : ExpectedValue(domain, Slot(k));
+    for (std::size_t k = 0; k < kSlotCount; ++k)
+        metrics[k] = retired[k] ? kRetired : ExpectedValue(domain, Slot(k));
     return metrics;
 }
 
@@ -91,27 +91,32 @@ void EngineSite::serve(const QString& domain) {
         if (!row.end.isEmpty()) body = QStringLiteral("<html>") + body + QStringLiteral("</html>");
         server.page(target(row.path + domain), gbk(body));
     }
-    m_main->page(target(QStringLiteral("/?PRAddress=") + domain), pageRankFrame(m_main->hostPort(), domain));
+    m_main->page(target(QStringLiteral("/?PRAddress=") + domain),
+                 pageRankFrame(m_main->hostPort(), domain));
     m_main->page(target(QStringLiteral("/pr?u=http://") + domain + u'/'),
                  (QStringLiteral("Rank_1:1:") + ExpectedValue(domain, Slot::PageRank)).toUtf8());
 }
 
 void EngineSite::holdChinaRank(const QString& domain, std::shared_ptr<Gate> gate) {
-    const QByteArray body = gbk(QStringLiteral("<html>_font_y2\">") +
-                                ExpectedValue(domain, Slot::ChinaRank) + QStringLiteral("<</html>"));
+    const QByteArray body =
+        gbk(QStringLiteral("<html>_font_y2\">") + ExpectedValue(domain, Slot::ChinaRank) +
+            QStringLiteral("<</html>"));
     m_main->handle(target(QStringLiteral("/overview/Info.do?url=") + domain),
                    [gate, body](const httplib::Request&, httplib::Response& res) {
                        gate->wait();
-                       res.set_content(std::string(body.constData(), size_t(body.size())), "text/html");
+                       res.set_content(std::string(body.constData(), size_t(body.size())),
+                                       "text/html");
                    });
 }
 
-void EngineSite::holdPageRank(const QString& domain, const QString& rank, std::shared_ptr<Gate> gate) {
+void EngineSite::holdPageRank(const QString& domain, const QString& rank,
+                              std::shared_ptr<Gate> gate) {
     const QByteArray frame = pageRankFrame(m_main->hostPort(), domain);
     m_main->handle(target(QStringLiteral("/?PRAddress=") + domain),
                    [gate, frame](const httplib::Request&, httplib::Response& res) {
                        gate->wait();
-                       res.set_content(std::string(frame.constData(), size_t(frame.size())), "text/html");
+                       res.set_content(std::string(frame.constData(), size_t(frame.size())),
+                                       "text/html");
                    });
     m_main->page(target(QStringLiteral("/pr?u=http://") + domain + u'/'),
                  (QStringLiteral("Rank_") + rank).toUtf8());

@@ -3,25 +3,24 @@
 // servers that answer every probe of the overview query for the domains a test
 // names, a gate that holds one answer back, and a data directory.
 
-#include "support/RecordingSeams.h"
-#include "gui/app/MainWindow.h"
-#include "gui/kit/UiSeams.h"
-#include "core/base/EngineTable.h"
-#include "support/EngineServers.h"
-#include "support/LoopbackServer.h"
-#include "core/base/Endpoints.h"
+#include <gtest/gtest.h>
 
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/base/Endpoints.h"
+#include "core/base/EngineTable.h"
+#include "gui/app/MainWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/EngineServers.h"
+#include "support/LoopbackServer.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 
@@ -105,7 +104,7 @@ protected:
     FakeSeams seams;
     EngineSite site;
     std::unique_ptr<MainWindow> window;
-    std::vector<std::shared_ptr<Gate>> gates;   // opened at the end of every test
+    std::vector<std::shared_ptr<Gate>> gates;  // opened at the end of every test
 };
 
 }  // namespace orvex::test

@@ -1,9 +1,6 @@
 // Batch runs over the saved list: order, records, the arrows, the progress label.
 
-#include "AppTestKit.h"
-#include "core/app/ResultRecord.h"
-#include "core/history/History.h"
-#include "support/QtWait.h"
+#include <httplib.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +8,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <httplib.h>
+#include "AppTestKit.h"
+#include "core/app/ResultRecord.h"
+#include "core/history/History.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -123,8 +123,9 @@ TEST_F(BatchTest, OneDomainRunsOnceAndItsNextArrowLeadsNowhere) {
     switchBatch();
     runBatch();
     EXPECT_EQ(chinaRankOrder(), QStringList{QStringLiteral("solo.example")});
-    EXPECT_EQ(window->resultCache(),
-              QStringList({JoinRecord(ExpectedMetrics(QStringLiteral("solo.example"))), QString()}));
+    EXPECT_EQ(
+        window->resultCache(),
+        QStringList({JoinRecord(ExpectedMetrics(QStringLiteral("solo.example"))), QString()}));
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_TRUE(image13->isVisible());
     EXPECT_FALSE(image12->isVisible());
@@ -140,8 +141,10 @@ TEST_F(BatchTest, EmptyEntriesAreSkippedAndTheRunGoesOn) {
     runBatch();
     EXPECT_EQ(chinaRankOrder(), (QStringList{kThree[0], kThree[1]}));
     ASSERT_GE(window->resultCache().size(), 5);
-    EXPECT_EQ(RecordFields(window->resultCache()[1])[0].value_or(QString()), ExpectedValue(kThree[0], Slot::ChinaRank));
-    EXPECT_EQ(RecordFields(window->resultCache()[3])[0].value_or(QString()), ExpectedValue(kThree[1], Slot::ChinaRank));
+    EXPECT_EQ(RecordFields(window->resultCache()[1])[0].value_or(QString()),
+              ExpectedValue(kThree[0], Slot::ChinaRank));
+    EXPECT_EQ(RecordFields(window->resultCache()[3])[0].value_or(QString()),
+              ExpectedValue(kThree[1], Slot::ChinaRank));
     EXPECT_EQ(RecordFields(window->resultCache()[4])[0].value_or(QString()), kPending);
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_FALSE(progress->isVisible());
@@ -226,7 +229,8 @@ TEST_P(BatchStop, EndsTheRunAndKeepsEveryFinishedDomainSaved) {
     else
         QTest::mouseClick(stop, Qt::LeftButton);
     gate->open();
-    ASSERT_TRUE(WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
     EXPECT_TRUE(command1->isEnabled());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(stop->isVisible());
@@ -238,12 +242,15 @@ TEST_P(BatchStop, EndsTheRunAndKeepsEveryFinishedDomainSaved) {
     EXPECT_EQ(window->resultCache().value(2), QString());
     // A stopped run starts from the top again.
     QTest::mouseClick(command1, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
     EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(dir.path())).size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, BatchStop, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Escape" : "StopButton"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Escape" : "StopButton";
+                         });
 
 }  // namespace
 }  // namespace orvex::test

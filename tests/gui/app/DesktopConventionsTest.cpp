@@ -3,14 +3,6 @@
 // visible mark on the focused button, the weight window on the current domain with
 // Enter to query, Qt's own buttons in Chinese and one face for the whole interface.
 
-#include "AppTestKit.h"
-#include "gui/app/Artwork.h"
-#include "gui/app/QtTranslations.h"
-#include "gui/kit/CompanionWindow.h"
-#include "gui/weight/WeightWindow.h"
-#include "gui/windows/DomainListWindow.h"
-#include "support/QtWait.h"
-
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,6 +18,14 @@
 #include <QTest>
 #include <QTranslator>
 #include <QWindow>
+
+#include "AppTestKit.h"
+#include "gui/app/Artwork.h"
+#include "gui/app/QtTranslations.h"
+#include "gui/kit/CompanionWindow.h"
+#include "gui/weight/WeightWindow.h"
+#include "gui/windows/DomainListWindow.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -79,16 +79,17 @@ protected:
     static QStringList tabRound(QWidget* start) {
         QStringList names;
         for (QWidget* w : tabWidgets(start))
-            names.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                   : w->objectName());
+            names.append(w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName());
         return names;
     }
     // A button looks different with the focus than without it, the focus having come
     // by Tab as a keyboard user moves it (the desktop's styles show the mark then).
     static void expectFocusMark(QPushButton* button) {
         QWidget* before = button->previousInFocusChain();
-        while (before != button && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() ||
-                                    before->window() != button->window()))
+        while (before != button && (!(before->focusPolicy() & Qt::TabFocus) ||
+                                    !before->isVisible() || before->window() != button->window()))
             before = before->previousInFocusChain();
         before->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(before, Qt::Key_Tab);
@@ -105,13 +106,15 @@ protected:
 // the main window and out of the task list), modal, and Esc or Ctrl+W closes it from
 // whichever control holds the focus.
 TEST_F(DesktopConventionsTest, CompanionWindowsBelongToTheMainWindowAndCloseOnEscAndCtrlW) {
-    runQuery();   // the report opens only after a query
+    runQuery();  // the report opens only after a query
     struct Case {
         const char* button;
         const char* window;
     };
-    const QList<QKeyCombination> keys = {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)};
-    for (const Case c : {Case{"Command2", "Form4"}, Case{"Command3", "Form2"}, Case{"Command4", "Form3"}}) {
+    const QList<QKeyCombination> keys = {QKeyCombination(Qt::Key_Escape),
+                                         QKeyCombination(Qt::CTRL | Qt::Key_W)};
+    for (const Case c :
+         {Case{"Command2", "Form4"}, Case{"Command3", "Form2"}, Case{"Command4", "Form3"}}) {
         for (const QKeyCombination key : keys) {
             SCOPED_TRACE(std::string(c.window) + " " + QKeySequence(key).toString().toStdString());
             QPointer<QWidget> opened = openCompanion(c.button, c.window);
@@ -128,10 +131,10 @@ TEST_F(DesktopConventionsTest, CompanionWindowsBelongToTheMainWindowAndCloseOnEs
             EXPECT_EQ(focus->window(), opened.data());
             QTest::keyClick(focus, key.key(), key.keyboardModifiers());
             ASSERT_TRUE(WaitUntil([&] { return !opened || !opened->isVisible(); }));
-            EXPECT_TRUE(WaitUntil([&] { return !opened; }));   // discarded, as every close does
+            EXPECT_TRUE(WaitUntil([&] { return !opened; }));  // discarded, as every close does
         }
     }
-    EXPECT_TRUE(window->isVisible());   // the keys closed only the companion windows
+    EXPECT_TRUE(window->isVisible());  // the keys closed only the companion windows
     EXPECT_TRUE(seams.questions.empty());
 }
 
@@ -139,7 +142,8 @@ TEST_F(DesktopConventionsTest, TheCloseKeysAreEscCtrlWAndTheDesktopsOwnEachOnce)
     const QList<QKeySequence> keys = CloseKeys();
     EXPECT_TRUE(keys.contains(QKeySequence(Qt::Key_Escape)));
     EXPECT_TRUE(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
-    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Close)) EXPECT_TRUE(keys.contains(k));
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Close))
+        EXPECT_TRUE(keys.contains(k));
     for (const QKeySequence& k : keys) EXPECT_EQ(keys.count(k), 1) << k.toString().toStdString();
 }
 
@@ -149,10 +153,11 @@ TEST_F(DesktopConventionsTest, TheCloseKeysAreEscCtrlWAndTheDesktopsOwnEachOnce)
 TEST_F(DesktopConventionsTest, TabVisitsTheMainWindowsControlsInOrderAndMarksTheFocusedButton) {
     auto* addressBox = child<QComboBox>("Combo1");
     const QStringList round = tabRound(addressBox);
-    EXPECT_EQ(round, Names({"Combo1", "Command1", "Command2", "CommandAllDomains", "Command3", "Command4", "Check2", "Check1",
-                                  "Command9", "Command7", "Command11", "Command15"}));
-    for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command9", "Command7", "Command11",
-                             "Command15"}) {
+    EXPECT_EQ(round,
+              Names({"Combo1", "Command1", "Command2", "CommandAllDomains", "Command3", "Command4",
+                     "Check2", "Check1", "Command9", "Command7", "Command11", "Command15"}));
+    for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command9", "Command7",
+                             "Command11", "Command15"}) {
         SCOPED_TRACE(name);
         auto* button = child<QPushButton>(name);
         ASSERT_TRUE(button);
@@ -165,14 +170,16 @@ TEST_F(DesktopConventionsTest, TabGoesRoundEachCompanionWindowsOwnControls) {
     struct Case {
         const char* button;
         const char* window;
-        QStringList round;   // from the control that has the focus when the window opens
+        QStringList round;  // from the control that has the focus when the window opens
     };
     const Case cases[] = {
         {"Command3", "Form2", Names({"Command1", "Text1"})},
         {"Command4", "Form3", Names({"Text1", "Command1"})},
-        {"Command2", "Form4", Names({"Combo1", "Command1", "Command2", "Command3", "CommandAllDomains", "MS1"})},
+        {"Command2", "Form4",
+         Names({"Combo1", "Command1", "Command2", "Command3", "CommandAllDomains", "MS1"})},
         {"CommandAllDomains", "FormAllDomains",
-         Names({"TextFilter", "CheckFallsOnly", "SpinThreshold", "CommandExportAll", "TableDomains"})},
+         Names({"TextFilter", "CheckFallsOnly", "SpinThreshold", "CommandExportAll",
+                "TableDomains"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -226,13 +233,14 @@ TEST_F(DesktopConventionsTest, TheWeightWindowOpensOnTheCurrentDomainAndEnterQue
     const QStringList round = tabRound(domainBox);
     EXPECT_EQ(round, Names({"Text1", "Command3", "Command4", "ListView1"}));
 
-    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
         QWidget* panel = child("Picture1");
         ASSERT_TRUE(panel->isVisible());
         QTest::keyClick(domainBox, key.key(), key.keyboardModifiers());
         EXPECT_FALSE(panel->isVisible());
         EXPECT_TRUE(window->isVisible());
-        EXPECT_TRUE(seams.questions.empty());   // not the main window's exit question
+        EXPECT_TRUE(seams.questions.empty());  // not the main window's exit question
         // Opened again, it shows the domain of the address box now.
         addressBox->setEditText(QStringLiteral("again.example"));
         QTest::mouseClick(child<QPushButton>("Command9"), Qt::LeftButton);
@@ -317,7 +325,8 @@ TEST(QtTranslations, StandardButtonsReadInChinese) {
 TEST(InterfaceFace, EveryChineseFaceNameGivesTheOneSansFace) {
     InstallFontSubstitutions();
     const QString face = QFontInfo(UiFont(9)).family();
-    if (!InterfaceFaces().contains(face)) GTEST_SKIP() << "no CJK face installed (fonts-noto-cjk): " << face.toStdString();
+    if (!InterfaceFaces().contains(face))
+        GTEST_SKIP() << "no CJK face installed (fonts-noto-cjk): " << face.toStdString();
     for (const QString& name : ChineseFaceNames()) {
         QFont font(name);
         font.setPointSizeF(9);
@@ -331,27 +340,33 @@ TEST(InterfaceFace, EveryChineseFaceNameGivesTheOneSansFace) {
     EXPECT_EQ(bold.family(), face);
 }
 
-TEST_F(DesktopConventionsTest, ButtonsTablesAndLabelsShareOneFaceAndTheReportKeepsItsFixedWidthOne) {
+TEST_F(DesktopConventionsTest,
+       ButtonsTablesAndLabelsShareOneFaceAndTheReportKeepsItsFixedWidthOne) {
     InstallFontSubstitutions();
     const QString face = QFontInfo(UiFont(9)).family();
-    if (!InterfaceFaces().contains(face)) GTEST_SKIP() << "no CJK face installed: " << face.toStdString();
+    if (!InterfaceFaces().contains(face))
+        GTEST_SKIP() << "no CJK face installed: " << face.toStdString();
     // The program's own set-up: the whole interface in the interface font.
     const QFont appFont = QApplication::font();
     QApplication::setFont(UiFont(9));
     runQuery();
-    for (const auto& [button, name] : {std::pair{"Command2", "Form4"}, std::pair{"Command3", "Form2"}}) {
+    for (const auto& [button, name] :
+         {std::pair{"Command2", "Form4"}, std::pair{"Command3", "Form2"}}) {
         QPointer<QWidget> opened = openCompanion(button, name);
         ASSERT_TRUE(opened);
         for (QWidget* w : opened->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->objectName() == QLatin1String("Text1")) continue;
-            if (qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w) || qobject_cast<QComboBox*>(w)) {
-                EXPECT_EQ(QFontInfo(w->font()).family(), face) << name << " " << w->objectName().toStdString();
+            if (qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w) ||
+                qobject_cast<QComboBox*>(w)) {
+                EXPECT_EQ(QFontInfo(w->font()).family(), face)
+                    << name << " " << w->objectName().toStdString();
             }
         }
         if (auto* report = opened->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))) {
             // Its columns line up: every Latin letter as wide as any other.
             const QFontMetrics m(report->font());
-            EXPECT_EQ(m.horizontalAdvance(QStringLiteral("iiii")), m.horizontalAdvance(QStringLiteral("WWWW")))
+            EXPECT_EQ(m.horizontalAdvance(QStringLiteral("iiii")),
+                      m.horizontalAdvance(QStringLiteral("WWWW")))
                 << QFontInfo(report->font()).family().toStdString();
             EXPECT_NE(QFontInfo(report->font()).family(), face);
         }

@@ -2,12 +2,12 @@
 // link label and both detail-panel buttons hand the opener exactly the address built
 // for it, as one URL (no shell ever sees it).
 
-#include "AppTestKit.h"
-#include "core/links/Links.h"
-
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+
+#include "AppTestKit.h"
+#include "core/links/Links.h"
 
 namespace orvex::test {
 namespace {
@@ -28,7 +28,8 @@ TEST_F(LinksWiringTest, EveryLinkOpensTheAddressBuiltForTheTypedText) {
         ASSERT_TRUE(label) << SlotObjectName(Slot(k)).toStdString();
         QTest::mouseClick(label, Qt::LeftButton);
         const QString url = SlotLinkUrl(Slot(k), e, typed);
-        EXPECT_EQ(seams.opened, url.isEmpty() ? QStringList{} : QStringList{url}) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_EQ(seams.opened, url.isEmpty() ? QStringList{} : QStringList{url})
+            << SlotObjectName(Slot(k)).toStdString();
     }
 
     seams.opened.clear();

@@ -2,9 +2,7 @@
 // line it says when there is no display, and a --home that does not exist yet or
 // cannot be made.
 
-#include "core/update/UpdateCheck.h"
-#include "support/LoopbackServer.h"
-#include "support/QtWait.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "core/update/UpdateCheck.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -79,7 +79,7 @@ TEST(MainProgram, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(version.out), U("orvex ") + OwnVersionText() + U("\n"));
 
-    EXPECT_FALSE(QFileInfo::exists(home));   // neither looked for a data directory
+    EXPECT_FALSE(QFileInfo::exists(home));  // neither looked for a data directory
 }
 
 TEST(MainProgram, WithoutADisplayItSaysSoInOneLine) {

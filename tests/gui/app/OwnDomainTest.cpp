@@ -3,14 +3,14 @@
 // reload of the list or a stored record shown meanwhile does to the address box and
 // the slots. And a record whose PageRank holds a "," shows whole again.
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
 #include "AppTestKit.h"
 #include "core/app/ResultRecord.h"
 #include "core/history/History.h"
 #include "support/QtWait.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
 
 namespace orvex::test {
 namespace {
@@ -63,7 +63,8 @@ protected:
         return text ? ListHistoryDomains(*text) : QStringList();
     }
     int chinaRankRequests(const QString& domain) const {
-        return int(site.requestsStartingWith("/overview/Info.do?url=" + domain.toStdString()).size());
+        return int(
+            site.requestsStartingWith("/overview/Info.do?url=" + domain.toStdString()).size());
     }
 
     QComboBox* combo = nullptr;

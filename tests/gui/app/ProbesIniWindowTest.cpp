@@ -1,14 +1,14 @@
 // probes.ini as the window meets it: its problems in one message once the window is
 // up, and the links of an amended row.
 
-#include "AppTestKit.h"
-#include "core/probes/ProbesIni.h"
-#include "core/links/Links.h"
-#include "support/QtWait.h"
-
 #include <QComboBox>
 #include <QFile>
 #include <QTest>
+
+#include "AppTestKit.h"
+#include "core/links/Links.h"
+#include "core/probes/ProbesIni.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -42,7 +42,8 @@ TEST_F(ProbesIniWindowTest, ProblemsAreShownOnceInOneMessage) {
     EXPECT_EQ(box.caption, kProgramTitle);
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     for (const QString& p : problems) EXPECT_TRUE(box.text.contains(p)) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(dir.filePath(QStringLiteral("probes.ini")) + QStringLiteral(":2: ")));
+    EXPECT_TRUE(
+        box.text.contains(dir.filePath(QStringLiteral("probes.ini")) + QStringLiteral(":2: ")));
 }
 
 TEST_F(ProbesIniWindowTest, NoProblemNoMessage) {
@@ -60,8 +61,9 @@ TEST_F(ProbesIniWindowTest, TheLinkOfAnAmendedRowOpensItsNewPage) {
     ASSERT_TRUE(combo);
     combo->setEditText(QStringLiteral("a.example"));
     QTest::mouseClick(child(SlotObjectName(Slot(SlotIndex(Slot::BingIndexed)))), Qt::LeftButton);
-    EXPECT_EQ(seams.opened, QStringList{QStringLiteral("http://") + site.endpoints().host(Endpoint::Bing) +
-                                        QStringLiteral("/search?form=QBRE&q=site%3Aa.example")});
+    EXPECT_EQ(seams.opened,
+              QStringList{QStringLiteral("http://") + site.endpoints().host(Endpoint::Bing) +
+                          QStringLiteral("/search?form=QBRE&q=site%3Aa.example")});
 }
 
 }  // namespace

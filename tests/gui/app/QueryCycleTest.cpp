@@ -2,12 +2,6 @@
 // slot filled from the loopback engines, completion after all four groups, the
 // report button, auto-save.
 
-#include "AppTestKit.h"
-#include "core/history/History.h"
-#include "core/base/MessageLanguage.h"
-#include "support/QtWait.h"
-#include "core/base/BackgroundThreads.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +11,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTimer>
+
+#include "AppTestKit.h"
+#include "core/base/BackgroundThreads.h"
+#include "core/base/MessageLanguage.h"
+#include "core/history/History.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -90,12 +90,13 @@ TEST_F(QueryCycleTest, QueryResetsRunsAndCompletesAfterFourGroups) {
 }
 
 TEST_F(QueryCycleTest, FailingPagesStillComplete) {
-    combo->setEditText(QStringLiteral("nothing.example"));   // no page served: 404 everywhere
+    combo->setEditText(QStringLiteral("nothing.example"));  // no page served: 404 everywhere
     runQuery();
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         const Slot slot = Slot(k);
         // A failed PageRank lookup leaves its slot as the reset left it.
-        EXPECT_EQ(slotText(slot), slot == Slot::PageRank ? QStringLiteral("...") : QStringLiteral("X"))
+        EXPECT_EQ(slotText(slot),
+                  slot == Slot::PageRank ? QStringLiteral("...") : QStringLiteral("X"))
             << SlotObjectName(Slot(k)).toStdString();
     }
     EXPECT_TRUE(window->queryDone());
@@ -157,7 +158,8 @@ TEST_F(QueryCycleTest, APastedWebAddressIsQueriedAsItsHost) {
     combo->setEditText(pasted);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(combo->currentText(), host);
-    const QString note = QStringLiteral("已按网址https://www.example.com/path中的域名www.example.com查询");
+    const QString note =
+        QStringLiteral("已按网址https://www.example.com/path中的域名www.example.com查询");
     EXPECT_TRUE(window->statusLineText().contains(note)) << window->statusLineText().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return command1->isEnabled() && window->queryDone(); }));
     expectSlots(ExpectedMetrics(host));
@@ -188,7 +190,8 @@ TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
 TEST_F(QueryCycleTest, MessagesFollowTheLocale) {
     auto* command3 = child<QPushButton>("Command3");
     const std::pair<QLocale, QString> locales[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("No domain has been queried yet")},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         QStringLiteral("No domain has been queried yet")},
         {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("你尚未查询域名")},
     };
     for (const auto& [locale, text] : locales) {

@@ -5,6 +5,18 @@
 // time, a writer waiting for the data directory's lock says so, and an address that
 // cannot be a domain asks nothing.
 
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
 #include "DemoServer.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DataDirLock.h"
@@ -16,19 +28,6 @@
 #include "support/EngineServers.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
-
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
 
 namespace orvex::test {
 namespace {
@@ -69,7 +68,8 @@ protected:
     // Presses the query button and waits until the query and its save are over.
     void runQuery() {
         QTest::mouseClick(command1, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
         drainFileThread();
         QCoreApplication::processEvents();
     }
@@ -83,7 +83,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
     }
     static bool troubled(const QLabel* label) { return label->property("troubled").toBool(); }
-    static QColor colour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+    static QColor colour(const QLabel* label) {
+        return label->palette().color(QPalette::WindowText);
+    }
 
     QTemporaryDir dir;
     DemoServer server;
@@ -133,7 +135,8 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
         EXPECT_EQ(label->text(), QStringLiteral("X"));
         EXPECT_TRUE(troubled(label));
         EXPECT_NE(colour(label), figureColour);
-        const QString why = baidu ? QStringLiteral("百度返回安全验证页面（HTTP 200）") : QStringLiteral("雅虎无法连接");
+        const QString why = baidu ? QStringLiteral("百度返回安全验证页面（HTTP 200）")
+                                  : QStringLiteral("雅虎无法连接");
         EXPECT_TRUE(label->toolTip().startsWith(why)) << label->toolTip().toStdString();
         EXPECT_TRUE(label->toolTip().endsWith(kDetailTip)) << label->toolTip().toStdString();
     }
@@ -142,9 +145,11 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
     EXPECT_EQ(window->statusLineText(), status->text());
     EXPECT_TRUE(seams.boxes.empty());
 
-    EXPECT_EQ(BuiltInRetiredReason(Slot::AlexaRank), QStringLiteral("Alexa 已于 2022 年 5 月停止服务"));
+    EXPECT_EQ(BuiltInRetiredReason(Slot::AlexaRank),
+              QStringLiteral("Alexa 已于 2022 年 5 月停止服务"));
     EXPECT_EQ(BuiltInRetiredReason(Slot::SosoIndexed), QStringLiteral("SOSO 已于 2013 年并入搜狗"));
-    EXPECT_EQ(BuiltInRetiredReason(Slot::PageRank), QStringLiteral("Google 已于 2016 年停止公布工具栏 PageRank"));
+    EXPECT_EQ(BuiltInRetiredReason(Slot::PageRank),
+              QStringLiteral("Google 已于 2016 年停止公布工具栏 PageRank"));
 
     // The next query starts clean, and when all is well the line is gone: the services
     // that are gone are no trouble.
@@ -153,7 +158,8 @@ TEST_F(QueryReasons, ARefusalAndAnOutageShowTheirReasonsBesideTheFigures) {
     EXPECT_FALSE(status->isVisible());
     EXPECT_FALSE(troubled(slot(Slot::BaiduIndexed)));
     EXPECT_EQ(slot(Slot::BaiduIndexed)->toolTip(), kDetailTip);
-    ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
     EXPECT_EQ(slot(Slot::BaiduIndexed)->text(), figures[SlotIndex(Slot::BaiduIndexed)]);
     EXPECT_FALSE(troubled(slot(Slot::BaiduIndexed)));
     EXPECT_EQ(colour(slot(Slot::BaiduIndexed)), figureColour);
@@ -167,13 +173,14 @@ TEST_F(QueryReasons, APageWithoutItsFigurePointsToTheDoctorsProposals) {
     openWindow();
     runQuery();
     EXPECT_EQ(slot(Slot::BingIndexed)->text(), QStringLiteral("X"));
-    EXPECT_EQ(status->text(), QStringLiteral("雅虎无法连接；必应页面上没有找到数值，如果页面已改版，运行 orvex-cli "
-                                             "doctor --propose a.example 可得到新的规则"));
+    EXPECT_EQ(status->text(),
+              QStringLiteral("雅虎无法连接；必应页面上没有找到数值，如果页面已改版，运行 orvex-cli "
+                             "doctor --propose a.example 可得到新的规则"));
     EXPECT_TRUE(status->isVisible());
 }
 
 TEST_F(QueryReasons, APageRankNeverFoundKeepsItsTextAndSaysWhy) {
-    test::EveryServiceAsked everyService;   // the PageRank asked as it was
+    test::EveryServiceAsked everyService;  // the PageRank asked as it was
     server.setFault(Endpoint::Chinaz, Fault::ServerError);
     openWindow();
     runQuery();
@@ -189,29 +196,32 @@ TEST_F(QueryReasons, APageRankNeverFoundKeepsItsTextAndSaysWhy) {
     QTest::mouseClick(command1, Qt::LeftButton);
     EXPECT_FALSE(troubled(pageRank));
     EXPECT_EQ(pageRank->toolTip(), kDetailTip);
-    ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
     EXPECT_TRUE(troubled(pageRank));
 }
 
 TEST_F(QueryReasons, AQueryThatLearnedNothingIsNotSavedAndTheLineSaysSo) {
     SetClockForTesting([] { return QDateTime(QDate(2026, 12, 23), QTime(9, 0)); });
     openWindow();
-    runQuery();   // auto-save is on
+    runQuery();  // auto-save is on
     const QByteArray good = historyBytes();
     ASSERT_TRUE(good.startsWith("[a.example]\r\n2026-12-23=")) << good.toStdString();
     // A query whose only other slots are retired is saved; their fields are "X".
     const QList<QByteArray> fields = good.trimmed().split('=').value(1).split('|');
     ASSERT_EQ(fields.size(), 9) << good.toStdString();
-    EXPECT_EQ(fields[4], QByteArray("X/X"));   // SOSO
-    EXPECT_EQ(fields[7], QByteArray("X"));     // the Alexa rank
-    EXPECT_NE(fields[8], QByteArray("X/X"));   // 360搜索
+    EXPECT_EQ(fields[4], QByteArray("X/X"));  // SOSO
+    EXPECT_EQ(fields[7], QByteArray("X"));    // the Alexa rank
+    EXPECT_NE(fields[8], QByteArray("X/X"));  // 360搜索
 
     server.setFault(Fault::ServerError);
     runQuery();
     EXPECT_EQ(historyBytes(), good);
     // The conclusion first, then why; a line too long for the window wraps.
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("没有取得可保存的数值，本次结果未保存。"))) << status->text().toStdString();
-    EXPECT_TRUE(status->text().contains(QStringLiteral("。百度、谷歌、雅虎、搜狗、必应、有道、360搜索、ChinaRank、搜狗评级返回错误（HTTP 500）")))
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("没有取得可保存的数值，本次结果未保存。")))
+        << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral(
+        "。百度、谷歌、雅虎、搜狗、必应、有道、360搜索、ChinaRank、搜狗评级返回错误（HTTP 500）")))
         << status->text().toStdString();
     EXPECT_TRUE(status->wordWrap());
     EXPECT_GE(status->height(), 2 * status->fontMetrics().lineSpacing());
@@ -221,15 +231,17 @@ TEST_F(QueryReasons, AQueryThatLearnedNothingIsNotSavedAndTheLineSaysSo) {
 }
 
 TEST_F(QueryReasons, AFailedSaveSaysSoEachTimeAndNeverInADialog) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("history.txt")));   // in the way of the file
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("history.txt")));  // in the way of the file
     openWindow();
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         QTest::mouseClick(command1, Qt::LeftButton);
         EXPECT_TRUE(status->text().isEmpty());
-        ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return window->queryCycle().isSettled() && command1->isEnabled(); }));
         const QString text = status->text();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("无法保存a.example的历史记录："))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法保存a.example的历史记录：")))
+            << text.toStdString();
         // The file and the system's reason.
         EXPECT_TRUE(text.contains(HistoryPath(dir.path()))) << text.toStdString();
         EXPECT_TRUE(status->isVisible());
@@ -243,14 +255,16 @@ TEST_F(QueryReasons, AWriterWaitingForTheLockSaysSoUntilItIsDone) {
     std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(dir.path()));
     ASSERT_TRUE(*held);
     QTest::mouseClick(command1, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return status->text().contains(QStringLiteral("正在等待其他进程释放数据目录")); }))
-        << status->text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] {
+        return status->text().contains(QStringLiteral("正在等待其他进程释放数据目录"));
+    })) << status->text().toStdString();
     EXPECT_TRUE(status->isVisible());
     EXPECT_TRUE(historyBytes() == "<none>" || historyBytes().isEmpty());
     held.reset();
     ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled(); }));
     drainFileThread();
-    ASSERT_TRUE(WaitUntil([&] { return status->text().isEmpty(); })) << status->text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return status->text().isEmpty(); }))
+        << status->text().toStdString();
     EXPECT_TRUE(historyBytes().startsWith("[a.example]\r\n"));
 }
 
@@ -259,13 +273,14 @@ class HoldingSeams final : public UiSeamsInterface {
 public:
     HoldingSeams() { SetUiSeams(this); }
     ~HoldingSeams() override { SetUiSeams(nullptr); }
-    void message(QWidget*, const QString&, const QString& text, MessageIcon icon, std::function<void()> done) override {
+    void message(QWidget*, const QString&, const QString& text, MessageIcon icon,
+                 std::function<void()> done) override {
         texts.append(text);
         icons.push_back(icon);
         pending.push_back(std::move(done));
     }
-    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon, std::function<void(bool)> done,
-                     DefaultAnswer) override {
+    void askOkCancel(QWidget*, const QString&, const QString&, MessageIcon,
+                     std::function<void(bool)> done, DefaultAnswer) override {
         if (done) done(false);
     }
     bool setClipboardText(const QString&) override { return true; }
@@ -291,7 +306,8 @@ TEST_F(QueryReasons, AnAddressThatCannotBeADomainAsksNothingWithOneMessage) {
     const QByteArray history = historyBytes();
     server.clearRequests();
 
-    for (const QString& text : {QStringLiteral("a.example\n[evil.example]\n2026-12-23=0/0"), QStringLiteral("a\t.example")}) {
+    for (const QString& text : {QStringLiteral("a.example\n[evil.example]\n2026-12-23=0/0"),
+                                QStringLiteral("a\t.example")}) {
         SCOPED_TRACE(text.toStdString());
         combo->setEditText(text);
         ASSERT_EQ(window->queryCycle().addressBox().text, text);
@@ -300,7 +316,8 @@ TEST_F(QueryReasons, AnAddressThatCannotBeADomainAsksNothingWithOneMessage) {
         QTest::mouseClick(command1, Qt::LeftButton);
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         ASSERT_EQ(holding.texts.size(), 1);
-        EXPECT_EQ(holding.texts[0], QStringLiteral("域名中不能含有换行、制表符等控制字符，请删除后再查询"));
+        EXPECT_EQ(holding.texts[0],
+                  QStringLiteral("域名中不能含有换行、制表符等控制字符，请删除后再查询"));
         EXPECT_EQ(holding.icons[0], MessageIcon::Warning);
         holding.answer();
         holding.texts.clear();

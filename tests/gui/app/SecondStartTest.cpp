@@ -2,10 +2,11 @@
 // data directory meets, the answer of a listening window, and what a second start
 // learns from a holder that never answers or a socket nobody listens on.
 
-#include "gui/app/SecondStart.h"
-
-#include "support/QtWait.h"
-#include "support/ScopedEnv.h"
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +15,14 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <future>
 #include <thread>
+
+#include "gui/app/SecondStart.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
 
 namespace orvex::test {
 namespace {
@@ -46,7 +43,8 @@ protected:
         });
     }
     static std::pair<bool, QString> serveUntil(std::future<std::pair<bool, QString>>& answer) {
-        EXPECT_TRUE(WaitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return answer.get();
     }
 
@@ -62,7 +60,8 @@ TEST_F(SecondStartTest, EverySpellingOfADataDirectoryMeetsOneSocketInTheRuntimeD
     QTemporaryDir links;
     const QString link = links.path() + QStringLiteral("/data-link");
     ASSERT_TRUE(QFile::link(m_data.path(), link));
-    for (const QString& spelling : QStringList{m_data.path() + QStringLiteral("/"), link, m_data.path() + QStringLiteral("/./")})
+    for (const QString& spelling : QStringList{m_data.path() + QStringLiteral("/"), link,
+                                               m_data.path() + QStringLiteral("/./")})
         EXPECT_EQ(WindowSocketPath(spelling), socket) << spelling.toStdString();
     // Another TMPDIR changes nothing; another data directory is another socket.
     {
@@ -160,7 +159,7 @@ TEST_F(SecondStartTest, TheWindowComesForwardFromMinimised) {
     BringToFront(&window);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
-    BringToFront(nullptr);   // no window yet: nothing happens
+    BringToFront(nullptr);  // no window yet: nothing happens
 }
 
 }  // namespace

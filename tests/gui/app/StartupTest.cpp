@@ -1,16 +1,16 @@
 // The main window as it opens: its controls, the saved list in the address box, the
 // update check one second later, and the exit question.
 
-#include "AppTestKit.h"
-#include "gui/app/Artwork.h"
-#include "support/QtWait.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include "AppTestKit.h"
+#include "gui/app/Artwork.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -26,9 +26,10 @@ TEST_F(StartupTest, EveryVisibleControlShowsItsCaption) {
     WriteDomainListValue(dir.path(), "a.example");
     openWindow();
     const Caption labels[] = {
-        {"Label1", "http://"}, {"Label3", "搜索引擎"}, {"Label4", "收录情况"}, {"Label5", "反向链接"},
-        {"Label6", "百度"},    {"Label7", "谷歌"},     {"Label8", "雅虎"},     {"Label9", "搜狗"},
-        {"Label10", "SOSO"},   {"Label11", "必应"},    {"Label12", "有道"},    {"Label18", "自动保存"},
+        {"Label1", "http://"},   {"Label3", "搜索引擎"}, {"Label4", "收录情况"},
+        {"Label5", "反向链接"},  {"Label6", "百度"},     {"Label7", "谷歌"},
+        {"Label8", "雅虎"},      {"Label9", "搜狗"},     {"Label10", "SOSO"},
+        {"Label11", "必应"},     {"Label12", "有道"},    {"Label18", "自动保存"},
         {"Label19", "批量查询"}, {"Label17", ""},
     };
     for (const Caption& c : labels) {
@@ -39,7 +40,7 @@ TEST_F(StartupTest, EveryVisibleControlShowsItsCaption) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
     }
     const Caption buttons[] = {
-        {"Command1", "查询"},     {"Command2", "查看历史"}, {"Command3", "复制结果"},
+        {"Command1", "查询"},     {"Command2", "查看历史"},     {"Command3", "复制结果"},
         {"Command4", "添加地址"}, {"Command9", "百度权重查询"},
     };
     for (const Caption& c : buttons) {
@@ -64,7 +65,8 @@ TEST_F(StartupTest, WindowIsFixedWithItsCaptionAndSongFace) {
     openWindow();
     EXPECT_EQ(window->objectName(), QStringLiteral("Form1"));
     // The caption names the version --version prints.
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvex站长工具箱V" ORVEX_VERSION "    新增百度权重查询"));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Orvex站长工具箱V" ORVEX_VERSION "    新增百度权重查询"));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(window->windowIcon().isNull());
@@ -87,7 +89,8 @@ TEST_F(StartupTest, ResultSlotsStartPendingAsBoldCentredLinks) {
         EXPECT_TRUE(label->font().bold()) << SlotObjectName(Slot(k)).toStdString();
         EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 9.0) << SlotObjectName(Slot(k)).toStdString();
         EXPECT_TRUE(label->alignment() & Qt::AlignHCenter) << SlotObjectName(Slot(k)).toStdString();
-        EXPECT_EQ(label->toolTip(), QStringLiteral("点击查看详情")) << SlotObjectName(Slot(k)).toStdString();
+        EXPECT_EQ(label->toolTip(), QStringLiteral("点击查看详情"))
+            << SlotObjectName(Slot(k)).toStdString();
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << SlotObjectName(Slot(k)).toStdString();
     }
 }
@@ -99,9 +102,11 @@ TEST_F(StartupTest, CheckBoxesStartAsAutoSaveOnBatchOff) {
     ASSERT_TRUE(check1 && check2);
     EXPECT_TRUE(check2->isChecked());
     EXPECT_FALSE(check1->isChecked());
-    EXPECT_EQ(check2->toolTip(), QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。"));
+    EXPECT_EQ(check2->toolTip(),
+              QStringLiteral("查询结果保存在根目录history文本下，请勿手动修改其格式。"));
     EXPECT_EQ(check1->toolTip(),
-              QStringLiteral("选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作."));
+              QStringLiteral(
+                  "选择批量查询后程序不支持在下拉狂里输入地址.若需添加URL可在助理设置里操作."));
 }
 
 TEST_F(StartupTest, HiddenControlsAndInitialState) {
@@ -163,8 +168,9 @@ TEST_P(StartupListTest, SavedListFillsTheAddressBox) {
 
 QByteArray longList() {
     QByteArray value;
-    for (int i = 0; i < 20; ++i) value += (i ? "," : "") + QByteArray("site-number-") + QByteArray::number(i) + ".example";
-    return value;   // well over 254 bytes
+    for (int i = 0; i < 20; ++i)
+        value += (i ? "," : "") + QByteArray("site-number-") + QByteArray::number(i) + ".example";
+    return value;  // well over 254 bytes
 }
 
 QStringList longEntries() {
@@ -175,18 +181,23 @@ QStringList longEntries() {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, StartupListTest,
-    ::testing::Values(
-        ListCase{"TwoCommasGiveAnEmptyEntry", true, "a.example,,b.example",
-                 {QStringLiteral("a.example"), QString(), QStringLiteral("b.example")},
-                 QStringLiteral("a.example")},
-        ListCase{"NoCommaGivesOneEntry", true, "solo.example", {QStringLiteral("solo.example")},
-                 QStringLiteral("solo.example")},
-        ListCase{"EmptyValueLeavesTheBoxEmpty", true, "", {}, QString()},
-        ListCase{"MissingFileLeavesTheBoxEmpty", false, "", {}, QString()},
-        // The whole value is read: a later save from the domain list window must not
-        // lose the domains past the first 254 bytes.
-        ListCase{"LongValueKeepsEveryEntry", true, longList(), longEntries(),
-                 QStringLiteral("site-number-0.example")}),
+    ::testing::Values(ListCase{"TwoCommasGiveAnEmptyEntry",
+                               true,
+                               "a.example,,b.example",
+                               {QStringLiteral("a.example"), QString(),
+                                QStringLiteral("b.example")},
+                               QStringLiteral("a.example")},
+                      ListCase{"NoCommaGivesOneEntry",
+                               true,
+                               "solo.example",
+                               {QStringLiteral("solo.example")},
+                               QStringLiteral("solo.example")},
+                      ListCase{"EmptyValueLeavesTheBoxEmpty", true, "", {}, QString()},
+                      ListCase{"MissingFileLeavesTheBoxEmpty", false, "", {}, QString()},
+                      // The whole value is read: a later save from the domain list window must not
+                      // lose the domains past the first 254 bytes.
+                      ListCase{"LongValueKeepsEveryEntry", true, longList(), longEntries(),
+                               QStringLiteral("site-number-0.example")}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(StartupTest, UpdateCheckRunsOnceASecondAfterStart) {
@@ -228,7 +239,8 @@ TEST_F(ExitTest, OkEndsTheProgram) {
 // A desktop whose exit question stays up until the test answers it.
 class HeldQuestionSeams final : public UiSeamsInterface {
 public:
-    void message(QWidget*, const QString&, const QString&, MessageIcon, std::function<void()> done) override {
+    void message(QWidget*, const QString&, const QString&, MessageIcon,
+                 std::function<void()> done) override {
         if (done) done();
     }
     void askOkCancel(QWidget*, const QString&, const QString& text, MessageIcon,
@@ -248,7 +260,7 @@ public:
         done(ok);
     }
     QStringList asked;
-    std::vector<std::function<void(bool)>> open;   // questions not yet answered
+    std::vector<std::function<void(bool)>> open;  // questions not yet answered
 };
 
 TEST_F(ExitTest, ASecondCloseWhileTheQuestionIsUpIsIgnored) {

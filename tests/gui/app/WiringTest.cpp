@@ -1,15 +1,15 @@
 // What the main window's buttons and links lead to: the companion windows, the weight
 // panel, the browser links and the reload of the address list.
 
-#include "AppTestKit.h"
-#include "support/QtWait.h"
-#include "gui/weight/WeightWindow.h"
-#include "gui/windows/DomainListWindow.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include "AppTestKit.h"
+#include "gui/weight/WeightWindow.h"
+#include "gui/windows/DomainListWindow.h"
+#include "support/QtWait.h"
 
 namespace orvex::test {
 namespace {
@@ -58,7 +58,8 @@ TEST_F(WiringTest, SavingTheDomainListReloadsTheAddressBox) {
     WriteDomainListValue(dir.path(), "new.example,,other.example");
     Q_EMIT form3->saved();
     ASSERT_TRUE(WaitUntil([&] { return combo->count() == 3; }));
-    EXPECT_EQ(entries(), QStringList({QStringLiteral("new.example"), QString(), QStringLiteral("other.example")}));
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("new.example"), QString(),
+                                      QStringLiteral("other.example")}));
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(combo->currentText(), QStringLiteral("new.example"));
     form3->close();
@@ -93,7 +94,7 @@ TEST_F(WiringTest, WeightPanelHoldsOneWeightWindowAndHidesOnBack) {
 
 struct LinkCase {
     const char* control;
-    const char* pathAndQuery;   // "" for a control that opens nothing
+    const char* pathAndQuery;  // "" for a control that opens nothing
     bool youdao;
 };
 

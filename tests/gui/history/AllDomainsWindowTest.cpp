@@ -3,24 +3,16 @@
 // "只看下降" switch, a double click that opens the history window on the domain, the
 // close keys, the window's ways in, and its export of the whole history.
 
-#include "gui/history/AllDomainsWindow.h"
-#include "gui/history/HistoryWindow.h"
-
-#include "core/base/DateText.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "support/QtWait.h"
-#include "support/RecordingSeams.h"
-#include "support/ScopedEnv.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -29,7 +21,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "core/base/DateText.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "gui/history/AllDomainsWindow.h"
+#include "gui/history/HistoryWindow.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
+#include "support/ScopedEnv.h"
 
 namespace orvex::test {
 namespace {
@@ -47,10 +46,11 @@ QByteArray Line(const char* date, const char* baidu) {
 
 // down.example lost half its Baidu pages overnight, slow.example a tenth, gap.example
 // has a gap today, new.example one day only.
-const QByteArray kHistory = "[down.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "500/50") +
-                            "[slow.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "900/50") +
-                            "[gap.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "X/X") +
-                            "[new.example]\r\n" + Line("2011-2-25", "300/3");
+const QByteArray kHistory =
+    "[down.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "500/50") +
+    "[slow.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "900/50") +
+    "[gap.example]\r\n" + Line("2011-2-24", "1000/50") + Line("2011-2-25", "X/X") +
+    "[new.example]\r\n" + Line("2011-2-25", "300/3");
 
 // Baidu's columns: indexed pages, then the change against the previous day.
 constexpr int kBaiduIndexed = 2;
@@ -92,7 +92,9 @@ protected:
     }
     QTableView* table() const { return child<QTableView>("TableDomains"); }
     QAbstractItemModel* model() const { return table()->model(); }
-    QString text(int row, int column) const { return model()->index(row, column).data().toString(); }
+    QString text(int row, int column) const {
+        return model()->index(row, column).data().toString();
+    }
     QStringList domains() const {
         QStringList list;
         for (int r = 0; r < model()->rowCount(); ++r) list.append(text(r, 0));
@@ -114,7 +116,8 @@ TEST_F(AllDomainsWindowTest, OneRowPerDomainWithItsFiguresAndChanges) {
     open();
     EXPECT_EQ(m_window->windowTitle(), QString::fromUtf8("全部域名"));
     EXPECT_EQ(domains(), Words({"down.example", "slow.example", "gap.example", "new.example"}));
-    EXPECT_EQ(model()->headerData(kBaiduIndexed, Qt::Horizontal).toString(), QString::fromUtf8("百度收录"));
+    EXPECT_EQ(model()->headerData(kBaiduIndexed, Qt::Horizontal).toString(),
+              QString::fromUtf8("百度收录"));
     EXPECT_EQ(text(0, 1), QStringLiteral("2011-2-25"));
     EXPECT_EQ(text(0, kBaiduIndexed), QStringLiteral("500"));
     EXPECT_EQ(text(0, kBaiduDay), QStringLiteral("-500 (-50.0%)"));
@@ -131,7 +134,11 @@ TEST_F(AllDomainsWindowTest, OneRowPerDomainWithItsFiguresAndChanges) {
     EXPECT_TRUE(model()->index(0, kBaiduDay).data(Qt::BackgroundRole).isValid());
     EXPECT_TRUE(model()->index(1, kBaiduDay).data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(model()->index(1, kBaiduDay).data(Qt::BackgroundRole).isValid());
-    EXPECT_TRUE(model()->index(0, kBaiduDay).data(Qt::ToolTipRole).toString().contains(QStringLiteral("2011-2-24")));
+    EXPECT_TRUE(model()
+                    ->index(0, kBaiduDay)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("2011-2-24")));
 }
 
 TEST_F(AllDomainsWindowTest, ATitleClickSortsAndDomainsWithoutAFigureStayLast) {
@@ -149,11 +156,11 @@ TEST_F(AllDomainsWindowTest, ATitleClickSortsAndDomainsWithoutAFigureStayLast) {
 
 TEST_F(AllDomainsWindowTest, TheFilterAndTheFallsSwitchKeepTheRowsAsked) {
     open();
-    child<QLineEdit>("TextFilter")->setText(QStringLiteral("LOW."));   // regardless of case
+    child<QLineEdit>("TextFilter")->setText(QStringLiteral("LOW."));  // regardless of case
     EXPECT_EQ(domains(), Words({"slow.example"}));
     child<QLineEdit>("TextFilter")->clear();
     child<QCheckBox>("CheckFallsOnly")->setChecked(true);
-    EXPECT_EQ(domains(), Words({"down.example"}));   // a fall of 20 % at least; a gap is none
+    EXPECT_EQ(domains(), Words({"down.example"}));  // a fall of 20 % at least; a gap is none
     child<QDoubleSpinBox>("SpinThreshold")->setValue(10);
     EXPECT_EQ(domains(), Words({"down.example", "slow.example"}));
     child<QLineEdit>("TextFilter")->setText(QStringLiteral("slow"));
@@ -165,7 +172,7 @@ TEST_F(AllDomainsWindowTest, TheFilterAndTheFallsSwitchKeepTheRowsAsked) {
 
 TEST_F(AllDomainsWindowTest, ADoubleClickOpensTheHistoryWindowOnTheDomain) {
     open();
-    table()->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);   // slow, new, gap, down
+    table()->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);  // slow, new, gap, down
     ASSERT_EQ(text(1, 0), QStringLiteral("new.example"));
     const QRect cell = table()->visualRect(model()->index(1, 0));
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
@@ -173,14 +180,16 @@ TEST_F(AllDomainsWindowTest, ADoubleClickOpensTheHistoryWindowOnTheDomain) {
     m_history = m_window->findChild<HistoryWindow*>();
     ASSERT_TRUE(m_history);
     settle();
-    EXPECT_EQ(m_history->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(), QStringLiteral("new.example"));
+    EXPECT_EQ(m_history->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
+              QStringLiteral("new.example"));
     auto* grid = m_history->findChild<QTableWidget*>(QStringLiteral("MS1"));
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral("300/3"));
 }
 
 TEST_F(AllDomainsWindowTest, TheCloseKeysCloseIt) {
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         open();
         QApplication::setActiveWindow(m_window);
         QTest::keySequence(m_window, key);
@@ -229,7 +238,8 @@ TEST_F(AllDomainsWindowTest, ExportWritesTheWholeHistoryAndHandsItOn) {
     SetClockForTesting([] { return QDateTime(QDate(2026, 12, 23), QTime(10, 0)); });
     open();
     child<QPushButton>("CommandExportAll")->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_seams.openedFiles.isEmpty() || !m_seams.messages.empty(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !m_seams.openedFiles.isEmpty() || !m_seams.messages.empty(); }));
     SetClockForTesting({});
     ASSERT_EQ(m_seams.openedFiles.size(), 1);
     EXPECT_TRUE(m_seams.messages.empty());

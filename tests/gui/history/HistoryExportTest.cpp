@@ -3,18 +3,7 @@
 // temporary directory, and when no program takes the workbook (the opener's exit
 // status says so) one message tells where it is.
 
-#include "gui/history/HistoryWindow.h"
-
-#include "core/base/DateText.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "gui/kit/UiSeams.h"
-#include "support/HistoryExample.h"
-#include "support/QtWait.h"
-#include "support/GridTexts.h"
-#include "support/RecordingSeams.h"
-#include "support/ScopedEnv.h"
-#include "support/WorkbookReader.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -25,10 +14,19 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <gtest/gtest.h>
-
 #include <optional>
+
+#include "core/base/DateText.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "gui/history/HistoryWindow.h"
+#include "gui/kit/UiSeams.h"
+#include "support/GridTexts.h"
+#include "support/HistoryExample.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
+#include "support/ScopedEnv.h"
+#include "support/WorkbookReader.h"
 
 namespace orvex::test {
 namespace {
@@ -48,7 +46,8 @@ QByteArray ReadBytes(const QString& path) {
 }
 
 QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
 }
 
 // A home of its own (no user-dirs.dirs of the machine's user, no real ~/Documents), a
@@ -78,7 +77,9 @@ protected:
         return m_window;
     }
     QTableWidget* grid() const { return m_window->findChild<QTableWidget*>(QStringLiteral("MS1")); }
-    QComboBox* domainList() const { return m_window->findChild<QComboBox*>(QStringLiteral("Combo1")); }
+    QComboBox* domainList() const {
+        return m_window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    }
     // Runs ExportToExcel on the window's table and waits for its end; its result.
     bool exportTable(const QString& domain) {
         std::optional<bool> result;
@@ -89,7 +90,8 @@ protected:
     // Presses "导出" and waits until the workbook has been handed on (or refused).
     void pressExport(qsizetype handedOn) {
         m_window->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
-        ASSERT_TRUE(WaitUntil([&] { return m_seams.openedFiles.size() == handedOn || !m_seams.messages.empty(); }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return m_seams.openedFiles.size() == handedOn || !m_seams.messages.empty(); }));
     }
     QString documents() const { return m_home.path() + QStringLiteral("/Documents"); }
 
@@ -111,7 +113,7 @@ TEST_F(HistoryExportTest, TheWorkbookGoesToTheDocumentsFolderUnderTheDomainAndTh
     pressExport(1);
     EXPECT_TRUE(m_seams.boxes.empty());
     const QString expected = documents() + QStringLiteral("/orvex-shop.example-2026-12-23.xlsx");
-    ASSERT_EQ(m_seams.openedFiles, QStringList{expected});   // the folder was made for it
+    ASSERT_EQ(m_seams.openedFiles, QStringList{expected});  // the folder was made for it
     EXPECT_EQ(QUrl(m_seams.opened[0]).toLocalFile(), expected);
     if (OpenpyxlAvailable()) {
         const std::optional<QJsonObject> book = ReadWorkbook(expected);
@@ -130,12 +132,14 @@ TEST_F(HistoryExportTest, TheWorkbookGoesToTheDocumentsFolderUnderTheDomainAndTh
     // The next export of the same table that day keeps the first one, byte for byte.
     const QByteArray first = ReadBytes(expected);
     pressExport(2);
-    EXPECT_EQ(m_seams.openedFiles.value(1), documents() + QStringLiteral("/orvex-shop.example-2026-12-23 (2).xlsx"));
+    EXPECT_EQ(m_seams.openedFiles.value(1),
+              documents() + QStringLiteral("/orvex-shop.example-2026-12-23 (2).xlsx"));
     EXPECT_EQ(ReadBytes(expected), first);
     // Another domain, another name.
     domainList()->setCurrentIndex(1);
     pressExport(3);
-    EXPECT_EQ(m_seams.openedFiles.value(2), documents() + QStringLiteral("/orvex-blog.example-2026-12-23.xlsx"));
+    EXPECT_EQ(m_seams.openedFiles.value(2),
+              documents() + QStringLiteral("/orvex-blog.example-2026-12-23.xlsx"));
     EXPECT_EQ(Entries(m_tmp.path()), QStringList{});
 }
 
@@ -144,11 +148,12 @@ TEST_F(HistoryExportTest, TheWorkbookGoesToTheDocumentsFolderUnderTheDomainAndTh
 TEST_F(HistoryExportTest, AnExportWhileALongTableFillsHoldsTheWholeTable) {
     if (!OpenpyxlAvailable()) GTEST_SKIP() << "openpyxl is needed to read the workbook back";
     constexpr int kDays = 600;
-    ASSERT_TRUE(WriteText(m_data.path() + QStringLiteral("/history.txt"), LongHistorySection("shop.example", kDays, "a")));
+    ASSERT_TRUE(WriteText(m_data.path() + QStringLiteral("/history.txt"),
+                          LongHistorySection("shop.example", kDays, "a")));
     m_window = new HistoryWindow(m_data.path());
     m_window->show();
     WaitForFileThread();
-    QCoreApplication::sendPostedEvents();   // the table's texts are in: the rows in view so far
+    QCoreApplication::sendPostedEvents();  // the table's texts are in: the rows in view so far
     ASSERT_EQ(grid()->rowCount(), kDays + 1);
     // The fill began at the newest days: the first row is still to come.
     ASSERT_TRUE(!grid()->item(1, 1) || grid()->item(1, 1)->text().isEmpty());
@@ -161,10 +166,12 @@ TEST_F(HistoryExportTest, AnExportWhileALongTableFillsHoldsTheWholeTable) {
     EXPECT_EQ((*book)[u"max_row"].toInt(), kDays + 1);
     const QJsonObject cells = (*book)[u"cells"].toObject();
     const QString last = QString::number(kDays + 1);
-    EXPECT_EQ(cells[QStringLiteral("A") + last].toObject()[u"value"].toString(), QString::number(kDays));
+    EXPECT_EQ(cells[QStringLiteral("A") + last].toObject()[u"value"].toString(),
+              QString::number(kDays));
     EXPECT_EQ(cells[QStringLiteral("B") + last].toObject()[u"value"].toString(),
               QDate(2010, 1, 1).addDays(kDays - 1).toString(QStringLiteral("yyyy-M-d")));
-    EXPECT_EQ(cells[QStringLiteral("K") + last].toObject()[u"value"].toString(), QStringLiteral("5599a"));
+    EXPECT_EQ(cells[QStringLiteral("K") + last].toObject()[u"value"].toString(),
+              QStringLiteral("5599a"));
 }
 
 TEST_F(HistoryExportTest, TheDocumentsFolderIsTheOneTheUserChose) {
@@ -182,7 +189,8 @@ TEST_F(HistoryExportTest, WithoutADocumentsFolderTheWorkbookGoesHome) {
     ASSERT_TRUE(WriteText(documents(), "not a folder"));
     open();
     EXPECT_TRUE(exportTable(QStringLiteral("shop.example")));
-    EXPECT_EQ(m_seams.openedFiles, QStringList{m_home.path() + QStringLiteral("/orvex-shop.example-2026-12-23.xlsx")});
+    EXPECT_EQ(m_seams.openedFiles,
+              QStringList{m_home.path() + QStringLiteral("/orvex-shop.example-2026-12-23.xlsx")});
     EXPECT_EQ(ReadBytes(documents()), QByteArray("not a folder"));
 }
 
@@ -213,7 +221,7 @@ TEST_F(HistoryExportTest, AWorkbookThatCannotBeWrittenShowsOneMessageAndLeavesNo
     EXPECT_EQ(m_seams.boxes[0].caption, U("Orvex站长工具箱"));
     EXPECT_FALSE(m_seams.boxes[0].text.isEmpty());
     EXPECT_TRUE(m_seams.openedFiles.isEmpty());
-    EXPECT_EQ(Entries(documents()), QStringList{});   // the name it had taken is free again
+    EXPECT_EQ(Entries(documents()), QStringList{});  // the name it had taken is free again
 }
 
 // The desktop's opener with a fake xdg-open first on PATH: the verdict is its exit
@@ -224,10 +232,16 @@ protected:
     // ends with status.
     void installOpener(int status) {
         const QString script = m_bin.path() + QStringLiteral("/xdg-open");
-        const QByteArray text = "#!/bin/sh\n"
-                                "printf '%s' \"$1\" > \"" + QFile::encodeName(argumentFile()) + "\"\n"
-                                "while [ ! -e \"" + QFile::encodeName(goFile()) + "\" ]; do sleep 0.02; done\n"
-                                "exit " + QByteArray::number(status) + "\n";
+        const QByteArray text =
+            "#!/bin/sh\n"
+            "printf '%s' \"$1\" > \"" +
+            QFile::encodeName(argumentFile()) +
+            "\"\n"
+            "while [ ! -e \"" +
+            QFile::encodeName(goFile()) +
+            "\" ]; do sleep 0.02; done\n"
+            "exit " +
+            QByteArray::number(status) + "\n";
         ASSERT_TRUE(WriteText(script, text));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -249,7 +263,8 @@ TEST_F(DesktopOpenerTest, TheVerdictIsTheOpenersExitStatusNotItsStart) {
         QFile::remove(argumentFile());
         installOpener(c.status);
         std::optional<bool> verdict;
-        OpenWithDesktopOpener(QStringLiteral("/some where/a.xlsx"), [&](bool opened) { verdict = opened; });
+        OpenWithDesktopOpener(QStringLiteral("/some where/a.xlsx"),
+                              [&](bool opened) { verdict = opened; });
         // It has started and got the file as one argument, and the window thread is
         // not waiting for it: this loop runs while it does.
         ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(argumentFile()); }));
@@ -262,10 +277,10 @@ TEST_F(DesktopOpenerTest, TheVerdictIsTheOpenersExitStatusNotItsStart) {
 }
 
 TEST_F(DesktopOpenerTest, NoOpenerAtAllIsNoProgram) {
-    ScopedEnv path("PATH", m_bin.path());   // and no xdg-open in it
+    ScopedEnv path("PATH", m_bin.path());  // and no xdg-open in it
     std::optional<bool> verdict;
     OpenWithDesktopOpener(QStringLiteral("/a.xlsx"), [&](bool opened) { verdict = opened; });
-    EXPECT_FALSE(verdict.has_value());   // never from inside the call
+    EXPECT_FALSE(verdict.has_value());  // never from inside the call
     ASSERT_TRUE(WaitUntil([&] { return verdict.has_value(); }));
     EXPECT_FALSE(*verdict);
 }

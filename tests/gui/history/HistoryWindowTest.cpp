@@ -1,31 +1,32 @@
 // The history window under the offscreen platform: the list, the table, delete and
 // export, with the message boxes answered through the seams.
 
-#include "support/HistoryExample.h"
-#include "support/GridTexts.h"
-#include "support/RecordingSeams.h"
-#include "gui/history/HistoryWindow.h"
-#include "gui/kit/UiFont.h"
-#include "gui/history/TrendChart.h"
-#include "support/QtWait.h"
-#include "gui/kit/UiSeams.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "core/history/Export.h"
-#include "core/history/History.h"
-#include "core/history/HistorySaves.h"
-#include "core/base/DataDirLock.h"
+#include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
+
+#include "core/base/DataDirLock.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/history/Export.h"
+#include "core/history/History.h"
+#include "core/history/HistorySaves.h"
+#include "gui/history/HistoryWindow.h"
+#include "gui/history/TrendChart.h"
+#include "gui/kit/UiFont.h"
+#include "gui/kit/UiSeams.h"
+#include "support/GridTexts.h"
+#include "support/HistoryExample.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex {
 namespace {
@@ -111,13 +112,15 @@ protected:
     }
     // The table as the window shows a domain of the file once its fill is complete.
     TextGrid expectedTable(const QByteArray& file, const char* domain) const {
-        return HistoryGrid(DomainHistoryRows(QString::fromLatin1(file), QString::fromLatin1(domain)));
+        return HistoryGrid(
+            DomainHistoryRows(QString::fromLatin1(file), QString::fromLatin1(domain)));
     }
     void expectTable(const TextGrid& expected) const {
         ASSERT_EQ(grid()->rowCount(), int(expected.size()));
         const TextGrid shown = test::GridTexts(grid());
         for (std::size_t r = 0; r < expected.size(); ++r) {
-            ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString()) << "row " << r;
+            ASSERT_EQ(shown[r].join(u'|').toStdString(), expected[r].join(u'|').toStdString())
+                << "row " << r;
             ASSERT_EQ(grid()->rowHeight(int(r)), 27) << "row " << r;
         }
         // The row numbers are not cut: the column fits the largest.
@@ -151,7 +154,8 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
     EXPECT_EQ(child<QPushButton>("Command1")->text(), QString::fromUtf8("查询"));
     EXPECT_EQ(child<QPushButton>("Command2")->text(), QString::fromUtf8("导出"));
     EXPECT_EQ(child<QPushButton>("Command3")->text(), QString::fromUtf8("删除"));
-    EXPECT_NE(child<QPushButton>("Command1")->geometry(), child<QPushButton>("Command2")->geometry());
+    EXPECT_NE(child<QPushButton>("Command1")->geometry(),
+              child<QPushButton>("Command2")->geometry());
     EXPECT_FALSE(domainList()->isEditable());
     for (const char* name : {"Label1", "Combo1"}) {
         const QFont f = child<QWidget>(name)->font();
@@ -174,7 +178,8 @@ TEST_F(HistoryWindowTest, IsBuiltWithItsControlsAndTheirTexts) {
         EXPECT_EQ(g->item(0, c)->textAlignment(), int(Qt::AlignCenter)) << c;
     }
     EXPECT_EQ(g->rowHeight(0), 27);
-    EXPECT_EQ(row(0), Texts({"", "日期", "百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道", "360搜索", "ALEAX"}));
+    EXPECT_EQ(row(0), Texts({"", "日期", "百度", "谷歌", "雅虎", "搜狗", "搜搜", "必应", "有道",
+                             "360搜索", "ALEAX"}));
 }
 
 TEST_F(HistoryWindowTest, WithoutAHistoryFileTheTableHasOneEmptyRowNumberedOne) {
@@ -195,8 +200,10 @@ TEST_F(HistoryWindowTest, EightAndNineFieldLinesShowSideBySide) {
         "2011-2-24=152/38|221/45|X/X|98/12|110/20|64/9|30/5|812\r\n"
         "2011-2-25=154/41|223/47|X/X|99/12|114/21|65/9|31/6|799|17/3\r\n");
     open();
-    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "", "812"}));
-    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "17/3", "799"}));
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9",
+                             "30/5", "", "812"}));
+    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9",
+                             "31/6", "17/3", "799"}));
     ASSERT_TRUE(test::WaitUntil([&] { return chart()->trend().days.size() == 2; }));
     const Trend& trend = chart()->trend();
     EXPECT_EQ(trend.days[0].indexed[EngineIndex(Engine::So360)], QString());
@@ -212,8 +219,10 @@ TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
     EXPECT_EQ(domainList()->currentIndex(), 0);
     ASSERT_EQ(grid()->rowCount(), 3);
     EXPECT_EQ(cell(0, 0), QStringLiteral("0"));
-    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9", "30/5", "17/3", "812"}));
-    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9", "31/6", "18/3", "799"}));
+    EXPECT_EQ(row(1), Texts({"1", "2011-2-24", "152/38", "221/45", "X/X", "98/12", "110/20", "64/9",
+                             "30/5", "17/3", "812"}));
+    EXPECT_EQ(row(2), Texts({"2", "2011-2-25", "154/41", "223/47", "X/X", "99/12", "114/21", "65/9",
+                             "31/6", "18/3", "799"}));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(grid()->rowHeight(r), 27);
     EXPECT_EQ(grid()->item(1, 1)->textAlignment(), int(Qt::AlignCenter));
     EXPECT_TRUE(child<QPushButton>("Command3")->isEnabled());
@@ -221,7 +230,8 @@ TEST_F(HistoryWindowTest, OpensOnTheFirstDomainsTable) {
 
 TEST_F(HistoryWindowTest, ChoosingAShorterDomainLeavesNothingOfTheLongerTable) {
     QByteArray text = "[ten.example]\r\n";
-    for (int d = 1; d <= 10; ++d) text += "2011-3-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
+    for (int d = 1; d <= 10; ++d)
+        text += "2011-3-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
     text += "[three.example]\r\n";
     for (int d = 1; d <= 3; ++d) text += "2011-4-" + QByteArray::number(d) + "=a\r\n";
     put(text);
@@ -323,13 +333,14 @@ TEST_F(HistoryWindowTest, ResizesAndOpensOnTheNewestDay) {
 TEST_F(HistoryWindowTest, ALongTableIsCompleteWhereverTheViewWas) {
     struct Case {
         int firstDays;
-        int scrollTo;   // the row the view shows at its top before the second table
+        int scrollTo;  // the row the view shows at its top before the second table
         int secondDays;
     };
-    const Case cases[] = {{500, 0, 500}, {500, 250, 500}, {500, 480, 30}, {500, 480, 1000}, {30, 0, 500}};
+    const Case cases[] = {
+        {500, 0, 500}, {500, 250, 500}, {500, 480, 30}, {500, 480, 1000}, {30, 0, 500}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.firstDays << " days, row " << c.scrollTo << " at the top, then "
-                                        << c.secondDays << " days");
+        SCOPED_TRACE(testing::Message() << c.firstDays << " days, row " << c.scrollTo
+                                        << " at the top, then " << c.secondDays << " days");
         const QByteArray file = test::LongHistorySection("first.example", c.firstDays, "a") +
                                 test::LongHistorySection("second.example", c.secondDays, "b");
         put(file);
@@ -399,7 +410,7 @@ TEST_F(HistoryWindowTest, ClosingTheWindowWhileALongTableFillsIsSafe) {
             m_window = new HistoryWindow(home());
             m_window->show();
         }
-        m_window->close();   // deleted on close
+        m_window->close();  // deleted on close
         ASSERT_TRUE(test::WaitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return m_window.isNull();
@@ -434,36 +445,42 @@ TEST_F(HistoryWindowTest, ADamagedFileIsShownAsFarAsItGoes) {
 // domain once the save is written.
 TEST_F(HistoryWindowTest, OpensAtOnceWhileAnotherProcessHoldsTheLock) {
     put(kExample);
-    QProcess holder;   // util-linux's flock holds the lock until cat ends with its input
+    QProcess holder;  // util-linux's flock holds the lock until cat ends with its input
     holder.start(QStringLiteral("flock"), {DataDirLockPath(home()), QStringLiteral("cat")});
     ASSERT_TRUE(holder.waitForStarted());
-    ASSERT_TRUE(test::WaitUntil([&] { return !DataDirLock::Acquire(home(), std::chrono::milliseconds(0)); }));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return !DataDirLock::Acquire(home(), std::chrono::milliseconds(0)); }));
 
     SiteMetrics figures;
     figures.fill(QStringLiteral("7"));
     bool saved = false;
-    QueueHistorySave(home(), QStringLiteral("new.example"), figures, {}, SaveTiming::Soon,
-                     [&saved](const FileResult& r) { PostTo(qApp, [&saved, ok = bool(r)] { saved = ok; }); });
+    QueueHistorySave(
+        home(), QStringLiteral("new.example"), figures, {}, SaveTiming::Soon,
+        [&saved](const FileResult& r) { PostTo(qApp, [&saved, ok = bool(r)] { saved = ok; }); });
     ASSERT_EQ(WaitingHistorySaves(home()), 1u);
 
     m_window = new HistoryWindow(home());
     m_window->show();
     auto* waiting = child<QLabel>("LabelSavesWaiting");
     // Far below the minute after which the waiting save would give up.
-    ASSERT_TRUE(test::WaitUntil([&] { return grid()->rowCount() == 3 && !cell(2, 1).isEmpty(); }, 20000))
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return grid()->rowCount() == 3 && !cell(2, 1).isEmpty(); }, 20000))
         << "the window waited for the lock";
-    EXPECT_EQ(domains(), (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
+    EXPECT_EQ(domains(),
+              (QStringList{QStringLiteral("shop.example"), QStringLiteral("blog.example")}));
     EXPECT_EQ(cell(1, 1), QStringLiteral("2011-2-24"));
     EXPECT_TRUE(waiting->isVisible());
-    EXPECT_TRUE(waiting->text().contains(QString::fromUtf8("还有1条查询结果正在等待写入历史文件"))) << waiting->text().toStdString();
+    EXPECT_TRUE(waiting->text().contains(QString::fromUtf8("还有1条查询结果正在等待写入历史文件")))
+        << waiting->text().toStdString();
     EXPECT_FALSE(saved);
 
     // The holder lets go: the save is written, and the window shows it without a click.
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished());
-    ASSERT_TRUE(test::WaitUntil([&] { return saved && domains().contains(QStringLiteral("new.example")); }));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return saved && domains().contains(QStringLiteral("new.example")); }));
     EXPECT_FALSE(waiting->isVisible());
-    EXPECT_EQ(domainList()->currentText(), QStringLiteral("shop.example"));   // the choice kept
+    EXPECT_EQ(domainList()->currentText(), QStringLiteral("shop.example"));  // the choice kept
 }
 
 }  // namespace

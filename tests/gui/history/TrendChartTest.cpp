@@ -2,29 +2,30 @@
 // domain, is the picture orvex-cli paints for its size pixel for pixel, switches between
 // indexed pages and backlinks, and names a point's date and text under the pointer.
 
-#include "support/HistoryExample.h"
-#include "support/RecordingSeams.h"
-#include "core/base/FileQueue.h"
-#include "core/base/Mailbox.h"
-#include "core/base/BackgroundThreads.h"
-#include "core/base/EngineTable.h"
-#include "gui/history/HistoryWindow.h"
-#include "gui/history/TrendChart.h"
-#include "core/history/History.h"
-#include "gui/kit/UiSeams.h"
-#include "support/QtWait.h"
+#include <gtest/gtest.h>
 
-#include <QScreen>
 #include <QComboBox>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QStringEncoder>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <gtest/gtest.h>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/base/EngineTable.h"
+#include "core/base/FileQueue.h"
+#include "core/base/Mailbox.h"
+#include "core/history/History.h"
+#include "gui/history/HistoryWindow.h"
+#include "gui/history/TrendChart.h"
+#include "gui/kit/UiSeams.h"
+#include "support/HistoryExample.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex {
 namespace {
@@ -86,15 +87,18 @@ void ExpectCanvasIsThePicture(TrendChartView* view) {
 
 // Sends the pointer to pos over the canvas.
 void MoveTo(QWidget* canvas, QPointF pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, canvas->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, canvas->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &move);
 }
 
 // Where the canvas draws a point of the engines' (or the Alexa) panel.
-QPointF PointAt(TrendChartView* view, bool engines, std::size_t line, std::size_t run, std::size_t point) {
+QPointF PointAt(TrendChartView* view, bool engines, std::size_t line, std::size_t run,
+                std::size_t point) {
     const QRectF area(view->canvas()->rect());
     const TrendPanel& panel = engines ? view->panels().engines : view->panels().alexa;
-    const TrendLayout layout = LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
+    const TrendLayout layout =
+        LayOutTrendPanel(engines ? EnginePanelRect(area) : AlexaPanelRect(area), panel);
     const TrendPoint& p = panel.lines[line].runs[run][point];
     return layout.position(panel, p.x, p.y);
 }
@@ -124,19 +128,20 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->trend().days.size(), 2u);
     EXPECT_EQ(view->panels().engines.title, U("收录"));
-    EXPECT_EQ(view->panels().engines.points(), 14);   // Yahoo's "X/X" draws nothing
+    EXPECT_EQ(view->panels().engines.points(), 14);  // Yahoo's "X/X" draws nothing
     EXPECT_EQ(view->panels().alexa.points(), 2);
     EXPECT_TRUE(view->panels().alexa.values.reversed);
     // The panels are the core's for this history and the canvas's size.
-    const TrendPanels expected = MakeTrendPanels(
-        ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile), QStringLiteral("shop.example"))),
-        TrendKind::Indexed, QSizeF(view->canvas()->size()));
+    const TrendPanels expected =
+        MakeTrendPanels(ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
+                                                    QStringLiteral("shop.example"))),
+                        TrendKind::Indexed, QSizeF(view->canvas()->size()));
     EXPECT_EQ(view->panels().engines.days.ticks.size(), expected.engines.days.ticks.size());
     EXPECT_EQ(view->panels().engines.values.ticks.size(), expected.engines.values.ticks.size());
     EXPECT_EQ(view->panels().points(), expected.points());
     ExpectCanvasIsThePicture(view);
 
-    choose(1);   // blog.example: one day
+    choose(1);  // blog.example: one day
     EXPECT_EQ(view->trend().days.size(), 1u);
     EXPECT_EQ(view->trend().days[0].key, QStringLiteral("2011-2-25"));
     EXPECT_EQ(view->panels().engines.points(), 7);
@@ -152,7 +157,7 @@ TEST_F(TrendChartTest, GapsBreakALineAndUnreadableDatesAreNoted) {
     open();
     TrendChartView* view = chart();
     const TrendPanel& engines = view->panels().engines;
-    ASSERT_EQ(engines.lines[1].runs.size(), 2u);   // Google: 221, gap, 230
+    ASSERT_EQ(engines.lines[1].runs.size(), 2u);  // Google: 221, gap, 230
     EXPECT_EQ(engines.lines[0].runs.size(), 1u);
     ASSERT_EQ(view->panels().alexa.lines[0].runs.size(), 2u);
     ExpectCanvasIsThePicture(view);
@@ -168,10 +173,11 @@ TEST_F(TrendChartTest, TheChartIsTheTrendOfTheRowsAndAHoverAddsOnlyItsRing) {
     put(test::kWorkedExampleFile);
     open();
     TrendChartView* view = chart();
-    const Trend expected = ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
-                                                       QStringLiteral("shop.example")));
+    const Trend expected = ReadTrend(DomainHistoryRows(
+        QString::fromLatin1(test::kWorkedExampleFile), QStringLiteral("shop.example")));
     ASSERT_EQ(view->trend().days.size(), expected.days.size());
-    for (std::size_t d = 0; d < expected.days.size(); ++d) EXPECT_EQ(view->trend().days[d].key, expected.days[d].key);
+    for (std::size_t d = 0; d < expected.days.size(); ++d)
+        EXPECT_EQ(view->trend().days[d].key, expected.days[d].key);
     grid()->item(1, 2)->setText(QStringLiteral("999999/1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(view->trend().days.front().key, expected.days.front().key);
@@ -229,7 +235,8 @@ TEST_F(TrendChartTest, TheButtonsSwitchBetweenIndexedPagesAndBacklinks) {
 
 TEST_F(TrendChartTest, ThePointerOnAPointNamesItsDateAndText) {
     // The file is GBK, as the program writes it.
-    put(Gbk(U("[a.example]\r\n"
+    put(
+        Gbk(U("[a.example]\r\n"
               "2011-2-24=152/38|X/X|X/X|约 98 /12|X/X|X/X|X/X|812\r\n"
               "2011-2-25=154/41|X/X|X/X|约 1,020 /13|X/X|X/X|X/X|799\r\n")));
     open();
@@ -237,9 +244,9 @@ TEST_F(TrendChartTest, ThePointerOnAPointNamesItsDateAndText) {
     QWidget* canvas = view->canvas();
     const QImage before = canvas->grab().toImage();
 
-    MoveTo(canvas, PointAt(view, true, 3, 0, 1) + QPointF(3, -2));   // near Sogou's second day
+    MoveTo(canvas, PointAt(view, true, 3, 0, 1) + QPointF(3, -2));  // near Sogou's second day
     EXPECT_EQ(view->hoverText(), U("2011-2-25\n搜狗收录：约 1,020 "));
-    EXPECT_NE(canvas->grab().toImage(), before);                    // the point is ringed
+    EXPECT_NE(canvas->grab().toImage(), before);  // the point is ringed
     MoveTo(canvas, PointAt(view, true, 3, 0, 0));
     EXPECT_EQ(view->hoverText(), U("2011-2-24\n搜狗收录：约 98 "));
     MoveTo(canvas, PointAt(view, false, 0, 0, 1));
@@ -262,7 +269,8 @@ TEST_F(TrendChartTest, IsDrawnOffscreenInTheEnginesColours) {
     auto count = [&image](QRgb colour) {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
         return n;
     };
     // The legend's swatches at least, in every engine's colour.
@@ -275,7 +283,7 @@ TEST_F(TrendChartTest, AnEmptyHistoryShowsEmptyChartsWithTheirNote) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->panels().points(), 0);
     EXPECT_EQ(view->panels().engines.title, U("收录（无数据）"));
-    EXPECT_EQ(view->noteText(), QString());   // the empty row numbered 1 is no day line
+    EXPECT_EQ(view->noteText(), QString());  // the empty row numbered 1 is no day line
     ExpectCanvasIsThePicture(view);
 }
 

@@ -1,13 +1,3 @@
-#include "support/RecordingSeams.h"
-#include "gui/probes/DetailPanel.h"
-#include "gui/kit/StateMark.h"
-
-#include "gui/kit/UiSeams.h"
-#include "core/base/TextCodec.h"
-#include "support/LoopbackServer.h"
-#include "support/QtWait.h"
-#include "core/base/DateText.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -17,9 +7,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <condition_variable>
 #include <mutex>
+
+#include "core/base/DateText.h"
+#include "core/base/TextCodec.h"
+#include "gui/kit/StateMark.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/probes/DetailPanel.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -30,11 +28,11 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The objectNames the panel's value labels must carry.
 const std::pair<DetailLabel, const char*> kValueLabelNames[] = {
-    {DetailLabel::BaiduDay, "Label84"},   {DetailLabel::BaiduWeek, "Label85"},
-    {DetailLabel::BaiduMonth, "Label86"}, {DetailLabel::BaiduAll, "Label87"},
-    {DetailLabel::BaiduSnapshot, "Label88"}, {DetailLabel::BaiduHomeFirst, "Label89"},
-    {DetailLabel::GoogleDay, "Label28"},  {DetailLabel::GoogleWeek, "Label56"},
-    {DetailLabel::GoogleMonth, "Label27"}, {DetailLabel::GoogleAll, "Label57"},
+    {DetailLabel::BaiduDay, "Label84"},       {DetailLabel::BaiduWeek, "Label85"},
+    {DetailLabel::BaiduMonth, "Label86"},     {DetailLabel::BaiduAll, "Label87"},
+    {DetailLabel::BaiduSnapshot, "Label88"},  {DetailLabel::BaiduHomeFirst, "Label89"},
+    {DetailLabel::GoogleDay, "Label28"},      {DetailLabel::GoogleWeek, "Label56"},
+    {DetailLabel::GoogleMonth, "Label27"},    {DetailLabel::GoogleAll, "Label57"},
     {DetailLabel::GoogleSnapshot, "Label74"}, {DetailLabel::GoogleHomeFirst, "Label94"},
 };
 QString ObjectName(DetailLabel label) {
@@ -93,7 +91,8 @@ protected:
         googleFirstHost->hide();
         layout->addWidget(addressBox);
         layout->addWidget(titleLabel);
-        panel = new DetailPanel(addressBox, titleLabel, baiduFirstBlock, googleFirstHost, ep, &window);
+        panel =
+            new DetailPanel(addressBox, titleLabel, baiduFirstBlock, googleFirstHost, ep, &window);
         layout->addWidget(panel);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -103,7 +102,9 @@ protected:
         SetClockForTesting({});
     }
 
-    QPushButton* button(const char* name) { return panel->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QPushButton* button(const char* name) {
+        return panel->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
     QPushButton* queryButton() { return button("Command7"); }
     QLabel* label(const char* name) { return panel->findChild<QLabel*>(QString::fromLatin1(name)); }
     QLabel* valueLabel(DetailLabel l) { return panel->findChild<QLabel*>(ObjectName(l)); }
@@ -123,7 +124,8 @@ TEST_F(DetailPanelTest, LayoutCaptionsAndInitialTexts) {
     EXPECT_EQ(queryButton()->text(), U("查询"));
     EXPECT_EQ(button("Command11")->text(), U("访问此站"));
     EXPECT_EQ(button("Command15")->text(), U("访问官网"));
-    EXPECT_EQ(label("Label83")->text(), U("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
+    EXPECT_EQ(label("Label83")->text(),
+              U("今日收录    一星期收录   一月收录   所有收录   最新快照  site:首页  "));
     EXPECT_EQ(label("Label95")->text(), U("百度综合："));
     EXPECT_EQ(label("Label96")->text(), U("谷歌综合："));
     for (const auto& [l, name] : kValueLabelNames) {
@@ -147,19 +149,23 @@ TEST_F(DetailPanelTest, LeftClickResetsThenShowsTheQueryWhileTheButtonIsDisabled
         res.status = 404;
     });
     baidu.page("/s?wd=site%3Aa.example&lm=1", EncodeGbk(U("百度一下，找到相关网页3,210篇")));
-    baidu.page("/s?wd=site%3Aa.example",
-               EncodeGbk(U("<table id=\"1\"><a onclick=\"c({})\" href=\"http://a.example/\" target=\"_blank\">"
-                           "<b>首页</b></a><font>a.example/ 2011-2-22 </font> 百度快照</a>")));
-    google.page("/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3Aa.example", U("找到约 12 条").toUtf8());
+    baidu.page(
+        "/s?wd=site%3Aa.example",
+        EncodeGbk(
+            U("<table id=\"1\"><a onclick=\"c({})\" href=\"http://a.example/\" target=\"_blank\">"
+              "<b>首页</b></a><font>a.example/ 2011-2-22 </font> 百度快照</a>")));
+    google.page("/search?hl=zh-CN&newwindow=1&tbs=qdr%3Ad&q=site%3Aa.example",
+                U("找到约 12 条").toUtf8());
     addressBox->setEditText(U("A.example"));
-    for (DetailLabel l : {L::BaiduDay, L::BaiduWeek, L::GoogleSnapshot, L::GoogleHomeFirst}) setShown(l, U("old"));
+    for (DetailLabel l : {L::BaiduDay, L::BaiduWeek, L::GoogleSnapshot, L::GoogleHomeFirst})
+        setShown(l, U("old"));
     titleLabel->setText(U("old title"));
 
     QTest::mouseClick(queryButton(), Qt::LeftButton);
     // The press reset has run, the query has not finished: lm=7 is held at the gate.
     EXPECT_FALSE(queryButton()->isEnabled());
     EXPECT_EQ(shown(L::BaiduWeek), U("-"));
-    EXPECT_EQ(shown(L::GoogleSnapshot), U("old"));   // not part of the reset
+    EXPECT_EQ(shown(L::GoogleSnapshot), U("old"));  // not part of the reset
     EXPECT_EQ(shown(L::GoogleHomeFirst), U("old"));
     EXPECT_EQ(titleLabel->text(), U("old title"));
     // A second click on the disabled button changes nothing.
@@ -172,7 +178,7 @@ TEST_F(DetailPanelTest, LeftClickResetsThenShowsTheQueryWhileTheButtonIsDisabled
     EXPECT_EQ(shown(L::BaiduWeek), U("0"));
     EXPECT_EQ(shown(L::BaiduSnapshot), U("2011-2-22"));
     EXPECT_EQ(shown(L::BaiduHomeFirst), U("首页第一"));
-    EXPECT_EQ(titleLabel->text(), U("<b>首页</b>"));   // shown as it stands, not as markup
+    EXPECT_EQ(titleLabel->text(), U("<b>首页</b>"));  // shown as it stands, not as markup
     EXPECT_TRUE(baiduFirstBlock->text().contains(U("http://a.example/")));
     EXPECT_EQ(shown(L::GoogleDay), U("12"));
     EXPECT_EQ(shown(L::GoogleSnapshot), U("2011-2-24"));
@@ -187,7 +193,8 @@ TEST_F(DetailPanelTest, RightButtonPressOnlyResets) {
     QTest::mouseClick(queryButton(), Qt::RightButton);
     QTest::mousePress(queryButton(), Qt::MiddleButton);
     QTest::mouseRelease(queryButton(), Qt::MiddleButton);
-    for (DetailLabel l : kPressResetOrder) EXPECT_EQ(shown(l), U("-")) << DetailKey(l).toStdString();
+    for (DetailLabel l : kPressResetOrder)
+        EXPECT_EQ(shown(l), U("-")) << DetailKey(l).toStdString();
     EXPECT_EQ(shown(L::GoogleSnapshot), U("v"));
     EXPECT_EQ(shown(L::GoogleHomeFirst), U("v"));
     EXPECT_FALSE(panel->isQueryRunning());
@@ -198,7 +205,8 @@ TEST_F(DetailPanelTest, RightButtonPressOnlyResets) {
 // Space on the focused button runs the query without the reset: counts that cannot be
 // found keep the previous query's texts instead of ending as "0".
 TEST_F(DetailPanelTest, KeyboardActivationRunsTheQueryWithoutTheReset) {
-    const DetailLabel keptOld[] = {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduSnapshot, L::GoogleWeek, L::GoogleDay};
+    const DetailLabel keptOld[] = {L::BaiduDay,      L::BaiduWeek,  L::BaiduMonth,
+                                   L::BaiduSnapshot, L::GoogleWeek, L::GoogleDay};
     for (DetailLabel l : keptOld) setShown(l, U("old"));
     queryButton()->setFocus();
     QTest::keyClick(queryButton(), Qt::Key_Space);
@@ -214,7 +222,8 @@ TEST_F(DetailPanelTest, LinkButtonsOpenTheSiteAndTheHomePage) {
     addressBox->setEditText(U("b.example"));
     QTest::mouseClick(button("Command11"), Qt::LeftButton);
     QTest::mouseClick(button("Command15"), Qt::LeftButton);
-    EXPECT_EQ(seams.opened, (QStringList{U("http://b.example"), U("http://www.orvex.example/home")}));
+    EXPECT_EQ(seams.opened,
+              (QStringList{U("http://b.example"), U("http://www.orvex.example/home")}));
 }
 
 TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
@@ -222,8 +231,9 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
     // hold no figure (a page that was read: not found, no mark). As the overview's
     // slots: a value whose page could not be read is marked and says why.
     baidu.fallback([](const httplib::Request&, httplib::Response& res) {
-        res.set_content(EncodeGbk(U("<title>百度安全验证</title>请完成下方验证后继续操作")).toStdString(),
-                        "text/html; charset=gb2312");
+        res.set_content(
+            EncodeGbk(U("<title>百度安全验证</title>请完成下方验证后继续操作")).toStdString(),
+            "text/html; charset=gb2312");
     });
     google.fallback([](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body>nothing</body></html>", "text/html; charset=utf-8");
@@ -238,14 +248,17 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
     }
     EXPECT_EQ(shown(L::BaiduHomeFirst), U("不在第一位"));
     EXPECT_EQ(valueLabel(L::BaiduHomeFirst)->toolTip(), why);
-    for (L l : {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot, L::BaiduHomeFirst}) {
+    for (L l : {L::BaiduDay, L::BaiduWeek, L::BaiduMonth, L::BaiduAll, L::BaiduSnapshot,
+                L::BaiduHomeFirst}) {
         EXPECT_TRUE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
-        EXPECT_EQ(valueLabel(l)->palette().color(QPalette::WindowText), kBlockedMarkColour) << DetailKey(l).toStdString();
+        EXPECT_EQ(valueLabel(l)->palette().color(QPalette::WindowText), kBlockedMarkColour)
+            << DetailKey(l).toStdString();
     }
     EXPECT_EQ(titleLabel->text(), U("标题无法获取"));
     EXPECT_EQ(titleLabel->toolTip(), why);
     const QString notFound = U("谷歌页面上没有找到数值（没有此项数据，或页面已改版）");
-    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst}) {
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot,
+                L::GoogleHomeFirst}) {
         EXPECT_EQ(valueLabel(l)->toolTip(), notFound) << DetailKey(l).toStdString();
         EXPECT_FALSE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
     }
@@ -253,7 +266,8 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
 
     // Google down too: its values say so; once Baidu answers again, its reasons go.
     baidu.fallback([](const httplib::Request&, httplib::Response& res) {
-        res.set_content(EncodeGbk(U("百度一下，找到相关网页1,234篇")).toStdString(), "text/html; charset=gb2312");
+        res.set_content(EncodeGbk(U("百度一下，找到相关网页1,234篇")).toStdString(),
+                        "text/html; charset=gb2312");
     });
     google.fallback([](const httplib::Request&, httplib::Response& res) {
         res.status = 403;
@@ -266,8 +280,10 @@ TEST_F(DetailPanelTest, ValuesWhosePageCouldNotBeReadSayWhy) {
         EXPECT_EQ(valueLabel(l)->toolTip(), QString()) << DetailKey(l).toStdString();
         EXPECT_FALSE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
     }
-    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot, L::GoogleHomeFirst}) {
-        EXPECT_EQ(valueLabel(l)->toolTip(), U("谷歌拒绝了请求（HTTP 403）")) << DetailKey(l).toStdString();
+    for (L l : {L::GoogleDay, L::GoogleWeek, L::GoogleMonth, L::GoogleAll, L::GoogleSnapshot,
+                L::GoogleHomeFirst}) {
+        EXPECT_EQ(valueLabel(l)->toolTip(), U("谷歌拒绝了请求（HTTP 403）"))
+            << DetailKey(l).toStdString();
         EXPECT_TRUE(valueLabel(l)->property("troubled").toBool()) << DetailKey(l).toStdString();
     }
 }

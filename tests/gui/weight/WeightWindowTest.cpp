@@ -1,12 +1,3 @@
-#include "support/RecordingSeams.h"
-#include "gui/weight/WeightWindow.h"
-#include "gui/kit/StateMark.h"
-
-#include "gui/kit/UiSeams.h"
-#include "support/LoopbackServer.h"
-#include "support/QtWait.h"
-#include "support/WeightPages.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -19,9 +10,16 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
-
 #include <condition_variable>
 #include <mutex>
+
+#include "gui/kit/StateMark.h"
+#include "gui/kit/UiSeams.h"
+#include "gui/weight/WeightWindow.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
+#include "support/WeightPages.h"
 
 namespace orvex::test {
 namespace {
@@ -30,8 +28,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The objectNames the window's summary labels must carry.
 const std::pair<WeightLabel, const char*> kSummaryLabelNames[] = {
-    {WeightLabel::Weight, "Label2"},       {WeightLabel::CountLine, "Label3"},
-    {WeightLabel::TrafficLine, "Label4"},  {WeightLabel::SnapshotLine, "Label5"},
+    {WeightLabel::Weight, "Label2"},      {WeightLabel::CountLine, "Label3"},
+    {WeightLabel::TrafficLine, "Label4"}, {WeightLabel::SnapshotLine, "Label5"},
     {WeightLabel::IndexedLine, "Label6"},
 };
 
@@ -57,7 +55,9 @@ protected:
     }
 
     template <typename T>
-    T* child(const char* name) { return window->findChild<T*>(QString::fromLatin1(name)); }
+    T* child(const char* name) {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
     QTreeWidget* list() { return child<QTreeWidget>("ListView1"); }
     QLineEdit* domainBox() { return child<QLineEdit>("Text1"); }
     QLineEdit* keywordCountBox() { return child<QLineEdit>("Text3"); }
@@ -94,7 +94,8 @@ protected:
     }
     QPoint belowLastRow() {
         const int n = list()->topLevelItemCount();
-        const int y = n == 0 ? 5 : list()->visualItemRect(list()->topLevelItem(n - 1)).bottom() + 10;
+        const int y =
+            n == 0 ? 5 : list()->visualItemRect(list()->topLevelItem(n - 1)).bottom() + 10;
         return QPoint(60, y);
     }
     void moveTo(const QPoint& p) { QTest::mouseMove(list()->viewport(), p); }
@@ -122,7 +123,8 @@ TEST_F(WeightWindowTest, LoadsWithItsControlsAndAnEmptyList) {
     EXPECT_FALSE(child<QPushButton>("Command2")->isVisible());
     EXPECT_EQ(child<QWidget>("Image39")->toolTip(), U("如果没有查询结果，请重新查询"));
     EXPECT_EQ(headers(), KeywordHeadersAtLoad());
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
     EXPECT_EQ(list()->topLevelItemCount(), 0);
 
     QSignalSpy back(window.get(), &WeightWindow::backRequested);
@@ -162,7 +164,8 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileTheQueryButtonIsDis
     EXPECT_EQ(shown(WeightLabel::IndexedLine), U("百度收录共：5,000"));
     EXPECT_EQ(keywordCountBox()->text(), U("1,200"));
     EXPECT_EQ(headers(), KeywordHeadersAfterSetUp());
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(list()->header()->sectionSize(c), kKeywordColumnWidths[std::size_t(c)]);
     ASSERT_EQ(list()->topLevelItemCount(), 15);
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(row(i), FilledRow(i)) << i;
     // The summary and the list are cut from one request.
@@ -170,7 +173,8 @@ TEST_F(WeightWindowTest, QueryFillsSummaryAndFifteenRowsWhileTheQueryButtonIsDis
 }
 
 TEST_F(WeightWindowTest, RowCountFollowsTheKeywordCount) {
-    const std::pair<const char*, int> cases[] = {{"0", 0}, {"120", 15}, {"1,200", 15}, {"abc", 15}, {"-5", 0}, {"4", 4}};
+    const std::pair<const char*, int> cases[] = {{"0", 0},    {"120", 15}, {"1,200", 15},
+                                                 {"abc", 15}, {"-5", 0},   {"4", 4}};
     for (const auto& [count, rows] : cases) {
         SCOPED_TRACE(count);
         WeightPageContent content;
@@ -219,17 +223,19 @@ TEST_F(WeightWindowTest, ToolTipFollowsThePointer) {
 }
 
 TEST_F(WeightWindowTest, ToolTipShowsPageTextAsPlainText) {
-    const QString page = U("<a rel=\"nofollow\">head</a><td align=\"right\">h</td>"
-                           "<a rel=\"nofollow\">&lt;b&gt;关键字</a><td>第1位</td><td align=\"right\">9</td>"
-                           "<td align=\"right\">8</td><a rel=\"nofollow\">t</a>"
-                           "累计找到 <span style=\"color:#F00\">1</span>");
+    const QString page =
+        U("<a rel=\"nofollow\">head</a><td align=\"right\">h</td>"
+          "<a rel=\"nofollow\">&lt;b&gt;关键字</a><td>第1位</td><td align=\"right\">9</td>"
+          "<td align=\"right\">8</td><a rel=\"nofollow\">t</a>"
+          "累计找到 <span style=\"color:#F00\">1</span>");
     aizhan.page("/baidu/a.example", EncodeGbk(page));
     query();
     ASSERT_EQ(list()->topLevelItemCount(), 1);
     EXPECT_EQ(row(1)[1], U("&lt;b&gt;关键字"));
     moveTo(cellPoint(1, 1));
     ASSERT_EQ(window->listToolTip(), U("&lt;b&gt;关键字  双击查看"));
-    QHelpEvent help(QEvent::ToolTip, cellPoint(1, 1), list()->viewport()->mapToGlobal(cellPoint(1, 1)));
+    QHelpEvent help(QEvent::ToolTip, cellPoint(1, 1),
+                    list()->viewport()->mapToGlobal(cellPoint(1, 1)));
     QCoreApplication::sendEvent(list()->viewport(), &help);
     // Shown escaped: the entity is printed as it stands, not turned into "<b>".
     EXPECT_TRUE(QToolTip::text().contains(U("&amp;lt;b&amp;gt;关键字")));
@@ -237,10 +243,11 @@ TEST_F(WeightWindowTest, ToolTipShowsPageTextAsPlainText) {
 }
 
 TEST_F(WeightWindowTest, DoubleClickOpensThePercentEncodedKeywordSearch) {
-    const QString page = U("<a rel=\"nofollow\">head</a><td align=\"right\">h</td>"
-                           "<a rel=\"nofollow\">站长 工具&amp;tn=1#x</a><td>第1位</td><td align=\"right\">9</td>"
-                           "<td align=\"right\">8</td><a rel=\"nofollow\">t</a>"
-                           "累计找到 <span style=\"color:#F00\">1</span>");
+    const QString page =
+        U("<a rel=\"nofollow\">head</a><td align=\"right\">h</td>"
+          "<a rel=\"nofollow\">站长 工具&amp;tn=1#x</a><td>第1位</td><td align=\"right\">9</td>"
+          "<td align=\"right\">8</td><a rel=\"nofollow\">t</a>"
+          "累计找到 <span style=\"color:#F00\">1</span>");
     aizhan.page("/baidu/a.example", EncodeGbk(page));
     query();
     ASSERT_EQ(list()->topLevelItemCount(), 1);
@@ -248,9 +255,12 @@ TEST_F(WeightWindowTest, DoubleClickOpensThePercentEncodedKeywordSearch) {
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, belowLastRow());
     EXPECT_TRUE(seams.opened.isEmpty());
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, cellPoint(1, 4));
-    EXPECT_EQ(seams.opened, QStringList{U("http://www.baidu.example/s?wd=") +
-                                        QString::fromLatin1(QUrl::toPercentEncoding(U("站长 工具&amp;tn=1#x")))});
-    EXPECT_EQ(seams.opened.value(0), U("http://www.baidu.example/s?wd=%E7%AB%99%E9%95%BF%20%E5%B7%A5%E5%85%B7%26amp%3Btn%3D1%23x"));
+    EXPECT_EQ(seams.opened,
+              QStringList{U("http://www.baidu.example/s?wd=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(U("站长 工具&amp;tn=1#x")))});
+    EXPECT_EQ(seams.opened.value(0),
+              U("http://www.baidu.example/"
+                "s?wd=%E7%AB%99%E9%95%BF%20%E5%B7%A5%E5%85%B7%26amp%3Btn%3D1%23x"));
 }
 
 TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
@@ -265,7 +275,8 @@ TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
     for (const auto& [label, name] : kSummaryLabelNames) {
         EXPECT_EQ(summaryLabel(label)->toolTip(), why) << name;
         EXPECT_TRUE(summaryLabel(label)->property("troubled").toBool()) << name;
-        EXPECT_EQ(summaryLabel(label)->palette().color(QPalette::WindowText), kFailedMarkColour) << name;
+        EXPECT_EQ(summaryLabel(label)->palette().color(QPalette::WindowText), kFailedMarkColour)
+            << name;
     }
     // The placeholders of the list too, in the same quiet colour.
     ASSERT_EQ(list()->topLevelItemCount(), 10);
@@ -285,7 +296,8 @@ TEST_F(WeightWindowTest, TextsWhosePageCouldNotBeReadSayWhy) {
         EXPECT_FALSE(summaryLabel(label)->property("troubled").toBool()) << name;
     }
     // The weight gets its own red back.
-    EXPECT_EQ(summaryLabel(WeightLabel::Weight)->palette().color(QPalette::WindowText), QColor(0xCC, 0x00, 0x00));
+    EXPECT_EQ(summaryLabel(WeightLabel::Weight)->palette().color(QPalette::WindowText),
+              QColor(0xCC, 0x00, 0x00));
     EXPECT_EQ(list()->topLevelItem(0)->foreground(1).style(), Qt::NoBrush);
     moveTo(cellPoint(1, 1));
     EXPECT_EQ(window->listToolTip(), KeywordOf(1) + U("  双击查看"));

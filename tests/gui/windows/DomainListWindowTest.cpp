@@ -1,9 +1,4 @@
-#include "gui/windows/DomainListWindow.h"
-
-#include "support/QtWait.h"
-#include "core/domains/DomainList.h"
-#include "support/RecordingSeams.h"
-#include "core/base/FileQueue.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QLabel>
@@ -12,10 +7,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <future>
+
+#include "core/base/FileQueue.h"
+#include "core/domains/DomainList.h"
+#include "gui/windows/DomainListWindow.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -46,7 +44,9 @@ protected:
         return window;
     }
     QPlainTextEdit* editor() { return window->findChild<QPlainTextEdit*>(QStringLiteral("Text1")); }
-    QPushButton* saveButton() { return window->findChild<QPushButton*>(QStringLiteral("Command1")); }
+    QPushButton* saveButton() {
+        return window->findChild<QPushButton*>(QStringLiteral("Command1"));
+    }
     void clickSave() { QTest::mouseClick(saveButton(), Qt::LeftButton); }
     // After a save: the window reports it and closes.
     void waitSavedAndClosed() {

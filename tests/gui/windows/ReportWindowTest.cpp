@@ -1,9 +1,4 @@
-#include "gui/windows/ReportWindow.h"
-
-#include "core/base/DateText.h"
-#include "core/report/ReportText.h"
-#include "support/QtWait.h"
-#include "support/RecordingSeams.h"
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,7 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "core/base/DateText.h"
+#include "core/report/ReportText.h"
+#include "gui/windows/ReportWindow.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -85,7 +84,8 @@ TEST_F(ReportWindowTest, CopyPutsTheReportOnTheClipboard) {
     open(QStringLiteral("c.example"), m);
     clickCopy();
     ASSERT_EQ(seams.clipboardWrites.size(), 1);
-    EXPECT_EQ(seams.clipboardWrites[0], BuildReportText(QStringLiteral("c.example"), m, kReportTime));
+    EXPECT_EQ(seams.clipboardWrites[0],
+              BuildReportText(QStringLiteral("c.example"), m, kReportTime));
     ASSERT_EQ(seams.boxes.size(), 1u);
     EXPECT_EQ(seams.boxes[0].text, U("复制成功"));
     EXPECT_EQ(seams.boxes[0].caption, U("Orvex站长工具箱"));
@@ -99,7 +99,7 @@ TEST_F(ReportWindowTest, CopyTakesTheEditedText) {
     text->selectAll();
     QTest::keyClicks(text, QStringLiteral("first"));
     QTest::keyClick(text, Qt::Key_Return);
-    text->insertPlainText(U("第二行"));   // key clicks carry ASCII only
+    text->insertPlainText(U("第二行"));  // key clicks carry ASCII only
     clickCopy();
     ASSERT_EQ(seams.clipboardWrites.size(), 1);
     EXPECT_EQ(seams.clipboardWrites[0], U("first\r\n第二行"));

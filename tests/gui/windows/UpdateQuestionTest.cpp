@@ -1,21 +1,18 @@
-#include "gui/windows/UpdateQuestion.h"
-
-#include "core/update/UpdateCheck.h"
-
-#include "support/LoopbackServer.h"
-#include "support/QtWait.h"
-#include "support/RecordingSeams.h"
-#include "core/base/BackgroundThreads.h"
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QStringEncoder>
 #include <QWidget>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
-
 #include <future>
 #include <memory>
+
+#include "core/base/BackgroundThreads.h"
+#include "core/update/UpdateCheck.h"
+#include "gui/windows/UpdateQuestion.h"
+#include "support/LoopbackServer.h"
+#include "support/QtWait.h"
+#include "support/RecordingSeams.h"
 
 namespace orvex::test {
 namespace {
@@ -102,9 +99,9 @@ TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
     const std::pair<QByteArray, int> answers[] = {
         {QByteArray("8.8"), 200},
         {QByteArray("8.8\r\n9.9\r\n"), 200},
-        {QByteArray("8.7"), 200},     // older: no update
+        {QByteArray("8.7"), 200},  // older: no update
         {QByteArray("6.0\r\n"), 200},
-        {QByteArray("8.8\n9.0\n"), 200},   // one piece, which is no version
+        {QByteArray("8.8\n9.0\n"), 200},  // one piece, which is no version
         {Gbk(U("新版9")), 200},
         {QByteArray(), 200},
         {QByteArray("\r\n9.0"), 200},
@@ -121,7 +118,8 @@ TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
         EXPECT_EQ(server.hits("/tamsel/shenji.txt"), 1);
     }
     // Nothing listening, and a server that has no update file (404, empty body).
-    runAndSettle(&window, endpoints(QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort())));
+    runAndSettle(&window,
+                 endpoints(QStringLiteral("127.0.0.1:") + QString::number(UnusedLoopbackPort())));
     LoopbackServer empty;
     runAndSettle(&window, endpoints(empty.hostPort()));
     EXPECT_EQ(empty.hits("/tamsel/shenji.txt"), 1);
@@ -134,10 +132,11 @@ TEST_F(RunUpdateCheckTest, NoQuestionForTheOwnVersionOrNoAnswer) {
 TEST_F(RunUpdateCheckTest, RunsBesideTheWindowAndDropsTheQuestionOfAClosedWindow) {
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    server.handle("/tamsel/shenji.txt", [released](const httplib::Request&, httplib::Response& res) {
-        released.wait();
-        res.set_content("9.0", "text/plain");
-    });
+    server.handle("/tamsel/shenji.txt",
+                  [released](const httplib::Request&, httplib::Response& res) {
+                      released.wait();
+                      res.set_content("9.0", "text/plain");
+                  });
     auto* owner = new QWidget;
     RunUpdateCheck(owner, endpoints(server.hostPort()));
     // Returned while the server still holds the answer back.

@@ -6,7 +6,9 @@
 //   the section is found on the bytes and only it is decoded;
 // - peak resident memory over the file's size for show, the save of a new day's line
 //   (`query --save` against the in-process demo server) and the delete of a domain:
-//   each below 2.
+//   each below 2;
+// - the delete and the save of a day's line, streamed, against a read of the file plus
+//   its atomic rewrite: at most 1.3, and under 32 MiB of peak memory.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "BenchHistory.h"
 #include "DemoServer.h"
 #include "core/base/AtomicFile.h"
+#include "core/history/History.h"
 
 namespace {
 
@@ -167,6 +170,63 @@ void BM_DeleteOverReadAndWrite(benchmark::State& state) {
         deleteSeconds / floorSeconds, Mb(rss));
 }
 BENCHMARK(BM_DeleteOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The save of a new day's line into a section in the middle of the file against the
+// same floor: the save runs in this process (SaveHistory, the merged save of one line),
+// and streams the file as the delete does, so the ratio should stay at or below 1.3;
+// its peak memory, taken from `query --save` as a process of its own (against the
+// in-process demo server), under 32 MiB whatever the file's size.
+void BM_SaveOverReadAndWrite(benchmark::State& state) {
+    Fixture& f = fixture();
+    QTemporaryDir floorDir;
+    demo::DemoServer server;
+    if (!server.writeEndpointsIni(f.home.path())) state.SkipWithError("cannot write endpoints.ini");
+    SiteMetrics metrics;
+    for (QString& v : metrics) v = QStringLiteral("12345");
+    double saveSeconds = 0;
+    double floorSeconds = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InstallHistory(f.generated, f.home.path());
+        InstallHistory(f.generated, floorDir.path());
+        state.ResumeTiming();
+        QElapsedTimer floor;
+        floor.start();
+        FileRead read = ReadWholeFile(floorDir.path() + QStringLiteral("/history.txt"));
+        const bool floorOk =
+            read.status == ReadStatus::Ok &&
+            WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
+        const double floorRun = double(floor.nsecsElapsed()) / 1e9;
+        read.bytes.clear();
+        QElapsedTimer save;
+        save.start();
+        const bool saveOk = bool(SaveHistory(f.home.path(), f.domain, metrics));
+        const double saveRun = double(save.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        InstallHistory(f.generated, f.home.path());
+        const ChildRun run =
+            RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("query"),
+                      QStringLiteral("--save"), f.domain});
+        state.ResumeTiming();
+        if (!floorOk || !saveOk || run.exitCode != 0) state.SkipWithError("a run failed");
+        floorSeconds += floorRun;
+        saveSeconds += saveRun;
+        rss = std::max(rss, run.maxRssKb);
+        state.SetIterationTime(saveRun);
+    }
+    InstallHistory(f.generated, f.home.path());
+    QFile::remove(f.home.path() + QStringLiteral("/endpoints.ini"));
+    const double n = double(state.iterations());
+    state.counters["ratio"] = saveSeconds / floorSeconds;
+    state.counters["peak_mib"] = Mb(rss);
+    std::printf(
+        "history save on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want "
+        "<= 1.3); query --save peak memory %.1f MiB (want < 32)\n",
+        double(f.fileBytes) / 1e6, saveSeconds / n * 1000, floorSeconds / n * 1000,
+        saveSeconds / floorSeconds, Mb(rss));
+}
+BENCHMARK(BM_SaveOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

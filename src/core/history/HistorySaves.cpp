@@ -1,5 +1,10 @@
 #include "core/history/HistorySaves.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <atomic>
@@ -10,6 +15,7 @@
 #include <optional>
 
 #include "core/base/AddressText.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/DataDirLock.h"
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
@@ -21,6 +27,9 @@ namespace orvex {
 namespace {
 
 constexpr QByteArrayView kCrLf("\r\n", 2);
+
+// A byte below 0x80 that is no digit always ends a character (GBK, GB18030).
+bool endsCharacter(uchar b) { return b < 0x80 && (b < '0' || b > '9'); }
 
 // A file as every save leaves it: no two line breaks in a row but at its very end,
 // which is one line break (or one empty last line).
@@ -93,6 +102,9 @@ public:
     bool apply(const PreparedSave& save);
     // The file with every section edited, in bytes (the buffer the file was read from).
     void putTogether(QByteArray& bytes) const;
+    // One save on a section (from its header to the next header line), in place; false
+    // when it does not fit.
+    static bool editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save);
 
 private:
     struct Section {
@@ -102,8 +114,6 @@ private:
     bool beginsLine(qsizetype pos) const {
         return std::binary_search(m_lineHeaders.begin(), m_lineHeaders.end(), pos);
     }
-    static bool editSection(QByteArray& section, qsizetype headerSize, const PreparedSave& save);
-
     QByteArrayView m_file;
     std::vector<qsizetype> m_lineHeaders;  // pieces (lines) that begin with "[", in order
     qsizetype m_lastStart = -1;            // the last of them
@@ -248,6 +258,240 @@ void SectionEdits::putTogether(QByteArray& bytes) const {
     if (newSize < oldSize) bytes.truncate(newSize);
 }
 
+// The merged save on the file as a stream, for the one case the section edits take
+// whole: a settled file with a header line, every save fitting the first index. The
+// file is scanned a piece at a time for what SectionEdits indexes; only the sections
+// the saves touch and the file's end from its last header line on are read; the new
+// file is the unchanged stretches copied through a small buffer, with the edited pieces
+// between them. Its bytes are those of ApplyHistorySaves on the file read whole.
+class StreamedSaves {
+public:
+    StreamedSaves(const QString& path, const std::vector<PreparedSave>& saves, qsizetype chunk)
+        : m_path(path), m_saves(saves), m_chunk(std::max<qsizetype>(chunk, 1)) {}
+    ~StreamedSaves() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    StreamedSaves(const StreamedSaves&) = delete;
+    StreamedSaves& operator=(const StreamedSaves&) = delete;
+
+    // True when every save was applied; false when the file is not for this way (or
+    // could not be read), and the saves are left to the whole file in memory.
+    bool prepare();
+    FileResult write();
+
+private:
+    struct Occurrence {
+        qsizetype at = -1;
+        bool beginsLine = false;
+        char afterHeader = 0;     // the byte after the header ('\0' at the end)
+        qsizetype nextLine = -1;  // the next header line after it; -1 none
+    };
+    struct Section {
+        qsizetype end = 0;
+        QByteArray bytes;
+    };
+    bool scan();
+    bool readAt(qsizetype begin, qsizetype end, QByteArray& into) const;
+    bool apply(const PreparedSave& save);
+
+    QString m_path;
+    const std::vector<PreparedSave>& m_saves;
+    qsizetype m_chunk;
+    int m_fd = -1;
+    qsizetype m_size = 0;
+    qsizetype m_lastStart = -1;
+    QHash<QByteArray, Occurrence> m_first;
+    std::map<qsizetype, Section> m_sections;
+    QByteArray m_last;
+};
+
+bool StreamedSaves::readAt(qsizetype begin, qsizetype end, QByteArray& into) const {
+    into.resize(end - begin);
+    qsizetype done = 0;
+    while (done < into.size()) {
+        const ssize_t n =
+            ::pread(m_fd, into.data() + done, size_t(into.size() - done), off_t(begin + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool StreamedSaves::scan() {
+    qsizetype longest = 0;
+    std::vector<QByteArray> inner;
+    for (const PreparedSave& s : m_saves) {
+        if (!s.header || m_first.contains(*s.header)) continue;
+        m_first.insert(*s.header, Occurrence{});
+        longest = std::max(longest, s.header->size());
+        if (s.save->domain.contains(u']')) inner.push_back(*s.header);
+    }
+    // Room after a "[" for the header read from it, and for the characters walked there.
+    const qsizetype margin = longest + 8;
+    std::vector<QByteArray> waitingNext;  // occurrences at a header line, before the next one
+
+    QByteArray window;  // the file from base on; begins where a character begins
+    qsizetype base = 0;
+    qsizetype next = 0;  // the next position to look for a "[" at
+    qsizetype blankFrom = 0;
+    qsizetype firstBlank = -1;
+    bool atEnd = false;
+    for (;;) {
+        if (!atEnd) {
+            const qsizetype old = window.size();
+            window.resize(old + m_chunk);
+            const ssize_t n = ::read(m_fd, window.data() + old, size_t(m_chunk));
+            window.resize(old + std::max<ssize_t>(n, 0));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) atEnd = true;
+        }
+        const qsizetype held = base + window.size();
+        // The first blank line; one that is not the file's last four bytes: not settled.
+        if (firstBlank < 0) {
+            const qsizetype searchEnd = atEnd ? held : held - 3;
+            if (searchEnd > blankFrom) {
+                const qsizetype hit = FindBlankLineBytes(window, blankFrom - base);
+                if (hit >= 0) firstBlank = base + hit;
+                blankFrom = searchEnd;
+            }
+        }
+        if (firstBlank >= 0 && held > firstBlank + 4) return false;
+        const qsizetype upTo = atEnd ? held : held - margin;
+        const char* d = window.constData();
+        const QByteArrayView w(window);
+        CharBoundaryScan chars(w);
+        for (qsizetype p = next; p < upTo;) {
+            const void* hit = std::memchr(d + (p - base), '[', size_t(upTo - p));
+            if (!hit) {
+                p = upTo;
+                next = p;
+                break;
+            }
+            p = static_cast<const char*>(hit) - d + base;
+            next = p + 1;
+            const qsizetype r = p - base;
+            const bool line = p == 0 || (r >= 2 && d[r - 2] == '\r' && d[r - 1] == '\n');
+            if (line) {
+                m_lastStart = p;
+                for (const QByteArray& h : waitingNext) m_first[h].nextLine = p;
+                waitingNext.clear();
+            } else if (!chars.at(r)) {
+                p = next;
+                continue;
+            }
+            auto found = [&](const QByteArray& h) {
+                Occurrence& o = m_first[h];
+                if (o.at >= 0) return;
+                o.at = p;
+                o.beginsLine = line;
+                const qsizetype after = r + h.size();
+                o.afterHeader = after < window.size() ? d[after] : '\0';
+                if (line) waitingNext.push_back(h);
+            };
+            if (!m_first.isEmpty()) {
+                for (qsizetype i = r + 1; i < window.size() && i - r < longest;) {
+                    const char c = d[i];
+                    if (c == '\r' || c == '\n') break;
+                    if (c == ']') {
+                        const QByteArray h = QByteArray::fromRawData(d + r, i + 1 - r);
+                        if (m_first.contains(h)) found(QByteArray(d + r, i + 1 - r));
+                        break;
+                    }
+                    i += FileCharLength(w, i);
+                }
+                for (const QByteArray& h : inner)
+                    if (w.sliced(r).startsWith(h)) found(h);
+            }
+            p = next;
+        }
+        if (atEnd) break;
+        // Let go of what was looked at, from a byte that always ends a character on.
+        qsizetype q = std::min(next, blankFrom) - 2 - base;
+        while (q > 0 && !endsCharacter(uchar(window[q - 1]))) --q;
+        if (q > 0) {
+            window.remove(0, q);
+            base += q;
+        }
+    }
+    m_size = base + window.size();
+    if (m_size < 2 || !QByteArrayView(window).endsWith(kCrLf)) return false;
+    return m_lastStart >= 0;
+}
+
+bool StreamedSaves::apply(const PreparedSave& save) {
+    const Occurrence o = save.header ? m_first.value(*save.header) : Occurrence{};
+    if (o.at < 0 || o.at >= m_lastStart) {
+        const HistorySave& s = *save.save;
+        m_last = SaveHistoryBytes(std::move(m_last), s.domain, s.date, s.metrics, s.keep);
+        return true;
+    }
+    if (!o.beginsLine || save.line.contains('[')) return false;
+    auto it = m_sections.find(o.at);
+    if (it == m_sections.end()) {
+        const qsizetype headerEnd = o.at + save.header->size();
+        const qsizetype end = o.afterHeader == '[' ? headerEnd : o.nextLine;
+        Section section{end, {}};
+        if (end < 0 || !readAt(o.at, end, section.bytes)) return false;
+        it = m_sections.emplace(o.at, std::move(section)).first;
+    }
+    if (!SectionEdits::editSection(it->second.bytes, save.header->size(), save)) return false;
+    CollapseBlankLinesInBytes(m_last);
+    m_last.append(kCrLf);
+    return true;
+}
+
+bool StreamedSaves::prepare() {
+    const QByteArray name = QFile::encodeName(m_path);
+    do {
+        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!scan()) return false;
+    if (!readAt(m_lastStart, m_size, m_last)) return false;
+    for (const PreparedSave& s : m_saves)
+        if (!apply(s)) return false;
+    return true;
+}
+
+FileResult StreamedSaves::write() {
+    const QByteArray name = QFile::encodeName(m_path);
+    if (::access(name.constData(), W_OK) != 0 && errno != ENOENT)
+        return FileError::FromErrno(FileError::Action::Write, m_path, errno);
+    std::optional<FileError> readError;
+    const FileResult written = WriteFileAtomically(m_path, [&](const AtomicFileSink& sink) {
+        QByteArray buffer(std::min<qsizetype>(m_chunk, 256 * 1024), Qt::Uninitialized);
+        auto copy = [&](qsizetype from, qsizetype to) {
+            while (from < to) {
+                const qsizetype want = std::min(buffer.size(), to - from);
+                const ssize_t n = ::pread(m_fd, buffer.data(), size_t(want), off_t(from));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    const int err = n < 0 ? errno : EIO;
+                    readError = FileError::FromErrno(FileError::Action::Read, m_path, err);
+                    errno = err;
+                    return false;
+                }
+                if (!sink(buffer.constData(), n)) return false;
+                from += n;
+            }
+            return true;
+        };
+        qsizetype source = 0;
+        for (const auto& [at, section] : m_sections) {
+            if (!copy(source, at) || !sink(section.bytes.constData(), section.bytes.size()))
+                return false;
+            source = section.end;
+        }
+        return copy(source, m_lastStart) && sink(m_last.constData(), m_last.size());
+    });
+    if (!written && readError) return *readError;
+    return written;
+}
+
 }  // namespace
 
 QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& saves) {
@@ -276,10 +520,18 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
     return bytes;
 }
 
-FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves) {
+FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves,
+                             qsizetype chunk) {
     // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
+    if (!saves.empty()) {
+        std::vector<PreparedSave> prepared;
+        prepared.reserve(saves.size());
+        for (const HistorySave& s : saves) prepared.push_back(prepare(s));
+        StreamedSaves streamed(HistoryPath(dataDir), prepared, chunk);
+        if (streamed.prepare()) return streamed.write();
+    }
     // Room in the buffer for what the saves add, so that the file is not copied to grow.
     qsizetype spare = 64 * 1024;
     for (const HistorySave& s : saves) {

@@ -26,6 +26,7 @@
 #include "core/base/EngineTable.h"
 #include "core/base/FileError.h"
 #include "core/history/History.h"
+#include "core/history/HistoryBytes.h"
 
 namespace orvex {
 
@@ -46,7 +47,14 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
 // Reads the file once, applies the saves and rewrites it once, holding the data
 // directory's lock from the read to the rename. An error when nothing was written (the
 // file could not be read, or the write failed). Domains are not checked here.
-FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves);
+//
+// A settled file whose sections the saves edit on their own is streamed: scanned a
+// piece of chunk bytes at a time, only the touched sections and the file's end from its
+// last header line read, the rest copied into the new file through a small buffer, so
+// memory does not grow with the file. Anything else is read whole. The bytes written
+// are those of ApplyHistorySaves either way.
+FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves,
+                             qsizetype chunk = kHistoryReadChunk);
 
 // How long a save waits at most for others to join its rewrite while a run goes on.
 inline constexpr std::chrono::milliseconds kMergedSaveInterval{1000};

@@ -75,6 +75,11 @@ std::vector<std::pair<const char*, QByteArray>> Files() {
         {"a false header inside a character",
          G("[c.example]\r\n2011-2-24=乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[z.example]"
            "\r\n2011-2-25=1\r\n")},
+        // Read in pieces, the scan starts again where a character begins: inside a long
+        // run of characters none of whose bytes ends one, the "[" of 乕 is no header.
+        {"a false header after a run of characters",
+         G("[c.example]\r\n2011-2-24=中文中文中文中文中文中文中文中文中文中文中文乕a.example]\r\n["
+           "a.example]\r\n2011-2-25=1\r\n[z.example]\r\n2011-2-25=1\r\n")},
         {"blank lines",
          "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n[b.example]\r\n2011-2-24=2\r\n\r\n\r\n"},
         {"header not at a line's start",
@@ -136,8 +141,9 @@ TEST(HistorySavesTest, MergedSavesGiveTheBytesOfTheSavesOneByOne) {
     }
 }
 
-// Random files and runs from pieces that are hard on a byte scan.
-TEST(HistorySavesTest, RandomFilesAndRuns) {
+// A random file and run from pieces that are hard on a byte scan: odd rounds any
+// pieces, even ones sections as saves write them.
+std::pair<QByteArray, std::vector<HistorySave>> RandomFileAndRun(std::mt19937& random, int round) {
     const QByteArray pieces[] = {"\r\n",
                                  "\r\n",
                                  "\r\n",
@@ -168,43 +174,112 @@ TEST(HistorySavesTest, RandomFilesAndRuns) {
                                QStringLiteral("n.example")};
     const char* dates[] = {"2011-2-24", "2011-2-25", "2011-2-26"};
     const char* values[] = {"1/2|3", "X/X|4/4|||||[c.example]|X", "5/5|6|7/7|8|9|0|1|2", "X"};
-    std::mt19937 random(5);
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray file;
-        if (round % 2) {
-            const int n = int(random() % 30);
-            for (int k = 0; k < n; ++k) file += pieces[random() % std::size(pieces)];
-        } else {
-            // Sections as saves write them, a stray piece here and there.
-            const int n = int(random() % 6);
-            for (int k = 0; k < n; ++k) {
-                file += EncodeFileText(QLatin1Char('[') + domains[random() % std::size(domains)] +
-                                       QLatin1Char(']')) +
-                        "\r\n";
-                for (int d = int(random() % 4); d > 0; --d)
-                    file +=
-                        EncodeFileText(DayLine(U(dates[random() % std::size(dates)]),
+    QByteArray file;
+    if (round % 2) {
+        const int n = int(random() % 30);
+        for (int k = 0; k < n; ++k) file += pieces[random() % std::size(pieces)];
+    } else {
+        // Sections as saves write them, a stray piece here and there.
+        const int n = int(random() % 6);
+        for (int k = 0; k < n; ++k) {
+            file += EncodeFileText(QLatin1Char('[') + domains[random() % std::size(domains)] +
+                                   QLatin1Char(']')) +
+                    "\r\n";
+            for (int d = int(random() % 4); d > 0; --d)
+                file += EncodeFileText(DayLine(U(dates[random() % std::size(dates)]),
                                                MetricsOf(values[random() % std::size(values)]))) +
                         "\r\n";
-                if (random() % 4 == 0) file += pieces[random() % std::size(pieces)];
-            }
+            if (random() % 4 == 0) file += pieces[random() % std::size(pieces)];
         }
-        // Most files are as saves leave them: start from one save's result.
-        if (random() % 3 != 0)
-            file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(dates[0]),
-                                    MetricsOf(values[0]));
-        std::vector<HistorySave> run;
-        const int saves = 1 + int(random() % 8);
-        for (int k = 0; k < saves; ++k)
-            run.push_back({domains[random() % std::size(domains)],
-                           U(dates[random() % std::size(dates)]),
-                           MetricsOf(values[random() % std::size(values)]),
-                           random() % 2 ? Failed() : SlotMask{}});
+    }
+    // Most files are as saves leave them: start from one save's result.
+    if (random() % 3 != 0)
+        file = SaveHistoryBytes(file, domains[random() % std::size(domains)], U(dates[0]),
+                                MetricsOf(values[0]));
+    std::vector<HistorySave> run;
+    const int saves = 1 + int(random() % 8);
+    for (int k = 0; k < saves; ++k)
+        run.push_back({domains[random() % std::size(domains)],
+                       U(dates[random() % std::size(dates)]),
+                       MetricsOf(values[random() % std::size(values)]),
+                       random() % 2 ? Failed() : SlotMask{}});
+    return {file, run};
+}
+
+TEST(HistorySavesTest, RandomFilesAndRuns) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        const auto [file, run] = RandomFileAndRun(random, round);
         const QByteArray merged = ApplyHistorySaves(file, run);
         const QByteArray expected = OneByOne(file, run);
         ASSERT_EQ(Printable(merged), Printable(expected))
             << "file " << Printable(file).toStdString();
     }
+}
+
+// The rewrite of the file, streamed where the file allows it and read whole elsewhere,
+// in pieces of a few bytes (so that every header, character and line break is split
+// somewhere) and in the usual ones: the bytes written are those of the saves applied to
+// the file in memory.
+class WrittenSavesTest : public ::testing::Test {
+protected:
+    void ExpectWrittenAsApplied(const QByteArray& file, const std::vector<HistorySave>& run,
+                                qsizetype chunk) {
+        const QString path = HistoryPath(m_dir.path());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+        }
+        ASSERT_TRUE(WriteHistorySaves(m_dir.path(), run, chunk));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(Printable(f.readAll()), Printable(ApplyHistorySaves(file, run)))
+            << "in pieces of " << chunk << ", file " << Printable(file).toStdString();
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WrittenSavesTest, FilesAndRunsInPiecesOfAnySize) {
+    for (const auto& [name, file] : Files()) {
+        for (const std::vector<HistorySave>& run : SaveRuns()) {
+            SCOPED_TRACE(std::string(name) + ", first save " + run.front().domain.toStdString());
+            for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5),
+                                          qsizetype(6), kHistoryReadChunk})
+                ExpectWrittenAsApplied(file, run, chunk);
+        }
+    }
+}
+
+TEST_F(WrittenSavesTest, RandomFilesAndRunsInSmallPieces) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 1500; ++round) {
+        const auto [file, run] = RandomFileAndRun(random, round);
+        ExpectWrittenAsApplied(file, run, 1 + qsizetype(random() % 6));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A big settled file, saves to sections at its start, middle and end and a new one:
+// the unchanged stretches between them are copied in pieces far smaller than they are.
+TEST_F(WrittenSavesTest, SavesAcrossABigFile) {
+    QByteArray file;
+    for (int k = 0; k < 400; ++k) {
+        file += EncodeFileText(QStringLiteral("[s%1.example]").arg(k)) + "\r\n";
+        for (int d = 1; d <= 5; ++d)
+            file += "2011-2-" + QByteArray::number(d) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8\r\n";
+    }
+    file += G("[乕乚.example]\r\n2011-2-5=乕\r\n");
+    const std::vector<HistorySave> run = {
+        Save(QStringLiteral("s0.example"), "2011-2-5"),
+        Save(QStringLiteral("s200.example"), "2011-2-6"),
+        Save(QStringLiteral("s200.example"), "2011-2-6", "X/X|1|1|1|1|1|1|X", Failed()),
+        Save(QStringLiteral("s399.example"), "2011-2-3", "X/X|1|1|1|1|1|1|X", Failed()),
+        Save(U("乕乚.example"), "2011-2-5"),
+        Save(QStringLiteral("new.example"), "2011-2-6"),
+    };
+    for (const qsizetype chunk : {qsizetype(4), qsizetype(97), qsizetype(4096), kHistoryReadChunk})
+        ExpectWrittenAsApplied(file, run, chunk);
 }
 
 class QueuedSavesTest : public ::testing::Test {

@@ -356,16 +356,12 @@ FileValue<QStringList> streamDomains(StreamedFile& f) {
     return domains;
 }
 
-// DomainHistoryRows of the file for domain, read as a stream up to the end of its section.
-FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
-                                              const std::optional<QString>& domain) {
-    const std::optional<QByteArray> h = domain ? headerBytes(*domain) : std::nullopt;
-    if (!h) return std::vector<HistoryRow>();
-    const qsizetype need = std::max(h->size(), kCharLookahead);
-    // The header's first occurrence where a character begins.
-    qsizetype at = -1;
+// Where header (a section's header bytes) first stands in the file, read as a stream,
+// where a character begins; -1 when it does not. Holds one piece of the file at a time.
+FileValue<qsizetype> findStreamedHeader(StreamedFile& f, const QByteArray& header) {
+    const qsizetype need = std::max(header.size(), kCharLookahead);
     qsizetype from = 0;
-    while (at < 0) {
+    for (;;) {
         const QByteArrayView b = f.bytes();
         const qsizetype base = f.base();
         CharBoundaryScan scan(b);  // what is held begins where a character does
@@ -378,20 +374,27 @@ FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
                 break;
             }
             from = base + p + 1;
-            if (b.sliced(p).startsWith(*h) && scan.at(p)) {
-                at = base + p;
-                break;
-            }
+            if (b.sliced(p).startsWith(header) && scan.at(p)) return base + p;
         }
-        if (at >= 0) break;
         if (!needMore) from = f.held();
         if (f.atEnd()) {
             if (f.error()) return *f.error();
-            return std::vector<HistoryRow>();
+            return qsizetype(-1);
         }
         f.release(from);
         f.more();
     }
+}
+
+// DomainHistoryRows of the file for domain, read as a stream up to the end of its section.
+FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
+                                              const std::optional<QString>& domain) {
+    const std::optional<QByteArray> h = domain ? headerBytes(*domain) : std::nullopt;
+    if (!h) return std::vector<HistoryRow>();
+    const FileValue<qsizetype> found = findStreamedHeader(f, *h);
+    if (!found) return found.error();
+    const qsizetype at = *found;
+    if (at < 0) return std::vector<HistoryRow>();
     // The section runs to the next piece that begins with "[" (NextHeaderPiece).
     f.release(at);
     const qsizetype headerEnd = at + h->size();
@@ -586,36 +589,10 @@ FileValue<std::optional<std::pair<qsizetype, qsizetype>>> streamSectionSpan(Stre
     using Span = std::optional<std::pair<qsizetype, qsizetype>>;
     const std::optional<QByteArray> h = headerBytes(domain);
     if (!h) return Span();
-    const qsizetype need = std::max(h->size(), kCharLookahead);
-    qsizetype at = -1;
-    qsizetype from = 0;
-    while (at < 0) {
-        const QByteArrayView b = f.bytes();
-        const qsizetype base = f.base();
-        CharBoundaryScan scan(b);
-        bool needMore = false;
-        for (qsizetype p = findByte(b, '[', from - base, b.size()); p >= 0;
-             p = findByte(b, '[', p + 1, b.size())) {
-            if (p + need > b.size() && !f.atEnd()) {
-                from = base + p;
-                needMore = true;
-                break;
-            }
-            from = base + p + 1;
-            if (b.sliced(p).startsWith(*h) && scan.at(p)) {
-                at = base + p;
-                break;
-            }
-        }
-        if (at >= 0) break;
-        if (!needMore) from = f.held();
-        if (f.atEnd()) {
-            if (f.error()) return *f.error();
-            return Span();
-        }
-        f.release(from);
-        f.more();
-    }
+    const FileValue<qsizetype> found = findStreamedHeader(f, *h);
+    if (!found) return found.error();
+    const qsizetype at = *found;
+    if (at < 0) return Span();
     const qsizetype headerEnd = at + h->size();
     if (f.reach(headerEnd + 1) && f.bytes()[headerEnd - f.base()] == '[')
         return Span({at, headerEnd});

@@ -26,6 +26,7 @@
 #include "core/history/WholeExport.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/kit/CompanionWindow.h"
+#include "gui/kit/PlainCellDelegate.h"
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -98,55 +99,6 @@ std::optional<double> sortKey(const DomainSummary& s, int column) {
     // A change from zero has no per cent: it ranks above every finite rise.
     return c->percent ? *c->percent : (c->to > 0 ? 1e18 : 0.0);
 }
-
-// Paints a cell as the style does (background or selection, the text elided to its
-// width, the focus frame), laying its text out once: the style's own item painting
-// lays each text out several times, which a wide table pays on every repaint while its
-// rows come in.
-class SummaryCellDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active)
-                                               ? QPalette::Normal
-                                               : QPalette::Inactive;
-        const bool selected = opt.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-        else if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        if (!opt.text.isEmpty()) {
-            const int margin =
-                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-            const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
-            const QFontMetrics metrics(opt.font);
-            const QString text = metrics.horizontalAdvance(opt.text) > box.width()
-                                     ? metrics.elidedText(opt.text, Qt::ElideRight, box.width())
-                                     : opt.text;
-            painter->save();
-            painter->setFont(opt.font);
-            const QVariant foreground = index.data(Qt::ForegroundRole);
-            painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText)
-                            : foreground.isValid() ? foreground.value<QColor>()
-                                                   : opt.palette.color(group, QPalette::Text));
-            painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
-            painter->restore();
-        }
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor =
-                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
-        }
-    }
-};
 
 }  // namespace
 
@@ -347,7 +299,7 @@ AllDomainsWindow::AllDomainsWindow(const QString& dataDir, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setWordWrap(false);
     m_table->setTabKeyNavigation(false);
-    m_table->setItemDelegate(new SummaryCellDelegate(m_table));
+    m_table->setItemDelegate(new PlainCellDelegate(m_table, true));
     // Fixed row heights: ten thousand rows are laid out without measuring any of them.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);

@@ -33,6 +33,7 @@
 #include "core/history/HistorySaves.h"
 #include "gui/history/AllDomainsWindow.h"
 #include "gui/history/TrendChart.h"
+#include "gui/kit/PlainCellDelegate.h"
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
 #include "gui/kit/UiWidgets.h"
@@ -108,52 +109,6 @@ public:
         if (t.isEmpty()) return QVariant();
         return QString(QStringLiteral("<p style='white-space:pre'>") + t.toHtmlEscaped() +
                        QStringLiteral("</p>"));
-    }
-};
-
-// Paints a cell as the style does (background or selection, the text elided to its
-// width, the focus frame), laying its text out once: the style's own item painting
-// lays each text out several times, which a year's table pays on every repaint.
-class GridCellDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : (opt.state & QStyle::State_Active)
-                                               ? QPalette::Normal
-                                               : QPalette::Inactive;
-        const bool selected = opt.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
-        else if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        if (!opt.text.isEmpty()) {
-            const int margin =
-                style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-            const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
-            const QFontMetrics metrics(opt.font);
-            const QString text = metrics.horizontalAdvance(opt.text) > box.width()
-                                     ? metrics.elidedText(opt.text, Qt::ElideRight, box.width())
-                                     : opt.text;
-            painter->save();
-            painter->setFont(opt.font);
-            painter->setPen(
-                opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-            painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);
-            painter->restore();
-        }
-        if (opt.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(opt);
-            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-            focus.backgroundColor =
-                opt.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, opt.widget);
-        }
     }
 };
 
@@ -299,7 +254,7 @@ void HistoryWindow::layOutGrid() {
     m_grid->setColumnWidth(0, kNumberWidth);
     for (int c = 1; c < kColumns; ++c) m_grid->setColumnWidth(c, kColumnWidth);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setItemDelegate(new GridCellDelegate(m_grid));
+    m_grid->setItemDelegate(new PlainCellDelegate(m_grid));
     // Tab goes on to the next control (the chart's buttons), as everywhere else; the
     // arrow keys walk the cells. A table of a year's rows would otherwise keep the
     // focus for 3,650 presses of Tab.
@@ -319,7 +274,7 @@ void HistoryWindow::layOutGrid() {
     m_titleRow->setFrameShape(QFrame::NoFrame);
     m_titleRow->setSelectionMode(QAbstractItemView::NoSelection);
     m_titleRow->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_titleRow->setItemDelegate(new GridCellDelegate(m_titleRow));
+    m_titleRow->setItemDelegate(new PlainCellDelegate(m_titleRow));
     m_titleRow->setWordWrap(false);
     m_titleRow->setColumnWidth(0, kNumberWidth);
     for (int c = 1; c < kColumns; ++c) m_titleRow->setColumnWidth(c, kColumnWidth);

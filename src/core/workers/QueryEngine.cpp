@@ -8,9 +8,21 @@
 #include "core/fetch/QueryBudget.h"
 #include "core/probes/PageRank.h"
 #include "core/probes/ProbeTable.h"
-#include "core/workers/Class1.h"
 
 namespace orvex {
+namespace {
+
+// A reporter that passes values and states on to sink.
+ProbeReporter ReporterFor(QuerySink& sink) {
+    return ProbeReporter{
+        [&sink](Slot slot, const QString& value) { sink.slotValue(slot, value); },
+        [&sink](Slot slot, const SlotStatus& status) {
+            sink.slotState(slot, status.state, status.reason);
+        },
+    };
+}
+
+}  // namespace
 namespace {
 
 ProbeContext ContextOf(const QString& domain, const Endpoints& endpoints,

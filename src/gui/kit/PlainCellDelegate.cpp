@@ -7,13 +7,12 @@
 namespace orvex {
 
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const {
+                              const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active)
-                                           ? QPalette::Normal
-                                           : QPalette::Inactive;
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
     const bool selected = opt.state & QStyle::State_Selected;
     if (selected)
         painter->fillRect(opt.rect, opt.palette.brush(group, QPalette::Highlight));
@@ -30,9 +29,8 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                  : opt.text;
         painter->save();
         painter->setFont(opt.font);
-        const QVariant foreground =
-            m_foregroundRole ? index.data(Qt::ForegroundRole) : QVariant();
-        painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText)
+        const QVariant foreground = m_foregroundRole ? index.data(Qt::ForegroundRole) : QVariant();
+        painter->setPen(selected               ? opt.palette.color(group, QPalette::HighlightedText)
                         : foreground.isValid() ? foreground.value<QColor>()
                                                : opt.palette.color(group, QPalette::Text));
         painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine, text);

@@ -125,6 +125,17 @@ void BM_DeleteMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The floor of a rewrite: the whole history of dir read, then written again atomically;
+// its seconds, *ok when both steps succeeded.
+double ReadAndWriteAtomically(const QString& dir, bool* ok) {
+    QElapsedTimer floor;
+    floor.start();
+    FileRead read = ReadWholeFile(dir + QStringLiteral("/history.txt"));
+    *ok = read.status == ReadStatus::Ok &&
+          WriteFileAtomically(dir + QStringLiteral("/history.txt"), read.bytes);
+    return double(floor.nsecsElapsed()) / 1e9;
+}
+
 // The delete against its floor: a read of the whole file plus its atomic rewrite (the
 // same bytes into a new file beside it, flushed and renamed), in this process. The
 // delete is a process of its own (its start included), which streams the file through a
@@ -141,14 +152,8 @@ void BM_DeleteOverReadAndWrite(benchmark::State& state) {
         InstallHistory(f.generated, f.home.path());
         InstallHistory(f.generated, floorDir.path());
         state.ResumeTiming();
-        QElapsedTimer floor;
-        floor.start();
-        FileRead read = ReadWholeFile(floorDir.path() + QStringLiteral("/history.txt"));
-        const bool floorOk =
-            read.status == ReadStatus::Ok &&
-            WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
-        const double floorRun = double(floor.nsecsElapsed()) / 1e9;
-        read.bytes.clear();
+        bool floorOk = false;
+        const double floorRun = ReadAndWriteAtomically(floorDir.path(), &floorOk);
         const ChildRun run =
             RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("history"),
                       QStringLiteral("delete"), f.domain, QStringLiteral("--json")});
@@ -191,14 +196,8 @@ void BM_SaveOverReadAndWrite(benchmark::State& state) {
         InstallHistory(f.generated, f.home.path());
         InstallHistory(f.generated, floorDir.path());
         state.ResumeTiming();
-        QElapsedTimer floor;
-        floor.start();
-        FileRead read = ReadWholeFile(floorDir.path() + QStringLiteral("/history.txt"));
-        const bool floorOk =
-            read.status == ReadStatus::Ok &&
-            WriteFileAtomically(floorDir.path() + QStringLiteral("/history.txt"), read.bytes);
-        const double floorRun = double(floor.nsecsElapsed()) / 1e9;
-        read.bytes.clear();
+        bool floorOk = false;
+        const double floorRun = ReadAndWriteAtomically(floorDir.path(), &floorOk);
         QElapsedTimer save;
         save.start();
         const bool saveOk = bool(SaveHistory(f.home.path(), f.domain, metrics));

@@ -235,7 +235,10 @@ HistoryWindow::HistoryWindow(const QString& dataDir, QWidget* parent,
 void HistoryWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_topBarFrame->setGeometry(6, 6, width() - 12, 50);
-    m_note->move(std::max(m_deleteButton->geometry().right() + 12, width() - 186), 19);
+    // 全部域名 follows 删除, and the note stands after both, at the bar's right end when
+    // there is room: it has no background of its own, so nothing may lie under it.
+    m_allDomainsButton->move(m_deleteButton->geometry().right() + 12, m_deleteButton->y());
+    m_note->move(std::max(m_allDomainsButton->geometry().right() + 12, width() - 110), 19);
     // The table stands in the splitter that holds the chart under it.
     if (QWidget* splitter = m_grid->parentWidget(); splitter && splitter != this)
         splitter->setGeometry(6, 62, width() - 12, height() - 68);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/base/DateText.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/HistorySummary.h"
 #include "core/notify/Alerts.h"
 #include "core/notify/Channels.h"
@@ -12,7 +13,7 @@ namespace orvex::cli {
 
 int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDomain> domains) {
     const NotifyIni ini = ReadNotifyIni(inv.dataDir);
-    for (const QString& problem : ini.problems) PrintError(QStringLiteral("orvex-cli: ") + problem);
+    for (const QString& problem : ini.problems) PrintError(Message("orvex-cli: %1").arg(problem));
     if (ini.channels.empty()) return kOk;
 
     std::map<QString, bool> saved;
@@ -25,7 +26,8 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
 
     const FileValue<std::vector<DomainSummary>> summaries = ReadHistorySummary(inv.dataDir);
     if (!summaries) {
-        PrintError(QStringLiteral("orvex-cli: alerts not judged: ") + summaries.message());
+        PrintError(
+            Message("orvex-cli: alerts not judged: %1").arg(summaries.error().localMessage()));
         return kFileError;
     }
     const QString today = ShortDate(Now().date());
@@ -35,12 +37,12 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
             TakeNewAlerts(EvaluateRun(domains, *summaries, ini.rules, today, state), today, state);
     });
     if (!marked) {
-        PrintError(QStringLiteral("orvex-cli: alerts not sent: ") + marked.message());
+        PrintError(Message("orvex-cli: alerts not sent: %1").arg(marked.error().localMessage()));
         return kFileError;
     }
     if (fresh.empty()) return kOk;
 
-    Message message;
+    ChannelMessage message;
     message.text = DigestText(fresh, today);
     message.subject = message.text.section(u'\n', 0, 0);
     message.webhookBody = WebhookBody(message.text, fresh);
@@ -51,15 +53,14 @@ int SendRunAlerts(const Invocation& inv, const CycleRun& run, std::vector<RunDom
             anyTook = true;
             continue;
         }
-        PrintError(
-            QStringLiteral("orvex-cli: alert not delivered to %1: %2").arg(a.channel, a.answer));
+        PrintError(Message("orvex-cli: alert not delivered to %1: %2").arg(a.channel, a.answer));
         code = kAlertFailed;
     }
     // No channel took it: the next run tells the same again.
     if (!anyTook) {
         const FileResult unmarked =
             UpdateAlertState(inv.dataDir, [&](AlertState& state) { ForgetAlerts(fresh, state); });
-        if (!unmarked) PrintError(QStringLiteral("orvex-cli: ") + unmarked.message());
+        if (!unmarked) PrintError(Message("orvex-cli: %1").arg(unmarked.error().localMessage()));
     }
     return code;
 }

@@ -77,16 +77,15 @@ int RunBatchCommand(Invocation& inv) {
     // never saved), not a success: it says so and fails.
     const FileValue<QString> saved = ReadDomainListFile(inv.dataDir);
     if (!saved) {
-        PrintError(QStringLiteral("orvex-cli: ") + saved.error().message());
+        PrintError(Message("orvex-cli: %1").arg(saved.error().localMessage()));
         if (inv.json()) PrintJson(QJsonArray());
         return kFileError;
     }
     const QStringList entries = SplitDomainList(*saved);
     if (std::all_of(entries.begin(), entries.end(), [](const QString& e) { return e.isEmpty(); })) {
         PrintError(
-            QStringLiteral(
-                "orvex-cli: the saved domain list is empty (%1): nothing to query; "
-                "save domains in the window's domain list or with orvex-cli domains save FILE")
+            Message("orvex-cli: the saved domain list is empty (%1): nothing to query; "
+                    "save domains in the window's domain list or with orvex-cli domains save FILE")
                 .arg(QDir::toNativeSeparators(ConfigPath(inv.dataDir))));
         if (inv.json()) PrintJson(QJsonArray());
         return kFileError;
@@ -135,8 +134,7 @@ int RunBatchCommand(Invocation& inv) {
             const bool learned = AnySlotAnswered(outcome.states);
             if (learned) nothingLearned.erase(entry);
             PrintError(
-                QStringLiteral(
-                    "orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
+                Message("orvex-cli: retry: %1: asked again the slots a refusal or an outage cost")
                     .arg(QuotedInput(outcome.target.domain)));
             WarnTroubles(outcome.target.domain, outcome.states);
             return;
@@ -178,7 +176,7 @@ int RunBatchCommand(Invocation& inv) {
     if (code == kOk && !nothingLearned.empty()) code = kNothingLearned;
     // main() then writes the saves that wait and ends by the signal.
     if (run.stoppedBySignal != 0)
-        PrintError(QStringLiteral("orvex-cli: batch stopped by %1 after %2 domains")
+        PrintError(Message("orvex-cli: batch stopped by %1 after %2 domains")
                        .arg(StopSignalName(run.stoppedBySignal))
                        .arg(finished));
     return code;

@@ -89,27 +89,28 @@ QString DoctorText(const std::vector<ProbeDiagnosis>& all, bool propose) {
                    YesNo(shown.endFound), CellText(r.value, 24), r.page.url});
         if (r.status.state == ProbeState::Ok) continue;
         QString why = SlotKey(d.row.slot) + QStringLiteral(": ") + r.status.reason;
-        if (!r.context.isEmpty()) why += QStringLiteral("\n    页面上: ") + r.context;
+        if (!r.context.isEmpty())
+            why += QStringLiteral("\n    ") + Message("页面上: %1").arg(r.context);
         if (propose) {
             if (r.proposals.empty() && r.status.state == ProbeState::NotFound)
-                why += QStringLiteral("\n    没有找到可以建议的数值");
+                why += QStringLiteral("\n    ") + Message("没有找到可以建议的数值");
             for (const PatternProposal& p : r.proposals)
-                why += QStringLiteral("\n    pattern = ") + p.pattern +
-                       QStringLiteral("    (读出 ") + p.printed + QStringLiteral("：") + p.context +
-                       u')';
+                why += QStringLiteral("\n    pattern = ") + p.pattern + QStringLiteral("    ") +
+                       Message("(读出 %1：%2)").arg(p.printed, p.context);
         }
         reasons.append(why);
     }
     QString text = table.text();
     if (anyFallback)
-        text += QStringLiteral(
-            "\n* "
-            "第一对标记没有取得数值，这一行显示的是备用标记（fallback_start、fallback_end）的结果");
+        text += QStringLiteral("\n* ") + Message(
+                                             "第一对标记没有取得数值，这一行显示的是备用标记（fallb"
+                                             "ack_start、fallback_end）的结果");
     if (!reasons.isEmpty()) text += QStringLiteral("\n\n") + reasons.join(u'\n');
     if (propose && !reasons.isEmpty())
-        text += QStringLiteral(
-            "\n\n把某一项的第一行 pattern = … 写进 probes.ini 中这一项的节（如 "
-            "[bing_indexed]），再运行 doctor 查看。");
+        text += QStringLiteral("\n\n") +
+                Message(
+                    "把某一项的第一行 pattern = … 写进 probes.ini 中这一项的节（如 "
+                    "[bing_indexed]），再运行 doctor 查看。");
     return text;
 }
 

@@ -33,7 +33,7 @@ std::optional<QByteArray> ReadStdin() {
 }
 
 void Complain(const FileError& error) {
-    PrintError(QStringLiteral("orvex-cli: ") + error.localMessage());
+    PrintError(Message("orvex-cli: %1").arg(error.localMessage()));
 }
 
 int ListDomains(Invocation& inv) {
@@ -73,13 +73,13 @@ int SaveDomains(Invocation& inv, const QString& file) {
     // so a file with either kind of line break saves the same value.
     const std::optional<QString> joined = JoinEditorText(DecodeUtf8OrGbk(*bytes));
     if (!joined) {
-        const QString message = QStringLiteral("地址不能为空");
+        // The document keeps the window's own text; people read it in their language.
         if (inv.json()) {
             PrintJson(QJsonObject{{QStringLiteral("saved"), false},
                                   {QStringLiteral("value"), QString()},
-                                  {QStringLiteral("message"), message}});
+                                  {QStringLiteral("message"), QStringLiteral("地址不能为空")}});
         } else {
-            PrintText(message);
+            PrintText(Message("地址不能为空"));
         }
         return kOk;
     }
@@ -88,7 +88,7 @@ int SaveDomains(Invocation& inv, const QString& file) {
         PrintJson(
             QJsonObject{{QStringLiteral("saved"), saved.ok()}, {QStringLiteral("value"), *joined}});
     } else if (saved) {
-        PrintText(QStringLiteral("saved: ") + *joined);
+        PrintText(Message("saved: %1").arg(*joined));
     }
     if (!saved) {
         Complain(saved.error());

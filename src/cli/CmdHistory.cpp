@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "          chart DOMAIN FILE [--width W] [--height H] [--backlinks]]";
 
 void Complain(const FileError& error) {
-    PrintError(QStringLiteral("orvex-cli: ") + error.localMessage());
+    PrintError(Message("orvex-cli: %1").arg(error.localMessage()));
 }
 
 // A domain the history holds no section of: nothing to show, export or delete. False,

@@ -82,15 +82,13 @@ int RunHistoryChart(Invocation& inv) {
         PrintJson(QJsonObject{{QStringLiteral("file"), file},
                               {QStringLiteral("points"), picture.points}});
     } else {
-        QString line = QStringLiteral("%1: %2 points over %3 days")
+        QString line = Message("%1: %2 points over %3 days")
                            .arg(file)
                            .arg(picture.points)
                            .arg(trend.days.size());
-        if (trend.leftOut == 1)
-            line += QStringLiteral(" (1 line left out: its date cannot be read)");
+        if (trend.leftOut == 1) line += Message(" (1 line left out: its date cannot be read)");
         if (trend.leftOut > 1)
-            line += QStringLiteral(" (%1 lines left out: their dates cannot be read)")
-                        .arg(trend.leftOut);
+            line += Message(" (%1 lines left out: their dates cannot be read)").arg(trend.leftOut);
         PrintText(line);
     }
     return kOk;

@@ -5,6 +5,7 @@
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
 #include "core/base/DataFiles.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/HistorySummary.h"
 #include "core/history/WholeExport.h"
 
@@ -77,13 +78,12 @@ int RunHistorySummary(Invocation& inv) {
         bool ok = false;
         const double p = inv.values.value(FallsOption()).toDouble(&ok);
         if (!ok || !(p > 0) || p > 100)
-            return UsageError(usage,
-                              QStringLiteral("--falls needs a per cent above 0, at most 100"));
+            return UsageError(usage, Message("--falls needs a per cent above 0, at most 100"));
         falls = p;
     }
     FileValue<std::vector<DomainSummary>> read = ReadHistorySummary(inv.dataDir);
     if (!read) {
-        PrintError(QStringLiteral("orvex-cli: ") + read.message());
+        PrintError(Message("orvex-cli: %1").arg(read.error().localMessage()));
         return kFileError;
     }
     std::vector<DomainSummary> rows;
@@ -123,15 +123,15 @@ int RunHistorySummary(Invocation& inv) {
 
 int RunHistoryExportAll(Invocation& inv, const QString& file) {
     if (IsDataDirectoryFile(inv.dataDir, file)) {
-        PrintError(QStringLiteral(
-                       "orvex-cli: cannot write %1: it is one of the data directory's own files; "
-                       "choose another file for the workbook")
-                       .arg(file));
+        PrintError(
+            Message("orvex-cli: cannot write %1: it is one of the data directory's own files; "
+                    "choose another file for the workbook")
+                .arg(file));
         return kFileError;
     }
     const WholeExportResult written = WriteWholeHistoryWorkbook(file, inv.dataDir);
     if (!written.ok) {
-        PrintError(QStringLiteral("orvex-cli: cannot write %1: %2").arg(file, written.error));
+        PrintError(Message("orvex-cli: cannot write %1: %2").arg(file, written.error));
         return kFileError;
     }
     if (inv.json()) {
@@ -140,7 +140,7 @@ int RunHistoryExportAll(Invocation& inv, const QString& file) {
         o.insert(QStringLiteral("domains"), JsonValue::Number(qint64(written.domains)));
         PrintJson(o);
     } else {
-        PrintText(QStringLiteral("%1: %2 domains").arg(file).arg(written.domains));
+        PrintText(Message("%1: %2 domains").arg(file).arg(written.domains));
     }
     return kOk;
 }

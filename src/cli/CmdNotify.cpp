@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "cli/JsonText.h"
 #include "core/base/DateText.h"
+#include "core/base/MessageLanguage.h"
 #include "core/notify/Alerts.h"
 #include "core/notify/Channels.h"
 #include "core/notify/NotifyIni.h"
@@ -17,14 +18,13 @@ int RunNotify(Invocation& inv) {
     if (inv.arguments != QStringList{QStringLiteral("test")})
         return UsageError(QString::fromUtf8(kUsage));
     const NotifyIni ini = ReadNotifyIni(inv.dataDir);
-    for (const QString& problem : ini.problems) PrintError(QStringLiteral("orvex-cli: ") + problem);
+    for (const QString& problem : ini.problems) PrintError(Message("orvex-cli: %1").arg(problem));
     if (!ini.present)
-        PrintError(QStringLiteral("orvex-cli: no ") + NotifyIniPath(inv.dataDir) +
-                   QStringLiteral(": no channel to test"));
+        PrintError(Message("orvex-cli: no %1: no channel to test").arg(NotifyIniPath(inv.dataDir)));
     else if (ini.channels.empty())
-        PrintError(QStringLiteral("orvex-cli: notify.ini names no channel that can send"));
+        PrintError(Message("orvex-cli: notify.ini names no channel that can send"));
 
-    Message message;
+    ChannelMessage message;
     message.text =
         QStringLiteral("Orvex站长工具箱：这是一条测试消息（%1），收到即说明提醒可以送达。")
             .arg(Now().toString(QStringLiteral("yyyy-M-d H:mm:ss")));
@@ -43,13 +43,14 @@ int RunNotify(Invocation& inv) {
             o.insert(QStringLiteral("answer"), JsonValue(a.answer));
             array.append(std::move(o));
         } else {
+            // The channel's state in the words of the document (ok, failed), for scripts.
             PrintText(QStringLiteral("%1: %2 (%3)")
                           .arg(a.channel, a.ok ? QStringLiteral("ok") : QStringLiteral("failed"),
                                a.answer));
         }
         if (!a.ok)
-            PrintError(QStringLiteral("orvex-cli: %1 did not take the message: %2")
-                           .arg(a.channel, a.answer));
+            PrintError(
+                Message("orvex-cli: %1 did not take the message: %2").arg(a.channel, a.answer));
     }
     if (inv.json()) PrintJson(array);
     return code;

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "cli/Cli.h"
+#include "core/base/MessageLanguage.h"
 #include "core/fetch/ProbeCount.h"
 
 namespace orvex::cli {
@@ -13,7 +14,7 @@ constexpr const char* kUsage = "probe [--] PREFIX START END DOMAIN";
 int RunProbe(Invocation& inv) {
     if (inv.arguments.size() != 4)
         return UsageError(QString::fromUtf8(kUsage),
-                          QStringLiteral("probe takes four arguments (any of them may be empty)"));
+                          Message("probe takes four arguments (any of them may be empty)"));
     const QStringList& a = inv.arguments;
     const QString value = ProbeCount(a[0], a[1], a[2], QString(), a[3]);
     if (inv.json())

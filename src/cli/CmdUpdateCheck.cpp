@@ -17,7 +17,7 @@ int RunUpdateCheckCommand(Invocation& inv) {
     const UpdateOffer offer = FetchUpdateOffer(inv.endpoints);
     // A failed check is shown nowhere in the window; here it is a line on stderr.
     if (offer.state == UpdateState::Failed)
-        PrintError(QStringLiteral("orvex-cli: update-check: ") + offer.reason);
+        PrintError(Message("orvex-cli: update-check: %1").arg(offer.reason));
     if (inv.json()) {
         PrintJson(QJsonObject{{QStringLiteral("offer"), offer.offer},
                               {QStringLiteral("version"), offer.version},
@@ -25,9 +25,9 @@ int RunUpdateCheckCommand(Invocation& inv) {
     } else if (offer.offer) {
         PrintText(UpdateQuestionText(offer.version));
     } else if (offer.state == UpdateState::Failed) {
-        PrintText(QStringLiteral("未取得最新版本信息"));
+        PrintText(Message("未取得最新版本信息"));
     } else {
-        PrintText(QStringLiteral("当前已是最新版本") + offer.version);
+        PrintText(Message("当前已是最新版本%1").arg(offer.version));
     }
     return kOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/QueryDocument.h"
 
+#include "core/base/MessageLanguage.h"
 #include "core/base/WholeNumber.h"
 
 namespace orvex::cli {
@@ -28,7 +29,7 @@ JsonValue QueryDocument(const QString& domain, bool complete, const SiteMetrics&
 QString QueryText(const QString& domain, bool complete, const SiteMetrics& metrics,
                   const SlotStates& states) {
     QString text = QStringLiteral("域名: ") + domain;
-    if (!complete) text += QStringLiteral("\n（查询未完成）");
+    if (!complete) text += u'\n' + Message("（查询未完成）");
     for (std::size_t k = 0; k < kSlotCount; ++k) {
         text += u'\n' + SlotLabel(Slot(k)) + QStringLiteral(": ") + metrics[k];
         // The value keeps its own blanks; the reason stands apart from it.

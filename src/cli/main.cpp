@@ -31,21 +31,25 @@ std::map<QString, CommandSpec>& registry() {
 }
 
 QString generalUsage() {
-    QString text = QStringLiteral(
-        "usage: orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]\ncommands:");
+    QString text =
+        Message("usage: %1")
+            .arg(QStringLiteral(
+                "orvex-cli [--home DIR] [--json] COMMAND [--json] [OPTIONS] [ARGUMENTS]")) +
+        u'\n' + Message("commands:");
     for (const CommandSpec* c : AllCommands())
         text += QStringLiteral("\n  ") + QString::fromUtf8(c->usage);
     return text;
 }
 
 QString help() {
-    return QStringLiteral(
-               "orvex-cli: Orvex站长工具箱 without a window. Runs the operations of the windows\n"
+    return Message(
+               "orvex-cli: %1 without a window. Runs the operations of the windows\n"
                "(the overview query, batch runs, the detail and weight queries, the history,\n"
-               "the domain list) and prints what they show.\n\n") +
-           generalUsage() +
-           QStringLiteral(
-               "\noptions:\n"
+               "the domain list) and prints what they show.")
+               .arg(QStringLiteral("Orvex站长工具箱")) +
+           QStringLiteral("\n\n") + generalUsage() + u'\n' +
+           Message(
+               "options:\n"
                "  --home DIR   the data directory (config.ini, history.txt, endpoints.ini), made\n"
                "               when missing; by default the program's own directory when it may\n"
                "               write there and is not installed (a build tree, an unpacked\n"
@@ -114,7 +118,7 @@ QString QuotedInput(const QString& text) {
     if (text.size() <= kShown) return text;
     qsizetype keep = kShown;
     if (text[keep - 1].isHighSurrogate()) --keep;
-    return text.left(keep) + QStringLiteral("… (%1 characters)").arg(text.size());
+    return text.left(keep) + Message("… (%1 characters)").arg(text.size());
 }
 
 void PrintText(const QString& text) {
@@ -131,8 +135,8 @@ void PrintError(const QString& text) {
 
 int UsageError(const QString& usage, const QString& why) {
     if (!why.isEmpty())
-        PrintError(QStringLiteral("orvex-cli: ") + why);  // why is in the messages' language
-    PrintError(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
+        PrintError(Message("orvex-cli: %1").arg(why));  // why is in the messages' language
+    PrintError(Message("usage: %1").arg(QStringLiteral("orvex-cli [--home DIR] ") + usage));
     return kUsage;
 }
 
@@ -144,6 +148,9 @@ int main(int argc, char** argv) {
     // A stop signal never ends the program inside the rewrite of a file; while a query
     // runs it waits for every finished save (CycleRun).
     InstallStopSignals();
+    // What is printed for people follows the locale: Chinese under zh_*, else English,
+    // from the first word on (a usage error comes before the application object).
+    LoadMessageTranslations();
     // The words are read before the application object exists: which one the command
     // needs depends on them.
     QStringList words;
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
         } else if (w == QLatin1String("--")) {
             optionsEnded = true;
         } else if (w == QLatin1String("--help")) {
-            PrintText(QStringLiteral("usage: orvex-cli [--home DIR] ") + usage);
+            PrintText(Message("usage: %1").arg(QStringLiteral("orvex-cli [--home DIR] ") + usage));
             return kOk;
         } else if (w == QLatin1String("--home")) {
             if (i + 1 >= words.size())
@@ -222,12 +229,11 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    // What is printed for people follows the locale: Chinese under zh_*, else English.
     InstallMessageTranslations(*app);
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), home);
     if (!data.ok()) {
         if (data.usageError) return UsageError(usage, data.error);
-        PrintError(QStringLiteral("orvex-cli: ") + data.error);
+        PrintError(Message("orvex-cli: %1").arg(data.error));
         return kFileError;
     }
     inv.dataDir = data.path;
@@ -236,17 +242,17 @@ int main(int argc, char** argv) {
     if (endpointsProblem) {
         // An endpoints.ini that is there but cannot be read would send every request
         // to the real engines instead of the hosts it names.
-        PrintError(QStringLiteral("orvex-cli: ") + endpointsProblem->localMessage());
+        PrintError(Message("orvex-cli: %1").arg(endpointsProblem->localMessage()));
         return kFileError;
     }
     SetFetchTimeoutMs(inv.endpoints.timeoutMs);
     SetFetchUserAgent(inv.endpoints.userAgent);
     InstallHostPolicy(inv.endpoints);
     for (const QString& line : inv.endpoints.settingProblems)
-        PrintError(QStringLiteral("orvex-cli: %1: cannot read \"%2\"; the default applies")
+        PrintError(Message("orvex-cli: %1: cannot read \"%2\"; the default applies")
                        .arg(QDir::toNativeSeparators(EndpointsPath(inv.dataDir)), line));
     for (const QString& problem : LoadProbesIni(inv.dataDir))
-        PrintError(QStringLiteral("orvex-cli: ") + problem);
+        PrintError(Message("orvex-cli: %1").arg(problem));
 
     const int code = definition->run(inv);
     // Every save still waiting is written here.

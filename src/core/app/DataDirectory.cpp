@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/MessageLanguage.h"
+
 namespace orvex {
 namespace {
 
@@ -37,7 +39,7 @@ DataDirectoryChoice Made(const QString& dir, mode_t mode) {
     DataDirectoryChoice choice;
     const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
     if (const int failed = MakePath(QFile::encodeName(clean), mode)) {
-        choice.error = QStringLiteral("cannot make the data directory \"%1\": %2")
+        choice.error = Message("cannot make the data directory \"%1\": %2")
                            .arg(clean, QString::fromLocal8Bit(std::strerror(failed)));
         return choice;
     }
@@ -96,7 +98,7 @@ DataDirectoryChoice ChooseDataDirectory(const DataDirectoryRequest& request) {
     if (request.home) {
         if (request.home->isEmpty()) {
             DataDirectoryChoice choice;
-            choice.error = QStringLiteral("--home needs a directory name");
+            choice.error = Message("--home needs a directory name");
             choice.usageError = true;
             return choice;
         }
@@ -108,7 +110,7 @@ DataDirectoryChoice ChooseDataDirectory(const DataDirectoryRequest& request) {
     const QString xdg = XdgDataDirectory(request.xdgDataHome, request.userHome);
     if (xdg.isEmpty()) {
         DataDirectoryChoice choice;
-        choice.error = QStringLiteral(
+        choice.error = Message(
                            "no data directory: the program directory \"%1\" is installed or cannot "
                            "be written, and there is "
                            "no home directory (set HOME or XDG_DATA_HOME, or give --home DIR)")

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "core/base/MessageLanguage.h"
 #include "core/base/StopSignals.h"
 #include "core/history/HistorySaves.h"
 
@@ -37,12 +38,11 @@ void StopSignalWatcher::fire() {
 QString OrderlyStopReport(const QString& program, int signal) {
     const HistorySaveCounts counts = CountHistorySaves();
     if (counts.failed == 0)
-        return QStringLiteral("%1: %2: every finished save written (%3 of %4) before ending")
+        return Message("%1: %2: every finished save written (%3 of %4) before ending")
             .arg(program, StopSignalName(signal))
             .arg(counts.written)
             .arg(counts.queued);
-    return QStringLiteral(
-               "%1: %2: %3 of %4 finished saves written before ending; %5 could not be written")
+    return Message("%1: %2: %3 of %4 finished saves written before ending; %5 could not be written")
         .arg(program, StopSignalName(signal))
         .arg(counts.written)
         .arg(counts.queued)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/MessageLanguage.h"
 #include "core/fetch/HostPace.h"
 #include "core/workers/QueryEngine.h"
 
@@ -19,16 +20,11 @@ int RequestsOf(const HostChain& chain) {
 
 QString Minutes(milliseconds ms, bool zh) {
     const long long s = (ms.count() + 999) / 1000;
-    if (s < 60)
-        return zh ? QString::number(s) + QStringLiteral(" 秒")
-                  : QString::number(s) + QStringLiteral(" s");
+    if (s < 60) return (zh ? QStringLiteral("%1 秒") : Message("%1 s")).arg(s);
     const long long m = (s + 59) / 60;
-    if (m < 120)
-        return zh ? QString::number(m) + QStringLiteral(" 分钟")
-                  : QString::number(m) + QStringLiteral(" min");
+    if (m < 120) return (zh ? QStringLiteral("%1 分钟") : Message("%1 min")).arg(m);
     const long long h = m / 60;
-    return zh ? QStringLiteral("%1 小时 %2 分钟").arg(h).arg(m % 60)
-              : QStringLiteral("%1 h %2 min").arg(h).arg(m % 60);
+    return (zh ? QStringLiteral("%1 小时 %2 分钟") : Message("%1 h %2 min")).arg(h).arg(m % 60);
 }
 
 }  // namespace
@@ -69,15 +65,12 @@ RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoin
 }
 
 QString RunProgressText(const RunProgress& p) {
-    QString text =
-        (p.retryRound ? QStringLiteral("batch (retry round) %1/%2") : QStringLiteral("batch %1/%2"))
-            .arg(p.done)
-            .arg(p.total);
-    if (p.timeLeft)
-        text += QStringLiteral(", about ") + Minutes(*p.timeLeft, false) + QStringLiteral(" left");
+    QString text = (p.retryRound ? Message("batch (retry round) %1/%2") : Message("batch %1/%2"))
+                       .arg(p.done)
+                       .arg(p.total);
+    if (p.timeLeft) text += Message(", about %1 left").arg(Minutes(*p.timeLeft, false));
     if (!p.waitingFor.isEmpty())
-        text +=
-            QStringLiteral(", waiting for %1 (%2)").arg(p.waitingFor, Minutes(p.waitLeft, false));
+        text += Message(", waiting for %1 (%2)").arg(p.waitingFor, Minutes(p.waitLeft, false));
     return text;
 }
 

@@ -33,9 +33,10 @@ std::chrono::milliseconds PacedQueryTime(const Endpoints& endpoints);
 RunProgress CurrentRunProgress(const QueryCycle& cycle, const Endpoints& endpoints,
                                qint64 elapsedMs);
 
-// "batch 3/100, about 5 min left, waiting for baidu (2 s)"
+// "batch 3/100, about 5 min left, waiting for baidu (2 s)" for the terminal, in the
+// messages' language (MessageLanguage.h)
 QString RunProgressText(const RunProgress& progress);
-// "3/100，约剩 5 分钟，正在等待 baidu（2 秒）"
+// "3/100，约剩 5 分钟，正在等待 baidu（2 秒）" for the window's progress caption
 QString RunProgressTextZh(const RunProgress& progress);
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/ProfileFile.h"
 #include "core/base/TextCodec.h"
 
@@ -107,12 +108,12 @@ Endpoints Endpoints::Load(const QString& dataDir, std::optional<FileError>* prob
         // cannot be asked that way, and says so rather than fail as "无法连接".
         if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
             if (problem && !*problem)
-                *problem = FileError{
-                    FileError::Action::Read, EndpointsPath(dataDir),
-                    QStringLiteral("[hosts] %1 = %2: every request goes to http:// + the host; "
-                                   "write the host without \"https://\" (host or host:port)")
-                        .arg(QString::fromLatin1(EndpointKey(Endpoint(i))), host),
-                    EINVAL};
+                *problem =
+                    FileError{FileError::Action::Read, EndpointsPath(dataDir),
+                              Message("[hosts] %1 = %2: every request goes to http:// + the host; "
+                                      "write the host without \"https://\" (host or host:port)")
+                                  .arg(QString::fromLatin1(EndpointKey(Endpoint(i))), host),
+                              EINVAL};
             continue;
         }
         if (host.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) host.remove(0, 7);

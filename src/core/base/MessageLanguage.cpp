@@ -4,11 +4,15 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+#include <memory>
 
 namespace orvex {
 namespace {
 
 QPointer<QTranslator> g_installed;
+// The translation loaded before the application object exists, used until one is
+// installed into it; main() loads and replaces it before any other thread runs.
+QTranslator* g_early = nullptr;
 
 // The language messages are read in: the first of the locale's interface languages
 // (for the system's locale LANGUAGE, then LC_ALL, LC_MESSAGES, LANG), not the language
@@ -17,6 +21,12 @@ bool ChineseLocale(const QLocale& locale) {
     const QString first = locale.uiLanguages().value(0);
     return first.isEmpty() ? locale.language() == QLocale::Chinese
                            : QLocale(first).language() == QLocale::Chinese;
+}
+
+// The Chinese messages of orvex-cli, or the English ones of the window and the core.
+QString TranslationFile(const QLocale& locale) {
+    return ChineseLocale(locale) ? QStringLiteral(":/i18n/orvex_zh_CN.qm")
+                                 : QStringLiteral(":/i18n/orvex_en.qm");
 }
 
 }  // namespace
@@ -32,11 +42,11 @@ bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
         QCoreApplication::removeTranslator(g_installed);
         delete g_installed;
     }
-    // The Chinese messages of orvex-cli, or the English ones of the window and the core.
-    const QString name = ChineseLocale(locale) ? QStringLiteral(":/i18n/orvex_zh_CN.qm")
-                                               : QStringLiteral(":/i18n/orvex_en.qm");
+    delete g_early;
+    g_early = nullptr;
     auto* translator = new QTranslator(&app);
-    if (!translator->load(name) || !QCoreApplication::installTranslator(translator)) {
+    if (!translator->load(TranslationFile(locale)) ||
+        !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }
@@ -44,6 +54,18 @@ bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
     return true;
 }
 
-QString Message(const char* source) { return QCoreApplication::translate(kMessageContext, source); }
+bool LoadMessageTranslations() {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(TranslationFile(QLocale()))) return false;
+    delete g_early;
+    g_early = translator.release();
+    return true;
+}
+
+QString Message(const char* source) {
+    if (!g_early) return QCoreApplication::translate(kMessageContext, source);
+    const QString translated = g_early->translate(kMessageContext, source);
+    return translated.isEmpty() ? QString::fromUtf8(source) : translated;
+}
 
 }  // namespace orvex

@@ -5,9 +5,11 @@
 // labels stay Chinese whatever the locale.
 //
 // Messages are written in one language in the source (the window's and the core's in
-// Chinese, orvex-cli's in English) and go through Qt's translation system
-// (QCoreApplication::translate with the context kMessageContext); the translations of
-// the other language are compiled from i18n/*.ts into the program.
+// Chinese, what both programs print on the terminal in English) and go through Qt's
+// translation system (QCoreApplication::translate with the context kMessageContext); the
+// translations of the other language are compiled from i18n/*.ts into the program.
+// scripts/update-translations collects the Message() literals into the .ts files, and
+// its --check (a test of the suite) fails on a message without a translation.
 
 #include <QString>
 
@@ -28,8 +30,13 @@ bool MessagesInChinese();
 bool InstallMessageTranslations(QCoreApplication& app);
 bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale);
 
+// Loads the translation of the messages for the default locale before the application
+// object exists (orvex-cli reads its words, and may refuse them, before it knows which
+// application it needs). InstallMessageTranslations later replaces it.
+bool LoadMessageTranslations();
+
 // A message in the language of the locale: QCoreApplication::translate in the message
-// context.
+// context, or the translation LoadMessageTranslations loaded while none is installed.
 QString Message(const char* source);
 
 }  // namespace orvex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/MessageLanguage.h"
 #include "core/base/WholeNumber.h"
 #include "core/fetch/MarkerSearch.h"
 
@@ -101,15 +102,15 @@ std::optional<CountPattern> ParseCountPattern(const QString& text, QString* prob
         return std::nullopt;
     };
     const qsizetype at = text.indexOf(kNumberPlaceholder);
-    if (at < 0) return fail(QStringLiteral("pattern 中没有 {n}（{n} 表示要读取的数值）"));
+    if (at < 0) return fail(Message("pattern 中没有 {n}（{n} 表示要读取的数值）"));
     if (text.indexOf(kNumberPlaceholder, at + kNumberPlaceholder.size()) >= 0)
-        return fail(QStringLiteral("pattern 中只能有一个 {n}"));
+        return fail(Message("pattern 中只能有一个 {n}"));
     CountPattern p;
     p.text = text;
     p.before = FoldForMatch(QStringView(text).first(at));
     p.after = FoldForMatch(QStringView(text).sliced(at + kNumberPlaceholder.size()));
     if (p.before.isEmpty() && p.after.isEmpty())
-        return fail(QStringLiteral("pattern 中 {n} 的前后至少要有一段文字"));
+        return fail(Message("pattern 中 {n} 的前后至少要有一段文字"));
     return p;
 }
 

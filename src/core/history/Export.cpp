@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/TrendSheet.h"
 
 namespace orvex {
@@ -36,7 +37,7 @@ QString describe(lxw_error code) { return QString::fromUtf8(lxw_strerror(code));
 QString temporaryDirectory(QString* error) {
     const QString temp = QDir::tempPath();
     if (temp.isEmpty() || !QFileInfo(temp).isDir()) {
-        if (error) *error = QStringLiteral("临时文件夹不存在: ") + qEnvironmentVariable("TMPDIR");
+        if (error) *error = Message("临时文件夹不存在: %1").arg(qEnvironmentVariable("TMPDIR"));
         return {};
     }
     return temp;

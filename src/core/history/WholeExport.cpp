@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
 #include "core/history/Export.h"
 #include "core/history/TrendSheet.h"
 
@@ -223,7 +224,7 @@ WholeExportResult WriteWholeHistoryWorkbook(const QString& path, const QString& 
     if (path.isEmpty()) return failed(describe(LXW_ERROR_NULL_PARAMETER_IGNORED));
     const QString temp = QDir::tempPath();
     if (temp.isEmpty() || !QFileInfo(temp).isDir())
-        return failed(QStringLiteral("临时文件夹不存在: ") + qEnvironmentVariable("TMPDIR"));
+        return failed(Message("临时文件夹不存在: %1").arg(qEnvironmentVariable("TMPDIR")));
     // The library writes a scratch file, whose bytes then replace the target at once.
     QTemporaryFile scratch(temp + QStringLiteral("/orvex-export-XXXXXX.xlsx"));
     if (!scratch.open()) return failed(scratch.errorString());

@@ -155,7 +155,7 @@ QByteArray textBody(const QString& text) {
         .toJson(QJsonDocument::Compact);
 }
 
-ChannelAnswer sendSmtp(const NotifyChannel& c, const Message& m) {
+ChannelAnswer sendSmtp(const NotifyChannel& c, const ChannelMessage& m) {
     ChannelAnswer a{ChannelName(c.kind), false, {}};
     Easy easy;
     if (!easy.handle) {
@@ -200,8 +200,8 @@ ChannelAnswer sendSmtp(const NotifyChannel& c, const Message& m) {
         "From: " + encoded(QStringLiteral("Orvex站长工具箱")) + " <" + c.from.toUtf8() + ">\r\n";
     mail += "To: " + c.to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
     mail += "Subject: " + encoded(m.subject) + "\r\n";
-    mail += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
-            (domain.isEmpty() ? QByteArray("orvex") : domain) + ">\r\n";
+    mail += "ChannelMessage-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() +
+            '@' + (domain.isEmpty() ? QByteArray("orvex") : domain) + ">\r\n";
     mail +=
         "MIME-Version: 1.0\r\nContent-Type: text/plain; "
         "charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
@@ -237,7 +237,7 @@ QByteArray FeishuSign(qint64 timestampS, const QString& secret) {
         .toBase64();
 }
 
-ChannelAnswer SendToChannel(const NotifyChannel& c, const Message& m) {
+ChannelAnswer SendToChannel(const NotifyChannel& c, const ChannelMessage& m) {
     const QString host = QUrl(c.url).host();
     switch (c.kind) {
         case ChannelKind::WeCom:
@@ -285,7 +285,7 @@ ChannelAnswer SendToChannel(const NotifyChannel& c, const Message& m) {
 }
 
 std::vector<ChannelAnswer> SendToChannels(const std::vector<NotifyChannel>& channels,
-                                          const Message& m) {
+                                          const ChannelMessage& m) {
     std::vector<ChannelAnswer> answers;
     for (const NotifyChannel& c : channels) answers.push_back(SendToChannel(c, m));
     return answers;

@@ -32,7 +32,7 @@ struct ChannelAnswer {
     QString answer;
 };
 
-struct Message {
+struct ChannelMessage {
     QString subject;         // the mail's subject
     QString text;            // the robots' text and the mail's body
     QByteArray webhookBody;  // the [webhook] body
@@ -42,8 +42,8 @@ struct Message {
 QByteArray DingTalkSign(qint64 timestampMs, const QString& secret);  // Base64, not yet URL-encoded
 QByteArray FeishuSign(qint64 timestampS, const QString& secret);
 
-ChannelAnswer SendToChannel(const NotifyChannel& channel, const Message& message);
+ChannelAnswer SendToChannel(const NotifyChannel& channel, const ChannelMessage& message);
 std::vector<ChannelAnswer> SendToChannels(const std::vector<NotifyChannel>& channels,
-                                          const Message& message);
+                                          const ChannelMessage& message);
 
 }  // namespace orvex

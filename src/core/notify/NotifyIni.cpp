@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/TextCodec.h"
 
 namespace orvex {
@@ -54,7 +55,7 @@ public:
         const QStringView t = trimBlanks(text);
         if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) return;
         if (m_undecodable && t.contains(QChar::ReplacementCharacter)) {
-            problem(QStringLiteral("这一行含有无法解码的字节（文件应为 UTF-8 或 GBK 编码）"));
+            problem(Message("这一行含有无法解码的字节（文件应为 UTF-8 或 GBK 编码）"));
             return;
         }
         if (t.startsWith(u'[')) {
@@ -64,12 +65,12 @@ public:
         const qsizetype eq = t.indexOf(u'=');
         const QStringView name = eq < 0 ? QStringView() : trimBlanks(t.first(eq));
         if (name.isEmpty()) {
-            problem(QStringLiteral("无法识别这一行（应为 [节名] 或 键 = 值）"));
+            problem(Message("无法识别这一行（应为 [节名] 或 键 = 值）"));
             return;
         }
         const QString value = valueText(t.sliced(eq + 1));
         if (m_in == In::Nothing) {
-            problem(QStringLiteral("键 %1 不在任何节中，被忽略").arg(name));
+            problem(Message("键 %1 不在任何节中，被忽略").arg(name));
         } else if (m_in == In::Rules) {
             rule(name, value);
         } else if (m_in == In::Channel) {
@@ -94,7 +95,7 @@ private:
         closeChannel();
         if (!t.endsWith(u']')) {
             m_in = In::Ignored;
-            problem(QStringLiteral("节名缺少 ]"));
+            problem(Message("节名缺少 ]"));
             return;
         }
         const QStringView name = trimBlanks(t.sliced(1, t.size() - 2));
@@ -112,9 +113,8 @@ private:
             return;
         }
         m_in = In::Ignored;
-        problem(
-            QStringLiteral("未知的节 [%1]（应为 rules、wecom、dingtalk、feishu、webhook 或 smtp）")
-                .arg(name));
+        problem(Message("未知的节 [%1]（应为 rules、wecom、dingtalk、feishu、webhook 或 smtp）")
+                    .arg(name));
     }
 
     void rule(QStringView name, const QString& value) {
@@ -124,23 +124,21 @@ private:
             if (ok && v > 0 && v <= 100)
                 m_result.rules.dropPercent = v;
             else
-                problem(QStringLiteral("drop_percent = %1：应为大于 0、不超过 100 的百分数")
-                            .arg(value));
+                problem(Message("drop_percent = %1：应为大于 0、不超过 100 的百分数").arg(value));
         } else if (name.compare(QLatin1String("min_count"), Qt::CaseInsensitive) == 0) {
             const qint64 v = value.toLongLong(&ok);
             if (ok && v >= 0)
                 m_result.rules.minCount = v;
             else
-                problem(QStringLiteral("min_count = %1：应为不小于 0 的整数").arg(value));
+                problem(Message("min_count = %1：应为不小于 0 的整数").arg(value));
         } else if (name.compare(QLatin1String("blocked_days"), Qt::CaseInsensitive) == 0) {
             const int v = value.toInt(&ok);
             if (ok && v >= 1 && v <= 3650)
                 m_result.rules.blockedDays = v;
             else
-                problem(QStringLiteral("blocked_days = %1：应为 1 到 3650 之间的整数").arg(value));
+                problem(Message("blocked_days = %1：应为 1 到 3650 之间的整数").arg(value));
         } else {
-            problem(QStringLiteral(
-                        "[rules] 中没有键 %1（应为 drop_percent、min_count 或 blocked_days）")
+            problem(Message("[rules] 中没有键 %1（应为 drop_percent、min_count 或 blocked_days）")
                         .arg(name));
         }
     }
@@ -156,7 +154,7 @@ private:
             if (isWebAddress(value)) {
                 c.url = value;
             } else {
-                problem(QStringLiteral("%1 应为 http:// 或 https:// 开头的地址").arg(name));
+                problem(Message("%1 应为 http:// 或 https:// 开头的地址").arg(name));
                 m_channelBroken = true;
             }
         } else if ((c.kind == ChannelKind::DingTalk || c.kind == ChannelKind::Feishu) &&
@@ -171,7 +169,7 @@ private:
                 c.port = port;
                 m_portGiven = true;
             } else {
-                problem(QStringLiteral("port = %1：应为 1 到 65535 之间的端口号").arg(value));
+                problem(Message("port = %1：应为 1 到 65535 之间的端口号").arg(value));
                 m_channelBroken = true;
             }
         } else if (smtp && is("tls")) {
@@ -182,7 +180,7 @@ private:
             else if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
                 c.tls = SmtpTls::None;
             else {
-                problem(QStringLiteral("tls = %1：应为 starttls、tls 或 none").arg(value));
+                problem(Message("tls = %1：应为 starttls、tls 或 none").arg(value));
                 m_channelBroken = true;
             }
         } else if (smtp && is("user")) {
@@ -198,7 +196,7 @@ private:
         } else if (smtp && is("ca_file")) {
             c.caFile = value;
         } else {
-            problem(QStringLiteral("[%1] 中没有键 %2").arg(ChannelName(c.kind), name));
+            problem(Message("[%1] 中没有键 %2").arg(ChannelName(c.kind), name));
         }
     }
 
@@ -222,11 +220,11 @@ private:
                                                        : QStringLiteral("webhook"));
         }
         if (!missing.isEmpty()) {
-            problem(QStringLiteral("[%1] 缺少 %2，这个通道不会发送")
-                        .arg(ChannelName(c.kind), missing.join(QStringLiteral("、"))));
+            problem(Message("[%1] 缺少 %2，这个通道不会发送")
+                        .arg(ChannelName(c.kind), missing.join(Message("、"))));
             m_channelBroken = true;
         } else if (m_channelBroken) {
-            problem(QStringLiteral("[%1] 有错误，这个通道不会发送").arg(ChannelName(c.kind)));
+            problem(Message("[%1] 有错误，这个通道不会发送").arg(ChannelName(c.kind)));
         }
         if (!m_channelBroken) m_result.channels.push_back(c);
         m_line = at;
@@ -280,21 +278,21 @@ NotifyIni ReadNotifyIni(const QString& dataDir) {
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             none.present = true;
-            none.problems.append(path + QStringLiteral(": 无法读取：") +
-                                 QString::fromLocal8Bit(std::strerror(errno)));
+            none.problems.append(Message("%1: 无法读取：%2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         return none;
     }
     if (!S_ISREG(st.st_mode)) {
         none.present = true;
-        none.problems.append(path + QStringLiteral(": 不是普通文件，未读取"));
+        none.problems.append(Message("%1: 不是普通文件，未读取").arg(path));
         return none;
     }
     const FileRead file = ReadWholeFile(path);
     if (file.status == ReadStatus::Missing) return none;
     if (file.status != ReadStatus::Ok) {
         none.present = true;
-        none.problems.append(path + QStringLiteral(": 无法读取：") + file.error.reason);
+        none.problems.append(Message("%1: 无法读取：%2").arg(path, file.error.reason));
         return none;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/MessageLanguage.h"
 #include "core/base/TextCodec.h"
 
 namespace orvex {
@@ -86,7 +87,7 @@ public:
         const QStringView t = TrimBlanks(text);
         if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) return;
         if (m_undecodable && t.contains(QChar::ReplacementCharacter)) {
-            unreadable(QStringLiteral("这一行含有无法解码的字节（文件应为 UTF-8 或 GBK 编码）"));
+            unreadable(Message("这一行含有无法解码的字节（文件应为 UTF-8 或 GBK 编码）"));
             return;
         }
         if (t.startsWith(u'[')) {
@@ -96,13 +97,13 @@ public:
         const qsizetype eq = t.indexOf(u'=');
         const QStringView name = eq < 0 ? QStringView() : TrimBlanks(t.first(eq));
         if (name.isEmpty()) {
-            unreadable(QStringLiteral("无法识别这一行（应为 [节名] 或 键 = 值）"));
+            unreadable(Message("无法识别这一行（应为 [节名] 或 键 = 值）"));
             return;
         }
         const QStringView raw = t.sliced(eq + 1);
         switch (m_in) {
             case In::Nothing:
-                problem(QStringLiteral("键 %1 不在任何节中，被忽略").arg(name));
+                problem(Message("键 %1 不在任何节中，被忽略").arg(name));
                 return;
             case In::Ignored:
                 return;  // the section itself was reported
@@ -141,7 +142,7 @@ private:
     void slotProblem(const QString& what) {
         SlotSection& s = m_sections.at(m_slot);
         s.broken = true;
-        problem(what + QStringLiteral("，[%1] 保留内置设置").arg(SlotKey(m_slot)));
+        problem(Message("%1，[%2] 保留内置设置").arg(what, SlotKey(m_slot)));
     }
     void unreadable(const QString& what) {
         if (m_in == In::Slot)
@@ -153,7 +154,7 @@ private:
     void section(QStringView t) {
         if (!t.endsWith(u']') || t.size() < 3) {
             // Its keys belong to no section we know: they are not applied anywhere.
-            problem(QStringLiteral("无法识别这一行（节名应写作 [节名]），这一节被忽略"));
+            problem(Message("无法识别这一行（节名应写作 [节名]），这一节被忽略"));
             m_in = In::Ignored;
             return;
         }
@@ -164,9 +165,8 @@ private:
         }
         const std::optional<Slot> slot = SlotOfSection(name);
         if (!slot) {
-            problem(
-                QStringLiteral("没有名为 [%1] 的探针，这一节被忽略（探针名见 orvex-cli probes）")
-                    .arg(name));
+            problem(Message("没有名为 [%1] 的探针，这一节被忽略（探针名见 orvex-cli probes）")
+                        .arg(name));
             m_in = In::Ignored;
             return;
         }
@@ -181,7 +181,7 @@ private:
         const std::optional<Endpoint> endpoint = EndpointOfKey(name);
         if (!endpoint) {
             problem(
-                QStringLiteral(
+                Message(
                     "[blocked] 中没有名为 %1 的端点（应为 endpoints.ini [hosts] 中的键），被忽略")
                     .arg(name));
             return;
@@ -197,7 +197,7 @@ private:
         const std::optional<Key> key = KeyOf(name);
         if (!key) {
             slotProblem(
-                QStringLiteral(
+                Message(
                     "未知的键 %1（可用 "
                     "endpoint、path、start、end、fallback_start、fallback_end、pattern、retired）")
                     .arg(name));
@@ -211,21 +211,21 @@ private:
             } else if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
                 s.retired = false;
             } else {
-                slotProblem(QStringLiteral("retired = %1：应为 true 或 false").arg(value));
+                slotProblem(Message("retired = %1：应为 true 或 false").arg(value));
             }
             return;
         }
         if (!s.row) {
             // The PageRank has a lookup of its own, not a row: it can only be retired.
-            slotProblem(QStringLiteral("[%1] 只能设置 retired").arg(SlotKey(m_slot)));
+            slotProblem(Message("[%1] 只能设置 retired").arg(SlotKey(m_slot)));
             return;
         }
         switch (*key) {
             case Key::Endpoint: {
                 const std::optional<Endpoint> endpoint = EndpointOfKey(value);
                 if (!endpoint) {
-                    slotProblem(QStringLiteral("endpoint = %1：没有这个端点（应为 endpoints.ini "
-                                               "[hosts] 中的键，如 bing）")
+                    slotProblem(Message("endpoint = %1：没有这个端点（应为 endpoints.ini "
+                                        "[hosts] 中的键，如 bing）")
                                     .arg(value));
                     return;
                 }
@@ -234,14 +234,14 @@ private:
             }
             case Key::Path:
                 if (!value.startsWith(u'/')) {
-                    slotProblem(QStringLiteral("path = %1：路径应以 / 开头").arg(value));
+                    slotProblem(Message("path = %1：路径应以 / 开头").arg(value));
                     return;
                 }
                 s.row->path = value;
                 break;
             case Key::Start:
                 if (value.isEmpty()) {
-                    slotProblem(QStringLiteral("start 为空"));
+                    slotProblem(Message("start 为空"));
                     return;
                 }
                 s.row->start = value;
@@ -265,7 +265,7 @@ private:
                 if (value.isEmpty()) break;
                 QString why;
                 if (!ParseCountPattern(value, &why)) {
-                    slotProblem(QStringLiteral("pattern = %1：").arg(value) + why);
+                    slotProblem(Message("pattern = %1：%2").arg(value, why));
                     return;
                 }
                 s.row->patterns.append(value);
@@ -285,9 +285,9 @@ private:
 };
 
 QString notRegularInChinese(mode_t mode) {
-    if (S_ISFIFO(mode)) return QStringLiteral("不是普通文件（是 FIFO），未读取");
-    if (S_ISDIR(mode)) return QStringLiteral("是一个目录，不是文件，未读取");
-    return QStringLiteral("不是普通文件，未读取");
+    if (S_ISFIFO(mode)) return Message("不是普通文件（是 FIFO），未读取");
+    if (S_ISDIR(mode)) return Message("是一个目录，不是文件，未读取");
+    return Message("不是普通文件，未读取");
 }
 
 }  // namespace
@@ -309,8 +309,8 @@ ProbesIni ReadProbesIni(const QString& dataDir) {
     const QByteArray name = QFile::encodeName(path);
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            none.problems.append(path + QStringLiteral(": 无法读取：") +
-                                 QString::fromLocal8Bit(std::strerror(errno)));
+            none.problems.append(Message("%1: 无法读取：%2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return none;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -323,8 +323,8 @@ ProbesIni ReadProbesIni(const QString& dataDir) {
     if (file.status == ReadStatus::Missing) return none;
     if (file.status != ReadStatus::Ok) {
         none.problems.append(
-            path + QStringLiteral(": 无法读取") +
-            (err ? QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(err)) : QString()));
+            err ? Message("%1: 无法读取：%2").arg(path, QString::fromLocal8Bit(std::strerror(err)))
+                : Message("%1: 无法读取").arg(path));
         return none;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);  // a leading byte-order mark is skipped

@@ -85,14 +85,13 @@ UpdateOffer CheckForUpdate(const QString& updateFileText) {
     const qsizetype end = updateFileText.indexOf(QStringLiteral("\r\n"));
     const QString line =
         BoundValue(QStringView(updateFileText).first(end < 0 ? updateFileText.size() : end));
-    if (line.isEmpty()) return Failure(QStringLiteral("更新文件的第一行是空的，没有版本信息"));
+    if (line.isEmpty()) return Failure(Message("更新文件的第一行是空的，没有版本信息"));
     if (line.size() > kMaxVersionLength)
         return Failure(
-            QStringLiteral("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
-    if (HoldsMarkup(line))
-        return Failure(QStringLiteral("更新文件的第一行含有网页标记，不是版本号"));
+            Message("更新文件的第一行超过 %1 个字符，不是版本号").arg(kMaxVersionLength));
+    if (HoldsMarkup(line)) return Failure(Message("更新文件的第一行含有网页标记，不是版本号"));
     const std::optional<int> order = CompareVersions(line, OwnVersionText());
-    if (!order) return Failure(QStringLiteral("更新文件的第一行不是版本号"));
+    if (!order) return Failure(Message("更新文件的第一行不是版本号"));
     UpdateOffer result;
     result.version = line;
     result.offer = *order > 0;
@@ -104,8 +103,7 @@ UpdateOffer CheckUpdateAnswer(const FetchResult& answer) {
     const QString server = ServiceName(Endpoint::Update);
     if (!answer.ok) return Failure(FailureReason(answer, server));
     if (answer.httpStatus != 200)
-        return Failure(server + QStringLiteral("返回 HTTP ") + QString::number(answer.httpStatus) +
-                       QStringLiteral("，不是版本信息"));
+        return Failure(Message("%1返回 HTTP %2，不是版本信息").arg(server).arg(answer.httpStatus));
     return CheckForUpdate(BytesToText(answer.body, QStringLiteral("gb2312")).value_or(QString()));
 }
 

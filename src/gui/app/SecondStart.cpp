@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/app/InstanceLock.h"
+#include "core/base/MessageLanguage.h"
 
 namespace orvex {
 namespace {
@@ -309,16 +310,16 @@ bool askAt(const sockaddr_un& address, int timeoutMs, QString* error) {
 // The line of a hand-over that got no answer.
 QString handOverFailureText(const QString& dataDir, const QString& socket, const QString& why,
                             bool runtimeDirKnown) {
-    const QString where = socket.isEmpty() ? QStringLiteral("its socket") : socket;
+    const QString where = socket.isEmpty() ? Message("its socket") : socket;
     if (!runtimeDirKnown)
-        return QStringLiteral(
+        return Message(
                    "orvex: %1 is in use by another orvex (it holds %2); this start has no "
                    "XDG_RUNTIME_DIR and found no window at %3 (%4), so that window may listen "
                    "where "
                    "this start cannot see: switch to it in your desktop session, or start with "
                    "another --home")
             .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
-    return QStringLiteral(
+    return Message(
                "orvex: %1 is in use by another orvex (it holds %2), which does not answer "
                "at %3 (%4); end that program, or start with another --home")
         .arg(QDir::toNativeSeparators(dataDir), InstanceLockPath(dataDir), where, why);
@@ -340,9 +341,9 @@ int HandOverToRunningWindow(const QString& dataDir) {
             raised = askAt(address, 1000, nullptr);
     }
     if (raised) {
-        printLine(stdout, QStringLiteral(
-                              "orvex: the window for %1 is already open; brought it to the front")
-                              .arg(QDir::toNativeSeparators(dataDir)));
+        printLine(stdout,
+                  Message("orvex: the window for %1 is already open; brought it to the front")
+                      .arg(QDir::toNativeSeparators(dataDir)));
         return 0;
     }
     printLine(stderr,

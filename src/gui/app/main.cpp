@@ -27,36 +27,45 @@
 
 namespace {
 
+using orvex::Message;
+
 void printError(const QString& text) {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-void printOut(const char* text) {
-    std::fputs(text, stdout);
+void printOut(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 
-constexpr const char* kUsage = "usage: orvex [--home DIR] [--help] [--version]";
+QString usage() {
+    return Message("usage: %1").arg(QStringLiteral("orvex [--home DIR] [--help] [--version]"));
+}
 
-constexpr const char* kHelp =
-    "usage: orvex [--home DIR] [--help] [--version] [QT OPTIONS]\n"
-    "Orvex站长工具箱, the webmaster's toolbox: how seven search engines and four\n"
-    "rating services see one web site (indexed pages, backlinks, ratings), with batch\n"
-    "runs over a domain list, a daily history, the detail query and the Baidu weight.\n"
-    "\n"
-    "  --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when\n"
-    "               missing); by default the program's own directory when it may write\n"
-    "               there and is not installed (a build tree, an unpacked copy), else\n"
-    "               $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the name and version and exit\n"
-    "\n"
-    "One window runs per data directory: a second start with the same one brings the\n"
-    "running window to the front and ends.\n"
-    "\n"
-    "It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as\n"
-    "-platform NAME are passed to Qt. Without a display: orvex-cli --help.\n";
+QString help() {
+    return Message("usage: %1")
+               .arg(QStringLiteral("orvex [--home DIR] [--help] [--version] [QT OPTIONS]")) +
+           u'\n' +
+           Message(
+               "%1, the webmaster's toolbox: how seven search engines and four\n"
+               "rating services see one web site (indexed pages, backlinks, ratings), with batch\n"
+               "runs over a domain list, a daily history, the detail query and the Baidu weight.\n"
+               "\n"
+               "  --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when\n"
+               "               missing); by default the program's own directory when it may write\n"
+               "               there and is not installed (a build tree, an unpacked copy), else\n"
+               "               $XDG_DATA_HOME/orvex (~/.local/share/orvex)\n"
+               "  --help       show this help and exit\n"
+               "  --version    show the name and version and exit\n"
+               "\n"
+               "One window runs per data directory: a second start with the same one brings the\n"
+               "running window to the front and ends.\n"
+               "\n"
+               "It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as\n"
+               "-platform NAME are passed to Qt. Without a display: orvex-cli --help.\n")
+               .arg(QStringLiteral("Orvex站长工具箱"));
+}
 
 struct Options {
     std::optional<QString> home;
@@ -82,7 +91,7 @@ Options parseOptions(int argc, char** argv) {
             options.platformGiven = options.platformGiven || i + 1 < argc;
         } else if (std::strcmp(argv[i], "--home") == 0) {
             if (i + 1 >= argc) {
-                options.error = QStringLiteral("orvex: --home needs a directory");
+                options.error = Message("orvex: --home needs a directory");
                 return options;
             }
             options.home = QString::fromLocal8Bit(argv[++i]);
@@ -111,24 +120,27 @@ bool displayAvailable(const Options& options) {
 int main(int argc, char** argv) {
     using namespace orvex;
 
+    // The terminal's messages follow the locale from the first word on, before the
+    // application object exists.
+    LoadMessageTranslations();
     const Options options = parseOptions(argc, argv);
     if (options.help) {
-        printOut(kHelp);
+        printOut(help());
         return 0;
     }
     if (options.version) {
-        printOut("orvex " ORVEX_VERSION "\n");
+        printOut(QStringLiteral("orvex " ORVEX_VERSION "\n"));
         return 0;
     }
     if (!options.error.isEmpty()) {
         printError(options.error);
-        printError(QString::fromLatin1(kUsage));
+        printError(usage());
         return 2;
     }
     if (!displayAvailable(options)) {
-        printError(QStringLiteral(
-            "orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
-            "not set); start it in a desktop session, or use orvex-cli"));
+        printError(
+            Message("orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+                    "not set); start it in a desktop session, or use orvex-cli"));
         return 1;
     }
     // A stop signal never ends the program inside the rewrite of a file; once the
@@ -136,9 +148,9 @@ int main(int argc, char** argv) {
     InstallStopSignals();
     const DataDirectoryChoice data = ChooseDataDirectory(ProgramDirectory(argv[0]), options.home);
     if (!data.ok()) {
-        printError(QStringLiteral("orvex: ") + data.error);
+        printError(Message("orvex: %1").arg(data.error));
         if (!data.usageError) return 1;
-        printError(QString::fromLatin1(kUsage));
+        printError(usage());
         return 2;
     }
     const QString dataDir = data.path;
@@ -157,10 +169,9 @@ int main(int argc, char** argv) {
             return HandOverToRunningWindow(dataDir);
         }
         case InstanceLock::Result::Unavailable:
-            printError(
-                QStringLiteral("orvex: cannot make the lock file %1; not checking for another "
+            printError(Message("orvex: cannot make the lock file %1; not checking for another "
                                "running program")
-                    .arg(InstanceLockPath(dataDir)));
+                           .arg(InstanceLockPath(dataDir)));
             break;
     }
 
@@ -182,8 +193,8 @@ int main(int argc, char** argv) {
         if (words[i] == QLatin1String("--home")) {
             ++i;
         } else if (!words[i].startsWith(QLatin1String("--home="))) {
-            printError(QStringLiteral("orvex: unknown argument \"%1\"").arg(words[i]));
-            printError(QString::fromLatin1(kUsage));
+            printError(Message("orvex: unknown argument \"%1\"").arg(words[i]));
+            printError(usage());
             return 2;
         }
     }
@@ -205,13 +216,12 @@ int main(int argc, char** argv) {
     // A second start on this data directory knocks here and the window comes forward.
     QPointer<QWidget> shown;
     auto raiseServer = std::make_unique<WindowRaiseServer>(dataDir, [&shown] {
-        printError(
-            QStringLiteral("orvex: a second start asked for this window; brought it to the front"));
+        printError(Message("orvex: a second start asked for this window; brought it to the front"));
         BringToFront(shown);
     });
     QString noSocket;
     if (!raiseServer->listen(holdsWindowLock, &noSocket))
-        printError(QStringLiteral("orvex: a second start will not reach this window: ") + noSocket);
+        printError(Message("orvex: a second start will not reach this window: %1").arg(noSocket));
 
     // The start-up shows the main window once per process.
     auto window = std::make_unique<MainWindow>(dataDir, endpoints);

@@ -20,8 +20,8 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 using test::MailServer;
 using test::RobotServers;
 
-Message TestMessage() {
-    Message m;
+ChannelMessage TestMessage() {
+    ChannelMessage m;
     m.subject = U("Orvex站长工具箱：1 条提醒");
     m.text =
         U("Orvex站长工具箱：1 条提醒（2011-2-25）\na.example：百度收录 从 1000 降到 400（-60.0%）");
@@ -47,7 +47,7 @@ void ExpectNoSecret(const ChannelAnswer& a) {
 
 TEST(Channels, EachRobotTakesTheMessageInItsOwnShape) {
     RobotServers robots;
-    const Message m = TestMessage();
+    const ChannelMessage m = TestMessage();
     const std::vector<NotifyChannel> channels = {
         Robot(ChannelKind::WeCom, robots.wecomUrl()),
         Robot(ChannelKind::DingTalk, robots.dingtalkUrl(), RobotServers::kDingTalkSecret),

@@ -16,7 +16,8 @@
 #include <algorithm>
 
 #include "FuzzInput.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace {
 
@@ -61,20 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = orvex::DayLine(date, metrics);
 
     // The collapse.
-    const QString collapsed = orvex::CollapseBlankLines(text);
+    const QString collapsed = orvex::reference::CollapseBlankLines(text);
     Check(collapsed == PlainCollapse(text),
           "CollapseBlankLines differs from the repeated replacement", {text, collapsed});
-    Check(orvex::CollapseBlankLines(collapsed) == collapsed, "CollapseBlankLines is not idempotent",
-          {text});
+    Check(orvex::reference::CollapseBlankLines(collapsed) == collapsed,
+          "CollapseBlankLines is not idempotent", {text});
 
     // The save.
-    const QString saved = orvex::SaveHistoryText(text, domain, line);
+    const QString saved = orvex::reference::SaveHistoryText(text, domain, line);
     Check(!saved.contains(kBlank), "a saved text holds CR LF CR LF", {text, domain, line, saved});
     const QString file = saved + kCrLf;
     Check(file.indexOf(kBlank) < 0 || file.indexOf(kBlank) == file.size() - 4,
           "the saved file holds CR LF CR LF before its end", {text, domain, line});
-    Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse",
-          {text, domain});
+    Check(orvex::reference::CollapseBlankLines(saved) == saved,
+          "a saved text is not its own collapse", {text, domain});
 
     // The rows of a section begin after the CR LF that ends its header line: text after
     // the "]" of a header (a hand edit) is read together with the first day line.
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool plainHeaderLine = at >= 0 && (at + header.size() == saved.size() ||
                                              saved.mid(at + header.size(), 2) == kCrLf);
     if (OneLine(domain) && plainHeaderLine) {
-        const std::vector<orvex::HistoryRow> rows = orvex::DomainHistoryRows(saved, domain);
+        const std::vector<orvex::HistoryRow> rows =
+            orvex::reference::DomainHistoryRows(saved, domain);
         const auto today = std::find_if(rows.begin(), rows.end(),
                                         [&](const orvex::HistoryRow& r) { return r.key == date; });
         Check(today != rows.end(), "the saved line is not among the domain's rows",
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // Every other domain keeps its rows.
         const QString h = u'[' + domain + u']';
-        for (const QString& other : orvex::ListHistoryDomains(text)) {
+        for (const QString& other : orvex::reference::ListHistoryDomains(text)) {
             if (other == domain || !OneLine(other)) continue;
             const QString oh = u'[' + other + u']';
             // Headers found inside another header or a value read other sections by
@@ -112,19 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Every save collapses the blank lines of the whole file, and the rows of a
             // header line with text after its "]" read differently with and without a
             // blank line after it; so the rows compare with those of the collapsed text.
-            Check(SameRows(orvex::DomainHistoryRows(collapsed, other),
-                           orvex::DomainHistoryRows(saved, other)),
+            Check(SameRows(orvex::reference::DomainHistoryRows(collapsed, other),
+                           orvex::reference::DomainHistoryRows(saved, other)),
                   "saving one domain changed another domain's rows", {text, domain, other, saved});
         }
 
         // The delete.
-        const QString removed =
-            orvex::CollapseBlankLines(orvex::RemoveDomainSection(saved, domain));
-        Check(orvex::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
+        const QString removed = orvex::reference::CollapseBlankLines(
+            orvex::reference::RemoveDomainSection(saved, domain));
+        Check(orvex::reference::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
               "the domain still has rows after its section was deleted", {saved, domain, removed});
     }
-    (void)orvex::DomainHistoryRows(text, std::nullopt);
-    for (const QString& d : orvex::ListHistoryDomains(saved))
-        (void)orvex::DomainHistoryRows(saved, d);
+    (void)orvex::reference::DomainHistoryRows(text, std::nullopt);
+    for (const QString& d : orvex::reference::ListHistoryDomains(saved))
+        (void)orvex::reference::DomainHistoryRows(saved, d);
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "core/base/StopSignals.h"
-#include "core/history/HistorySaves.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 

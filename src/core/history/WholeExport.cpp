@@ -10,6 +10,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/history/Export.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/TrendSheet.h"
 
 namespace orvex {

@@ -28,7 +28,7 @@
 #include <optional>
 
 #include "core/history/Export.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "core/history/Trend.h"
 
 class QComboBox;

@@ -4,8 +4,9 @@
 
 #include <random>
 
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -118,17 +119,17 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     const QString crlf = QStringLiteral("\r\n");
 
     QString file;  // what WriteHistoryText leaves: the text + CR LF
-    file = SaveHistoryText(file, shop, shop24) + crlf;
+    file = reference::SaveHistoryText(file, shop, shop24) + crlf;
     EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf);
-    file = SaveHistoryText(file, shop, shop25a) + crlf;
+    file = reference::SaveHistoryText(file, shop, shop25a) + crlf;
     EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf + crlf);
-    file = SaveHistoryText(file, blog, blog25) + crlf;
+    file = reference::SaveHistoryText(file, blog, blog25) + crlf;
     EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf +
                         QStringLiteral("[blog.example]\r\n") + blog25 + crlf);
-    file = SaveHistoryText(file, shop, shop25) + crlf;
+    file = reference::SaveHistoryText(file, shop, shop25) + crlf;
     EXPECT_EQ(file, QString::fromLatin1(test::kWorkedExampleFile));
 
-    const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
+    const std::vector<HistoryRow> rows = reference::DomainHistoryRows(file, shop);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
     EXPECT_EQ(rows[0].fields.join(u','),
@@ -138,13 +139,13 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
               QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799,18/3"));
 
     // The delete of the history window: remove, collapse, CR LF added by the write.
-    EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(file, shop)) + crlf,
+    EXPECT_EQ(reference::CollapseBlankLines(reference::RemoveDomainSection(file, shop)) + crlf,
               U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
 
     // A file of eight fields reads the same, with an empty ninth; and the first eight
     // fields of a new line are what a reader of eight takes.
     const std::vector<HistoryRow> old =
-        DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
+        reference::DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
     ASSERT_EQ(old.size(), 2u);
     EXPECT_EQ(old[0].fields.join(u','),
               QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,"));
@@ -163,7 +164,8 @@ class SaveHistoryTextCases : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveHistoryTextCases, GivesTheNewText) {
     const SaveCase& c = GetParam();
-    EXPECT_EQ(SaveHistoryText(U(c.before), U(c.domain), U(c.dayLine)), U(c.after)) << c.name;
+    EXPECT_EQ(reference::SaveHistoryText(U(c.before), U(c.domain), U(c.dayLine)), U(c.after))
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,12 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveHistoryTextTest, ASecondSaveOnTheSameDayKeepsTheNumberOfLines) {
     QString file = QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\n\r\n");
     const qsizetype lines = file.count(QStringLiteral("\r\n"));
-    file =
-        SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
+    file = reference::SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) +
+           QStringLiteral("\r\n");
     EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
     for (int k = 0; k < 3; ++k) {
-        file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) +
-               QStringLiteral("\r\n");
+        file =
+            reference::SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) +
+            QStringLiteral("\r\n");
         EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
     }
     EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
@@ -231,16 +234,16 @@ TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
         QString text;
         const int length = int(random() % 24);
         for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
-        ASSERT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text))
+        ASSERT_EQ(reference::CollapseBlankLines(text), CollapseByRepeatedReplacement(text))
             << text.toHtmlEscaped().replace(u'\r', u'R').replace(u'\n', u'N').toStdString();
     }
 }
 
 TEST(CollapseBlankLinesTest, KeepsOneLeadingAndOneTrailingBreak) {
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")),
+    EXPECT_EQ(reference::CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")),
               QStringLiteral("\r\na\r\n"));
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("")), QStringLiteral(""));
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(reference::CollapseBlankLines(QStringLiteral("")), QStringLiteral(""));
+    EXPECT_EQ(reference::CollapseBlankLines(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
 }
 
 TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
@@ -248,7 +251,7 @@ TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
     // beside many runs of three.
     QString text = QString(QStringLiteral("\r\n")).repeated(100000) + QStringLiteral("x");
     for (int i = 0; i < 1000; ++i) text += QStringLiteral("\r\n\r\n\r\ny");
-    EXPECT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text));
+    EXPECT_EQ(reference::CollapseBlankLines(text), CollapseByRepeatedReplacement(text));
 }
 
 // The save's steps as they are described, transcribed without regard to cost.
@@ -300,7 +303,8 @@ TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
         const int length = int(random() % 16);
         for (int i = 0; i < length; ++i) text += U(pieces[random() % std::size(pieces)]);
         const QString domain = (k % 3 == 0) ? QStringLiteral("b") : QStringLiteral("a");
-        ASSERT_EQ(SaveHistoryText(text, domain, line), SaveByTheSteps(text, domain, line))
+        ASSERT_EQ(reference::SaveHistoryText(text, domain, line),
+                  SaveByTheSteps(text, domain, line))
             << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / "
             << domain.toStdString();
     }
@@ -326,7 +330,7 @@ TEST(ListHistoryDomainsTest, TakesTheHeaderLinesInFileOrder) {
     for (const ListCase& c : cases) {
         QStringList expected;
         for (const char* d : c.domains) expected.append(U(d));
-        EXPECT_EQ(ListHistoryDomains(U(c.text)), expected) << c.text;
+        EXPECT_EQ(reference::ListHistoryDomains(U(c.text)), expected) << c.text;
     }
 }
 
@@ -344,7 +348,7 @@ TEST_P(DomainHistoryRowsCases, ShowsTheLinesAsFarAsTheyGo) {
     std::optional<QString> domain;
     if (c.domain) domain = U(c.domain);
     QStringList got;
-    for (const HistoryRow& row : DomainHistoryRows(U(c.text), domain)) {
+    for (const HistoryRow& row : reference::DomainHistoryRows(U(c.text), domain)) {
         EXPECT_EQ(row.fields.size(), 9);
         got.append(row.key + QLatin1Char('=') + row.fields.join(u','));
     }
@@ -402,7 +406,9 @@ TEST(RemoveDomainSectionTest, CutsTheSectionOut) {
         {"[a][b]\r\nd=1\r\n", "a", "[b]\r\nd=1\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(U(c.text), U(c.domain))), U(c.after))
+        EXPECT_EQ(
+            reference::CollapseBlankLines(reference::RemoveDomainSection(U(c.text), U(c.domain))),
+            U(c.after))
             << c.text;
 }
 

@@ -3,8 +3,8 @@
 //
 // SaveHistory changes the file's bytes in place where the header and the day line are
 // plain GBK, and goes through the text otherwise; both must give exactly the bytes of
-// the text operation: EncodeFileText(reference::SaveHistoryText(DecodeFileBytes(file))) and
-// the final CR LF. Undecodable bytes come back unchanged, so a damaged file loses
+// the text reference of the suite: EncodeFileText(SaveHistoryText(DecodeFileBytes(file)))
+// and the final CR LF. Undecodable bytes come back unchanged, so a damaged file loses
 // nothing but the line that the save replaced.
 //
 // Input: domain \0 values (split at "|" over the 18 slots) \0 the file's bytes (all

@@ -1,10 +1,11 @@
-// The history text operations on arbitrary history texts: the daily save
-// (SaveHistoryText), the blank-line collapse (CollapseBlankLines), the rows of a domain
-// (DomainHistoryRows), the section delete (RemoveDomainSection) and the domain list
-// (ListHistoryDomains).
+// history.txt's operations on arbitrary history texts, on the program's bytes and on the
+// text reference of the suite: the daily save, the blank-line collapse, the rows of a
+// domain, the section delete and the domain list.
 //
 // Input: history text \0 domain \0 values (split at "|" over the 18 slots) \0 date.
 // Invariants:
+//  - the program's save, delete, list and rows of a text that the file's encoding holds
+//    are the reference's, byte for byte;
 //  - the collapse is the repeated whole-text replacement of CR LF CR LF, and idempotent;
 //  - a saved text holds no CR LF CR LF, so the file (text + CR LF) has one at most at
 //    its end; the saved text is its own collapse;
@@ -16,7 +17,10 @@
 #include <algorithm>
 
 #include "FuzzInput.h"
+#include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/HistoryFile.h"
+#include "core/history/HistorySaves.h"
 #include "support/HistoryTextReference.h"
 
 namespace {
@@ -72,6 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString saved = orvex::reference::SaveHistoryText(text, domain, line);
     Check(!saved.contains(kBlank), "a saved text holds CR LF CR LF", {text, domain, line, saved});
     const QString file = saved + kCrLf;
+
+    // The program, on the bytes of a text the file's encoding holds as it is.
+    const auto holds = [](const QString& t) {
+        return orvex::DecodeFileBytes(orvex::EncodeFileText(t)) == t;
+    };
+    if (holds(text) && holds(line) && holds(u'[' + domain + u']')) {
+        const QByteArray bytes = orvex::EncodeFileText(text);
+        Check(orvex::SaveDayLineBytes(bytes, domain, line) == orvex::EncodeFileText(file),
+              "the program's save differs from the reference", {text, domain, line});
+        QByteArray deleted = bytes;
+        orvex::DeleteDomainSectionInBytes(deleted, domain);
+        Check(deleted ==
+                  orvex::EncodeFileText(orvex::reference::DeleteDomainText(text, domain) + kCrLf),
+              "the program's delete differs from the reference", {text, domain});
+        Check(orvex::ListHistoryDomainsInBytes(bytes) == orvex::reference::ListHistoryDomains(text),
+              "the program's domain list differs from the reference", {text});
+        Check(SameRows(orvex::DomainHistoryRowsInBytes(bytes, domain),
+                       orvex::reference::DomainHistoryRows(text, domain)),
+              "the program's rows differ from the reference", {text, domain});
+    }
     Check(file.indexOf(kBlank) < 0 || file.indexOf(kBlank) == file.size() - 4,
           "the saved file holds CR LF CR LF before its end", {text, domain, line});
     Check(orvex::reference::CollapseBlankLines(saved) == saved,

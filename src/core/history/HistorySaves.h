@@ -49,6 +49,9 @@ struct HistorySave {
 // kept as they are).
 QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
                             const SiteMetrics& metrics, const SlotMask& keep = {});
+// The same save with the day line given whole (its key, before the first "=", is the
+// day).
+QByteArray SaveDayLineBytes(QByteArray bytes, const QString& domain, const QString& dayLine);
 
 // The bytes of a history file after the saves, in their order: SaveHistoryBytes applied
 // to the bytes one save after the other (each keeping figures of the line as the saves

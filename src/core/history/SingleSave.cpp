@@ -120,37 +120,39 @@ std::optional<QString> todaysLineOfText(const QString& text, const QString& doma
 
 }  // namespace
 
-QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
-                            const SiteMetrics& metrics, const SlotMask& keep) {
+QByteArray SaveDayLineBytes(QByteArray bytes, const QString& domain, const QString& dayLine) {
     const QString h = header(domain);
-    const bool keepsAny = std::find(keep.begin(), keep.end(), true) != keep.end();
     const QByteArray hBytes = EncodeFileText(h);
-    bool saved = false;
-    if (DecodeFileBytes(hBytes) == h) {
-        std::optional<QString> earlier;
-        if (keepsAny) {
-            const QByteArray dateBytes = EncodeFileText(date);
-            if (const auto found = findTodaysLine(bytes, hBytes, QByteArrayView(dateBytes)))
-                earlier = DecodeFileBytes(found->toByteArray());
-        }
-        const QString line = DayLine(date, KeepEarlierValues(metrics, keep, earlier));
-        const QByteArray lineBytes = EncodeFileText(line);
-        if (DecodeFileBytes(lineBytes) == line) {
-            saveInPlace(bytes, hBytes, lineBytes);
-            saved = true;
-        }
-    }
-    if (!saved) {
+    const QByteArray lineBytes = EncodeFileText(dayLine);
+    if (DecodeFileBytes(hBytes) == h && DecodeFileBytes(lineBytes) == dayLine) {
+        saveInPlace(bytes, hBytes, lineBytes);
+    } else {
         // A header or line the file's encoding cannot hold as it is: only the text finds
         // (or misses) it exactly.
         QString text = DecodeFileBytes(bytes);
-        const std::optional<QString> earlier =
-            keepsAny ? todaysLineOfText(text, domain, date) : std::nullopt;
-        saveInPlace(text, h, DayLine(date, KeepEarlierValues(metrics, keep, earlier)));
+        saveInPlace(text, h, dayLine);
         bytes = EncodeFileText(text);
     }
     bytes.append("\r\n", 2);
     return bytes;
+}
+
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
+                            const SiteMetrics& metrics, const SlotMask& keep) {
+    std::optional<QString> earlier;
+    if (std::find(keep.begin(), keep.end(), true) != keep.end()) {
+        const QString h = header(domain);
+        const QByteArray hBytes = EncodeFileText(h);
+        if (DecodeFileBytes(hBytes) == h) {
+            const QByteArray dateBytes = EncodeFileText(date);
+            if (const auto found = findTodaysLine(bytes, hBytes, QByteArrayView(dateBytes)))
+                earlier = DecodeFileBytes(found->toByteArray());
+        } else {
+            earlier = todaysLineOfText(DecodeFileBytes(bytes), domain, date);
+        }
+    }
+    return SaveDayLineBytes(std::move(bytes), domain,
+                            DayLine(date, KeepEarlierValues(metrics, keep, earlier)));
 }
 
 }  // namespace orvex

@@ -19,7 +19,7 @@
 #include "BenchHistory.h"
 #include "DemoServer.h"
 #include "core/base/AtomicFile.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 
 namespace {
 

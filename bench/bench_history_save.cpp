@@ -16,7 +16,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/DateText.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 
 namespace {
 

@@ -32,11 +32,12 @@
 #include "core/app/ResultRecord.h"
 #include "core/base/FileQueue.h"
 #include "core/base/ProfileFile.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "core/probes/ProbeTable.h"
 #include "gui/app/Artwork.h"
 #include "gui/app/MainWindow.h"
 #include "gui/kit/UiSeams.h"
+#include "support/HistoryTextReference.h"
 #include "support/RecordingSeams.h"
 
 #if defined(__has_feature)
@@ -149,10 +150,11 @@ void BM_SoakBatch(benchmark::State& state) {
             const QString want = JoinRecord(figures);
             if (i >= window.resultCache().size() || window.resultCache()[i] != want) ++wrongRecords;
         }
-        const std::optional<QString> history = ReadHistoryText(home.path());
+        const std::optional<QString> history = reference::ReadHistoryText(home.path());
         int missingLines = 0;
         for (int i = 0; i < kQueries; ++i)
-            if (!history || DomainHistoryRows(*history, Domain(i)).size() != 1) ++missingLines;
+            if (!history || reference::DomainHistoryRows(*history, Domain(i)).size() != 1)
+                ++missingLines;
 
         const double growth = endMb - warmMb;
         std::printf(

@@ -3,8 +3,8 @@
 //
 // SaveHistory changes the file's bytes in place where the header and the day line are
 // plain GBK, and goes through the text otherwise; both must give exactly the bytes of
-// the text operation: EncodeFileText(SaveHistoryText(DecodeFileBytes(file))) and
-// the final CR LF. Undecodable bytes come back unchanged, so a damaged file loses
+// the text reference of the suite: EncodeFileText(SaveHistoryText(DecodeFileBytes(file)))
+// and the final CR LF. Undecodable bytes come back unchanged, so a damaged file loses
 // nothing but the line that the save replaced.
 //
 // Input: domain \0 values (split at "|" over the 18 slots) \0 the file's bytes (all
@@ -20,7 +20,8 @@
 #include "core/base/AddressText.h"
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.close();
 
     const QString line = orvex::DayLine(QStringLiteral("2011-2-25"), metrics);
-    const QByteArray expected = orvex::EncodeFileText(orvex::SaveHistoryText(
+    const QByteArray expected = orvex::EncodeFileText(orvex::reference::SaveHistoryText(
                                     orvex::DecodeFileBytes(before), domain, line)) +
                                 "\r\n";
     Check(after == expected, "the saved file differs from the text operation's bytes",

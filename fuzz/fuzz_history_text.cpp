@@ -1,10 +1,11 @@
-// The history text operations on arbitrary history texts: the daily save
-// (SaveHistoryText), the blank-line collapse (CollapseBlankLines), the rows of a domain
-// (DomainHistoryRows), the section delete (RemoveDomainSection) and the domain list
-// (ListHistoryDomains).
+// history.txt's operations on arbitrary history texts, on the program's bytes and on the
+// text reference of the suite: the daily save, the blank-line collapse, the rows of a
+// domain, the section delete and the domain list.
 //
 // Input: history text \0 domain \0 values (split at "|" over the 18 slots) \0 date.
 // Invariants:
+//  - the program's save, delete, list and rows of a text that the file's encoding holds
+//    are the reference's, byte for byte;
 //  - the collapse is the repeated whole-text replacement of CR LF CR LF, and idempotent;
 //  - a saved text holds no CR LF CR LF, so the file (text + CR LF) has one at most at
 //    its end; the saved text is its own collapse;
@@ -16,7 +17,11 @@
 #include <algorithm>
 
 #include "FuzzInput.h"
-#include "core/history/History.h"
+#include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
+#include "core/history/HistorySaves.h"
+#include "support/HistoryTextReference.h"
 
 namespace {
 
@@ -61,20 +66,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = orvex::DayLine(date, metrics);
 
     // The collapse.
-    const QString collapsed = orvex::CollapseBlankLines(text);
+    const QString collapsed = orvex::reference::CollapseBlankLines(text);
     Check(collapsed == PlainCollapse(text),
           "CollapseBlankLines differs from the repeated replacement", {text, collapsed});
-    Check(orvex::CollapseBlankLines(collapsed) == collapsed, "CollapseBlankLines is not idempotent",
-          {text});
+    Check(orvex::reference::CollapseBlankLines(collapsed) == collapsed,
+          "CollapseBlankLines is not idempotent", {text});
 
     // The save.
-    const QString saved = orvex::SaveHistoryText(text, domain, line);
+    const QString saved = orvex::reference::SaveHistoryText(text, domain, line);
     Check(!saved.contains(kBlank), "a saved text holds CR LF CR LF", {text, domain, line, saved});
     const QString file = saved + kCrLf;
+
+    // The program, on the bytes of a text the file's encoding holds as it is.
+    const auto holds = [](const QString& t) {
+        return orvex::DecodeFileBytes(orvex::EncodeFileText(t)) == t;
+    };
+    if (holds(text) && holds(line) && holds(u'[' + domain + u']')) {
+        const QByteArray bytes = orvex::EncodeFileText(text);
+        Check(orvex::SaveDayLineBytes(bytes, domain, line) == orvex::EncodeFileText(file),
+              "the program's save differs from the reference", {text, domain, line});
+        QByteArray deleted = bytes;
+        orvex::DeleteDomainSectionInBytes(deleted, domain);
+        Check(deleted ==
+                  orvex::EncodeFileText(orvex::reference::DeleteDomainText(text, domain) + kCrLf),
+              "the program's delete differs from the reference", {text, domain});
+        Check(orvex::ListHistoryDomainsInBytes(bytes) == orvex::reference::ListHistoryDomains(text),
+              "the program's domain list differs from the reference", {text});
+        Check(SameRows(orvex::DomainHistoryRowsInBytes(bytes, domain),
+                       orvex::reference::DomainHistoryRows(text, domain)),
+              "the program's rows differ from the reference", {text, domain});
+    }
     Check(file.indexOf(kBlank) < 0 || file.indexOf(kBlank) == file.size() - 4,
           "the saved file holds CR LF CR LF before its end", {text, domain, line});
-    Check(orvex::CollapseBlankLines(saved) == saved, "a saved text is not its own collapse",
-          {text, domain});
+    Check(orvex::reference::CollapseBlankLines(saved) == saved,
+          "a saved text is not its own collapse", {text, domain});
 
     // The rows of a section begin after the CR LF that ends its header line: text after
     // the "]" of a header (a hand edit) is read together with the first day line.
@@ -83,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool plainHeaderLine = at >= 0 && (at + header.size() == saved.size() ||
                                              saved.mid(at + header.size(), 2) == kCrLf);
     if (OneLine(domain) && plainHeaderLine) {
-        const std::vector<orvex::HistoryRow> rows = orvex::DomainHistoryRows(saved, domain);
+        const std::vector<orvex::HistoryRow> rows =
+            orvex::reference::DomainHistoryRows(saved, domain);
         const auto today = std::find_if(rows.begin(), rows.end(),
                                         [&](const orvex::HistoryRow& r) { return r.key == date; });
         Check(today != rows.end(), "the saved line is not among the domain's rows",
@@ -99,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // Every other domain keeps its rows.
         const QString h = u'[' + domain + u']';
-        for (const QString& other : orvex::ListHistoryDomains(text)) {
+        for (const QString& other : orvex::reference::ListHistoryDomains(text)) {
             if (other == domain || !OneLine(other)) continue;
             const QString oh = u'[' + other + u']';
             // Headers found inside another header or a value read other sections by
@@ -112,19 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Every save collapses the blank lines of the whole file, and the rows of a
             // header line with text after its "]" read differently with and without a
             // blank line after it; so the rows compare with those of the collapsed text.
-            Check(SameRows(orvex::DomainHistoryRows(collapsed, other),
-                           orvex::DomainHistoryRows(saved, other)),
+            Check(SameRows(orvex::reference::DomainHistoryRows(collapsed, other),
+                           orvex::reference::DomainHistoryRows(saved, other)),
                   "saving one domain changed another domain's rows", {text, domain, other, saved});
         }
 
         // The delete.
-        const QString removed =
-            orvex::CollapseBlankLines(orvex::RemoveDomainSection(saved, domain));
-        Check(orvex::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
+        const QString removed = orvex::reference::CollapseBlankLines(
+            orvex::reference::RemoveDomainSection(saved, domain));
+        Check(orvex::reference::DomainHistoryRows(removed, domain).empty() || removed.contains(h),
               "the domain still has rows after its section was deleted", {saved, domain, removed});
     }
-    (void)orvex::DomainHistoryRows(text, std::nullopt);
-    for (const QString& d : orvex::ListHistoryDomains(saved))
-        (void)orvex::DomainHistoryRows(saved, d);
+    (void)orvex::reference::DomainHistoryRows(text, std::nullopt);
+    for (const QString& d : orvex::reference::ListHistoryDomains(saved))
+        (void)orvex::reference::DomainHistoryRows(saved, d);
     return 0;
 }

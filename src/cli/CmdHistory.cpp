@@ -14,8 +14,7 @@
 #include "core/base/DataFiles.h"
 #include "core/base/MessageLanguage.h"
 #include "core/history/Export.h"
-#include "core/history/History.h"
-#include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex::cli {
 namespace {

@@ -7,8 +7,7 @@
 #include <optional>
 
 #include "core/base/MessageLanguage.h"
-#include "core/history/History.h"
-#include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
 #include "core/history/Trend.h"
 #include "draw/history/TrendPicture.h"
 

@@ -9,7 +9,7 @@
 #include "core/base/AddressText.h"
 #include "core/base/MessageLanguage.h"
 #include "core/base/StopSignals.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex::cli {
 namespace {

@@ -4,7 +4,8 @@
 #include <QDir>
 
 #include "CliQueryFixture.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex::test {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(CliBatch, AnEntryThatCannotBeADomainIsPassedOver) {
         EXPECT_EQ(target.find("bad"), std::string::npos) << target;
     QFile history(home.filePath(QStringLiteral("history.txt")));
     ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ListHistoryDomains(DecodeGbk(history.readAll())),
+    EXPECT_EQ(reference::ListHistoryDomains(DecodeGbk(history.readAll())),
               QStringList{QStringLiteral("a.example")});
 }
 

@@ -19,10 +19,11 @@
 #include "DemoServer.h"
 #include "core/base/DataDirLock.h"
 #include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "support/CliHomeTest.h"
 #include "support/CliRunner.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 #include "support/WorkbookReader.h"
@@ -463,7 +464,7 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
     QFile f(home.filePath(QStringLiteral("history.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = DecodeFileBytes(f.readAll());
-    const QStringList domains = ListHistoryDomains(text);
+    const QStringList domains = reference::ListHistoryDomains(text);
     int kept = 0, back = 0;
     for (int k = 0; k < kSavers; ++k)
         kept += domains.contains(QStringLiteral("saved%1.example").arg(k)) ? 1 : 0;
@@ -480,7 +481,7 @@ TEST_P(CliWriters, ManyProcessesOnOneDirectoryLoseNothing) {
         EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
     for (int k = 0; k < kKept; ++k) {
         const std::vector<HistoryRow> rows =
-            DomainHistoryRows(text, QStringLiteral("kept%1.example").arg(k));
+            reference::DomainHistoryRows(text, QStringLiteral("kept%1.example").arg(k));
         ASSERT_EQ(rows.size(), 1u) << k;
         EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
         EXPECT_EQ(rows[0].fields.value(0), QString::number(k));
@@ -500,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CliWriters,
 TEST(CliWriter, AWriterThatWaitsSaysSo) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    ASSERT_TRUE(WriteHistoryText(
+    ASSERT_TRUE(reference::WriteHistoryText(
         home.path(), QStringLiteral("[a.example]\r\n2011-2-24=1/1|2/2|3/3|4/4|5/5|6/6|7/7|8")));
     std::optional<FileValue<DataDirLock>> held(DataDirLock::Acquire(home.path()));
     ASSERT_TRUE(*held);

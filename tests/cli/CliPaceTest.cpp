@@ -15,7 +15,7 @@
 #include "DemoPages.h"
 #include "DemoServer.h"
 #include "core/base/TextCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "support/CliRunner.h"
 
 namespace orvex::test {

@@ -34,7 +34,8 @@
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
 #include "core/base/ProfileFile.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex::test {
 namespace {
@@ -155,7 +156,8 @@ protected:
     static QByteArray SavedBytes(const QByteArray& before, const QString& domain,
                                  const SiteMetrics& m) {
         const QString line = DayLine(QStringLiteral("2011-2-25"), m);
-        return EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
+        return EncodeFileText(reference::SaveHistoryText(DecodeFileBytes(before), domain, line)) +
+               "\r\n";
     }
 
     QTemporaryDir dir;
@@ -185,7 +187,7 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
          [&] { return SaveHistory(d, QStringLiteral("new.example"), Metrics(2)); }},
         {"DeleteHistoryDomain",
          [&] { return DeleteHistoryDomain(d, QStringLiteral("site1.example")); }},
-        {"WriteHistoryText", [&] { return WriteHistoryText(d, QStringLiteral("[x]")); }},
+        {"WriteHistoryText", [&] { return reference::WriteHistoryText(d, QStringLiteral("[x]")); }},
         {"WriteProfileString",
          [&] {
              return WriteProfileString(config, QStringLiteral("section"), QStringLiteral("url"),
@@ -210,7 +212,7 @@ TEST_F(FileFaultTest, ReadOnlyDirectoryKeepsBothFilesAsTheyWere) {
     // Reading still works.
     const int reads = InChild(
         [&] {
-            const std::optional<QString> text = ReadHistoryText(d);
+            const std::optional<QString> text = reference::ReadHistoryText(d);
             const std::optional<std::optional<QString>> url =
                 ReadProfileString(config, QStringLiteral("section"), QStringLiteral("url"));
             return text && EncodeFileText(*text) == oldHistory && url &&
@@ -245,7 +247,7 @@ TEST_F(FileFaultTest, UnreadableFilesAreNeverRewritten) {
         std::function<FileResult()> op;
     };
     const Case cases[] = {
-        {"ReadHistoryText", [&] { return ReadHistoryText(d).result(); }},
+        {"ReadHistoryText", [&] { return reference::ReadHistoryText(d).result(); }},
         {"SaveHistory",
          [&] { return SaveHistory(d, QStringLiteral("site1.example"), Metrics(3)); }},
         {"DeleteHistoryDomain",

@@ -6,7 +6,8 @@
 
 #include "core/base/FileCodec.h"
 #include "core/base/TextCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex::test {
 namespace {
@@ -33,11 +34,13 @@ TEST(FuzzRegression, SaveElsewhereReadsAnOddHeaderLineAsItsCollapsedText) {
     const QString text = U(u"\r\n\r\n\r\n[a]\r\n\r\n\r\n[b]M\n1=x\r\n\r\n\u0001");
     SiteMetrics m;
     m.fill(QStringLiteral("X"));
-    const QString saved = SaveHistoryText(text, QString(), DayLine(QStringLiteral(".."), m));
+    const QString saved =
+        reference::SaveHistoryText(text, QString(), DayLine(QStringLiteral(".."), m));
     EXPECT_EQ(saved,
               U(u"\r\n[a]\r\n[b]M\n1=x\r\n\u0001\r\n[]\r\n..=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X"));
-    const auto before = DomainHistoryRows(CollapseBlankLines(text), QStringLiteral("b"));
-    const auto after = DomainHistoryRows(saved, QStringLiteral("b"));
+    const auto before =
+        reference::DomainHistoryRows(reference::CollapseBlankLines(text), QStringLiteral("b"));
+    const auto after = reference::DomainHistoryRows(saved, QStringLiteral("b"));
     ASSERT_EQ(before.size(), after.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(before[i].key, after[i].key);
@@ -54,7 +57,7 @@ TEST(FuzzRegression, TodaysLineAfterAHeaderLineWithALoneCarriageReturn) {
         "[blog.example]\r\n2011-2-2:=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n\r\n");
     const QString line = QStringLiteral("2011-2-25=154/X|223/X|aX/X|99/X|114/X|65/X|3\u0001/X|812");
     EXPECT_EQ(
-        SaveHistoryText(text, QStringLiteral("shop.example"), line),
+        reference::SaveHistoryText(text, QStringLiteral("shop.example"), line),
         QStringLiteral("[shop.example]\r12|110/20|64/9|30/5|812\r\n") + line +
             QStringLiteral(
                 "\r\n[blog.example]\r\n2011-2-2:=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905\r\n"));

@@ -5,7 +5,7 @@
 
 #include "core/base/MessageLanguage.h"
 #include "core/base/StopSignals.h"
-#include "core/history/HistorySaves.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 

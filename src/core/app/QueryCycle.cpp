@@ -11,8 +11,7 @@
 #include "core/base/Mailbox.h"
 #include "core/domains/DomainList.h"
 #include "core/fetch/HostPace.h"
-#include "core/history/History.h"
-#include "core/history/HistorySaves.h"
+#include "core/history/HistoryFile.h"
 #include "core/workers/QueryEngine.h"
 
 namespace orvex {

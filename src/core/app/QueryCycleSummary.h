@@ -11,7 +11,7 @@
 
 #include "core/app/QueryCycleObserver.h"
 #include "core/base/Endpoints.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 

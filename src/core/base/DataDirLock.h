@@ -9,9 +9,8 @@
 // never leaves the directory locked. Each acquisition opens the file anew, so two
 // threads of one process exclude each other as two processes do.
 //
-// The file operations of the core (SaveHistory, DeleteHistoryDomain,
-// WriteHistoryText, WriteProfileString and the domain list save built on it) take the
-// lock themselves; nobody else needs to.
+// The file operations of the core (the history's saves and delete, WriteProfileString
+// and the domain list save built on it) take the lock themselves; nobody else needs to.
 
 #include <QString>
 #include <chrono>

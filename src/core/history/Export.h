@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/history/History.h"
+#include "core/history/DayLine.h"
 
 namespace orvex {
 

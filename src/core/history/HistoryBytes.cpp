@@ -15,7 +15,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "core/history/HistoryLines.h"
 
 namespace orvex {
 namespace {
@@ -147,7 +148,8 @@ std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes,
     // The section decoded alone reads as it does inside the decoded file: it begins and
     // ends where characters do, and the table's steps see one more line break at its end
     // at most, which makes no row.
-    return DomainHistoryRows(DecodeFileBytes(copyOf(bytes, span.begin, span.end)), domain);
+    return SectionRows(QStringView(DecodeFileBytes(copyOf(bytes, span.begin, span.end)))
+                           .sliced(headerText(*domain).size()));
 }
 
 void ReleaseFileBuffer(QByteArray& bytes) {
@@ -171,24 +173,8 @@ qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from) {
 }
 
 void CollapseBlankLinesInBytes(QByteArray& bytes) {
-    // Every run of line breaks becomes one, as the repeated replacement leaves it; the
-    // text moves down inside its own buffer.
-    qsizetype hit = FindBlankLineBytes(bytes, 0);
-    if (hit < 0) return;
-    const qsizetype size = bytes.size();
-    char* d = bytes.data();
-    qsizetype write = hit + 2;
-    qsizetype read = hit + 2;
-    for (;;) {
-        while (read + 1 < size && d[read] == '\r' && d[read + 1] == '\n') read += 2;
-        hit = FindBlankLineBytes(QByteArrayView(d, size), read);
-        const qsizetype end = hit < 0 ? size : hit + 2;
-        std::memmove(d + write, d + read, size_t(end - read));
-        write += end - read;
-        read = end;
-        if (hit < 0) break;
-    }
-    bytes.truncate(write);
+    lines::collapseInPlace(
+        bytes, [](QByteArrayView b, qsizetype from) { return FindBlankLineBytes(b, from); });
 }
 
 void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain) {
@@ -220,7 +206,7 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
 
-    // Opens the file; a missing one is created empty, as ReadHistoryText does. An error
+    // Opens the file; a missing one is created empty, as ReadHistoryBytes does. An error
     // when it exists but cannot be read, or is no regular file.
     std::optional<FileError> open() {
         const QByteArray name = QFile::encodeName(m_path);
@@ -296,7 +282,7 @@ private:
 // The longest look ahead that deciding one character takes.
 constexpr qsizetype kCharLookahead = 4;
 
-// ListHistoryDomains of the file, read as a stream.
+// The domains of the file's header lines, read as a stream.
 FileValue<QStringList> streamDomains(StreamedFile& f) {
     QStringList domains;
     // Blanks at the start go first; those at the end are seen when a name reaches it.
@@ -386,7 +372,7 @@ FileValue<qsizetype> findStreamedHeader(StreamedFile& f, const QByteArray& heade
     }
 }
 
-// DomainHistoryRows of the file for domain, read as a stream up to the end of its section.
+// The table of domain's section, read as a stream up to the end of its section.
 FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
                                               const std::optional<QString>& domain) {
     const std::optional<QByteArray> h = domain ? headerBytes(*domain) : std::nullopt;
@@ -417,7 +403,8 @@ FileValue<std::vector<HistoryRow>> streamRows(StreamedFile& f,
     }
     if (f.error()) return *f.error();
     const QByteArrayView b = f.bytes();
-    return DomainHistoryRows(DecodeFileBytes(copyOf(b, at - f.base(), end - f.base())), domain);
+    return SectionRows(QStringView(DecodeFileBytes(copyOf(b, at - f.base(), end - f.base())))
+                           .sliced(headerText(*domain).size()));
 }
 
 }  // namespace
@@ -441,7 +428,7 @@ FileResult ForEachHistorySection(
     qsizetype chunk) {
     StreamedFile f(HistoryPath(dataDir), chunk);
     if (const std::optional<FileError> error = f.open()) return *error;
-    // Blanks at the start go first, as ListHistoryDomains trims them.
+    // Blanks at the start go first, as the domain list trims them.
     qsizetype begin = 0;
     for (;; ++begin) {
         if (!f.reach(begin + 1)) {
@@ -517,7 +504,7 @@ FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir, qsizetype c
 
 namespace {
 
-// CollapseBlankLines as the bytes pass: a CR LF that would follow a CR LF already
+// The blank-line collapse as the bytes pass: a CR LF that would follow a CR LF already
 // written is dropped, so every run of line breaks leaves one. Runs without a CR are
 // passed on whole; what is passed on goes out in pieces of about kBufferSize bytes.
 class CollapsingWriter {

@@ -8,7 +8,10 @@
 // second byte of a two-byte character (the trail runs 0x40 to 0xFE), and digits the
 // second and fourth byte of a four-byte one. So a "[" or "]" counts only where a
 // character begins (CharBoundaryScan), and fields are split after the section's decode.
-// Every result is exactly that of the text operation on the decoded file (History.h).
+// Every result is exactly that of the same operation on the decoded file as
+// docs/history-file.md describes it (the suite checks each against that text form).
+//
+// The code of this folder; everything else goes through HistoryFile.h.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,9 +21,17 @@
 #include <optional>
 #include <vector>
 
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
+
+// The file's bytes as they are, with room for spare more bytes in their buffer. An
+// error when the file exists but cannot be read, or is not a regular file (a FIFO, a
+// device, a directory: found at once); a missing file reads empty and is created.
+FileValue<QByteArray> ReadHistoryBytes(const QString& dataDir, qsizetype spare = 0);
+// Rewrites the file with exactly these bytes (atomic); called with the data directory's
+// lock held (DataDirLock::AcquireForWriting of HistoryPath).
+FileResult WriteHistoryBytes(const QString& dataDir, const QByteArray& bytes);
 
 // Where the characters of a file's bytes begin, asked in increasing order of position:
 // each answer walks the bytes since the previous one, or back to the nearest byte that
@@ -55,9 +66,9 @@ struct SectionSpan {
 };
 SectionSpan FindDomainSection(QByteArrayView bytes, const QString& domain);
 
-// ListHistoryDomains, DomainHistoryRows and the history window's delete (the text
-// without the section, blank lines collapsed, the final CR LF of WriteHistoryText) of
-// the decoded bytes, worked on the bytes.
+// The domains of the header lines, one domain's table (SectionRows of its first
+// section) and the history window's delete (the file without the section, blank lines
+// collapsed, the file's final CR LF), worked on the bytes.
 QStringList ListHistoryDomainsInBytes(QByteArrayView bytes);
 std::vector<HistoryRow> DomainHistoryRowsInBytes(QByteArrayView bytes,
                                                  const std::optional<QString>& domain);
@@ -69,45 +80,26 @@ void DeleteDomainSectionInBytes(QByteArray& bytes, const QString& domain);
 // among them) waits that long.
 void ReleaseFileBuffer(QByteArray& bytes);
 
-// CollapseBlankLines on the bytes, in their own buffer.
+// Every CR LF CR LF replaced by one CR LF until none is left, in the bytes' own buffer.
 void CollapseBlankLinesInBytes(QByteArray& bytes);
 // The first CR LF CR LF at or after from; -1 when there is none.
 qsizetype FindBlankLineBytes(QByteArrayView bytes, qsizetype from = 0);
 
-// The file read for the history window and orvex-cli, a piece of kHistoryReadChunk
-// bytes at a time: the domains, and the rows of one domain's table (none for nullopt),
-// as the text operations give them on ReadHistoryText. Neither holds the file: a scan
-// keeps the piece it is in, a table read stops at the end of the section. Errors (and a
-// missing file, created empty) as ReadHistoryText.
-inline constexpr qsizetype kHistoryReadChunk = 1024 * 1024;
-struct HistoryListing {
-    QStringList domains;
-    std::vector<HistoryRow> rows;
-};
-FileValue<QStringList> ReadHistoryDomains(const QString& dataDir,
-                                          qsizetype chunk = kHistoryReadChunk);
-FileValue<std::vector<HistoryRow>> ReadDomainHistoryRows(const QString& dataDir,
-                                                         const std::optional<QString>& domain,
-                                                         qsizetype chunk = kHistoryReadChunk);
 // The delete of the history window on the file as a stream: the file is read a piece of
 // chunk bytes at a time, once to find domain's section and once to copy what lies before
 // and after it, collapsed, into the new file (atomic); its bytes are those of
 // DeleteDomainSectionInBytes. Memory stays a few pieces whatever the file's size. Called
 // with the data directory's lock held; errors (and a missing file, created empty) as
-// ReadHistoryText, or the write's.
+// ReadHistoryBytes, or the write's.
 FileResult WriteHistoryWithoutDomain(const QString& dataDir, const QString& domain,
                                      qsizetype chunk = kHistoryReadChunk);
-
-// The domains and the table of the first of them, as the window shows them when it opens.
-FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir,
-                                             qsizetype chunk = kHistoryReadChunk);
 
 // The file cut at every line that begins with "[" (blanks at the file's start aside),
 // read a piece at a time: visit gets, in file order, the bytes before the first such
 // line (section false; not called when there are none) and then each section (section
 // true): from its "[" to the next such line, its line break included, or to the end.
 // Each piece begins and ends where characters do. Holds one section (and a piece of the
-// file) at a time. visit returns false to stop the read. Errors as ReadHistoryText.
+// file) at a time. visit returns false to stop the read. Errors as ReadHistoryBytes.
 FileResult ForEachHistorySection(
     const QString& dataDir, const std::function<bool(QByteArrayView bytes, bool section)>& visit,
     qsizetype chunk = kHistoryReadChunk);

@@ -20,8 +20,8 @@
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
 #include "core/base/FileQueue.h"
-#include "core/history/History.h"
 #include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 namespace {

@@ -13,9 +13,11 @@
 // put together once. What does not fit that picture (a file with blank lines, a header
 // that does not begin a line, a "[" in a day line) is saved the plain way.
 //
-// Threads: QueueHistorySave from any thread; the rewrites run on the file thread
-// (RunSerial), at most about once per kMergedSaveInterval while saves keep coming, and
-// every queued save is written by ShutdownBackground() at the latest.
+// Threads: QueueHistorySave (HistoryFile.h) from any thread; the rewrites run on the
+// file thread (RunSerial), at most about once per kMergedSaveInterval while saves keep
+// coming, and every queued save is written by ShutdownBackground() at the latest.
+//
+// The code of this folder; everything else goes through HistoryFile.h.
 
 #include <QByteArray>
 #include <QString>
@@ -25,19 +27,31 @@
 
 #include "core/base/EngineTable.h"
 #include "core/base/FileError.h"
-#include "core/history/History.h"
+#include "core/history/DayLine.h"
 #include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 
 // One save: the domain (as the address box held it), the day, the figures, and the
-// slots whose figure is the one of the line saved earlier that day (SaveHistory).
+// slots whose figure is the one of the line saved earlier that day.
 struct HistorySave {
     QString domain;
     QString date;
     SiteMetrics metrics;
     SlotMask keep{};
 };
+
+// The bytes one save makes of the file, with the file's final CR LF: today's line
+// (date) for domain, every slot of keep holding the value of the line it replaces. The
+// save as docs/history-file.md describes it, made on the bytes (on the decoded text
+// where the header or the line cannot stand in the file as it is; undecodable bytes are
+// kept as they are).
+QByteArray SaveHistoryBytes(QByteArray bytes, const QString& domain, const QString& date,
+                            const SiteMetrics& metrics, const SlotMask& keep = {});
+// The same save with the day line given whole (its key, before the first "=", is the
+// day).
+QByteArray SaveDayLineBytes(QByteArray bytes, const QString& domain, const QString& dayLine);
 
 // The bytes of a history file after the saves, in their order: SaveHistoryBytes applied
 // to the bytes one save after the other (each keeping figures of the line as the saves
@@ -55,40 +69,5 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
 // are those of ApplyHistorySaves either way.
 FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves,
                              qsizetype chunk = kHistoryReadChunk);
-
-// How long a save waits at most for others to join its rewrite while a run goes on.
-inline constexpr std::chrono::milliseconds kMergedSaveInterval{1000};
-
-enum class SaveTiming {
-    Soon,    // nothing else is coming: written at once, with whatever waits beside it
-    Merged,  // more saves follow (a batch run goes on): written with them, within the interval
-};
-
-// Queues the save of today's line (the date now) for domain with these figures, the
-// slots of keep holding the figures saved earlier that day, as SaveHistory does; done
-// (may be empty) is called on the file thread with the rewrite's outcome, once, also
-// when the program ends first. A domain that IsQueryableAddress refuses is never
-// written: done gets the refusal at once, on the calling thread.
-void QueueHistorySave(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
-                      const SlotMask& keep, SaveTiming timing,
-                      std::function<void(const FileResult&)> done);
-
-// On the file thread: writes every save queued for dataDir now. A task that reads the
-// history calls it first, so it sees every save queued before it, as if each had been
-// written at once.
-void WriteQueuedHistorySaves(const QString& dataDir);
-
-// Saves of this process for dataDir that are not on disk yet: queued for a merged
-// rewrite, or in a rewrite that waits for the lock or the disk. Any thread.
-std::size_t WaitingHistorySaves(const QString& dataDir);
-
-// What became of the saves this process queued so far: written, or not written because
-// the file could not be read or written. Saves refused for their domain are not counted.
-struct HistorySaveCounts {
-    std::size_t queued = 0;
-    std::size_t written = 0;
-    std::size_t failed = 0;
-};
-HistorySaveCounts CountHistorySaves();
 
 }  // namespace orvex

@@ -9,6 +9,7 @@
 #include "core/base/FileCodec.h"
 #include "core/base/WholeNumber.h"
 #include "core/history/Export.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/Trend.h"
 
 namespace orvex {

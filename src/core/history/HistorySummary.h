@@ -24,8 +24,7 @@
 
 #include "core/base/EngineTable.h"
 #include "core/base/FileError.h"
-#include "core/history/History.h"
-#include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
 
 namespace orvex {
 
@@ -76,7 +75,7 @@ std::optional<double> LargestFall(const DomainSummary& summary);
 // Whether some figure fell by at least percent (> 0) over some look-back.
 bool FellBy(const DomainSummary& summary, double percent);
 
-// The summary of one domain from its table rows (DomainHistoryRows).
+// The summary of one domain from its table rows (ReadDomainHistoryRows).
 DomainSummary SummariseRows(const QString& domain, const std::vector<HistoryRow>& rows);
 
 // The summary of one section's bytes (its header line first, up to the next section),
@@ -91,7 +90,7 @@ DomainSummary SummariseSectionBytes(const QString& domain, QByteArrayView sectio
 // are read: a group with restart true takes the place of every row given before (the
 // first group has it; a later one when the file turned out to need the plain read).
 // At least one group is given, empty for an empty history. Errors (and a missing file,
-// created empty) as ReadHistoryText; rows given before an error stay valid.
+// created empty) as ReadHistoryBytes; rows given before an error stay valid.
 using SummaryPiece = std::function<void(std::vector<DomainSummary>&& rows, bool restart)>;
 FileValue<std::vector<DomainSummary>> ReadHistorySummary(const QString& dataDir,
                                                          const SummaryPiece& piece = {},

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/base/EngineTable.h"
+#include "core/history/DayLine.h"
 #include "core/history/Export.h"
-#include "core/history/History.h"
 
 namespace orvex {
 

@@ -11,6 +11,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/MessageLanguage.h"
 #include "core/history/Export.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/TrendSheet.h"
 
 namespace orvex {

@@ -21,7 +21,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/history/ExportPlace.h"
-#include "core/history/HistorySaves.h"
+#include "core/history/HistoryFile.h"
 #include "core/history/Trend.h"
 #include "core/history/WholeExport.h"
 #include "gui/history/HistoryWindow.h"

@@ -3,14 +3,14 @@
 // table, export and delete. Built when opened, discarded when closed.
 //
 // Every action reads the file afresh on the file thread (RunSerial), after writing the
-// saves queued for a merged rewrite (HistorySaves.h), and shows its result when it
+// saves queued for a merged rewrite (HistoryFile.h), and shows its result when it
 // comes back; the window never waits for the disk. Reading needs no lock (every
 // rewrite is an atomic rename): while saves of this program wait for the file (for
 // another writer's lock, up to a minute, and the file thread with them), the window
 // reads the file as it is on a thread of its own, says in a line of its own how many
 // saves wait, and reads again once the file thread has written them. A newer read's
 // result replaces an older one's. The file is read a piece at a time
-// and only the section shown is decoded (HistoryBytes.h). A save of a query that
+// and only the section shown is decoded. A save of a query that
 // completes while the window is open does not refresh it.
 //
 // The file thread also turns the rows into the table's texts and their trend. The
@@ -28,7 +28,7 @@
 #include <optional>
 
 #include "core/history/Export.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "core/history/Trend.h"
 
 class QComboBox;

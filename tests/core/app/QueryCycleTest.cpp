@@ -16,8 +16,9 @@
 #include "core/base/BackgroundThreads.h"
 #include "core/base/DataDirLock.h"
 #include "core/base/DateText.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "support/EngineServers.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 
 namespace orvex::test {
@@ -105,8 +106,9 @@ protected:
         return hits;
     }
     QStringList historyDomains() {
-        const std::optional<QString> text = ReadHistoryText(home.path());
-        return text ? ListHistoryDomains(*text) : QStringList{QStringLiteral("<unreadable>")};
+        const std::optional<QString> text = reference::ReadHistoryText(home.path());
+        return text ? reference::ListHistoryDomains(*text)
+                    : QStringList{QStringLiteral("<unreadable>")};
     }
 
     EveryServiceAsked
@@ -467,9 +469,9 @@ TEST_F(CycleTest, AFailureNeverSavesOverAGoodFigure) {
 TEST_F(CycleTest, WhatASaveStoresForEachState) {
     const QString domain = QStringLiteral("a.example");
     const auto dayLine = [&](int day) -> std::optional<QString> {
-        const std::optional<QString> text = ReadHistoryText(home.path());
+        const std::optional<QString> text = reference::ReadHistoryText(home.path());
         if (!text) return std::nullopt;
-        return TodaysLine(*text, domain, QStringLiteral("2026-12-%1").arg(day));
+        return reference::TodaysLine(*text, domain, QStringLiteral("2026-12-%1").arg(day));
     };
     const auto run = [&](int day) {
         SetClockForTesting([day] { return QDateTime(QDate(2026, 12, day), QTime(9, 0)); });

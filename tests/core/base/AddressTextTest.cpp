@@ -8,7 +8,8 @@
 
 #include "core/base/AddressText.h"
 #include "core/base/DateText.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -66,9 +67,9 @@ TEST_P(AddressTextTest, CheckAndSaveAgree) {
     QFile f(HistoryPath(home.path()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray after = f.readAll();
-    const FileValue<QString> text = ReadHistoryText(home.path());
+    const FileValue<QString> text = reference::ReadHistoryText(home.path());
     ASSERT_TRUE(text);
-    const QStringList domains = ListHistoryDomains(*text);
+    const QStringList domains = reference::ListHistoryDomains(*text);
     if (c.refusedAt >= 0) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().reason, AddressRefusalMessage());
@@ -78,7 +79,7 @@ TEST_P(AddressTextTest, CheckAndSaveAgree) {
     } else {
         ASSERT_TRUE(saved) << saved.message().toStdString();
         EXPECT_EQ(domains.count(c.text), 1);
-        EXPECT_EQ(DomainHistoryRows(*text, c.text).size(), 1u);
+        EXPECT_EQ(reference::DomainHistoryRows(*text, c.text).size(), 1u);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/base/FileCodec.h"
 #include "core/history/HistoryBytes.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -71,7 +72,7 @@ std::vector<History> Histories() {
 }
 
 QStringList DomainsToTry(const QString& text) {
-    QStringList domains = ListHistoryDomains(text);
+    QStringList domains = reference::ListHistoryDomains(text);
     domains << QStringLiteral("a.example") << QStringLiteral("b.example") << U("乕乚.example")
             << U("乚") << U("乕") << U("한국.kr") << U("😀.example") << QStringLiteral("a]b")
             << QStringLiteral("a") << QString() << QStringLiteral("missing.example")
@@ -109,16 +110,17 @@ bool SameRows(const std::vector<HistoryRow>& a, const std::vector<HistoryRow>& b
 
 void ExpectAsTheText(const QByteArray& bytes) {
     const QString text = DecodeFileBytes(bytes);
-    EXPECT_EQ(ListHistoryDomainsInBytes(bytes), ListHistoryDomains(text));
+    EXPECT_EQ(ListHistoryDomainsInBytes(bytes), reference::ListHistoryDomains(text));
     EXPECT_TRUE(DomainHistoryRowsInBytes(bytes, std::nullopt).empty());
     for (const QString& domain : DomainsToTry(text)) {
         SCOPED_TRACE(domain.toStdString());
-        EXPECT_TRUE(
-            SameRows(DomainHistoryRowsInBytes(bytes, domain), DomainHistoryRows(text, domain)));
+        EXPECT_TRUE(SameRows(DomainHistoryRowsInBytes(bytes, domain),
+                             reference::DomainHistoryRows(text, domain)));
         QByteArray deleted = bytes;
         DeleteDomainSectionInBytes(deleted, domain);
-        const QByteArray expected =
-            EncodeFileText(CollapseBlankLines(RemoveDomainSection(text, domain))) + "\r\n";
+        const QByteArray expected = EncodeFileText(reference::CollapseBlankLines(
+                                        reference::RemoveDomainSection(text, domain))) +
+                                    "\r\n";
         EXPECT_EQ(deleted, expected) << Printable(bytes).toStdString();
     }
 }
@@ -205,16 +207,16 @@ TEST(HistoryBytesTest, RandomHistoriesReadAsTheirText) {
         }
         const QString text = DecodeFileBytes(bytes);
         const qsizetype chunk = 1 + qsizetype(random() % 6);
-        EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
+        EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), reference::ListHistoryDomains(text));
         for (const QString& domain : DomainsToTry(text)) {
             EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk),
-                                 DomainHistoryRows(text, domain)))
+                                 reference::DomainHistoryRows(text, domain)))
                 << domain.toStdString() << " in pieces of " << chunk;
         }
         // The streamed delete (each one a flushed rewrite: a tenth of the rounds).
         if (round % 10 == 0) {
-            const QStringList held =
-                ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+            const QStringList held = reference::ListHistoryDomains(text) +
+                                     QStringList{QStringLiteral("missing.example")};
             for (const QString& domain : held)
                 ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
         }
@@ -241,25 +243,25 @@ TEST(HistoryBytesTest, FileReadsInPiecesGiveTheTextOperationsResults) {
         const QString text = DecodeFileBytes(bytes);
         for (const qsizetype chunk : {1, 2, 3, 5, 64}) {
             SCOPED_TRACE(Printable(bytes).toStdString() + " in pieces of " + std::to_string(chunk));
-            EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), ListHistoryDomains(text));
+            EXPECT_EQ(*ReadHistoryDomains(dir.path(), chunk), reference::ListHistoryDomains(text));
             for (const QString& domain : DomainsToTry(text)) {
                 SCOPED_TRACE(domain.toStdString());
                 EXPECT_TRUE(SameRows(*ReadDomainHistoryRows(dir.path(), domain, chunk),
-                                     DomainHistoryRows(text, domain)));
+                                     reference::DomainHistoryRows(text, domain)));
             }
             // The streamed delete, each a flushed rewrite: the domains the file holds
             // and one it does not, in the smallest pieces.
             if (chunk <= 3) {
-                const QStringList held =
-                    ListHistoryDomains(text) + QStringList{QStringLiteral("missing.example")};
+                const QStringList held = reference::ListHistoryDomains(text) +
+                                         QStringList{QStringLiteral("missing.example")};
                 for (const QString& domain : held)
                     ExpectStreamedDeleteAsInMemory(dir.path(), bytes, domain, chunk);
             }
             const HistoryListing listing = *ReadHistoryListing(dir.path(), chunk);
-            EXPECT_EQ(listing.domains, ListHistoryDomains(text));
+            EXPECT_EQ(listing.domains, reference::ListHistoryDomains(text));
             if (!listing.domains.isEmpty()) {
-                EXPECT_TRUE(
-                    SameRows(listing.rows, DomainHistoryRows(text, listing.domains.first())));
+                EXPECT_TRUE(SameRows(listing.rows,
+                                     reference::DomainHistoryRows(text, listing.domains.first())));
             }
             if (HasFailure()) return;
         }
@@ -272,7 +274,7 @@ TEST(HistoryBytesTest, CollapsesAsTheRepeatedReplacement) {
           QByteArray("\r\r\n\r\n\n"), QByteArray("a\r\n\r\r\n\r\n")}) {
         QByteArray bytes = text;
         CollapseBlankLinesInBytes(bytes);
-        EXPECT_EQ(bytes, EncodeFileText(CollapseBlankLines(DecodeFileBytes(text))))
+        EXPECT_EQ(bytes, EncodeFileText(reference::CollapseBlankLines(DecodeFileBytes(text))))
             << Printable(text).toStdString();
     }
 }

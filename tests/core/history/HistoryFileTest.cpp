@@ -21,8 +21,9 @@
 #include "core/base/DataDirLock.h"
 #include "core/base/DateText.h"
 #include "core/base/FileCodec.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(HistoryFileTest, WorkedExampleOnDisk) {
 }
 
 TEST_F(HistoryFileTest, AMissingFileReadsEmptyAndIsCreated) {
-    const FileValue<QString> text = ReadHistoryText(home());
+    const FileValue<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, QString());
     ASSERT_TRUE(QFile::exists(path()));
@@ -126,9 +127,9 @@ TEST_F(HistoryFileTest, ChineseIsGbkOnDiskAndComesBack) {
                                 QByteArray("\xD2\xBB/\xD2\xBB|").repeated(7) +
                                 QByteArray("\xD2\xBB|\xD2\xBB/\xD2\xBB\r\n");
     EXPECT_EQ(bytes(), expected);
-    const std::optional<QString> text = ReadHistoryText(home());
+    const std::optional<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
-    EXPECT_EQ(ListHistoryDomains(*text), QStringList{domain});
+    EXPECT_EQ(reference::ListHistoryDomains(*text), QStringList{domain});
 }
 
 // A directory (unreadable even for root) or a FIFO in the file's place: every operation
@@ -150,7 +151,7 @@ TEST_F(HistoryFileTest, NoRegularFileIsNeverReadOrRewritten) {
                                   : QStringLiteral("Is a directory"));
         auto all = std::async(std::launch::async, [&] {
             return std::vector<QString>{
-                ReadHistoryText(home()).message(),
+                reference::ReadHistoryText(home()).message(),
                 SaveHistory(home(), QStringLiteral("a.example"), AllValues(kNotFound)).message(),
                 DeleteHistoryDomain(home(), QStringLiteral("a.example")).message()};
         });
@@ -175,7 +176,7 @@ TEST_F(HistoryFileTest, AFileWithoutReadPermissionIsNeverRewritten) {
     if (root()) GTEST_SKIP() << "permissions do not bind root";
     put("[a.example]\r\n2011-2-24=1\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0200), 0);
-    EXPECT_EQ(ReadHistoryText(home()).message(),
+    EXPECT_EQ(reference::ReadHistoryText(home()).message(),
               QStringLiteral("cannot read %1: Permission denied").arg(path()));
     EXPECT_FALSE(SaveHistory(home(), QStringLiteral("b.example"), AllValues(kNotFound)));
     ::chmod(QFile::encodeName(path()).constData(), 0600);
@@ -236,14 +237,16 @@ TEST_F(HistoryFileTest, WritersOnManyThreadsLoseNothing) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    const FileValue<QString> text = ReadHistoryText(home());
+    const FileValue<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
-    const QStringList domains = ListHistoryDomains(*text);
+    const QStringList domains = reference::ListHistoryDomains(*text);
     EXPECT_EQ(domains.size(), kThreads * kSaves);
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kSaves; ++k)
             EXPECT_EQ(
-                DomainHistoryRows(*text, QStringLiteral("t%1-%2.example").arg(t).arg(k)).size(), 1u)
+                reference::DomainHistoryRows(*text, QStringLiteral("t%1-%2.example").arg(t).arg(k))
+                    .size(),
+                1u)
                 << t << " " << k;
     for (int k = 0; k < 40; ++k)
         EXPECT_FALSE(domains.contains(QStringLiteral("gone%1.example").arg(k))) << k;
@@ -280,15 +283,15 @@ TEST_F(HistoryFileTest, DomainsBeyondGbkKeepTheirOwnSections) {
     // On disk: exactly what a GB18030 encoder makes of the text.
     QStringEncoder gb18030("GB18030");
     EXPECT_EQ(bytes(), QByteArray(gb18030.encode(expected)));
-    const FileValue<QString> text = ReadHistoryText(home());
+    const FileValue<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, expected);
-    EXPECT_EQ(ListHistoryDomains(*text),
+    EXPECT_EQ(reference::ListHistoryDomains(*text),
               (QStringList{QStringLiteral("a.example"), korean, emoji, other}));
-    ASSERT_EQ(DomainHistoryRows(*text, korean).size(), 2u);
-    EXPECT_EQ(DomainHistoryRows(*text, korean)[1].fields.value(7), QStringLiteral("5"));
+    ASSERT_EQ(reference::DomainHistoryRows(*text, korean).size(), 2u);
+    EXPECT_EQ(reference::DomainHistoryRows(*text, korean)[1].fields.value(7), QStringLiteral("5"));
     ASSERT_TRUE(DeleteHistoryDomain(home(), emoji));
-    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(home())),
+    EXPECT_EQ(reference::ListHistoryDomains(*reference::ReadHistoryText(home())),
               (QStringList{QStringLiteral("a.example"), korean, other}));
 }
 
@@ -309,10 +312,10 @@ TEST_F(HistoryFileTest, BinaryGarbageIsShownAsFarAsItGoesAndKeptByASave) {
     const QByteArray garbage = Garbage(64 * 1024, 7);
     const QByteArray line = "2011-2-25=X/X|X/X|X/X|X/X|X/X|X/X|X/X|X|X/X";
     put(garbage);
-    std::optional<QString> text = ReadHistoryText(home());
+    std::optional<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
-    ListHistoryDomains(*text);
-    DomainHistoryRows(*text, ListHistoryDomains(*text).value(0));
+    reference::ListHistoryDomains(*text);
+    reference::DomainHistoryRows(*text, reference::ListHistoryDomains(*text).value(0));
 
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("new.example"), AllValues(kNotFound)));
     EXPECT_EQ(bytes(), garbage + "\r\n[new.example]\r\n" + line + "\r\n");
@@ -323,9 +326,10 @@ TEST_F(HistoryFileTest, BinaryGarbageIsShownAsFarAsItGoesAndKeptByASave) {
     put(before);
     ASSERT_TRUE(SaveHistory(home(), QStringLiteral("g.example"), AllValues(kNotFound)));
     EXPECT_EQ(bytes(), before + line + "\r\n\r\n");
-    text = ReadHistoryText(home());
+    text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
-    const std::vector<HistoryRow> rows = DomainHistoryRows(*text, QStringLiteral("g.example"));
+    const std::vector<HistoryRow> rows =
+        reference::DomainHistoryRows(*text, QStringLiteral("g.example"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
     EXPECT_EQ(rows[2].key, QStringLiteral("2011-2-25"));
@@ -340,13 +344,14 @@ TEST_F(HistoryFileTest, HandEditedFilesKeepWhatTheSaveDoesNotTouch) {
     EXPECT_EQ(bytes(), "\r\n[a.example]\r\n" + bigLine +
                            "\r\n2011-2-24=1\r\n2011-2-25=7/7|7/7|7/7|7/7|7/7|7/7|7/7|7|7/7\r\n"
                            "[b.example]\r\nnote without date\r\n\r\n");
-    const std::optional<QString> text = ReadHistoryText(home());
+    const std::optional<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
-    const std::vector<HistoryRow> rows = DomainHistoryRows(*text, QStringLiteral("a.example"));
+    const std::vector<HistoryRow> rows =
+        reference::DomainHistoryRows(*text, QStringLiteral("a.example"));
     ASSERT_EQ(rows.size(), 3u);
     // The file keeps the whole line; it is read cut, as every field is.
     EXPECT_EQ(rows[0].key, QString(kHistoryFieldBound - 1, u'x') + QChar(0x2026));
-    EXPECT_EQ(ListHistoryDomains(*text),
+    EXPECT_EQ(reference::ListHistoryDomains(*text),
               (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example")}));
 }
 
@@ -396,7 +401,8 @@ TEST_F(HistoryFileTest, SavingTheBytesGivesWhatSavingTheTextGives) {
         put(before);
         ASSERT_TRUE(SaveHistory(home(), domain, metrics));
         const QByteArray expected =
-            EncodeFileText(SaveHistoryText(DecodeFileBytes(before), domain, line)) + "\r\n";
+            EncodeFileText(reference::SaveHistoryText(DecodeFileBytes(before), domain, line)) +
+            "\r\n";
         ASSERT_EQ(bytes(), expected)
             << before.toHex().toStdString() << " / " << domain.toStdString();
     }
@@ -495,7 +501,7 @@ TEST_F(HistoryFileTest, AFailedSlotKeepsItsFigureBeyondGbkToo) {
         SaveHistory(home(), korean, Example("154/41|223/47|X/X|99/12|114/21|65/9|31/6|799")));
     ASSERT_TRUE(SaveHistory(home(), korean, Example("X/X|224/48|X/X|100/13|115/22|66/10|32/7|790"),
                             Keep({Slot::BaiduIndexed, Slot::BaiduBacklinks})));
-    const FileValue<QString> text = ReadHistoryText(home());
+    const FileValue<QString> text = reference::ReadHistoryText(home());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               QStringLiteral("[") + korean +

@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
 #include "core/history/HistorySummary.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -277,15 +279,15 @@ std::vector<History> Histories() {
     };
 }
 
-// The summary of the decoded file through the text operations the history window uses.
+// The summary of the decoded file through the text operations of the file.
 std::vector<std::string> Expected(const QByteArray& bytes) {
     const QString text = DecodeFileBytes(bytes);
     std::vector<std::string> out;
     QStringList seen;
-    for (const QString& d : ListHistoryDomains(text)) {
+    for (const QString& d : reference::ListHistoryDomains(text)) {
         if (seen.contains(d)) continue;
         seen.append(d);
-        out.push_back(Describe(SummariseRows(d, DomainHistoryRows(text, d))));
+        out.push_back(Describe(SummariseRows(d, reference::DomainHistoryRows(text, d))));
     }
     return out;
 }

@@ -1,11 +1,18 @@
-// The text operations of history.txt: pure functions, checked byte for byte.
+// history.txt's text, case by case: the day line, the save, the blank-line collapse, the
+// domain list, a domain's table and the delete. Each case holds for the program's
+// operations on the file's bytes and for the text reference they are checked against
+// everywhere else (support/HistoryTextReference.h), byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/history/History.h"
+#include "core/base/FileCodec.h"
+#include "core/history/HistoryBytes.h"
+#include "core/history/HistoryFile.h"
+#include "core/history/HistorySaves.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 
 namespace orvex {
 namespace {
@@ -35,12 +42,36 @@ SiteMetrics MetricsFor(const char* fields) {
 
 QString Line(const char* date, const char* fields) { return DayLine(U(date), MetricsFor(fields)); }
 
-// The plain definition: replace every CR LF CR LF by CR LF until there is none.
-QString CollapseByRepeatedReplacement(QString text) {
-    while (text.contains(QStringLiteral("\r\n\r\n")))
-        text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
-    return text;
+// The program's operations on the bytes of a text, as text again (without the final
+// CR LF that the program's save and delete give the file).
+QString WithoutFinalBreak(QByteArray bytes) {
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    bytes.chop(2);
+    return DecodeFileBytes(bytes);
 }
+QString ProgramSave(const QString& text, const QString& domain, const QString& dayLine) {
+    return WithoutFinalBreak(SaveDayLineBytes(EncodeFileText(text), domain, dayLine));
+}
+QString ProgramCollapse(const QString& text) {
+    QByteArray bytes = EncodeFileText(text);
+    CollapseBlankLinesInBytes(bytes);
+    return DecodeFileBytes(bytes);
+}
+QString ProgramDelete(const QString& text, const QString& domain) {
+    QByteArray bytes = EncodeFileText(text);
+    DeleteDomainSectionInBytes(bytes, domain);
+    return WithoutFinalBreak(bytes);
+}
+
+using SaveText = QString (*)(const QString& text, const QString& domain, const QString& dayLine);
+struct Saver {
+    const char* name;
+    SaveText save;
+};
+const Saver kSavers[] = {{"program", ProgramSave},
+                         {"reference", [](const QString& t, const QString& d, const QString& l) {
+                              return reference::SaveHistoryText(t, d, l);
+                          }}};
 
 TEST(DayLineTest, TakesTheStoredSlotsInTheirFieldOrder) {
     SiteMetrics m;
@@ -117,18 +148,25 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
     const QString blog = QStringLiteral("blog.example");
     const QString crlf = QStringLiteral("\r\n");
 
-    QString file;  // what WriteHistoryText leaves: the text + CR LF
-    file = SaveHistoryText(file, shop, shop24) + crlf;
-    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf);
-    file = SaveHistoryText(file, shop, shop25a) + crlf;
-    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf + crlf);
-    file = SaveHistoryText(file, blog, blog25) + crlf;
-    EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf +
-                        QStringLiteral("[blog.example]\r\n") + blog25 + crlf);
-    file = SaveHistoryText(file, shop, shop25) + crlf;
-    EXPECT_EQ(file, QString::fromLatin1(test::kWorkedExampleFile));
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        QString file;  // the file's text: the saved text + CR LF
+        file = saver.save(file, shop, shop24) + crlf;
+        EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf);
+        file = saver.save(file, shop, shop25a) + crlf;
+        EXPECT_EQ(file,
+                  QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf + crlf);
+        file = saver.save(file, blog, blog25) + crlf;
+        EXPECT_EQ(file, QStringLiteral("[shop.example]\r\n") + shop24 + crlf + shop25a + crlf +
+                            QStringLiteral("[blog.example]\r\n") + blog25 + crlf);
+        file = saver.save(file, shop, shop25) + crlf;
+        EXPECT_EQ(file, QString::fromLatin1(test::kWorkedExampleFile));
 
-    const std::vector<HistoryRow> rows = DomainHistoryRows(file, shop);
+        EXPECT_EQ(EncodeFileText(file), test::kWorkedExampleFile);
+    }
+    const QString file = QString::fromLatin1(test::kWorkedExampleFile);
+    const std::vector<HistoryRow> rows = reference::DomainHistoryRows(file, shop);
+    EXPECT_EQ(DomainHistoryRowsInBytes(test::kWorkedExampleFile, shop).size(), 2u);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].key, QStringLiteral("2011-2-24"));
     EXPECT_EQ(rows[0].fields.join(u','),
@@ -138,13 +176,15 @@ TEST(SaveHistoryTextTest, WorkedExampleByteForByte) {
               QStringLiteral("154/41,223/47,X/X,99/12,114/21,65/9,31/6,799,18/3"));
 
     // The delete of the history window: remove, collapse, CR LF added by the write.
-    EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(file, shop)) + crlf,
-              U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n"));
+    const QString deleted =
+        U("[blog.example]\r\n2011-2-25=88/3|120/4|X/X|60/1|75/2|40/0|12/0|905|9/0\r\n\r\n");
+    EXPECT_EQ(reference::DeleteDomainText(file, shop) + crlf, deleted);
+    EXPECT_EQ(ProgramDelete(file, shop) + crlf, deleted);
 
     // A file of eight fields reads the same, with an empty ninth; and the first eight
     // fields of a new line are what a reader of eight takes.
     const std::vector<HistoryRow> old =
-        DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
+        reference::DomainHistoryRows(QString::fromLatin1(test::kEightFieldExampleFile), shop);
     ASSERT_EQ(old.size(), 2u);
     EXPECT_EQ(old[0].fields.join(u','),
               QStringLiteral("152/38,221/45,X/X,98/12,110/20,64/9,30/5,812,"));
@@ -156,14 +196,16 @@ struct SaveCase {
     const char* before;
     const char* domain;
     const char* dayLine;
-    const char* after;  // SaveHistoryText, before the write adds its CR LF
+    const char* after;  // the saved text, before the file's final CR LF
 };
 
 class SaveHistoryTextCases : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveHistoryTextCases, GivesTheNewText) {
     const SaveCase& c = GetParam();
-    EXPECT_EQ(SaveHistoryText(U(c.before), U(c.domain), U(c.dayLine)), U(c.after)) << c.name;
+    for (const Saver& saver : kSavers)
+        EXPECT_EQ(saver.save(U(c.before), U(c.domain), U(c.dayLine)), U(c.after))
+            << c.name << " / " << saver.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,17 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(SaveHistoryTextTest, ASecondSaveOnTheSameDayKeepsTheNumberOfLines) {
-    QString file = QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\n\r\n");
-    const qsizetype lines = file.count(QStringLiteral("\r\n"));
-    file =
-        SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
-    EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
-    for (int k = 0; k < 3; ++k) {
-        file = SaveHistoryText(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) +
-               QStringLiteral("\r\n");
+    for (const Saver& saver : kSavers) {
+        SCOPED_TRACE(saver.name);
+        QString file = QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\n\r\n");
+        const qsizetype lines = file.count(QStringLiteral("\r\n"));
+        file =
+            saver.save(file, QStringLiteral("b"), QStringLiteral("d2=3")) + QStringLiteral("\r\n");
         EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
+        for (int k = 0; k < 3; ++k) {
+            file = saver.save(file, QStringLiteral("b"), QStringLiteral("d2=%1").arg(k)) +
+                   QStringLiteral("\r\n");
+            EXPECT_EQ(file.count(QStringLiteral("\r\n")), lines + 1);
+        }
+        EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
     }
-    EXPECT_EQ(file, QStringLiteral("[a]\r\nd1=1\r\n[b]\r\nd1=2\r\nd2=2\r\n\r\n"));
 }
 
 TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
@@ -231,16 +276,16 @@ TEST(CollapseBlankLinesTest, MatchesRepeatedReplacementOnGeneratedTexts) {
         QString text;
         const int length = int(random() % 24);
         for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
-        ASSERT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text))
+        ASSERT_EQ(ProgramCollapse(text), reference::CollapseBlankLines(text))
             << text.toHtmlEscaped().replace(u'\r', u'R').replace(u'\n', u'N').toStdString();
     }
 }
 
 TEST(CollapseBlankLinesTest, KeepsOneLeadingAndOneTrailingBreak) {
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")),
+    EXPECT_EQ(ProgramCollapse(QStringLiteral("\r\n\r\n\r\na\r\n\r\n\r\n")),
               QStringLiteral("\r\na\r\n"));
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("")), QStringLiteral(""));
-    EXPECT_EQ(CollapseBlankLines(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(ProgramCollapse(QStringLiteral("")), QStringLiteral(""));
+    EXPECT_EQ(ProgramCollapse(QStringLiteral("a\r\nb")), QStringLiteral("a\r\nb"));
 }
 
 TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
@@ -248,48 +293,10 @@ TEST(CollapseBlankLinesTest, LongRunsEndAsRepeatedReplacementEndsThem) {
     // beside many runs of three.
     QString text = QString(QStringLiteral("\r\n")).repeated(100000) + QStringLiteral("x");
     for (int i = 0; i < 1000; ++i) text += QStringLiteral("\r\n\r\n\r\ny");
-    EXPECT_EQ(CollapseBlankLines(text), CollapseByRepeatedReplacement(text));
+    EXPECT_EQ(ProgramCollapse(text), reference::CollapseBlankLines(text));
 }
 
-// The save's steps as they are described, transcribed without regard to cost.
-QString SaveByTheSteps(const QString& t, const QString& domain, const QString& l) {
-    const QString crLf = QStringLiteral("\r\n");
-    const QString d = l.left(l.indexOf(u'='));
-    const QString h = QLatin1Char('[') + domain + QLatin1Char(']');
-    auto key = [](const QString& line) { return line.left(line.indexOf(u'=')); };
-    QString n;
-    if (t.count(u' ') == t.size()) {
-        n = h + crLf + l;
-    } else if (!t.contains(h)) {
-        n = t + crLf + h + crLf + l;
-    } else {
-        const qsizetype at = t.indexOf(h);
-        const QString p = t.left(at);
-        const QStringList a = t.mid(at + h.size()).split(crLf);
-        qsizetype k = 0;
-        while (k < a.size() && !a[k].startsWith(u'[')) ++k;
-        QString nh, r;
-        if (k < a.size()) {
-            nh = a[k];
-            if (k + 1 < a.size()) r = crLf + a.mid(k + 1).join(crLf);
-        }
-        QString b;
-        for (qsizetype i = 0; i < k; ++i) b += crLf + a[i];
-        b = CollapseByRepeatedReplacement(b);
-        if (b.startsWith(crLf)) b.remove(0, 2);
-        qsizetype pos = at + h.size();
-        for (qsizetype i = 0; i < k; ++i) {
-            if (!a[i].isEmpty() && key(a[i]) == d) {
-                n = t.left(pos) + crLf + l + crLf + t.mid(pos + a[i].size());
-                break;
-            }
-            pos += a[i].size() + 2;
-        }
-        if (n.isNull()) n = p + h + crLf + b + crLf + l + crLf + nh + crLf + r;
-    }
-    return CollapseByRepeatedReplacement(n);
-}
-
+// The program's save against the save's steps as they are described.
 TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
     const char* pieces[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "[a]", "[b]", "[a]",    "[",   "]",
                             " ",    "d=1",  "e=2",  "d",  "=",  "x",   "|",   "[a]d=0", "[ab]"};
@@ -300,7 +307,7 @@ TEST(SaveHistoryTextTest, MatchesTheStepsOnGeneratedHistories) {
         const int length = int(random() % 16);
         for (int i = 0; i < length; ++i) text += U(pieces[random() % std::size(pieces)]);
         const QString domain = (k % 3 == 0) ? QStringLiteral("b") : QStringLiteral("a");
-        ASSERT_EQ(SaveHistoryText(text, domain, line), SaveByTheSteps(text, domain, line))
+        ASSERT_EQ(ProgramSave(text, domain, line), reference::SaveHistoryText(text, domain, line))
             << text.replace(u'\r', u'R').replace(u'\n', u'N').toStdString() << " / "
             << domain.toStdString();
     }
@@ -326,7 +333,8 @@ TEST(ListHistoryDomainsTest, TakesTheHeaderLinesInFileOrder) {
     for (const ListCase& c : cases) {
         QStringList expected;
         for (const char* d : c.domains) expected.append(U(d));
-        EXPECT_EQ(ListHistoryDomains(U(c.text)), expected) << c.text;
+        EXPECT_EQ(reference::ListHistoryDomains(U(c.text)), expected) << c.text;
+        EXPECT_EQ(ListHistoryDomainsInBytes(EncodeFileText(U(c.text))), expected) << c.text;
     }
 }
 
@@ -343,14 +351,19 @@ TEST_P(DomainHistoryRowsCases, ShowsTheLinesAsFarAsTheyGo) {
     const RowsCase& c = GetParam();
     std::optional<QString> domain;
     if (c.domain) domain = U(c.domain);
-    QStringList got;
-    for (const HistoryRow& row : DomainHistoryRows(U(c.text), domain)) {
-        EXPECT_EQ(row.fields.size(), 9);
-        got.append(row.key + QLatin1Char('=') + row.fields.join(u','));
-    }
     QStringList expected;
     for (const char* r : c.rows) expected.append(U(r));
-    EXPECT_EQ(got, expected) << c.name;
+    const std::vector<HistoryRow> program =
+        DomainHistoryRowsInBytes(EncodeFileText(U(c.text)), domain);
+    const std::vector<HistoryRow> text = reference::DomainHistoryRows(U(c.text), domain);
+    for (const auto* rows : {&program, &text}) {
+        QStringList got;
+        for (const HistoryRow& row : *rows) {
+            EXPECT_EQ(row.fields.size(), 9);
+            got.append(row.key + QLatin1Char('=') + row.fields.join(u','));
+        }
+        EXPECT_EQ(got, expected) << c.name << (rows == &program ? "" : " (reference)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,9 +414,10 @@ TEST(RemoveDomainSectionTest, CutsTheSectionOut) {
         {"[a]\r\nd=1\r\n[junk\r\nd=2\r\n", "a", "[junk\r\nd=2\r\n"},
         {"[a][b]\r\nd=1\r\n", "a", "[b]\r\nd=1\r\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CollapseBlankLines(RemoveDomainSection(U(c.text), U(c.domain))), U(c.after))
-            << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(reference::DeleteDomainText(U(c.text), U(c.domain)), U(c.after)) << c.text;
+        EXPECT_EQ(ProgramDelete(U(c.text), U(c.domain)), U(c.after)) << c.text;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "AppTestKit.h"
 #include "core/app/ResultRecord.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 
 namespace orvex::test {
@@ -235,16 +236,16 @@ TEST_P(BatchStop, EndsTheRunAndKeepsEveryFinishedDomainSaved) {
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(stop->isVisible());
     // The finished domain is saved; the stopped one is not, and the run went no further.
-    const std::optional<QString> history = ReadHistoryText(dir.path());
+    const std::optional<QString> history = reference::ReadHistoryText(dir.path());
     ASSERT_TRUE(history);
-    EXPECT_EQ(ListHistoryDomains(*history), QStringList{kThree[0]});
+    EXPECT_EQ(reference::ListHistoryDomains(*history), QStringList{kThree[0]});
     EXPECT_EQ(chinaRankOrder(), (QStringList{kThree[0], kThree[1]}));
     EXPECT_EQ(window->resultCache().value(2), QString());
     // A stopped run starts from the top again.
     QTest::mouseClick(command1, Qt::LeftButton);
     ASSERT_TRUE(
         WaitUntil([&] { return !window->batchActive() && window->queryCycle().isSettled(); }));
-    EXPECT_EQ(ListHistoryDomains(*ReadHistoryText(dir.path())).size(), 3);
+    EXPECT_EQ(reference::ListHistoryDomains(*reference::ReadHistoryText(dir.path())).size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, BatchStop, ::testing::Bool(),

@@ -9,7 +9,8 @@
 
 #include "AppTestKit.h"
 #include "core/app/ResultRecord.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 
 namespace orvex::test {
@@ -50,17 +51,18 @@ protected:
     // The eight fields of every history line of domain.
     std::vector<QStringList> historyOf(const QString& domain) const {
         std::vector<QStringList> lines;
-        const std::optional<QString> text = ReadHistoryText(dir.path());
+        const std::optional<QString> text = reference::ReadHistoryText(dir.path());
         if (!text) return lines;
-        for (const HistoryRow& row : DomainHistoryRows(*text, domain)) lines.push_back(row.fields);
+        for (const HistoryRow& row : reference::DomainHistoryRows(*text, domain))
+            lines.push_back(row.fields);
         return lines;
     }
     static QStringList FieldsOf(const QString& domain) {
         return DayLine(QStringLiteral("D"), ExpectedMetrics(domain)).section(u'=', 1).split(u'|');
     }
     QStringList historyDomains() const {
-        const std::optional<QString> text = ReadHistoryText(dir.path());
-        return text ? ListHistoryDomains(*text) : QStringList();
+        const std::optional<QString> text = reference::ReadHistoryText(dir.path());
+        return text ? reference::ListHistoryDomains(*text) : QStringList();
     }
     int chinaRankRequests(const QString& domain) const {
         return int(

@@ -15,7 +15,8 @@
 #include "AppTestKit.h"
 #include "core/base/BackgroundThreads.h"
 #include "core/base/MessageLanguage.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 
 namespace orvex::test {
@@ -165,9 +166,9 @@ TEST_F(QueryCycleTest, APastedWebAddressIsQueriedAsItsHost) {
     expectSlots(ExpectedMetrics(host));
     EXPECT_TRUE(window->statusLineText().contains(note)) << window->statusLineText().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return window->queryCycle().isSettled(); }));
-    const std::optional<QString> text = ReadHistoryText(dir.path());
+    const std::optional<QString> text = reference::ReadHistoryText(dir.path());
     ASSERT_TRUE(text);
-    EXPECT_EQ(ListHistoryDomains(*text), QStringList{host});
+    EXPECT_EQ(reference::ListHistoryDomains(*text), QStringList{host});
 }
 
 TEST_F(QueryCycleTest, LateLookupOfAnEarlierAddressNeverLandsInTheNextQuery) {
@@ -252,7 +253,7 @@ TEST_F(QueryCycleTest, AutoSaveOffWritesNoHistory) {
 TEST_F(QueryCycleTest, AutoSaveOnWritesTheDomainsHistory) {
     runQuery();
     drainFileThread();
-    const std::optional<QString> text = ReadHistoryText(dir.path());
+    const std::optional<QString> text = reference::ReadHistoryText(dir.path());
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("[q.example]"))) << text->toStdString();
     EXPECT_TRUE(text->contains(ExpectedValue(kDomain, Slot::BaiduIndexed))) << text->toStdString();

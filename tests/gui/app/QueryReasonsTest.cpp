@@ -23,7 +23,7 @@
 #include "core/base/DateText.h"
 #include "core/base/FileQueue.h"
 #include "core/fetch/Fetch.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "gui/app/MainWindow.h"
 #include "support/EngineServers.h"
 #include "support/QtWait.h"

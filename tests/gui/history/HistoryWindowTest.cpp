@@ -17,7 +17,7 @@
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
 #include "core/history/Export.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "core/history/HistorySaves.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
@@ -25,6 +25,7 @@
 #include "gui/kit/UiSeams.h"
 #include "support/GridTexts.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 
@@ -113,7 +114,7 @@ protected:
     // The table as the window shows a domain of the file once its fill is complete.
     TextGrid expectedTable(const QByteArray& file, const char* domain) const {
         return HistoryGrid(
-            DomainHistoryRows(QString::fromLatin1(file), QString::fromLatin1(domain)));
+            reference::DomainHistoryRows(QString::fromLatin1(file), QString::fromLatin1(domain)));
     }
     void expectTable(const TextGrid& expected) const {
         ASSERT_EQ(grid()->rowCount(), int(expected.size()));

@@ -19,11 +19,12 @@
 #include "core/base/EngineTable.h"
 #include "core/base/FileQueue.h"
 #include "core/base/Mailbox.h"
-#include "core/history/History.h"
+#include "core/history/HistoryFile.h"
 #include "gui/history/HistoryWindow.h"
 #include "gui/history/TrendChart.h"
 #include "gui/kit/UiSeams.h"
 #include "support/HistoryExample.h"
+#include "support/HistoryTextReference.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 
@@ -132,10 +133,10 @@ TEST_F(TrendChartTest, DrawsTheChosenDomainsPanelsAndFollowsTheChoice) {
     EXPECT_EQ(view->panels().alexa.points(), 2);
     EXPECT_TRUE(view->panels().alexa.values.reversed);
     // The panels are the core's for this history and the canvas's size.
-    const TrendPanels expected =
-        MakeTrendPanels(ReadTrend(DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
-                                                    QStringLiteral("shop.example"))),
-                        TrendKind::Indexed, QSizeF(view->canvas()->size()));
+    const TrendPanels expected = MakeTrendPanels(
+        ReadTrend(reference::DomainHistoryRows(QString::fromLatin1(test::kWorkedExampleFile),
+                                               QStringLiteral("shop.example"))),
+        TrendKind::Indexed, QSizeF(view->canvas()->size()));
     EXPECT_EQ(view->panels().engines.days.ticks.size(), expected.engines.days.ticks.size());
     EXPECT_EQ(view->panels().engines.values.ticks.size(), expected.engines.values.ticks.size());
     EXPECT_EQ(view->panels().points(), expected.points());
@@ -173,7 +174,7 @@ TEST_F(TrendChartTest, TheChartIsTheTrendOfTheRowsAndAHoverAddsOnlyItsRing) {
     put(test::kWorkedExampleFile);
     open();
     TrendChartView* view = chart();
-    const Trend expected = ReadTrend(DomainHistoryRows(
+    const Trend expected = ReadTrend(reference::DomainHistoryRows(
         QString::fromLatin1(test::kWorkedExampleFile), QStringLiteral("shop.example")));
     ASSERT_EQ(view->trend().days.size(), expected.days.size());
     for (std::size_t d = 0; d < expected.days.size(); ++d)

@@ -16,6 +16,7 @@
 
 #include "core/update/UpdateCheck.h"
 #include "support/CliRunner.h"
+#include "support/ScopedEnv.h"
 
 namespace orvex::test {
 namespace {
@@ -50,6 +51,60 @@ TEST(CliProgram, HelpAfterACommandPrintsItsUsage) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("usage: orvex-cli [--home DIR] query")) << r.out.constData();
     EXPECT_TRUE(QDir(home.path()).isEmpty());  // nothing ran
+}
+
+// What orvex-cli says for people is in the locale's language, from the first word it reads
+// (an unknown option is refused before anything else is set up) to the end of a run:
+// Chinese under zh_*, English under any other.
+TEST(CliProgram, MessagesFollowTheLocale) {
+    QTemporaryDir home;
+    const QString config = QDir::toNativeSeparators(home.path() + U("/config.ini"));
+    const QString notify = home.path() + U("/notify.ini");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString english, chinese;  // stderr
+    };
+    const Case cases[] = {
+        {{U("query"), U("--nosuch")},
+         2,
+         U("orvex-cli: unknown option --nosuch\n"
+           "usage: orvex-cli [--home DIR] query [--save] [--report] [--json] DOMAIN\n"),
+         U("orvex-cli：未知选项 --nosuch\n"
+           "用法：orvex-cli [--home DIR] query [--save] [--report] [--json] DOMAIN\n")},
+        {{U("--home"), home.path(), U("batch")},
+         1,
+         U("orvex-cli: the saved domain list is empty (%1): nothing to query; save domains in "
+           "the window's domain list or with orvex-cli domains save FILE\n")
+             .arg(config),
+         U("orvex-cli：保存的域名列表是空的（%1），没有可查询的域名；请在窗口的域名列表中保存域名，"
+           "或运行 orvex-cli domains save FILE\n")
+             .arg(config)},
+        {{U("--home"), home.path(), U("notify"), U("test")},
+         0,
+         U("orvex-cli: no %1: no channel to test\n").arg(notify),
+         U("orvex-cli：没有 %1，没有可以测试的通道\n").arg(notify)},
+    };
+    for (const Case& c : cases) {
+        for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"}) {
+            SCOPED_TRACE(c.args.join(u' ').toStdString() + " under " + locale);
+            const ScopedEnv lcAll("LC_ALL", QByteArray(locale));
+            const CliResult r = RunCli(c.args);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(QString::fromUtf8(r.err),
+                      QByteArray(locale).startsWith("zh_") ? c.chinese : c.english);
+        }
+    }
+
+    const ScopedEnv lcAll("LC_ALL", QByteArray("zh_CN.UTF-8"));
+    const CliResult help = RunCli({U("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    EXPECT_TRUE(text.startsWith(U("orvex-cli：不带窗口的Orvex站长工具箱。")))
+        << help.out.constData();
+    for (const char* words : {"\n用法：orvex-cli [--home DIR]", "\n命令：\n  batch", "\n选项：\n",
+                              "显示本帮助", "\n退出状态："})
+        EXPECT_TRUE(text.contains(U(words))) << words << " missing from:\n" << help.out.constData();
 }
 
 TEST(CliProgram, HomeThatDoesNotExistIsMade) {

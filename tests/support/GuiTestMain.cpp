@@ -11,6 +11,11 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The programs a test starts print their messages in English, as on a machine with no
+    // locale set, whatever the locale of the one running the suite; a test that wants
+    // another language sets LC_ALL for its own calls.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     // The windows' messages as a Chinese desktop shows them, whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -95,6 +95,52 @@ TEST(MainProgram, WithoutADisplayItSaysSoInOneLine) {
     EXPECT_FALSE(QFileInfo::exists(home));
 }
 
+// What orvex says on the terminal is in the locale's language: Chinese under zh_*,
+// English under any other, from the first word it reads.
+TEST(MainProgram, TerminalMessagesFollowTheLocale) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString english, chinese;  // stderr
+    };
+    const Case cases[] = {
+        {{},
+         1,
+         U("orvex: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+           "start it in a desktop session, or use orvex-cli\n"),
+         U("orvex：没有可以显示窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）；"
+           "请在桌面会话中启动，或使用 orvex-cli\n")},
+        {{U("--home")},
+         2,
+         U("orvex: --home needs a directory\nusage: orvex [--home DIR] [--help] [--version]\n"),
+         U("orvex：--home 需要一个目录\n用法：orvex [--home DIR] [--help] [--version]\n")},
+    };
+    for (const Case& c : cases) {
+        for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+            SCOPED_TRACE(c.args.join(u' ').toStdString() + " under " + locale);
+            QProcessEnvironment env = WithoutDisplay();
+            env.insert(U("LC_ALL"), U(locale));
+            const Outcome run = RunOrvex(c.args, env);
+            EXPECT_FALSE(run.crashed);
+            EXPECT_EQ(run.exitCode, c.exitCode);
+            EXPECT_EQ(QString::fromUtf8(run.err),
+                      QByteArray(locale).startsWith("zh_") ? c.chinese : c.english);
+        }
+    }
+
+    QProcessEnvironment chinese = WithoutDisplay();
+    chinese.insert(U("LC_ALL"), U("zh_CN.UTF-8"));
+    const Outcome help = RunOrvex({U("--help")}, chinese);
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    EXPECT_TRUE(
+        text.startsWith(U("用法：orvex [--home DIR] [--help] [--version] [QT OPTIONS]\n"
+                          "Orvex站长工具箱：")))
+        << help.out.constData();
+    for (const char* words : {"显示本帮助并退出", "显示名称和版本并退出", "orvex-cli --help"})
+        EXPECT_TRUE(text.contains(U(words))) << words << " missing from:\n" << help.out.constData();
+}
+
 // Starts orvex with a data directory that does not exist yet; true when the directory
 // was made and the program still runs (then it is ended).
 bool StartsAndMakes(const QString& home, QStringList args, const QProcessEnvironment& env) {

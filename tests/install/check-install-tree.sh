@@ -11,6 +11,9 @@
 # appstream: scripts/test installs them).
 
 set -eu
+# The installed programs' messages in English, which the checks below read.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 cmake="$1" build="$2" id="$3" version="$4"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/orvex-install.XXXXXX")"

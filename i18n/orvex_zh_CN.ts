@@ -310,8 +310,28 @@ an alert (batch --save, notify test; the saves are done all the same)</source>
       <translation>，正在等待 %1（%2）</translation>
     </message>
     <message>
+      <source>waiting for the lock of %1 (held by process %2)</source>
+      <translation>正在等待其他进程释放数据目录 %1 的锁（进程 %2）</translation>
+    </message>
+    <message>
+      <source>waiting for the lock of %1</source>
+      <translation>正在等待其他进程释放数据目录 %1 的锁</translation>
+    </message>
+    <message>
       <source>[hosts] %1 = %2: every request goes to http:// + the host; write the host without "https://" (host or host:port)</source>
       <translation>[hosts] %1 = %2：每个请求都发往 http:// 加主机名，请去掉“https://”，只写主机名（主机名或主机名:端口）</translation>
+    </message>
+    <message>
+      <source>cannot read %1: %2</source>
+      <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+      <source>cannot write %1: %2</source>
+      <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+      <source>cannot lock the data directory (%1): %2</source>
+      <translation>无法锁定数据目录（%1）：%2</translation>
     </message>
     <message>
       <source>its socket</source>

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "core/base/BackgroundThreads.h"
+#include "core/base/MessageLanguage.h"
 #include "gui/kit/UiFont.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The windows' messages as a Chinese desktop shows them, whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    orvex::InstallMessageTranslations(app);
     // The faces the windows ask for map to installed ones, as in the program, before
     // any window is made (a face once looked up is not looked up again).
     orvex::InstallFontSubstitutions();

@@ -107,7 +107,9 @@ QString LockWait::chineseMessage() const {
 }
 
 QString LockWait::localMessage() const {
-    return MessagesInChinese() ? chineseMessage() : message();
+    return holderPid > 0
+               ? Message("waiting for the lock of %1 (held by process %2)").arg(dir).arg(holderPid)
+               : Message("waiting for the lock of %1").arg(dir);
 }
 
 void SetLockWaitNotice(LockWaitNotice notice) {

@@ -39,7 +39,7 @@ struct LockWait {
     QString message() const;
     // "正在等待其他进程释放数据目录 /d 的锁（进程 1234）"
     QString chineseMessage() const;
-    // The one of the two the messages' language asks for (MessageLanguage.h).
+    // The same in the messages' language (MessageLanguage.h).
     QString localMessage() const;
 };
 

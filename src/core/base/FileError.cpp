@@ -31,7 +31,15 @@ QString FileError::chineseMessage() const {
 }
 
 QString FileError::localMessage() const {
-    return MessagesInChinese() ? chineseMessage() : message();
+    switch (action) {
+        case Action::Read:
+            return Message("cannot read %1: %2").arg(path, reason);
+        case Action::Write:
+            return Message("cannot write %1: %2").arg(path, reason);
+        case Action::Lock:
+            return Message("cannot lock the data directory (%1): %2").arg(path, reason);
+    }
+    return reason;
 }
 
 FileError FileError::FromErrno(Action action, const QString& path, int err) {

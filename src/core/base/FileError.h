@@ -21,7 +21,7 @@ struct FileError {
     QString message() const;
     // The same in Chinese: "无法写入 /home/u/orvex/history.txt：No space left on device"
     QString chineseMessage() const;
-    // The one of the two the messages' language asks for (MessageLanguage.h).
+    // The same in the messages' language (MessageLanguage.h).
     QString localMessage() const;
 
     // A failure with the system's reason for errno value err.

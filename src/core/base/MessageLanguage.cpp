@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+#include <atomic>
 #include <memory>
 
 namespace orvex {
@@ -11,8 +12,9 @@ namespace {
 
 QPointer<QTranslator> g_installed;
 // The translation loaded before the application object exists, used until one is
-// installed into it; main() loads and replaces it before any other thread runs.
-QTranslator* g_early = nullptr;
+// installed into it; main() loads and drops it before any other thread runs, and
+// messages made on other threads read it.
+std::atomic<QTranslator*> g_early{nullptr};
 
 // The language messages are read in: the first of the locale's interface languages
 // (for the system's locale LANGUAGE, then LC_ALL, LC_MESSAGES, LANG), not the language
@@ -31,8 +33,6 @@ QString TranslationFile(const QLocale& locale) {
 
 }  // namespace
 
-bool MessagesInChinese() { return ChineseLocale(QLocale()); }
-
 bool InstallMessageTranslations(QCoreApplication& app) {
     return InstallMessageTranslations(app, QLocale());
 }
@@ -42,8 +42,7 @@ bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
         QCoreApplication::removeTranslator(g_installed);
         delete g_installed;
     }
-    delete g_early;
-    g_early = nullptr;
+    delete g_early.exchange(nullptr);
     auto* translator = new QTranslator(&app);
     if (!translator->load(TranslationFile(locale)) ||
         !QCoreApplication::installTranslator(translator)) {
@@ -57,14 +56,14 @@ bool InstallMessageTranslations(QCoreApplication& app, const QLocale& locale) {
 bool LoadMessageTranslations() {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(TranslationFile(QLocale()))) return false;
-    delete g_early;
-    g_early = translator.release();
+    delete g_early.exchange(translator.release());
     return true;
 }
 
 QString Message(const char* source) {
-    if (!g_early) return QCoreApplication::translate(kMessageContext, source);
-    const QString translated = g_early->translate(kMessageContext, source);
+    const QTranslator* early = g_early.load();
+    if (!early) return QCoreApplication::translate(kMessageContext, source);
+    const QString translated = early->translate(kMessageContext, source);
     return translated.isEmpty() ? QString::fromUtf8(source) : translated;
 }
 

@@ -21,10 +21,6 @@ namespace orvex {
 // The context every message is translated in.
 inline constexpr const char* kMessageContext = "orvex";
 
-// True when messages are in Chinese: the default locale (the system's, unless a test
-// set another with QLocale::setDefault) is Chinese.
-bool MessagesInChinese();
-
 // Installs the translation of the messages for locale (by default the default locale)
 // into app, replacing one installed before. False when none could be loaded.
 bool InstallMessageTranslations(QCoreApplication& app);

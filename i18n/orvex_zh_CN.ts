@@ -412,5 +412,9 @@ It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such a
       <source>orvex: a second start will not reach this window: %1</source>
       <translation>orvex：再次启动时将无法找到这个窗口：%1</translation>
     </message>
+    <message>
+      <source>orvex: update check: %1</source>
+      <translation>orvex：检查更新：%1</translation>
+    </message>
   </context>
 </TS>

@@ -7,6 +7,7 @@
 
 #include "core/base/BackgroundThreads.h"
 #include "core/base/Mailbox.h"
+#include "core/base/MessageLanguage.h"
 #include "core/update/UpdateCheck.h"
 #include "gui/kit/UiSeams.h"
 
@@ -21,7 +22,7 @@ void RunUpdateCheck(QWidget* parent, const Endpoints& endpoints) {
         const UpdateOffer offer = FetchUpdateOffer(endpoints);
         // A check that got no version shows nothing in the window; the log says why.
         if (offer.state == UpdateState::Failed)
-            qInfo("orvex: update check: %s", qUtf8Printable(offer.reason));
+            qInfo("%s", qUtf8Printable(Message("orvex: update check: %1").arg(offer.reason)));
         if (!offer.offer) return;
         // The application object outlives every window, so the call is posted to it and
         // the owner is looked at only on the window thread, where a closed window shows

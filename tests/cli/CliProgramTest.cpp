@@ -60,6 +60,14 @@ TEST(CliProgram, MessagesFollowTheLocale) {
     QTemporaryDir home;
     const QString config = QDir::toNativeSeparators(home.path() + U("/config.ini"));
     const QString notify = home.path() + U("/notify.ini");
+    // The core's messages as well: a notify.ini problem is written in Chinese.
+    QTemporaryDir configured;
+    const QString badNotify = configured.path() + U("/notify.ini");
+    {
+        QFile ini(badNotify);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[nosuch]\n");
+    }
     struct Case {
         QStringList args;
         int exitCode;
@@ -84,6 +92,14 @@ TEST(CliProgram, MessagesFollowTheLocale) {
          0,
          U("orvex-cli: no %1: no channel to test\n").arg(notify),
          U("orvex-cli：没有 %1，没有可以测试的通道\n").arg(notify)},
+        {{U("--home"), configured.path(), U("notify"), U("test")},
+         0,
+         U("orvex-cli: %1:1: unknown section [nosuch] (it should be rules, wecom, dingtalk, "
+           "feishu, webhook or smtp)\norvex-cli: notify.ini names no channel that can send\n")
+             .arg(badNotify),
+         U("orvex-cli：%1:1: 未知的节 [nosuch]（应为 rules、wecom、dingtalk、feishu、webhook 或 "
+           "smtp）\norvex-cli：notify.ini 中没有可以发送的通道\n")
+             .arg(badNotify)},
     };
     for (const Case& c : cases) {
         for (const char* locale : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"}) {

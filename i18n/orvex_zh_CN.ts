@@ -84,6 +84,10 @@
       <translation>orvex-cli：无法写入 %1：%2</translation>
     </message>
     <message>
+      <source>%1: %2 rows, %3 columns</source>
+      <translation>%1：%2 行，%3 列</translation>
+    </message>
+    <message>
       <source>export needs a file name</source>
       <translation>export 需要一个文件名</translation>
     </message>

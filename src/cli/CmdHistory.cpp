@@ -139,7 +139,7 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
                               {QStringLiteral("rows"), rows},
                               {QStringLiteral("columns"), columns}});
     } else {
-        PrintText(QStringLiteral("%1: %2 rows, %3 columns").arg(file).arg(rows).arg(columns));
+        PrintText(Message("%1: %2 rows, %3 columns").arg(file).arg(rows).arg(columns));
     }
     return kOk;
 }

@@ -100,12 +100,6 @@ QString LockWait::message() const {
     return text;
 }
 
-QString LockWait::chineseMessage() const {
-    QString text = QStringLiteral("正在等待其他进程释放数据目录 %1 的锁").arg(dir);
-    if (holderPid > 0) text += QStringLiteral("（进程 %1）").arg(holderPid);
-    return text;
-}
-
 QString LockWait::localMessage() const {
     return holderPid > 0
                ? Message("waiting for the lock of %1 (held by process %2)").arg(dir).arg(holderPid)

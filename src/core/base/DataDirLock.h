@@ -37,9 +37,8 @@ struct LockWait {
     qint64 holderPid = 0;  // the process that holds it, when known (0 otherwise)
     // "waiting for the lock of /d (held by process 1234)"
     QString message() const;
+    // The same in the messages' language (MessageLanguage.h): under a Chinese locale
     // "正在等待其他进程释放数据目录 /d 的锁（进程 1234）"
-    QString chineseMessage() const;
-    // The same in the messages' language (MessageLanguage.h).
     QString localMessage() const;
 };
 

@@ -18,18 +18,6 @@ QString FileError::message() const {
     return reason;
 }
 
-QString FileError::chineseMessage() const {
-    switch (action) {
-        case Action::Read:
-            return QStringLiteral("无法读取 %1：%2").arg(path, reason);
-        case Action::Write:
-            return QStringLiteral("无法写入 %1：%2").arg(path, reason);
-        case Action::Lock:
-            return QStringLiteral("无法锁定数据目录（%1）：%2").arg(path, reason);
-    }
-    return reason;
-}
-
 QString FileError::localMessage() const {
     switch (action) {
         case Action::Read:

@@ -19,9 +19,8 @@ struct FileError {
 
     // "cannot write /home/u/orvex/history.txt: No space left on device"
     QString message() const;
-    // The same in Chinese: "无法写入 /home/u/orvex/history.txt：No space left on device"
-    QString chineseMessage() const;
-    // The same in the messages' language (MessageLanguage.h).
+    // The same in the messages' language (MessageLanguage.h): under a Chinese locale
+    // "无法写入 /home/u/orvex/history.txt：No space left on device"
     QString localMessage() const;
 
     // A failure with the system's reason for errno value err.

@@ -345,7 +345,7 @@ void AllDomainsWindow::load() {
                 });
             },
             kPieceRows);
-        const QString problem = read ? QString() : read.error().chineseMessage();
+        const QString problem = read ? QString() : read.error().localMessage();
         PostTo(qApp, [self, problem] {
             if (!self) return;
             self->m_loaded = true;

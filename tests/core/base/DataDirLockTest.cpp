@@ -93,7 +93,6 @@ TEST_F(DataDirLockTest, OneHolderAtATimeAndTheWaiterSaysSoOnce) {
               QStringLiteral("waiting for the lock of %1 (held by process %2)")
                   .arg(dir())
                   .arg(::getpid()));
-    EXPECT_TRUE(notices[0].chineseMessage().contains(dir()));
 }
 
 TEST_F(DataDirLockTest, ADeadHolderFreesTheLock) {

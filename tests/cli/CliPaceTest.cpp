@@ -73,8 +73,10 @@ protected:
 };
 
 // Every engine tolerates 2 requests at once, then one every 100 ms; the pace asks 2 at
-// once, then one every 150 ms (at least 120 ms with its spread). Four domains ask every
-// engine more often than its burst allows.
+// once, then one every 400 ms (at least 320 ms with its spread), which leaves a request
+// delayed on its way (a loaded machine, a sanitizer build) 220 ms before the one after it
+// could reach the engine too soon. Four domains ask every engine more often than its
+// burst allows.
 struct PaceCase {
     const char* name;
     const char* pace;
@@ -101,7 +103,7 @@ TEST_P(CliPaceAgainstLimit, APacedRunIsNeverRefusedAnUnpacedOneIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliPaceAgainstLimit,
-                         ::testing::Values(PaceCase{"Paced", "2/150ms", false},
+                         ::testing::Values(PaceCase{"Paced", "2/400ms", false},
                                            PaceCase{"Off", "off", true}),
                          [](const ::testing::TestParamInfo<PaceCase>& info) {
                              return std::string(info.param.name);

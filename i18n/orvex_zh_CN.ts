@@ -279,11 +279,11 @@ an alert (batch --save, notify test; the saves are done all the same)</source>
     </message>
     <message>
       <source>%1: %2: every finished save written (%3 of %4) before ending</source>
-      <translation>%1：%2：退出前已写入全部已完成的保存（%4 个中的 %3 个）</translation>
+      <translation>%1：%2：退出前已写入全部待保存的结果（%3/%4）</translation>
     </message>
     <message>
       <source>%1: %2: %3 of %4 finished saves written before ending; %5 could not be written</source>
-      <translation>%1：%2：退出前写入了 %4 个已完成保存中的 %3 个，%5 个无法写入</translation>
+      <translation>%1：%2：退出前写入了 %4 条待保存结果中的 %3 条，%5 条无法写入</translation>
     </message>
     <message>
       <source>%1 s</source>

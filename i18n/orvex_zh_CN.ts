@@ -354,9 +354,10 @@ an alert (batch --save, notify test; the saves are done all the same)</source>
       <translation>orvex：%1 的窗口已经打开，已将它调到最前</translation>
     </message>
     <message>
-      <source>%1, the webmaster's toolbox: how seven search engines and four
-rating services see one web site (indexed pages, backlinks, ratings), with batch
-runs over a domain list, a daily history, the detail query and the Baidu weight.
+      <source>%1, the webmaster's toolbox: how the search engines (Baidu, Google, Bing,
+360 and more) and rating services see one web site (indexed pages, backlinks,
+ratings), with batch runs over a domain list, a daily history, the detail
+query and the Baidu weight.
 
   --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when
                missing); by default the program's own directory when it may write
@@ -371,7 +372,7 @@ running window to the front and ends.
 It needs a desktop session (DISPLAY or WAYLAND_DISPLAY); Qt's own options such as
 -platform NAME are passed to Qt. Without a display: orvex-cli --help.
 </source>
-      <translation>%1：查看七个搜索引擎和四个评级服务眼中的网站（收录、反向链接、评级），
+      <translation>%1：查看百度、谷歌、必应、360搜索等搜索引擎和评级服务眼中的网站（收录、反向链接、评级），
 可对域名列表批量查询、保存每日历史记录，并提供详细查询和百度权重查询。
 
   --home DIR   把 config.ini、history.txt 和 endpoints.ini 放在 DIR 中（不存在时

@@ -48,9 +48,10 @@ QString help() {
                .arg(QStringLiteral("orvex [--home DIR] [--help] [--version] [QT OPTIONS]")) +
            u'\n' +
            Message(
-               "%1, the webmaster's toolbox: how seven search engines and four\n"
-               "rating services see one web site (indexed pages, backlinks, ratings), with batch\n"
-               "runs over a domain list, a daily history, the detail query and the Baidu weight.\n"
+               "%1, the webmaster's toolbox: how the search engines (Baidu, Google, Bing,\n"
+               "360 and more) and rating services see one web site (indexed pages, backlinks,\n"
+               "ratings), with batch runs over a domain list, a daily history, the detail\n"
+               "query and the Baidu weight.\n"
                "\n"
                "  --home DIR   keep config.ini, history.txt and endpoints.ini in DIR (made when\n"
                "               missing); by default the program's own directory when it may write\n"

@@ -58,14 +58,17 @@ struct PreparedSave {
     const HistorySave* save = nullptr;
     std::optional<QByteArray> header;
     QByteArray date;
+    QString lineText;
     QByteArray line;
     bool keepsAny = false;
     // The day line that replaces earlier, today's line as it stands.
-    QByteArray lineReplacing(QByteArrayView earlier) const {
-        if (!keepsAny) return line;
+    QString lineTextReplacing(QByteArrayView earlier) const {
+        if (!keepsAny) return lineText;
         const std::optional<QString> text = DecodeFileBytes(earlier.toByteArray());
-        return EncodeFileText(
-            DayLine(save->date, KeepEarlierValues(save->metrics, save->keep, text)));
+        return DayLine(save->date, KeepEarlierValues(save->metrics, save->keep, text));
+    }
+    QByteArray lineReplacing(QByteArrayView earlier) const {
+        return keepsAny ? EncodeFileText(lineTextReplacing(earlier)) : line;
     }
 };
 
@@ -76,7 +79,8 @@ PreparedSave prepare(const HistorySave& save) {
     QByteArray bytes = EncodeFileText(h);
     if (DecodeFileBytes(bytes) == h) p.header = std::move(bytes);
     p.date = EncodeFileText(save.date);
-    p.line = EncodeFileText(DayLine(save.date, save.metrics));
+    p.lineText = DayLine(save.date, save.metrics);
+    p.line = EncodeFileText(p.lineText);
     p.keepsAny = std::find(save.keep.begin(), save.keep.end(), true) != save.keep.end();
     return p;
 }
@@ -258,12 +262,199 @@ void SectionEdits::putTogether(QByteArray& bytes) const {
     if (newSize < oldSize) bytes.truncate(newSize);
 }
 
+// A stretch of the new file as the streamed save makes it: ranges of the file read,
+// copied when the new file is written, with the bytes the saves made between them.
+// Positions are counted from the stretch's start, as the stretch reads after the edits.
+class Pieces {
+public:
+    struct Piece {
+        qsizetype from = 0;  // the range of the file, when made holds no bytes
+        qsizetype to = 0;
+        QByteArray made;
+        bool isMade = false;
+        qsizetype size() const { return isMade ? made.size() : to - from; }
+    };
+    Pieces() = default;
+    Pieces(qsizetype from, qsizetype to) : m_size(to - from) {
+        if (to > from) m_pieces.push_back({from, to, {}, false});
+    }
+    qsizetype size() const { return m_size; }
+    const std::vector<Piece>& pieces() const { return m_pieces; }
+    qsizetype madeBytes() const {
+        qsizetype n = 0;
+        for (const Piece& p : m_pieces) n += p.made.size();
+        return n;
+    }
+    // [pos, pos + length) replaced by bytes.
+    void replace(qsizetype pos, qsizetype length, QByteArrayView bytes) {
+        const std::size_t first = splitAt(pos);
+        const std::size_t last = splitAt(pos + length);
+        m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
+        if (!bytes.isEmpty())
+            m_pieces.insert(m_pieces.begin() + qsizetype(first),
+                            Piece{0, 0, bytes.toByteArray(), true});
+        m_size += bytes.size() - length;
+    }
+    void append(QByteArrayView bytes) { replace(m_size, 0, bytes); }
+
+private:
+    // The index of the piece that begins at pos, a piece split in two there if need be.
+    std::size_t splitAt(qsizetype pos) {
+        qsizetype at = 0;
+        for (std::size_t k = 0; k < m_pieces.size(); ++k) {
+            const qsizetype size = m_pieces[k].size();
+            if (pos == at) return k;
+            if (pos < at + size) {
+                Piece tail = m_pieces[k];
+                const qsizetype cut = pos - at;
+                if (tail.isMade) {
+                    tail.made = m_pieces[k].made.sliced(cut);
+                    m_pieces[k].made.truncate(cut);
+                } else {
+                    tail.from += cut;
+                    m_pieces[k].to = tail.from;
+                }
+                m_pieces.insert(m_pieces.begin() + qsizetype(k) + 1, std::move(tail));
+                return k + 1;
+            }
+            at += size;
+        }
+        return m_pieces.size();
+    }
+    std::vector<Piece> m_pieces;
+    qsizetype m_size = 0;
+};
+
+// What a walk over the lines after a header found: today's line (the first non-empty
+// one whose key is the day's), or, without one, where the section ends (the first line
+// that begins with "[").
+struct TodaysLine {
+    qsizetype begin = -1;  // -1: there is none
+    qsizetype end = -1;
+    bool lineBreak = false;         // a CR LF follows it
+    bool bracket = false;           // it holds a "["
+    QByteArray text;                // the line, when it was asked for
+    qsizetype nextHeader = -1;      // without today's line: the line beginning with "[", or -1
+    bool breakAfterHeader = false;  // the header is followed by a CR LF
+};
+
+// The lines after a header fed a piece at a time, in order, wherever the pieces cut
+// them: of each line only the bytes that tell its key are kept, and of today's line
+// its text when it is asked for.
+class LineWalk {
+public:
+    LineWalk(qsizetype headerEnd, QByteArrayView date, bool keepText)
+        : m_headerEnd(headerEnd), m_lineBegin(headerEnd), m_date(date), m_keepText(keepText) {}
+    // The bytes at pos; false once the walk is over.
+    bool feed(qsizetype pos, QByteArrayView bytes) {
+        const char* d = bytes.data();
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        if (m_pendingCr && n > 0) {
+            // The carriage return that ended the bytes before: a line break with this line feed.
+            m_pendingCr = false;
+            if (d[0] == '\n') {
+                if (!lineEnd(pos - 1, true)) return false;
+                i = 1;
+            } else if (!content("\r", 1)) {
+                return false;
+            }
+        }
+        while (i < n) {
+            const void* cr = std::memchr(d + i, '\r', size_t(n - i));
+            const qsizetype stop = cr ? static_cast<const char*>(cr) - d : n;
+            if (stop > i && !content(d + i, stop - i)) return false;
+            if (!cr) break;
+            if (stop + 1 == n) {
+                m_pendingCr = true;
+                break;
+            }
+            if (d[stop + 1] == '\n') {
+                if (!lineEnd(pos + stop, true)) return false;
+                i = stop + 2;
+            } else {
+                if (!content(d + stop, 1)) return false;
+                i = stop + 1;
+            }
+        }
+        return true;
+    }
+    // The bytes end at size.
+    TodaysLine finish(qsizetype size) {
+        if (!m_over) {
+            if (m_pendingCr) content("\r", 1);
+            if (!m_over) lineEnd(size, false);
+        }
+        return std::move(m_found);
+    }
+
+private:
+    enum class Key { Unknown, Today, Other };
+    bool content(const char* d, qsizetype n) {
+        if (m_lineBytes == 0 && d[0] == '[') {
+            m_found.nextHeader = m_lineBegin;
+            m_over = true;
+            return false;
+        }
+        m_lineBytes += n;
+        if (m_key == Key::Unknown) {
+            // The key is told by the date's length and one byte more.
+            const qsizetype take = std::min(n, m_date.size() + 1 - m_prefix.size());
+            m_prefix.append(d, take);
+            if (m_prefix.size() <= m_date.size()) return true;
+            decide();
+            d += take;
+            n -= take;
+        }
+        if (m_key == Key::Today) todays(d, n);
+        return true;
+    }
+    void decide() {
+        m_key = m_lineBytes > 0 && keyOf(m_prefix) == m_date ? Key::Today : Key::Other;
+        if (m_key == Key::Today) todays(m_prefix.constData(), m_prefix.size());
+    }
+    void todays(const char* d, qsizetype n) {
+        if (n <= 0) return;
+        if (std::memchr(d, '[', size_t(n))) m_found.bracket = true;
+        if (m_keepText) m_found.text.append(d, n);
+    }
+    bool lineEnd(qsizetype pos, bool lineBreak) {
+        if (m_key == Key::Unknown) decide();
+        if (m_key == Key::Today) {
+            m_found.begin = m_lineBegin;
+            m_found.end = pos;
+            m_found.lineBreak = lineBreak;
+            m_over = true;
+            return false;
+        }
+        if (m_lineBegin == m_headerEnd) m_found.breakAfterHeader = lineBreak && pos == m_headerEnd;
+        m_lineBegin = pos + 2;
+        m_lineBytes = 0;
+        m_prefix.clear();
+        m_key = Key::Unknown;
+        return true;
+    }
+
+    qsizetype m_headerEnd;
+    qsizetype m_lineBegin;
+    QByteArrayView m_date;
+    bool m_keepText;
+    qsizetype m_lineBytes = 0;
+    QByteArray m_prefix;  // the line's first bytes, up to the date's length and one more
+    Key m_key = Key::Unknown;
+    bool m_pendingCr = false;
+    bool m_over = false;
+    TodaysLine m_found;
+};
+
 // The merged save on the file as a stream, for the one case the section edits take
 // whole: a settled file with a header line, every save fitting the first index. The
-// file is scanned a piece at a time for what SectionEdits indexes; only the sections
-// the saves touch and the file's end from its last header line on are read; the new
-// file is the unchanged stretches copied through a small buffer, with the edited pieces
-// between them. Its bytes are those of ApplyHistorySaves on the file read whole.
+// file is scanned a piece at a time for what SectionEdits indexes. A section a save
+// touches, and the file's end from its last header line on, are kept as pieces: ranges
+// of the file and the bytes the saves made; today's line is found by walking the lines
+// of the pieces a piece of the file at a time. The new file is the unchanged stretches
+// and ranges copied through a small buffer, with the made bytes between them. Its bytes
+// are those of ApplyHistorySaves on the file read whole.
 class StreamedSaves {
 public:
     StreamedSaves(const QString& path, const std::vector<PreparedSave>& saves, qsizetype chunk)
@@ -278,6 +469,7 @@ public:
     // could not be read), and the saves are left to the whole file in memory.
     bool prepare();
     FileResult write();
+    qsizetype held() const { return m_held; }
 
 private:
     struct Occurrence {
@@ -288,11 +480,26 @@ private:
     };
     struct Section {
         qsizetype end = 0;
-        QByteArray bytes;
+        Pieces pieces;  // from the header on, as edited
     };
     bool scan();
-    bool readAt(qsizetype begin, qsizetype end, QByteArray& into) const;
+    // Up to want bytes of the file at pos into m_buffer: how many, 0 or less on an error.
+    qsizetype readAt(qsizetype pos, qsizetype want);
+    // visit(pos, bytes) with the bytes of pieces from from on, in order and a piece of the
+    // file at a time, until it returns false. False when the file could not be read.
+    template <typename Visit>
+    bool readPieces(const Pieces& pieces, qsizetype from, Visit visit);
+    bool bytesOf(const Pieces& pieces, qsizetype from, QByteArray& into);
+    bool todaysLine(const Pieces& pieces, qsizetype headerEnd, const PreparedSave& save,
+                    TodaysLine& found);
+    bool editSection(Pieces& section, qsizetype headerSize, const PreparedSave& save);
     bool apply(const PreparedSave& save);
+    bool saveIntoLast(const PreparedSave& save);
+    bool lastEndsInBlankLine(bool& blank);
+    bool readLastWhole();
+    void editLast(qsizetype pos, qsizetype length, QByteArrayView bytes);
+    // The most bytes held at once: the buffers, extra, and the bytes the saves made.
+    void noteHeld(qsizetype extra = 0);
 
     QString m_path;
     const std::vector<PreparedSave>& m_saves;
@@ -302,20 +509,169 @@ private:
     qsizetype m_lastStart = -1;
     QHash<QByteArray, Occurrence> m_first;
     std::map<qsizetype, Section> m_sections;
-    QByteArray m_last;
+    QByteArray m_buffer;
+    qsizetype m_held = 0;
+    // The file from m_lastStart on, as edited: pieces, or its bytes once a save there
+    // needed them whole (m_lastWhole).
+    Pieces m_last;
+    QByteArray m_lastBytes;
+    bool m_lastWhole = false;
+    QHash<QByteArray, qsizetype> m_lastAt;  // headers of the saves -> first occurrence in m_last
 };
 
-bool StreamedSaves::readAt(qsizetype begin, qsizetype end, QByteArray& into) const {
-    into.resize(end - begin);
-    qsizetype done = 0;
-    while (done < into.size()) {
+qsizetype StreamedSaves::readAt(qsizetype pos, qsizetype want) {
+    if (m_buffer.size() < m_chunk) m_buffer.resize(m_chunk);
+    for (;;) {
         const ssize_t n =
-            ::pread(m_fd, into.data() + done, size_t(into.size() - done), off_t(begin + done));
+            ::pread(m_fd, m_buffer.data(), size_t(std::min(want, m_chunk)), off_t(pos));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
+        return n;
+    }
+}
+
+template <typename Visit>
+bool StreamedSaves::readPieces(const Pieces& pieces, qsizetype from, Visit visit) {
+    qsizetype at = 0;
+    for (const Pieces::Piece& p : pieces.pieces()) {
+        const qsizetype size = p.size();
+        if (at + size <= from) {
+            at += size;
+            continue;
+        }
+        const qsizetype skip = std::max<qsizetype>(from - at, 0);
+        if (p.isMade) {
+            if (!visit(at + skip, QByteArrayView(p.made).sliced(skip))) return true;
+        } else {
+            for (qsizetype pos = p.from + skip; pos < p.to;) {
+                const qsizetype n = readAt(pos, p.to - pos);
+                if (n <= 0) return false;
+                if (!visit(at + pos - p.from, QByteArrayView(m_buffer.constData(), n))) return true;
+                pos += n;
+            }
+        }
+        at += size;
     }
     return true;
+}
+
+bool StreamedSaves::bytesOf(const Pieces& pieces, qsizetype from, QByteArray& into) {
+    into.clear();
+    into.reserve(pieces.size() - from);
+    return readPieces(pieces, from, [&](qsizetype, QByteArrayView bytes) {
+        into.append(bytes);
+        return true;
+    });
+}
+
+bool StreamedSaves::todaysLine(const Pieces& pieces, qsizetype headerEnd, const PreparedSave& save,
+                               TodaysLine& found) {
+    LineWalk walk(headerEnd, save.date, save.keepsAny);
+    if (!readPieces(pieces, headerEnd,
+                    [&](qsizetype pos, QByteArrayView bytes) { return walk.feed(pos, bytes); }))
+        return false;
+    found = walk.finish(pieces.size());
+    noteHeld(found.text.size());
+    return true;
+}
+
+// SectionEdits::editSection on the pieces.
+bool StreamedSaves::editSection(Pieces& section, qsizetype headerSize, const PreparedSave& save) {
+    TodaysLine found;
+    if (!todaysLine(section, headerSize, save, found)) return false;
+    if (found.begin >= 0) {
+        const QByteArray line = save.lineReplacing(found.text);
+        if (found.bracket || line.contains('[')) return false;
+        section.replace(found.begin, found.end - found.begin,
+                        found.begin == headerSize ? joined(kCrLf, line) : line);
+        return true;
+    }
+    const QByteArray& line = save.line;
+    if (section.size() == headerSize) {
+        section.append(joined(kCrLf, line, kCrLf));
+        return true;
+    }
+    section.replace(section.size() - 2, 0, joined(kCrLf, line));
+    if (!found.breakAfterHeader) section.replace(headerSize, 0, kCrLf);
+    return true;
+}
+
+bool StreamedSaves::readLastWhole() {
+    if (!bytesOf(m_last, 0, m_lastBytes)) return false;
+    m_lastWhole = true;
+    m_last = Pieces();
+    noteHeld();
+    return true;
+}
+
+bool StreamedSaves::lastEndsInBlankLine(bool& blank) {
+    QByteArray end;
+    if (!bytesOf(m_last, std::max<qsizetype>(m_last.size() - 4, 0), end)) return false;
+    blank = end == "\r\n\r\n";
+    return true;
+}
+
+void StreamedSaves::editLast(qsizetype pos, qsizetype length, QByteArrayView bytes) {
+    m_last.replace(pos, length, bytes);
+    // A header occurrence never lies inside what an edit replaces (a line without "[").
+    for (qsizetype& at : m_lastAt)
+        if (at >= pos + length) at += bytes.size() - length;
+}
+
+// SaveHistoryBytes on m_last, made on its pieces where the save's steps allow it. The
+// file's end has no blank line but at its very end, the lines written hold no "[" and
+// no line break, and every save's domain is free of brackets: so no header occurrence
+// comes or goes but a new section's own, and the collapse of the whole text only turns
+// the end's CR LF CR LF into one CR LF. Anything else takes the end whole.
+bool StreamedSaves::saveIntoLast(const PreparedSave& save) {
+    if (!m_lastWhole && save.header) {
+        const QByteArray& header = *save.header;
+        const qsizetype at = m_lastAt.value(header, -1);
+        const qsizetype headerEnd = at + header.size();
+        TodaysLine found;
+        if (at >= 0 && !todaysLine(m_last, headerEnd, save, found)) return false;
+        const QString text = found.begin >= 0 ? save.lineTextReplacing(found.text) : save.lineText;
+        const QByteArray line = EncodeFileText(text);
+        const bool fits = !found.bracket && !line.contains('[') && !line.contains('\r') &&
+                          !line.contains('\n') && DecodeFileBytes(line) == text;
+        if (fits) {
+            bool blank = false;
+            if (!lastEndsInBlankLine(blank)) return false;
+            if (blank) editLast(m_last.size() - 2, 2, {});
+            if (at < 0) {
+                // A new section at the end.
+                m_lastAt.insert(header, m_last.size());
+                m_last.append(joined(header, kCrLf, line));
+            } else if (found.begin >= 0) {
+                QByteArray replacement = line;
+                if (found.begin == headerEnd) replacement.prepend(kCrLf);
+                if (!found.lineBreak) replacement.append(kCrLf);
+                editLast(found.begin, found.end - found.begin, replacement);
+            } else if (found.nextHeader < 0) {
+                // After the section's last line, the file's end: its CR LF is the line's.
+                m_last.append(joined(line, kCrLf));
+                if (!found.breakAfterHeader) editLast(headerEnd, 0, kCrLf);
+            } else {
+                const bool hasPieces = found.nextHeader != headerEnd;
+                editLast(hasPieces ? found.nextHeader - 2 : headerEnd, 0,
+                         hasPieces ? joined(kCrLf, line) : joined(kCrLf, line, kCrLf));
+                if (hasPieces && !found.breakAfterHeader) editLast(headerEnd, 0, kCrLf);
+            }
+            m_last.append(kCrLf);
+            noteHeld();
+            return true;
+        }
+    }
+    if (!m_lastWhole && !readLastWhole()) return false;
+    const HistorySave& s = *save.save;
+    m_lastBytes = SaveHistoryBytes(std::move(m_lastBytes), s.domain, s.date, s.metrics, s.keep);
+    noteHeld();
+    return true;
+}
+
+void StreamedSaves::noteHeld(qsizetype extra) {
+    qsizetype held = m_buffer.size() + extra + m_last.madeBytes() + m_lastBytes.size();
+    for (const auto& [at, section] : m_sections) held += section.pieces.madeBytes();
+    m_held = std::max(m_held, held);
 }
 
 bool StreamedSaves::scan() {
@@ -346,6 +702,7 @@ bool StreamedSaves::scan() {
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
             if (n == 0) atEnd = true;
+            m_held = std::max(m_held, window.size());
         }
         const qsizetype held = base + window.size();
         // The first blank line; one that is not the file's last four bytes: not settled.
@@ -407,9 +764,15 @@ bool StreamedSaves::scan() {
             p = next;
         }
         if (atEnd) break;
-        // Let go of what was looked at, from a byte that always ends a character on.
-        qsizetype q = std::min(next, blankFrom) - 2 - base;
+        // Let go of what was looked at, from a byte that always ends a character on; in a
+        // run of characters without one, from the last character that begins before it,
+        // walked from the window's start (where one begins).
+        const qsizetype target = std::min(next, blankFrom) - 2 - base;
+        qsizetype q = target;
         while (q > 0 && !endsCharacter(uchar(window[q - 1]))) --q;
+        if (q == 0 && target > 0)
+            for (qsizetype i = 0; i <= target; i += FileCharLength(QByteArrayView(window), i))
+                q = i;
         if (q > 0) {
             window.remove(0, q);
             base += q;
@@ -422,23 +785,26 @@ bool StreamedSaves::scan() {
 
 bool StreamedSaves::apply(const PreparedSave& save) {
     const Occurrence o = save.header ? m_first.value(*save.header) : Occurrence{};
-    if (o.at < 0 || o.at >= m_lastStart) {
-        const HistorySave& s = *save.save;
-        m_last = SaveHistoryBytes(std::move(m_last), s.domain, s.date, s.metrics, s.keep);
-        return true;
-    }
+    if (o.at < 0 || o.at >= m_lastStart) return saveIntoLast(save);
     if (!o.beginsLine || save.line.contains('[')) return false;
     auto it = m_sections.find(o.at);
     if (it == m_sections.end()) {
         const qsizetype headerEnd = o.at + save.header->size();
         const qsizetype end = o.afterHeader == '[' ? headerEnd : o.nextLine;
-        Section section{end, {}};
-        if (end < 0 || !readAt(o.at, end, section.bytes)) return false;
-        it = m_sections.emplace(o.at, std::move(section)).first;
+        if (end < 0) return false;
+        it = m_sections.emplace(o.at, Section{end, Pieces(o.at, end)}).first;
     }
-    if (!SectionEdits::editSection(it->second.bytes, save.header->size(), save)) return false;
-    CollapseBlankLinesInBytes(m_last);
-    m_last.append(kCrLf);
+    if (!editSection(it->second.pieces, save.header->size(), save)) return false;
+    // The collapse of the whole text changes only the end, which the write's CR LF follows.
+    if (m_lastWhole) {
+        CollapseBlankLinesInBytes(m_lastBytes);
+        m_lastBytes.append(kCrLf);
+    } else {
+        bool blank = false;
+        if (!lastEndsInBlankLine(blank)) return false;
+        if (!blank) m_last.append(kCrLf);
+    }
+    noteHeld();
     return true;
 }
 
@@ -451,7 +817,18 @@ bool StreamedSaves::prepare() {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (!scan()) return false;
-    if (!readAt(m_lastStart, m_size, m_last)) return false;
+    m_last = Pieces(m_lastStart, m_size);
+    for (auto it = m_first.cbegin(); it != m_first.cend(); ++it)
+        if (it->at >= m_lastStart) m_lastAt.insert(it.key(), it->at - m_lastStart);
+    // A domain with a bracket or a line break may stand inside another's header: the
+    // file's end is then taken whole, as the plain save sees it.
+    for (const PreparedSave& s : m_saves) {
+        const QString& d = s.save->domain;
+        if (d.contains(u'[') || d.contains(u']') || d.contains(u'\r') || d.contains(u'\n')) {
+            if (!readLastWhole()) return false;
+            break;
+        }
+    }
     for (const PreparedSave& s : m_saves)
         if (!apply(s)) return false;
     return true;
@@ -461,6 +838,7 @@ FileResult StreamedSaves::write() {
     const QByteArray name = QFile::encodeName(m_path);
     if (::access(name.constData(), W_OK) != 0 && errno != ENOENT)
         return FileError::FromErrno(FileError::Action::Write, m_path, errno);
+    m_buffer = QByteArray();
     std::optional<FileError> readError;
     const FileResult written = WriteFileAtomically(m_path, [&](const AtomicFileSink& sink) {
         QByteArray buffer(std::min<qsizetype>(m_chunk, 256 * 1024), Qt::Uninitialized);
@@ -480,13 +858,19 @@ FileResult StreamedSaves::write() {
             }
             return true;
         };
+        auto put = [&](const Pieces& pieces) {
+            for (const Pieces::Piece& p : pieces.pieces())
+                if (p.isMade ? !sink(p.made.constData(), p.made.size()) : !copy(p.from, p.to))
+                    return false;
+            return true;
+        };
         qsizetype source = 0;
         for (const auto& [at, section] : m_sections) {
-            if (!copy(source, at) || !sink(section.bytes.constData(), section.bytes.size()))
-                return false;
+            if (!copy(source, at) || !put(section.pieces)) return false;
             source = section.end;
         }
-        return copy(source, m_lastStart) && sink(m_last.constData(), m_last.size());
+        if (!copy(source, m_lastStart)) return false;
+        return m_lastWhole ? sink(m_lastBytes.constData(), m_lastBytes.size()) : put(m_last);
     });
     if (!written && readError) return *readError;
     return written;
@@ -521,7 +905,7 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
 }
 
 FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves,
-                             qsizetype chunk) {
+                             qsizetype chunk, StreamedSaveHeld* held) {
     // From the read to the rename, no other writer of the directory changes the file.
     FileValue<DataDirLock> lock = DataDirLock::AcquireForWriting(HistoryPath(dataDir));
     if (!lock) return lock.error();
@@ -530,7 +914,9 @@ FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySa
         prepared.reserve(saves.size());
         for (const HistorySave& s : saves) prepared.push_back(prepare(s));
         StreamedSaves streamed(HistoryPath(dataDir), prepared, chunk);
-        if (streamed.prepare()) return streamed.write();
+        const bool fits = streamed.prepare();
+        if (held) *held = {fits, streamed.held()};
+        if (fits) return streamed.write();
     }
     // Room in the buffer for what the saves add, so that the file is not copied to grow.
     qsizetype spare = 64 * 1024;

@@ -63,11 +63,19 @@ QByteArray ApplyHistorySaves(QByteArray bytes, const std::vector<HistorySave>& s
 // file could not be read, or the write failed). Domains are not checked here.
 //
 // A settled file whose sections the saves edit on their own is streamed: scanned a
-// piece of chunk bytes at a time, only the touched sections and the file's end from its
-// last header line read, the rest copied into the new file through a small buffer, so
-// memory does not grow with the file. Anything else is read whole. The bytes written
-// are those of ApplyHistorySaves either way.
+// piece of chunk bytes at a time, the lines of the touched sections and of the file's
+// end from its last header line walked a piece at a time, the new file the file's
+// ranges copied through a small buffer with the lines the saves made between them, so
+// memory grows neither with the file nor with a section. Anything else is read whole.
+// The bytes written are those of ApplyHistorySaves either way.
+//
+// held, when given, tells whether the file was streamed and the most bytes the streamed
+// save held at once: its buffers and the lines it made (and a replaced line it read).
+struct StreamedSaveHeld {
+    bool streamed = false;
+    qsizetype bytes = 0;
+};
 FileResult WriteHistorySaves(const QString& dataDir, const std::vector<HistorySave>& saves,
-                             qsizetype chunk = kHistoryReadChunk);
+                             qsizetype chunk = kHistoryReadChunk, StreamedSaveHeld* held = nullptr);
 
 }  // namespace orvex

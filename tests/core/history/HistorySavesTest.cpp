@@ -223,21 +223,30 @@ TEST(HistorySavesTest, RandomFilesAndRuns) {
 // the file in memory.
 class WrittenSavesTest : public ::testing::Test {
 protected:
-    void ExpectWrittenAsApplied(const QByteArray& file, const std::vector<HistorySave>& run,
-                                qsizetype chunk) {
+    // What the streamed save held.
+    StreamedSaveHeld ExpectWrittenAsApplied(const QByteArray& file,
+                                            const std::vector<HistorySave>& run, qsizetype chunk) {
+        StreamedSaveHeld held;
+        written(file, run, chunk, held);
+        return held;
+    }
+    QTemporaryDir m_dir;
+
+private:
+    void written(const QByteArray& file, const std::vector<HistorySave>& run, qsizetype chunk,
+                 StreamedSaveHeld& held) {
         const QString path = HistoryPath(m_dir.path());
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(file);
         }
-        ASSERT_TRUE(WriteHistorySaves(m_dir.path(), run, chunk));
+        ASSERT_TRUE(WriteHistorySaves(m_dir.path(), run, chunk, &held));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         ASSERT_EQ(Printable(f.readAll()), Printable(ApplyHistorySaves(file, run)))
             << "in pieces of " << chunk << ", file " << Printable(file).toStdString();
     }
-    QTemporaryDir m_dir;
 };
 
 TEST_F(WrittenSavesTest, FilesAndRunsInPiecesOfAnySize) {
@@ -280,6 +289,64 @@ TEST_F(WrittenSavesTest, SavesAcrossABigFile) {
     };
     for (const qsizetype chunk : {qsizetype(4), qsizetype(97), qsizetype(4096), kHistoryReadChunk})
         ExpectWrittenAsApplied(file, run, chunk);
+}
+
+// A settled file of a few sections, each many times the piece the file is read in: the
+// saves replace lines at a section's start, middle and end (keeping figures of lines
+// longer than a piece), append, touch a section twice, save into the big last section
+// and add new domains. The bytes are those of the saves applied in memory, and the save
+// holds a few pieces and the lines it writes, never a section.
+TEST_F(WrittenSavesTest, SavesIntoSectionsManyPiecesLong) {
+    auto section = [](const QByteArray& header, int days) {
+        QByteArray bytes = header + "\r\n";
+        for (int d = 1; d <= days; ++d) {
+            bytes += "2010-" + QByteArray::number(1 + d / 28) + "-" +
+                     QByteArray::number(1 + d % 28) + "=1/1|2/2|3/3|4/4|5/5|6/6|7/7|" +
+                     QByteArray::number(d);
+            // Now and then a line longer than a piece, and one with characters of two bytes.
+            if (d % 97 == 0) bytes += "|" + QByteArray(300, 'x');
+            if (d % 31 == 0) bytes += G("|乕乚中文");
+            bytes += "\r\n";
+        }
+        return bytes;
+    };
+    const QByteArray file = section("[big.example]", 400) + section("[small.example]", 2) +
+                            section("[rest.example]x=1", 300) + section("[end.example]", 400) +
+                            "\r\n";
+    const QString big = QStringLiteral("big.example"), rest = QStringLiteral("rest.example"),
+                  end = QStringLiteral("end.example"), fresh = QStringLiteral("new.example");
+    const char* kept = "X/X|9/9|9/9|9/9|9/9|9/9|9/9|X";
+    const std::vector<std::vector<HistorySave>> runs = {
+        // Start, middle (a line longer than a piece, figures kept) and end of sections.
+        {Save(big, "2010-1-2"), Save(big, "2010-4-14", kept, Failed()), Save(rest, "2010-11-21"),
+         Save(end, "2010-15-9")},
+        // Appended, then replaced by the run's next save of the day, figures kept.
+        {Save(big, "2011-2-25"), Save(QStringLiteral("small.example"), "2011-2-25"),
+         Save(rest, "2011-2-25"), Save(big, "2011-2-25", kept, Failed()),
+         Save(rest, "2011-2-25", kept, Failed())},
+        // The last section: replaced in its middle, appended to, then new domains.
+        {Save(end, "2010-8-1", kept, Failed()), Save(end, "2011-2-25"), Save(fresh, "2011-2-25"),
+         Save(QStringLiteral("other.example"), "2011-2-25"),
+         Save(fresh, "2011-2-25", kept, Failed()), Save(end, "2011-2-25", kept, Failed()),
+         Save(big, "2010-1-2")},
+        // A new domain first, then saves before it.
+        {Save(fresh, "2011-2-25"), Save(big, "2011-2-26"), Save(end, "2011-2-26"),
+         Save(fresh, "2011-2-26")},
+    };
+    for (const std::vector<HistorySave>& run : runs) {
+        SCOPED_TRACE("first save " + run.front().domain.toStdString() + " " +
+                     run.front().date.toStdString());
+        qsizetype written = 0;
+        for (const HistorySave& s : run)
+            written += EncodeFileText(DayLine(s.date, s.metrics)).size() + 2 * s.domain.size() + 8;
+        for (const qsizetype chunk : {qsizetype(7), qsizetype(64), qsizetype(4096)}) {
+            const StreamedSaveHeld held = ExpectWrittenAsApplied(file, run, chunk);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(held.streamed) << "in pieces of " << chunk;
+            // A few pieces, the lines written and the longest line replaced (its figures).
+            EXPECT_LE(held.bytes, 4 * chunk + 2 * written + 400) << "in pieces of " << chunk;
+        }
+    }
 }
 
 class QueuedSavesTest : public ::testing::Test {

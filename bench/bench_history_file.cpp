@@ -8,7 +8,10 @@
 //   (`query --save` against the in-process demo server) and the delete of a domain:
 //   each below 2;
 // - the delete and the save of a day's line, streamed, against a read of the file plus
-//   its atomic rewrite: at most 1.3, and under 32 MiB of peak memory.
+//   its atomic rewrite: at most 1.3, and under 32 MiB of peak memory;
+// - the same save on a history of about the same size in three sections (3 domains x
+//   1,200,000 days), into the middle section and into the last: the save walks the
+//   lines of a section of 89 MB and still holds only a few pieces of the file.
 
 #include <benchmark/benchmark.h>
 
@@ -176,16 +179,16 @@ void BM_DeleteOverReadAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The save of a new day's line into a section in the middle of the file against the
-// same floor: the save runs in this process (SaveHistory, the merged save of one line),
-// and streams the file as the delete does, so the ratio should stay at or below 1.3;
-// its peak memory, taken from `query --save` as a process of its own (against the
-// in-process demo server), under 32 MiB whatever the file's size.
-void BM_SaveOverReadAndWrite(benchmark::State& state) {
-    Fixture& f = fixture();
+// The save of a new day's line into domain's section of the history generated against
+// the same floor: the save runs in this process (SaveHistory, the merged save of one
+// line), and streams the file as the delete does, so the ratio should stay at or below
+// 1.3; its peak memory, taken from `query --save` as a process of its own (against the
+// in-process demo server), under 32 MiB whatever the file's or the section's size.
+void SaveOverReadAndWrite(benchmark::State& state, const QString& generated, const QString& home,
+                          const QString& domain, const char* what) {
     QTemporaryDir floorDir;
     demo::DemoServer server;
-    if (!server.writeEndpointsIni(f.home.path())) state.SkipWithError("cannot write endpoints.ini");
+    if (!server.writeEndpointsIni(home)) state.SkipWithError("cannot write endpoints.ini");
     SiteMetrics metrics;
     for (QString& v : metrics) v = QStringLiteral("12345");
     double saveSeconds = 0;
@@ -193,20 +196,19 @@ void BM_SaveOverReadAndWrite(benchmark::State& state) {
     long rss = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        InstallHistory(f.generated, f.home.path());
-        InstallHistory(f.generated, floorDir.path());
+        InstallHistory(generated, home);
+        InstallHistory(generated, floorDir.path());
         state.ResumeTiming();
         bool floorOk = false;
         const double floorRun = ReadAndWriteAtomically(floorDir.path(), &floorOk);
         QElapsedTimer save;
         save.start();
-        const bool saveOk = bool(SaveHistory(f.home.path(), f.domain, metrics));
+        const bool saveOk = bool(SaveHistory(home, domain, metrics));
         const double saveRun = double(save.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        InstallHistory(f.generated, f.home.path());
-        const ChildRun run =
-            RunChild({Cli(), QStringLiteral("--home"), f.home.path(), QStringLiteral("query"),
-                      QStringLiteral("--save"), f.domain});
+        InstallHistory(generated, home);
+        const ChildRun run = RunChild({Cli(), QStringLiteral("--home"), home,
+                                       QStringLiteral("query"), QStringLiteral("--save"), domain});
         state.ResumeTiming();
         if (!floorOk || !saveOk || run.exitCode != 0) state.SkipWithError("a run failed");
         floorSeconds += floorRun;
@@ -214,18 +216,53 @@ void BM_SaveOverReadAndWrite(benchmark::State& state) {
         rss = std::max(rss, run.maxRssKb);
         state.SetIterationTime(saveRun);
     }
-    InstallHistory(f.generated, f.home.path());
-    QFile::remove(f.home.path() + QStringLiteral("/endpoints.ini"));
+    InstallHistory(generated, home);
+    QFile::remove(home + QStringLiteral("/endpoints.ini"));
     const double n = double(state.iterations());
     state.counters["ratio"] = saveSeconds / floorSeconds;
     state.counters["peak_mib"] = Mb(rss);
     std::printf(
-        "history save on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want "
+        "%s on %.0f MB: %.0f ms; read + atomic write %.0f ms; ratio %.2f (want "
         "<= 1.3); query --save peak memory %.1f MiB (want < 32)\n",
-        double(f.fileBytes) / 1e6, saveSeconds / n * 1000, floorSeconds / n * 1000,
-        saveSeconds / floorSeconds, Mb(rss));
+        what, double(QFileInfo(generated).size()) / 1e6, saveSeconds / n * 1000,
+        floorSeconds / n * 1000, saveSeconds / floorSeconds, Mb(rss));
+}
+
+void BM_SaveOverReadAndWrite(benchmark::State& state) {
+    Fixture& f = fixture();
+    SaveOverReadAndWrite(state, f.generated, f.home.path(), f.domain, "history save");
 }
 BENCHMARK(BM_SaveOverReadAndWrite)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A history of about the same size whose three sections are each about a third of it.
+constexpr int kBigSections = 3;
+constexpr int kBigSectionDays = 1200000;
+
+struct BigSections {
+    QTemporaryDir home;
+    QString generated =
+        GeneratedHistory(kBigSections, kBigSectionDays, QDate::currentDate().addDays(-1));
+};
+
+BigSections& bigSections() {
+    static BigSections b;
+    return b;
+}
+
+// The save into section 1 (the middle one) or 2 (the last).
+void BM_SaveIntoABigSectionOverReadAndWrite(benchmark::State& state) {
+    BigSections& b = bigSections();
+    const int section = int(state.range(0));
+    SaveOverReadAndWrite(state, b.generated, b.home.path(), BenchDomain(section),
+                         section + 1 < kBigSections ? "history save into a middle section of 89 MB"
+                                                    : "history save into a last section of 89 MB");
+}
+BENCHMARK(BM_SaveIntoABigSectionOverReadAndWrite)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,6 +27,8 @@ namespace orvex {
 namespace {
 
 constexpr QByteArrayView kCrLf("\r\n", 2);
+// The buffer that the streamed save reads the lines it walks and the ranges it copies into.
+constexpr qsizetype kCopyBuffer = 256 * 1024;
 
 // A byte below 0x80 that is no digit always ends a character (GBK, GB18030).
 bool endsCharacter(uchar b) { return b < 0x80 && (b < '0' || b > '9'); }
@@ -483,7 +485,8 @@ private:
         Pieces pieces;  // from the header on, as edited
     };
     bool scan();
-    // Up to want bytes of the file at pos into m_buffer: how many, 0 or less on an error.
+    // Up to want bytes of the file at pos into m_buffer (kCopyBuffer bytes at most): how
+    // many, 0 or less on an error.
     qsizetype readAt(qsizetype pos, qsizetype want);
     // visit(pos, bytes) with the bytes of pieces from from on, in order and a piece of the
     // file at a time, until it returns false. False when the file could not be read.
@@ -520,10 +523,10 @@ private:
 };
 
 qsizetype StreamedSaves::readAt(qsizetype pos, qsizetype want) {
-    if (m_buffer.size() < m_chunk) m_buffer.resize(m_chunk);
+    if (m_buffer.isEmpty()) m_buffer.resize(std::min<qsizetype>(m_chunk, kCopyBuffer));
     for (;;) {
         const ssize_t n =
-            ::pread(m_fd, m_buffer.data(), size_t(std::min(want, m_chunk)), off_t(pos));
+            ::pread(m_fd, m_buffer.data(), size_t(std::min(want, m_buffer.size())), off_t(pos));
         if (n < 0 && errno == EINTR) continue;
         return n;
     }
@@ -838,10 +841,10 @@ FileResult StreamedSaves::write() {
     const QByteArray name = QFile::encodeName(m_path);
     if (::access(name.constData(), W_OK) != 0 && errno != ENOENT)
         return FileError::FromErrno(FileError::Action::Write, m_path, errno);
-    m_buffer = QByteArray();
     std::optional<FileError> readError;
     const FileResult written = WriteFileAtomically(m_path, [&](const AtomicFileSink& sink) {
-        QByteArray buffer(std::min<qsizetype>(m_chunk, 256 * 1024), Qt::Uninitialized);
+        QByteArray& buffer = m_buffer;
+        if (buffer.isEmpty()) buffer.resize(std::min<qsizetype>(m_chunk, kCopyBuffer));
         auto copy = [&](qsizetype from, qsizetype to) {
             while (from < to) {
                 const qsizetype want = std::min(buffer.size(), to - from);

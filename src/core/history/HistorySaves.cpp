@@ -699,8 +699,10 @@ bool StreamedSaves::scan() {
     for (;;) {
         if (!atEnd) {
             const qsizetype old = window.size();
-            window.resize(old + m_chunk);
-            const ssize_t n = ::read(m_fd, window.data() + old, size_t(m_chunk));
+            // In pieces no larger than the copy buffer: the window is the largest buffer.
+            const qsizetype piece = std::min(m_chunk, kCopyBuffer);
+            window.resize(old + piece);
+            const ssize_t n = ::read(m_fd, window.data() + old, size_t(piece));
             window.resize(old + std::max<ssize_t>(n, 0));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;

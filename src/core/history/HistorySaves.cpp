@@ -292,9 +292,14 @@ public:
         const std::size_t first = splitAt(pos);
         const std::size_t last = splitAt(pos + length);
         m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
-        if (!bytes.isEmpty())
-            m_pieces.insert(m_pieces.begin() + qsizetype(first),
-                            Piece{0, 0, bytes.toByteArray(), true});
+        // Bytes made after bytes made join them: a run of many new sections stays one piece.
+        if (!bytes.isEmpty()) {
+            if (first > 0 && m_pieces[first - 1].isMade)
+                m_pieces[first - 1].made.append(bytes);
+            else
+                m_pieces.insert(m_pieces.begin() + qsizetype(first),
+                                Piece{0, 0, bytes.toByteArray(), true});
+        }
         m_size += bytes.size() - length;
     }
     void append(QByteArrayView bytes) { replace(m_size, 0, bytes); }

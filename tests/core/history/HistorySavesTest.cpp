@@ -87,6 +87,8 @@ std::vector<std::pair<const char*, QByteArray>> Files() {
          "example]\r\n"},
         {"rest of the header line",
          "[a.example]x=1\r\n2011-2-24=1\r\n[b.example]2011-2-25=3\r\n[c.example]\r\n"},
+        {"rest of the last header line",
+         "[a.example]\r\n2011-2-24=1\r\n[b.example]2011-2-25=3\r\n2011-2-26=4\r\n"},
         {"CR or LF alone",
          "[a.example]\r2011-2-24=1\r\n[b.example]\n2011-2-25=2\r\n[c.example]\r\n"},
         {"no section, no final break", "2011-2-24=1"},

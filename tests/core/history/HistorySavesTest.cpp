@@ -80,6 +80,11 @@ std::vector<std::pair<const char*, QByteArray>> Files() {
         {"a false header after a run of characters",
          G("[c.example]\r\n2011-2-24=中文中文中文中文中文中文中文中文中文中文中文乕a.example]\r\n["
            "a.example]\r\n2011-2-25=1\r\n[z.example]\r\n2011-2-25=1\r\n")},
+        // A run of characters many pieces long: the scan lets go of it where characters
+        // begin, though no byte in it always ends one.
+        {"a false header after a long run of characters",
+         G("[c.example]\r\n2011-2-24=") + G("中文").repeated(250) +
+             G("乕a.example]\r\n[a.example]\r\n2011-2-25=1\r\n[z.example]\r\n2011-2-25=1\r\n")},
         {"blank lines",
          "\r\n\r\n[a.example]\r\n\r\n2011-2-24=1\r\n\r\n[b.example]\r\n2011-2-24=2\r\n\r\n\r\n"},
         {"header not at a line's start",
@@ -308,6 +313,9 @@ TEST_F(WrittenSavesTest, SavesIntoSectionsManyPiecesLong) {
             // Now and then a line longer than a piece, and one with characters of two bytes.
             if (d % 97 == 0) bytes += "|" + QByteArray(300, 'x');
             if (d % 31 == 0) bytes += G("|乕乚中文");
+            // A run of characters many pieces long, and a "[" inside the character that
+            // ends it: no header.
+            if (d == 200) bytes += G("|") + G("中文").repeated(300) + G("乕rest.example]");
             bytes += "\r\n";
         }
         return bytes;

@@ -56,9 +56,9 @@ FileValue<HistoryListing> ReadHistoryListing(const QString& dataDir,
 
 // Saves the day line of today (the date now) for domain with these figures, every slot
 // of keep holding the figure of the line it replaces (found under the same lock, so no
-// other writer comes between), and waits for the rewrite. An error when nothing was
-// written: an unreadable file, a failed write, or a domain that IsQueryableAddress
-// refuses (no section header is ever made from one).
+// other writer comes between), rewriting the file on the calling thread. An error when
+// nothing was written: an unreadable file, a failed write, or a domain that
+// IsQueryableAddress refuses (no section header is ever made from one).
 FileResult SaveHistory(const QString& dataDir, const QString& domain, const SiteMetrics& metrics,
                        const SlotMask& keep = {});
 

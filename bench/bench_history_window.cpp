@@ -38,33 +38,6 @@ using namespace orvex::bench;
 constexpr int kDomains = 10000;
 constexpr int kDays = 365;
 
-// Runs the event loop with a 1 ms heartbeat until done() holds; the longest stall.
-double LongestStallMs(const std::function<void()>& begin, const std::function<bool()>& done) {
-    QElapsedTimer beat;
-    double longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, beat.nsecsElapsed() / 1e6);
-        beat.restart();
-    });
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    beat.start();
-    heartbeat.start();
-    check.start();
-    // The phase's own first step counts: it runs on the window thread too.
-    QTimer::singleShot(0, [&] { begin(); });
-    loop.exec();  // the harness's own loop; the window itself never nests one
-    longest = std::max(longest, beat.nsecsElapsed() / 1e6);
-    return std::max(0.0, longest - 1.0);
-}
-
 void BM_HistoryWindowStalls(benchmark::State& state) {
     static test::RecordingSeams seams;
     seams.answerOk = true;

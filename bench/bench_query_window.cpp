@@ -38,33 +38,11 @@ constexpr int kDelayMs = 20;
 // Every question is answered with Cancel.
 using QuietSeams = orvex::test::RecordingSeams;
 
-// The longest gap between two ticks of a 1 ms heartbeat on the window thread while one
-// query started by the query button runs to its completion, less the heartbeat's period.
+// The window thread's longest stall while one query started by the query button runs
+// to its completion.
 double StallOfOneQuery(MainWindow& window, QPushButton* command1) {
-    QElapsedTimer beat;
-    double longestGapMs = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, beat.nsecsElapsed() / 1e6);
-        beat.restart();
-    });
-    QEventLoop loop;
-    QTimer done;
-    done.setInterval(1);
-    QObject::connect(&done, &QTimer::timeout, [&] {
-        if (command1->isEnabled() && window.groupsDone() == 4) loop.quit();
-    });
-
-    beat.start();
-    heartbeat.start();
-    command1->click();
-    done.start();
-    loop.exec();  // the harness's own loop; the window itself never nests one
-    heartbeat.stop();
-    // The heartbeat's own period is not a stall.
-    return std::max(0.0, longestGapMs - 1.0);
+    return bench::LongestStallMs([command1] { command1->click(); },
+                                 [&] { return command1->isEnabled() && window.groupsDone() == 4; });
 }
 
 // A window as it opens, on the demo server, with a domain in its box, once its first

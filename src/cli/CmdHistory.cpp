@@ -108,7 +108,11 @@ int DeleteDomain(Invocation& inv, const QString& domain) {
     return kOk;
 }
 
-int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
+// The exit status of an export refused for its workbook's file name (the reason said);
+// nothing when the export may write the file.
+std::optional<int> RefusedWorkbookFile(const Invocation& inv, const QString& file) {
+    if (file.isEmpty())
+        return UsageError(QString::fromUtf8(kUsage), Message("export needs a file name"));
     // A workbook in the place of history.txt or config.ini would be the end of them.
     if (IsDataDirectoryFile(inv.dataDir, file)) {
         PrintError(
@@ -121,6 +125,10 @@ int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
     if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return UsageError(QString::fromUtf8(kUsage),
                           Message("the workbook's file name must end in .xlsx: \"%1\"").arg(file));
+    return std::nullopt;
+}
+
+int ExportDomain(Invocation& inv, const QString& domain, const QString& file) {
     if (!HasHistory(inv, domain)) return kFileError;
     const std::optional<std::vector<HistoryRow>> table =
         OrComplain(ReadDomainHistoryRows(inv.dataDir, domain));
@@ -153,7 +161,7 @@ int RunHistory(Invocation& inv) {
     if (a.value(0) == QLatin1String("summary") && a.size() == 1 && !all)
         return RunHistorySummary(inv);
     if (a.value(0) == QLatin1String("export") && a.size() == 2 && all && !falls) {
-        if (a[1].isEmpty()) return UsageError(usage, QStringLiteral("export needs a file name"));
+        if (const std::optional<int> refused = RefusedWorkbookFile(inv, a[1])) return *refused;
         return RunHistoryExportAll(inv, a[1]);
     }
     if (all || falls) return UsageError(usage);
@@ -161,7 +169,7 @@ int RunHistory(Invocation& inv) {
     if (a[0] == QLatin1String("show") && a.size() == 2) return ShowDomain(inv, a[1]);
     if (a[0] == QLatin1String("delete") && a.size() == 2) return DeleteDomain(inv, a[1]);
     if (a[0] == QLatin1String("export") && a.size() == 3) {
-        if (a[2].isEmpty()) return UsageError(usage, Message("export needs a file name"));
+        if (const std::optional<int> refused = RefusedWorkbookFile(inv, a[2])) return *refused;
         return ExportDomain(inv, a[1], a[2]);
     }
     if (!kHistoryWords.contains(a[0]))

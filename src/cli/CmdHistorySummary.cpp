@@ -4,7 +4,6 @@
 
 #include "cli/JsonText.h"
 #include "cli/TextTable.h"
-#include "core/base/DataFiles.h"
 #include "core/base/MessageLanguage.h"
 #include "core/history/HistorySummary.h"
 #include "core/history/WholeExport.h"
@@ -122,13 +121,6 @@ int RunHistorySummary(Invocation& inv) {
 }
 
 int RunHistoryExportAll(Invocation& inv, const QString& file) {
-    if (IsDataDirectoryFile(inv.dataDir, file)) {
-        PrintError(
-            Message("orvex-cli: cannot write %1: it is one of the data directory's own files; "
-                    "choose another file for the workbook")
-                .arg(file));
-        return kFileError;
-    }
     const WholeExportResult written = WriteWholeHistoryWorkbook(file, inv.dataDir);
     if (!written.ok) {
         PrintError(Message("orvex-cli: cannot write %1: %2").arg(file, written.error));

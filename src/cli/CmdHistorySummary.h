@@ -9,6 +9,7 @@ namespace orvex::cli {
 
 QString FallsOption();  // "--falls"
 int RunHistorySummary(Invocation& inv);
+// FILE has passed the checks of every export (CmdHistory.cpp).
 int RunHistoryExportAll(Invocation& inv, const QString& file);
 
 }  // namespace orvex::cli

@@ -233,6 +233,12 @@ TEST_F(CliHistorySummary, ExportAllNeverWritesOverTheDataFilesAndNeedsAFile) {
     EXPECT_EQ(run(Words({"history", "export", "--all"})).exitCode, 2);
     EXPECT_EQ(run(Words({"history", "export", "--all", ""})).exitCode, 2);
     EXPECT_EQ(run(Words({"history", "export", "--all", "a.example", "b.xlsx"})).exitCode, 2);
+    // A workbook under another name would be opened as what it is not.
+    const CliResult csv = run({QStringLiteral("history"), QStringLiteral("export"),
+                               QStringLiteral("--all"), file("all.csv")});
+    EXPECT_EQ(csv.exitCode, 2);
+    EXPECT_TRUE(csv.err.contains(".xlsx")) << csv.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("all.csv")));
 }
 
 }  // namespace

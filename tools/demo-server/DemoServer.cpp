@@ -39,6 +39,16 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr int kIdleLimitMs = 120000;  // an idle keep-alive connection is closed after this
 constexpr int kSliceMs = 200;         // how often a waiting connection looks at stop()
 
+// A 302 to location: its header line into extra, a short page that links there.
+DemoResponse RedirectPage(const QByteArray& location, QByteArray& extra) {
+    extra = "Location: " + location + "\r\n";
+    DemoResponse page;
+    page.status = 302;
+    page.contentType = "text/html";
+    page.body = "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+    return page;
+}
+
 struct FaultInfo {
     Fault fault;
     const char* name;
@@ -418,11 +428,7 @@ struct DemoServer::Impl {
                 case Fault::RedirectLoop: {
                     const QByteArray location = "http://" + s.hosts[std::size_t(e)].toLatin1() +
                                                 QByteArray(request->target.c_str());
-                    extra = "Location: " + location + "\r\n";
-                    page.status = 302;
-                    page.contentType = "text/html";
-                    page.body =
-                        "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                    page = RedirectPage(location, extra);
                     break;
                 }
                 case Fault::Captcha:
@@ -444,11 +450,7 @@ struct DemoServer::Impl {
                         const QByteArray location =
                             "http://" + s.hosts[std::size_t(e)].toLatin1() + kVerifyPath +
                             "?from=" + QByteArray(request->target.c_str()).toPercentEncoding();
-                        extra = "Location: " + location + "\r\n";
-                        page.status = 302;
-                        page.contentType = "text/html";
-                        page.body =
-                            "<html><body><a href=\"" + location + "\">moved</a></body></html>\n";
+                        page = RedirectPage(location, extra);
                     }
                     break;
                 case Fault::Changed:

@@ -116,6 +116,18 @@ Plain ReadPlain(QStringView t, qsizetype pos) {
     return p;
 }
 
+// After a number whose unit (10^power) ends before n.end: when the unit is 亿, a number
+// of 万 right after it (at most four digits and 万, as in "1亿2345万") added to n. Only
+// 亿 takes one.
+void TakeWanAfterYi(QStringView t, int power, PrintedNumber& n) {
+    if (power != 8 || !DigitAt(t, n.end)) return;
+    const qsizetype wanEnd = RunEnd(t, n.end);
+    if (wanEnd < t.size() && UnitPower(t[wanEnd]) == 4 && wanEnd - n.end <= 4) {
+        n.digits = Add(n.digits, *Scaled(Ascii(t, n.end, wanEnd), QString(), 4));
+        n.end = wanEnd + 1;
+    }
+}
+
 }  // namespace
 
 int DigitValue(QChar c) {
@@ -141,14 +153,7 @@ std::optional<PrintedNumber> ReadPrintedNumber(QStringView t, qsizetype pos) {
             if (!v) return std::nullopt;
             n.digits = *v;
             n.end = fracEnd + 1;
-            // Only 亿 may take a number of 万 after it.
-            if (power == 8 && DigitAt(t, n.end)) {
-                const qsizetype wanEnd = RunEnd(t, n.end);
-                if (wanEnd < t.size() && UnitPower(t[wanEnd]) == 4 && wanEnd - n.end <= 4) {
-                    n.digits = Add(n.digits, *Scaled(Ascii(t, n.end, wanEnd), QString(), 4));
-                    n.end = wanEnd + 1;
-                }
-            }
+            TakeWanAfterYi(t, power, n);
             n.whole = !DigitAt(t, n.end);
             return n;
         }
@@ -161,13 +166,7 @@ std::optional<PrintedNumber> ReadPrintedNumber(QStringView t, qsizetype pos) {
         if (const int power = UnitPower(t[n.end])) {
             n.digits = *Scaled(n.digits, QString(), power);
             ++n.end;
-            if (power == 8 && DigitAt(t, n.end)) {
-                const qsizetype wanEnd = RunEnd(t, n.end);
-                if (wanEnd < t.size() && UnitPower(t[wanEnd]) == 4 && wanEnd - n.end <= 4) {
-                    n.digits = Add(n.digits, *Scaled(Ascii(t, n.end, wanEnd), QString(), 4));
-                    n.end = wanEnd + 1;
-                }
-            }
+            TakeWanAfterYi(t, power, n);
             n.whole = !DigitAt(t, n.end);
             return n;
         }

@@ -413,17 +413,7 @@ void ExportAllToExcel(QWidget* parent, const QString& dataDir, std::function<voi
             }
         }
         PostTo(qApp, [owner, path, written, error, done] {
-            if (!written) {
-                UiSeams().message(owner.data(), kProgramTitle, error, MessageIcon::None);
-                if (done) done(false);
-                return;
-            }
-            UiSeams().openFile(path, [owner, path, done](bool opened) {
-                if (!opened)
-                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path),
-                                      MessageIcon::Information);
-                if (done) done(opened);
-            });
+            HandOnExportedWorkbook(owner, path, written, error, done);
         });
     });
 }

@@ -566,19 +566,24 @@ void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain,
         // Back on the window thread even when the window has closed meanwhile: the
         // workbook is still handed on, or its failure still told.
         PostTo(qApp, [owner, path, written, error, done] {
-            if (!written) {
-                UiSeams().message(owner.data(), kProgramTitle, error, MessageIcon::None);
-                if (done) done(false);
-                return;
-            }
-            // Whether a program took the workbook is known when the opener has ended.
-            UiSeams().openFile(path, [owner, path, done](bool opened) {
-                if (!opened)
-                    UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path),
-                                      MessageIcon::Information);
-                if (done) done(opened);
-            });
+            HandOnExportedWorkbook(owner, path, written, error, done);
         });
+    });
+}
+
+void HandOnExportedWorkbook(const QPointer<QWidget>& owner, const QString& path, bool written,
+                            const QString& error, const std::function<void(bool)>& done) {
+    if (!written) {
+        UiSeams().message(owner.data(), kProgramTitle, error, MessageIcon::None);
+        if (done) done(false);
+        return;
+    }
+    // Whether a program took the workbook is known when the opener has ended.
+    UiSeams().openFile(path, [owner, path, done](bool opened) {
+        if (!opened)
+            UiSeams().message(owner.data(), kProgramTitle, ExportNotOpenedText(path),
+                              MessageIcon::Information);
+        if (done) done(opened);
     });
 }
 

@@ -22,6 +22,7 @@
 // from the complete table; "导出" takes the whole table, the rest of a fill under way
 // put in first.
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -134,5 +135,12 @@ void ExportToExcel(QWidget* parent, const TextGrid& grid, const QString& domain,
 
 // The message of an export that no program would open: where the workbook is.
 QString ExportNotOpenedText(const QString& path);
+
+// On the window thread, once an export has run on the file thread: the workbook at path
+// handed to the desktop's program for spreadsheets, or the failure told (error) when it
+// was not written, as ExportToExcel does. done (may be empty) gets true when a program
+// took it.
+void HandOnExportedWorkbook(const QPointer<QWidget>& owner, const QString& path, bool written,
+                            const QString& error, const std::function<void(bool)>& done);
 
 }  // namespace orvex

@@ -26,6 +26,7 @@
 #include "core/base/Mailbox.h"
 #include "gui/history/AllDomainsWindow.h"
 #include "gui/history/HistoryWindow.h"
+#include "support/ChildNamed.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 #include "support/ScopedEnv.h"
@@ -86,9 +87,7 @@ protected:
     }
     template <typename T>
     T* child(const char* name) const {
-        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return ChildNamed<T>(m_window, name);
     }
     QTableView* table() const { return child<QTableView>("TableDomains"); }
     QAbstractItemModel* model() const { return table()->model(); }

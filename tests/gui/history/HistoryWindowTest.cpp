@@ -23,6 +23,7 @@
 #include "gui/history/TrendChart.h"
 #include "gui/kit/UiFont.h"
 #include "gui/kit/UiSeams.h"
+#include "support/ChildNamed.h"
 #include "support/GridTexts.h"
 #include "support/HistoryExample.h"
 #include "support/HistoryTextReference.h"
@@ -73,9 +74,7 @@ protected:
     }
     template <typename T>
     T* child(const char* name) const {
-        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return test::ChildNamed<T>(m_window, name);
     }
     QComboBox* domainList() const { return child<QComboBox>("Combo1"); }
     QTableWidget* grid() const { return child<QTableWidget>("MS1"); }

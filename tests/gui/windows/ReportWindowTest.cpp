@@ -9,6 +9,7 @@
 #include "core/base/DateText.h"
 #include "core/report/ReportText.h"
 #include "gui/windows/ReportWindow.h"
+#include "support/ChildNamed.h"
 #include "support/QtWait.h"
 #include "support/RecordingSeams.h"
 
@@ -40,11 +41,9 @@ protected:
         window->show();
         return window;
     }
-    template <class T>
+    template <typename T>
     T* child(const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return ChildNamed<T>(window, name);
     }
     void clickCopy() { QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton); }
 
